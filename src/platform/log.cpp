@@ -1,0 +1,96 @@
+#include "platform/log.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+namespace hueleaf {
+
+namespace {
+
+struct LogState {
+    std::mutex mutex;
+    LogLevel printLevel = LogLevel::Info;
+    bool quiet = false;
+    std::string filePath;
+    std::vector<Log::ScopedCapture*> captures;
+};
+
+LogState& State() {
+    static LogState state;
+    return state;
+}
+
+const char* LevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info: return "info";
+        case LogLevel::Warning: return "warning";
+        case LogLevel::Error: return "error";
+    }
+    return "?";
+}
+
+}  // namespace
+
+void Log::Write(LogLevel level, std::string_view text) {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    if (!s.quiet && level >= s.printLevel) {
+        std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
+    }
+    if (!s.filePath.empty()) {
+        std::ofstream out(s.filePath, std::ios::app);
+        out << '[' << LevelName(level) << "] " << text << '\n';
+    }
+    for (ScopedCapture* capture : s.captures) {
+        std::lock_guard captureLock(capture->mutex_);
+        capture->lines_.push_back({level, std::string(text)});
+    }
+}
+
+void Log::SetPrintLevel(LogLevel level) {
+    std::lock_guard lock(State().mutex);
+    State().printLevel = level;
+}
+
+void Log::SetQuiet(bool quiet) {
+    std::lock_guard lock(State().mutex);
+    State().quiet = quiet;
+}
+
+void Log::SetFile(const std::string& path) {
+    std::lock_guard lock(State().mutex);
+    State().filePath = path;
+}
+
+Log::ScopedCapture::ScopedCapture() {
+    std::lock_guard lock(State().mutex);
+    State().captures.push_back(this);
+}
+
+Log::ScopedCapture::~ScopedCapture() {
+    std::lock_guard lock(State().mutex);
+    auto& list = State().captures;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+std::vector<LogLine> Log::ScopedCapture::Lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+}
+
+bool Log::ScopedCapture::Contains(std::string_view fragment) const { return Count(fragment) > 0; }
+
+int Log::ScopedCapture::Count(std::string_view fragment) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& line) {
+        return line.text.find(fragment) != std::string::npos;
+    }));
+}
+
+void Log::ScopedCapture::Clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+}
+
+}  // namespace hueleaf
