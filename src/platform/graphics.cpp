@@ -1,0 +1,28 @@
+#include "platform/graphics.h"
+
+namespace hueleaf {
+
+std::shared_ptr<Sprite> Sprite::FromTexture(std::shared_ptr<const Texture> texture, Vector2 pivot,
+                                            float pixelsPerUnit, std::string name) {
+    auto sprite = std::make_shared<Sprite>();
+    sprite->name = std::move(name);
+    sprite->pivot = pivot;
+    sprite->pixelsPerUnit = pixelsPerUnit;
+    const float w = texture ? texture->width / pixelsPerUnit : 0.0f;
+    const float h = texture ? texture->height / pixelsPerUnit : 0.0f;
+    const float x0 = -pivot.x * w, y0 = -pivot.y * h;
+    sprite->bounds = {x0, y0, w, h};
+    // World y grows upwards; texture rows go top to bottom.
+    const Color white = Color::White();
+    sprite->vertices = {
+        {{x0, y0}, white, {0.0f, 1.0f}, 1.0f},
+        {{x0 + w, y0}, white, {1.0f, 1.0f}, 1.0f},
+        {{x0 + w, y0 + h}, white, {1.0f, 0.0f}, 1.0f},
+        {{x0, y0 + h}, white, {0.0f, 0.0f}, 1.0f},
+    };
+    sprite->indices = {0, 1, 2, 0, 2, 3};
+    sprite->texture = std::move(texture);
+    return sprite;
+}
+
+}  // namespace hueleaf
