@@ -1,0 +1,51 @@
+// The window and its events: what the engine's input and application events are read from.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace hueleaf {
+
+// One event from the window system (or a replay file, or a test script).
+// Positions are in pixels with the origin at the bottom-left of the window.
+struct InputEvent {
+    enum class Type {
+        PointerDown,  // primary button (mouse) pressed
+        PointerMove,
+        PointerUp,
+        TouchDown,    // a finger; `touchId` tells fingers apart
+        TouchMove,
+        TouchUp,
+        Wheel,        // `wheel` > 0 away from the player
+        KeyDown,      // `key`: SDL keycode
+        Resized,      // `width`, `height`
+        Background,   // the application goes to the background
+        Foreground,   // and comes back
+        Quit,         // the player closes the window
+    };
+    Type type = Type::PointerMove;
+    Vector2 position;
+    int touchId = 0;
+    float wheel = 0.0f;
+    int key = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class IWindow {
+public:
+    virtual ~IWindow() = default;
+    // Appends the events that arrived since the last call.
+    virtual void PollEvents(std::vector<InputEvent>& out) = 0;
+    // Drawable size in pixels.
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    virtual float Dpi() const = 0;
+    // Shows the frame the renderer just drew.
+    virtual void Present() = 0;
+    virtual void SetTitle(const std::string& title) = 0;
+};
+
+}  // namespace hueleaf
