@@ -1,0 +1,52 @@
+// The cloud file store client: downloads a stored file to a local path.
+//
+// A bucket holds the catalog and the drawings under "colorings/". Files are addressed either by a
+// path inside the default bucket ("colorings/info.json") or by a full storage URL (the bucket's
+// URL followed by the path). Any static HTTP(S) host, an object store's public endpoint or a
+// file:// folder with the same layout serves as a bucket.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace hueleaf {
+
+struct DownloadOutcome {
+    enum class Status {
+        RanToCompletion,  // the whole file is at the local path
+        Faulted,          // it failed; `message` says why
+        Canceled,
+    };
+    Status status = Status::Faulted;
+    std::string message;  // empty when the task carries no error
+
+    bool Succeeded() const { return status == Status::RanToCompletion; }
+    // "RanToCompletion", "Faulted" or "Canceled".
+    static const char* StatusName(Status status) {
+        switch (status) {
+            case Status::RanToCompletion: return "RanToCompletion";
+            case Status::Faulted: return "Faulted";
+            case Status::Canceled: return "Canceled";
+        }
+        return "Faulted";
+    }
+};
+
+class ICloudStore {
+public:
+    using Completion = std::function<void(const DownloadOutcome&)>;
+
+    virtual ~ICloudStore() = default;
+
+    // Downloads `path` of the default bucket to `localPath`. `done` runs exactly once, on the
+    // main thread (through the engine's main-thread queue), when the download has ended.
+    virtual void DownloadPath(const std::string& path, const std::string& localPath, Completion done) = 0;
+
+    // The same for a full storage URL (bucket URL + path).
+    virtual void DownloadUrl(const std::string& storageUrl, const std::string& localPath, Completion done) = 0;
+
+    // The bucket's URL, ending in '/'.
+    virtual std::string BucketUrl() const = 0;
+};
+
+}  // namespace hueleaf

@@ -1,0 +1,44 @@
+// The native share sheet: shares an image and a text to chosen apps.
+//
+// On a phone this is the system's share dialog; on the desktop the backend saves the image and
+// the text where the player can take them and shows what was shared.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace hueleaf {
+
+enum class ShareResult { Unknown = 0, Shared = 1, NotShared = 2 };
+
+inline const char* ShareResultName(ShareResult result) {
+    switch (result) {
+        case ShareResult::Unknown: return "Unknown";
+        case ShareResult::Shared: return "Shared";
+        case ShareResult::NotShared: return "NotShared";
+    }
+    return "Unknown";
+}
+
+struct ShareRequest {
+    std::string text;
+    std::vector<uint8_t> imagePng;       // PNG bytes of the attached image
+    std::string imageName = "Image.png"; // the attached file's name
+    std::vector<std::string> targets;    // package ids of the apps offered, in order
+};
+
+class IShareSheet {
+public:
+    // Receives the result and the chosen target's name (empty when none was chosen).
+    using ResultHandler = std::function<void(ShareResult, const std::string& target)>;
+
+    virtual ~IShareSheet() = default;
+    // Whether an app with this package id is installed on the device.
+    virtual bool IsAppInstalled(const std::string& packageId) const = 0;
+    // Shows the sheet; `onResult` runs once, on the main thread.
+    virtual void Share(const ShareRequest& request, ResultHandler onResult) = 0;
+};
+
+}  // namespace hueleaf
