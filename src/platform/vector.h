@@ -1,0 +1,210 @@
+// Vector drawings: the SVG importer, the tessellator, the vector sprite builder and the
+// sprite-to-texture renderer (implemented in src/vector, target hueleaf_vector).
+//
+// Typical use, as the colouring scene and the thumbnail renderer do it:
+//
+//     SvgImportResult imported = ImportSvg(svgText);            // never throws
+//     if (!imported.ok) { Log::Error("..." + imported.error); return; }
+//     std::vector<Geometry> shapes = TessellateScene(imported.scene, TessellationOptions{});
+//     // one part per shape:
+//     std::shared_ptr<Sprite> part = BuildSprite(shapes[i], SpriteSettings{});
+//     // or the whole picture, rendered into a texture:
+//     std::shared_ptr<Sprite> whole = BuildSprite(shapes, SpriteSettings{});
+//     Texture image = RenderSpriteToTexture(*whole, (int)whole->bounds.width,
+//                                           (int)whole->bounds.height, Material{});
+//
+// Coordinates. Drawing units are the root <svg> element's user units (its viewBox units, or
+// pixels when it has none); nothing is clipped to the viewport; drawing y grows downwards.
+// Sprites are in world units: one drawing unit per world unit, world y grows upwards.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/render.h"
+#include "platform/types.h"
+
+namespace hueleaf {
+
+// ---------------------------------------------------------------------------------------------
+// Imported scene: plain data, one owner.
+
+enum class FillRule { NonZero, EvenOdd };
+enum class LineJoin { Miter, Round, Bevel };
+enum class LineCap { Butt, Round, Square };
+enum class GradientKind { Linear, Radial };
+enum class GradientSpread { Pad, Reflect, Repeat };
+
+struct GradientStop {
+    float offset = 0.0f;  // 0..1 along the gradient
+    Color color;          // stop-color with stop-opacity folded into alpha
+};
+
+// A gradient paint. Its geometry is given in gradient space; `transform` maps gradient space to
+// drawing units (it already holds the gradientTransform, the object bounding box for
+// objectBoundingBox units and the shape's own transforms).
+struct GradientFill {
+    GradientKind kind = GradientKind::Linear;
+    GradientSpread spread = GradientSpread::Pad;
+    std::vector<GradientStop> stops;  // sorted by offset; may be empty (then the fill draws `color`)
+    Affine2D transform;
+    Vector2 start{0.0f, 0.0f};  // linear: the point of offset 0 (gradient space)
+    Vector2 end{1.0f, 0.0f};    // linear: the point of offset 1
+    Vector2 center{0.5f, 0.5f}; // radial: centre of the offset-1 circle
+    Vector2 focus{0.5f, 0.5f};  // radial: the point of offset 0
+    float radius = 0.5f;        // radial: radius of the offset-1 circle
+    float opacity = 1.0f;       // multiplies every stop's alpha
+
+    bool HasStops() const { return !stops.empty(); }
+    // The colour of the first stop; white when there are none.
+    Color FirstStopColor() const { return stops.empty() ? Color::White() : stops.front().color; }
+    // The gradient's colour at a point in drawing units (stops and spread applied).
+    Color ColorAt(Vector2 drawingPoint) const;
+};
+
+// What fills a shape's interior or its stroke.
+struct Paint {
+    enum class Kind { None, Solid, Gradient } kind = Kind::None;
+    Color color;            // Solid: the colour, paint opacity folded into alpha
+    GradientFill gradient;  // Gradient
+};
+
+// One cubic Bezier segment of a contour, from the previous point to `p3`.
+struct BezierSegment {
+    Vector2 p1, p2, p3;
+    bool straight = false;  // a line: p1 and p2 lie on it
+};
+
+// One subpath: a start point and segments, in the shape's local coordinates.
+struct Contour {
+    Vector2 start;
+    std::vector<BezierSegment> segments;
+    bool closed = false;
+};
+
+// One drawable shape (path, rect, circle, ...) with its resolved style.
+struct SvgShape {
+    std::string id;               // the element's id, may be empty
+    std::vector<Contour> contours;
+    Affine2D transform;           // local coordinates -> drawing units (all ancestors applied)
+    Paint fill;
+    FillRule fillRule = FillRule::NonZero;
+    Paint stroke;
+    float strokeWidth = 1.0f;     // local units
+    LineJoin lineJoin = LineJoin::Miter;
+    LineCap lineCap = LineCap::Butt;
+    float miterLimit = 4.0f;
+    float opacity = 1.0f;         // the product of the element's and its ancestors' opacity; the
+                                  // tessellator does not apply it
+};
+
+struct SvgScene {
+    std::vector<SvgShape> shapes;  // painting order
+    Rect viewBox;                  // the root's viewBox, or (0, 0, width, height) without one
+    float width = 0.0f;            // the root's width and height in pixels (viewBox size if absent)
+    float height = 0.0f;
+};
+
+// Import settings. The game always uses the defaults.
+struct SvgImportSettings {
+    float dpi = 0.0f;            // dots per inch for physical units; 0: the importer's 96
+    float pixelsPerUnit = 1.0f;  // drawing units per user unit
+    int windowWidth = 0;         // 0: no viewport (nothing is fitted or clipped)
+    int windowHeight = 0;
+    bool clipViewport = false;   // never clipped: kept for the set-up's wording
+};
+
+struct SvgImportResult {
+    bool ok = false;
+    std::string error;  // why the import failed (empty on success)
+    SvgScene scene;
+};
+
+// Parses SVG text. Never throws; bad input gives ok == false and a message. Unsupported content
+// (text, images, filters, masks, clip paths, ...) is skipped with one log warning.
+SvgImportResult ImportSvg(std::string_view svgText, const SvgImportSettings& settings = {});
+
+// ---------------------------------------------------------------------------------------------
+// Tessellation.
+
+struct TessellationOptions {
+    float stepDistance = 100.0f;        // longest flattened segment, drawing units
+    float maxCordDeviation = 0.5f;      // largest distance of the curve from a segment, drawing units
+    float maxTanAngleDeviation = 0.1f;  // largest turn of the tangent along a segment, radians
+    float samplingStepSize = 0.02f;     // curve parameter step between samples (0..1 per segment)
+};
+
+// One filled or stroked shape, triangulated. Plain mutable data: the thumbnail renderer whitens
+// fills by editing `color` and `gradient` before building a sprite.
+struct Geometry {
+    std::vector<Vector2> vertices;  // drawing units, y down, all transforms applied
+    std::vector<uint32_t> indices;  // triangles, three per triangle, into `vertices`
+    Color color = Color::White();   // the solid fill colour; for gradient fills white with the
+                                    // paint's opacity (multiplied into the gradient)
+    bool hasGradient = false;       // the fill is `gradient`
+    GradientFill gradient;
+    Rect unclippedBounds;           // bounds of `vertices`, drawing units
+    bool isStroke = false;          // the outline of a shape's stroke
+    int shapeIndex = 0;             // index of the SvgShape it came from
+
+    // The colour a palette shows for it: the first gradient stop for gradient fills (white when
+    // the gradient has no stops), otherwise `color`.
+    Color PaletteColor() const { return hasGradient ? gradient.FirstStopColor() : color; }
+};
+
+// Tessellates every shape: its fill (if any) then its stroke (if any), in painting order.
+// Shapes with nothing to draw give no geometry. Deterministic order and count for a given scene.
+std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationOptions& options = {});
+
+// The union of the geometries' unclipped bounds (empty rect when there are none).
+Rect GeometryBounds(const std::vector<Geometry>& geometries);
+
+// ---------------------------------------------------------------------------------------------
+// Vector sprites.
+
+enum class SpriteAlignment {
+    Center,      // pivot at the bounds centre (the game's setting)
+    BottomLeft,
+    TopLeft,
+    Custom,      // `customPivot`, normalised in the bounds (0,0 bottom-left, world y up)
+};
+
+struct SpriteSettings {
+    float svgPixelsPerUnit = 1.0f;      // drawing units per world unit
+    SpriteAlignment alignment = SpriteAlignment::Center;
+    Vector2 customPivot{0.0f, 0.0f};    // used with SpriteAlignment::Custom only
+    int gradientResolution = 128;       // texels along the longer side of each gradient's atlas tile
+    bool flipYAxis = true;              // drawing y down becomes world y up
+    std::string name;                   // the sprite's name
+};
+
+// Builds one mesh from the geometries in order (later ones draw over earlier ones). Solid fills
+// become vertex colours; gradient fills sample a gradient atlas (sprite->texture) with
+// textured = 1. sprite->bounds is the mesh's bounds relative to the pivot; sprite->pivot its
+// normalised position. An empty list gives an empty sprite.
+std::shared_ptr<Sprite> BuildSprite(const std::vector<Geometry>& geometries, const SpriteSettings& settings = {});
+// The same for one geometry (what each picture part uses; no copy of the geometry is made).
+std::shared_ptr<Sprite> BuildSprite(const Geometry& geometry, const SpriteSettings& settings = {});
+
+// ---------------------------------------------------------------------------------------------
+// Rendering sprites on the CPU: no display, no GPU, the same pixels on every run.
+//
+// Coverage rule: one sample per pixel at the pixel centre; a pixel belongs to a triangle when its
+// centre lies inside, or on a top or left edge (so adjacent triangles never cover a pixel twice
+// and a 100 x 100 square at one pixel per unit covers exactly 10,000 pixels). No antialiasing.
+// Blending: source-over in straight (not premultiplied) alpha onto the target's pixels. Gradient
+// texels are sampled bilinearly.
+
+// Rasterises `sprite` into `target`; `spriteToPixel` maps sprite units to pixel coordinates
+// (x right, y down, (0,0) the top-left corner of the top-left pixel).
+void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const Material& material, Texture& target);
+
+// Renders the sprite so that its bounds fill a transparent width x height texture (rows top to
+// bottom). A size of 0 in either direction gives an empty texture.
+Texture RenderSpriteToTexture(const Sprite& sprite, int width, int height, const Material& material = {});
+
+}  // namespace hueleaf

@@ -1,0 +1,14 @@
+// A generated drawing shared by tests and benchmarks (link hueleaf_vector).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace hueleaf {
+
+// SVG text of `shapes` curved, overlapping filled shapes on a 2048 x 2048 viewBox: closed cubic
+// blobs with solid fills, every seventh one with a black stroke, every thirteenth with a linear or
+// radial gradient by reference. The same seed gives the same text.
+std::string GenerateBenchmarkDrawing(int shapes, uint32_t seed);
+
+}  // namespace hueleaf
