@@ -1,0 +1,88 @@
+// The local file store: every file the game keeps in the data folder.
+//
+//   catalog file           <data>/info.json
+//   drawing (SVG text)     <data>/svg_<id>
+//   white image (PNG)      <data>/png_<id>
+//   current-state image    <data>/currentTexture_<id>
+//   progress file          <data>/coloringStateData<id>     (a SaveData record, catalog/save_data.h)
+//
+// The data folder is set once at start (SetDataFolder); every path is joined anew at each call.
+// An id addresses a file only when it is a plain file-name part: not empty, without '/' or '\\',
+// and not "." or "..". Any other id behaves as if its files did not exist: checks answer false,
+// loads answer none, saves and deletes touch nothing.
+//
+// A drawing or white image counts as available only when its file exists and its downloaded flag
+// (SaveManager) is set; the check clears the flag when the file is missing.
+//
+// Every write that replaces a file is atomic (platform/files.h): a crash mid-write keeps the old
+// file. All operations are static, synchronous and meant for the main thread.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "catalog/save_data.h"
+#include "platform/graphics.h"
+
+namespace hueleaf {
+
+class FileManager {
+public:
+    // The app's writable persistent folder (no trailing '/' needed). Set once at start.
+    static void SetDataFolder(std::string folder);
+    static const std::string& DataFolder();
+
+    // Whether `id` may name a per-picture file (see above).
+    static bool IsValidId(std::string_view id);
+
+    static std::string PathJSON();            // <data>/info.json
+    static std::string PathSVG();             // <data>/svg_            (+ id)
+    static std::string PathWhitePNG();        // <data>/png_            (+ id)
+    static std::string PathCurrentTexture();  // <data>/currentTexture_ (+ id)
+    static std::string PathState();           // <data>/coloringStateData (+ id)
+
+    // Catalog file.
+    static bool JSONFileExists();
+    // The whole catalog file as UTF-8 text (a leading byte-order mark is dropped); empty when the
+    // file is missing or unreadable (logged).
+    static std::string GetInfoJSON();
+    // Replaces the catalog file with `text` (UTF-8, no byte-order mark). False when it failed.
+    static bool SetInfoJSON(std::string_view text);
+    static void DeleteJSON();
+
+    // Availability of the downloaded files (file present and downloaded flag set).
+    static bool IsSvgAvailable(const std::string& id);
+    static bool IsPngAvailable(const std::string& id);
+
+    // The drawing as UTF-8 text (a leading byte-order mark is dropped), or none if it is missing.
+    static std::optional<std::string> LoadSvg(const std::string& id);
+
+    // The white / current-state image decoded from PNG (RGBA8, no mip maps, sized by the image).
+    // A missing or unreadable file gives null with an error line: callers check availability or
+    // existence first. Bytes that are not a valid PNG give a 1x1 texture and a warning line.
+    static std::shared_ptr<Texture> LoadWhiteTexture(const std::string& id);
+    static std::shared_ptr<Texture> LoadCurrentTexture(const std::string& id);
+
+    static bool IsCurrentTextureExists(const std::string& id);
+    // Encodes `texture` as PNG and replaces the current-state image. False when it failed.
+    static bool SaveCurrentTexture(const Texture& texture, const std::string& id);
+    static void DeleteCurrentTexture(const std::string& id);
+    // Deletes the white image; its downloaded flag is left as it is.
+    static void DeleteWhiteTexture(const std::string& id);
+
+    // Progress file. SaveState replaces it atomically (false when it could not be written; the
+    // old file is then intact). LoadState gives none when there is no file, when it holds another
+    // class or a null object, and when it is truncated or malformed (logged).
+    static bool SaveState(const SaveData& data, const std::string& id);
+    static std::optional<SaveData> LoadState(const std::string& id);
+    // Deletes the progress file, then the current-state image.
+    static void DeleteStateData(const std::string& id);
+
+    // Deletes the drawing, the white image, the current-state image and the progress file.
+    // The downloaded flags are left as they are.
+    static void DeleteAllFilesById(const std::string& id);
+};
+
+}  // namespace hueleaf

@@ -1,0 +1,95 @@
+// The preference store's typed accessors: every key the game keeps, and nothing else spells one.
+//
+// Naming: each global key `k` has a getter Get<K>() and a setter Set<K>(value), where <K> is the
+// key with its first letter in upper case ("hintCount" -> GetHintCount / SetHintCount,
+// "isDebug" -> GetIsDebug / SetIsDebug, "ppAccepted" -> GetPpAccepted / SetPpAccepted). The
+// per-picture keys keep their own operation names (IsImageUnlocked / UnlockImage, ...).
+//
+// Values are 32-bit integers. A counter reads as stored (0 when missing). A flag is written as
+// 1 or 0 and reads true only when the stored value is exactly 1. Per-picture keys are the prefix
+// immediately followed by the picture's id, with nothing added or escaped.
+//
+// Every getter reads the store and every setter writes it at once; nothing is cached here. The
+// store is set once at start (SetStore); until then an in-memory store is used, with one warning.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/preferences.h"
+
+namespace hueleaf {
+
+class SaveManager {
+public:
+    static void SetStore(std::shared_ptr<IPreferenceStore> store);
+    static std::shared_ptr<IPreferenceStore> Store();
+
+    // "ppAccepted": the terms of use and privacy policy were accepted. Flag, default false.
+    static bool GetPpAccepted();
+    static void SetPpAccepted(bool value);
+    // "isDebug": debug mode is on. Flag, default false.
+    static bool GetIsDebug();
+    static void SetIsDebug(bool value);
+    // "interstitialsDisabled": interstitial adverts are off. Flag, default false.
+    static bool GetInterstitialsDisabled();
+    static void SetInterstitialsDisabled(bool value);
+    // "rewardedDisabled": rewarded videos are off. Flag, default false.
+    static bool GetRewardedDisabled();
+    static void SetRewardedDisabled(bool value);
+    // "bannerDisabled": the banner is off. Flag, default false.
+    static bool GetBannerDisabled();
+    static void SetBannerDisabled(bool value);
+    // "hintCount": the hint balance. Counter, default 0.
+    static int32_t GetHintCount();
+    static void SetHintCount(int32_t value);
+    // "firstHintsAdded": the starting hint balance was granted. Flag, default false.
+    static bool GetFirstHintsAdded();
+    static void SetFirstHintsAdded(bool value);
+    // "coloredCounter": pictures finished since the last bonus offer. Counter, default 0.
+    static int32_t GetColoredCounter();
+    static void SetColoredCounter(int32_t value);
+    // "coloredCount": pictures finished in total. Counter, default 0.
+    static int32_t GetColoredCount();
+    static void SetColoredCount(int32_t value);
+    // "rated": the rating prompt was answered with rate or never. Flag, default false.
+    static bool GetRated();
+    static void SetRated(bool value);
+
+    // "isHintReceivedFromImage_" + id: the sharing reward was given. Only ever set (writes 1).
+    static bool IsHintReceivedFromImage(std::string_view imageId);
+    static void SetHintReceivedFromImage(std::string_view imageId);
+    // "isImageUnlocked_" + id: the picture is unlocked. Only ever set (writes 1).
+    static bool IsImageUnlocked(std::string_view imageId);
+    static void UnlockImage(std::string_view imageId);
+    // "isPngDownloaded_" + id: the white image was downloaded completely. Writes 1 or 0.
+    static bool IsPngDownloaded(std::string_view id);
+    static void SetPngDownloaded(std::string_view id, bool downloaded);
+    // "isSvgDownloaded_" + id: the drawing was downloaded completely. Writes 1 or 0.
+    static bool IsSvgDownloaded(std::string_view id);
+    static void SetSvgDownloaded(std::string_view id, bool downloaded);
+
+    // Grants the starting hint balance once per store: sets "hintCount" to `hintStartBalance`
+    // unless "firstHintsAdded" is already true (then the balance is written back unchanged),
+    // sets "firstHintsAdded", then raises MainController::hintsCountChanged.
+    // Called from the remote configuration's apply step, possibly off the main thread: the store
+    // itself is thread-safe.
+    static void AddFirstHints(int32_t hintStartBalance);
+
+    // Whether the picture's progress record exists and has no false flag (an empty one counts).
+    static bool IsImageDone(const std::string& imageId);
+
+    // Empties the whole store (the settings window's delete-all action): every key reads its
+    // default afterwards.
+    static void DeleteAll();
+
+private:
+    static bool GetFlag(std::string_view key);
+    static void SetFlag(std::string_view key, bool value);
+    static int32_t GetCounter(std::string_view key);
+    static void SetCounter(std::string_view key, int32_t value);
+};
+
+}  // namespace hueleaf
