@@ -1,0 +1,77 @@
+// ColoringItem: one catalog picture at run time.
+//
+// The catalog manager makes one per catalog entry and keeps it for the whole run; every other
+// part of the game refers to pictures through these. An item answers category questions and
+// hands out, lazily and cached, the picture's SVG text and its thumbnails:
+//
+//   TextAsset()      the drawing, once it is available locally (downloaded and present)
+//   WhiteSprite()    the uncoloured thumbnail from the downloaded white image
+//   CurrentSprite()  the player's progress: loaded from the current-state image, or rendered
+//                    from the drawing and the progress record (and then written to that image)
+//   coloredSprite()  the finished picture, rendered anew at every call
+//
+// Once something is cached, later changes to the files do not affect it until ClearCurrentSprite
+// or ClearWhiteSprite empties that cache; the SVG text cache is never emptied.
+//
+// Loaded thumbnails cover the whole texture, pivot at the bottom-left corner, 10 pixels per unit,
+// named "WhiteTexture_" / "CurrentTexture_" + id. Main thread only.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalog/catalog_records.h"
+#include "platform/graphics.h"
+
+namespace hueleaf {
+
+class ColoringItem {
+  public:
+    ColoringItemData data;                 // the catalog entry, held for the item's whole life
+    std::optional<std::string> textAsset;  // cache of the SVG text; debug items carry it directly
+    bool loadError = false;                // the white image's download failed; nothing clears it in a run
+    bool updateTrigger = false;            // new progress was saved: the menu button refreshes the thumbnail
+
+    ColoringItem() = default;
+    explicit ColoringItem(ColoringItemData data_) : data(std::move(data_)) {}
+
+    // `data.category` split at every '|' (empty names kept, nothing trimmed).
+    std::vector<std::string> Categories() const;
+    // The first of Categories().
+    std::string MainCategory() const;
+
+    // The SVG text: loaded from the data folder the first time it is available there, then cached.
+    // None while the drawing is not available.
+    const std::optional<std::string>& TextAsset();
+    // The white thumbnail, loaded once the white image is available. Null until then.
+    std::shared_ptr<Sprite> WhiteSprite();
+    // The progress thumbnail. Null for a picture that has no progress yet.
+    std::shared_ptr<Sprite> CurrentSprite();
+    // The finished picture, rendered from the drawing at every call (null if it cannot be).
+    std::shared_ptr<Sprite> coloredSprite();
+
+    // Renders the progress thumbnail again, caches it and writes it as the current-state image.
+    // A failed render leaves the cache and the file as they were.
+    void UpdateCurrentSprite();
+    // Deletes the current-state image and empties the progress thumbnail's cache.
+    void ClearCurrentSprite();
+    // Deletes the white image and empties the white thumbnail's cache.
+    void ClearWhiteSprite();
+    // Deletes the progress file and the current-state image. The caches are left as they are.
+    void ClearSaves();
+
+    bool IsUnlocked() const;
+    void Unlock();
+
+  private:
+    std::shared_ptr<Sprite> LoadLocalWhiteTexture() const;
+    std::shared_ptr<Sprite> LoadLocalCurrentTexture() const;
+
+    std::shared_ptr<Sprite> whiteSprite;    // never serialised
+    std::shared_ptr<Sprite> currentSprite;  // never serialised
+};
+
+}  // namespace hueleaf
