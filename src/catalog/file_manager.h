@@ -32,7 +32,7 @@ class FileManager {
 public:
     // The app's writable persistent folder (no trailing '/' needed). Set once at start.
     static void SetDataFolder(std::string folder);
-    static const std::string& DataFolder();
+    static std::string DataFolder();
 
     // Whether `id` may name a per-picture file (see above).
     static bool IsValidId(std::string_view id);

@@ -45,7 +45,7 @@ class SaveDataCodec {
 public:
     // The library name used by Encode when none is given (the process-wide setting).
     static void SetSettings(SaveDataCodecSettings settings);
-    static const SaveDataCodecSettings& Settings();
+    static SaveDataCodecSettings Settings();
 
     static std::vector<uint8_t> Encode(const SaveData& data);
     static std::vector<uint8_t> Encode(const SaveData& data, const std::string& libraryName);

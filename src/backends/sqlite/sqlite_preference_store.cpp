@@ -1,0 +1,139 @@
+#include "backends/sqlite/sqlite_preference_store.h"
+
+#include <sqlite3.h>
+
+#include "platform/log.h"
+
+namespace hueleaf {
+
+namespace {
+
+// Resets a statement (and drops its bindings) when the call using it ends.
+class StatementScope {
+public:
+    explicit StatementScope(sqlite3_stmt* statement) : statement_(statement) {}
+    ~StatementScope() {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
+    StatementScope(const StatementScope&) = delete;
+    StatementScope& operator=(const StatementScope&) = delete;
+
+private:
+    sqlite3_stmt* statement_;
+};
+
+bool BindKey(sqlite3_stmt* statement, std::string_view key) {
+    return sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT) ==
+           SQLITE_OK;
+}
+
+}  // namespace
+
+std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::string& path) {
+    std::unique_ptr<SqlitePreferenceStore> store(new SqlitePreferenceStore());
+    store->path_ = path;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &store->db_, flags, nullptr) != SQLITE_OK) {
+        store->Fail("open");
+        return nullptr;
+    }
+    sqlite3_busy_timeout(store->db_, 2000);
+    // The journal mode is kept in the file; a file that is not a database fails here.
+    const bool inMemory = path == ":memory:";
+    const char* setup = inMemory ? "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL)"
+                                   " WITHOUT ROWID;"
+                                 : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                                   "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL)"
+                                   " WITHOUT ROWID;";
+    if (sqlite3_exec(store->db_, setup, nullptr, nullptr, nullptr) != SQLITE_OK || !store->Prepare()) {
+        store->Fail("set up");
+        return nullptr;
+    }
+    return store;
+}
+
+std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::OpenInFolder(const std::string& folder) {
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    return Open(path + kFileName);
+}
+
+std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::OpenInMemory() { return Open(":memory:"); }
+
+SqlitePreferenceStore::~SqlitePreferenceStore() {
+    for (sqlite3_stmt* statement : {get_, set_, delete_, deleteAll_, all_}) sqlite3_finalize(statement);
+    sqlite3_close_v2(db_);
+}
+
+bool SqlitePreferenceStore::Prepare() {
+    const std::pair<sqlite3_stmt**, const char*> statements[] = {
+        {&get_, "SELECT value FROM prefs WHERE key = ?1"},
+        {&set_, "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2"},
+        {&delete_, "DELETE FROM prefs WHERE key = ?1"},
+        {&deleteAll_, "DELETE FROM prefs"},
+        {&all_, "SELECT key, value FROM prefs ORDER BY key"},
+    };
+    for (const auto& [target, sql] : statements) {
+        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, target, nullptr) != SQLITE_OK) return false;
+    }
+    return true;
+}
+
+bool SqlitePreferenceStore::Fail(const char* what) const {
+    Log::Error(std::string("Preference store ") + path_ + ": cannot " + what + ": " +
+               (db_ ? sqlite3_errmsg(db_) : "out of memory"));
+    return false;
+}
+
+std::optional<int32_t> SqlitePreferenceStore::GetInt(std::string_view key) {
+    std::lock_guard lock(mutex_);
+    StatementScope scope(get_);
+    if (!BindKey(get_, key)) {
+        Fail("read");
+        return std::nullopt;
+    }
+    const int step = sqlite3_step(get_);
+    if (step == SQLITE_ROW) return static_cast<int32_t>(sqlite3_column_int(get_, 0));
+    if (step != SQLITE_DONE) Fail("read");
+    return std::nullopt;
+}
+
+bool SqlitePreferenceStore::SetInt(std::string_view key, int32_t value) {
+    std::lock_guard lock(mutex_);
+    StatementScope scope(set_);
+    if (!BindKey(set_, key) || sqlite3_bind_int(set_, 2, value) != SQLITE_OK || sqlite3_step(set_) != SQLITE_DONE)
+        return Fail("write");
+    return true;
+}
+
+bool SqlitePreferenceStore::DeleteKey(std::string_view key) {
+    std::lock_guard lock(mutex_);
+    StatementScope scope(delete_);
+    if (!BindKey(delete_, key) || sqlite3_step(delete_) != SQLITE_DONE) return Fail("delete a key");
+    return true;
+}
+
+bool SqlitePreferenceStore::DeleteAll() {
+    std::lock_guard lock(mutex_);
+    StatementScope scope(deleteAll_);
+    if (sqlite3_step(deleteAll_) != SQLITE_DONE) return Fail("delete every key");
+    return true;
+}
+
+std::vector<std::pair<std::string, int32_t>> SqlitePreferenceStore::All() {
+    std::lock_guard lock(mutex_);
+    StatementScope scope(all_);
+    std::vector<std::pair<std::string, int32_t>> rows;
+    int step;
+    while ((step = sqlite3_step(all_)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(all_, 0));
+        const int size = sqlite3_column_bytes(all_, 0);
+        rows.emplace_back(std::string(text ? text : "", static_cast<size_t>(size)),
+                          static_cast<int32_t>(sqlite3_column_int(all_, 1)));
+    }
+    if (step != SQLITE_DONE) Fail("list the keys");
+    return rows;
+}
+
+}  // namespace hueleaf

@@ -1,0 +1,63 @@
+// The desktop preference store: an SQLite database of integer values by key.
+//
+// One table, prefs(key TEXT PRIMARY KEY, value INTEGER). Every setter is its own committed
+// transaction; the journal is WAL with synchronous=NORMAL, which keeps every committed write
+// through an application crash at a fraction of the cost of FULL. Statements are prepared once.
+// Calls from several threads are serialised by the store.
+//
+//   auto store = SqlitePreferenceStore::OpenInFolder(dataFolder);  // <folder>/preferences.sqlite
+//   if (!store) store = SqlitePreferenceStore::OpenInMemory();      // logged; nothing persists
+//   SaveManager::SetStore(std::move(store));
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/preferences.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace hueleaf {
+
+class SqlitePreferenceStore final : public IPreferenceStore {
+public:
+    // The database's file name inside the data folder.
+    static constexpr const char* kFileName = "preferences.sqlite";
+
+    // Opens (or creates) the database file. Null, with an error line, when the file cannot be
+    // opened or is not a database; the file is then left as it is.
+    static std::unique_ptr<SqlitePreferenceStore> Open(const std::string& path);
+    static std::unique_ptr<SqlitePreferenceStore> OpenInFolder(const std::string& folder);
+    // A private in-memory database (tests, or a fallback when the file is unusable).
+    static std::unique_ptr<SqlitePreferenceStore> OpenInMemory();
+
+    ~SqlitePreferenceStore() override;
+    SqlitePreferenceStore(const SqlitePreferenceStore&) = delete;
+    SqlitePreferenceStore& operator=(const SqlitePreferenceStore&) = delete;
+
+    std::optional<int32_t> GetInt(std::string_view key) override;
+    bool SetInt(std::string_view key, int32_t value) override;
+    bool DeleteKey(std::string_view key) override;
+    bool DeleteAll() override;
+    std::vector<std::pair<std::string, int32_t>> All() override;
+
+    const std::string& Path() const { return path_; }
+
+private:
+    SqlitePreferenceStore() = default;
+    bool Prepare();
+    bool Fail(const char* what) const;
+
+    std::mutex mutex_;
+    std::string path_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* get_ = nullptr;
+    sqlite3_stmt* set_ = nullptr;
+    sqlite3_stmt* delete_ = nullptr;
+    sqlite3_stmt* deleteAll_ = nullptr;
+    sqlite3_stmt* all_ = nullptr;
+};
+
+}  // namespace hueleaf

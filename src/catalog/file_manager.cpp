@@ -1,0 +1,176 @@
+#include "catalog/file_manager.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "catalog/save_manager.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/png.h"
+
+namespace hueleaf {
+
+namespace {
+
+std::mutex folderMutex;
+std::string dataFolder = ".";  // until SetDataFolder: the working folder
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string WithoutByteOrderMark(std::string text) {
+    if (text.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
+    return text;
+}
+
+std::string Join(std::string_view suffix) {
+    std::lock_guard lock(folderMutex);
+    std::string path = dataFolder;
+    path += suffix;
+    return path;
+}
+
+std::shared_ptr<Texture> LoadTexture(const std::string& path) {
+    auto bytes = Files::ReadBytes(path);
+    if (!bytes) {
+        Log::Error("Cannot load the image " + path + ": the file is missing or unreadable");
+        return nullptr;
+    }
+    auto decoded = TryDecodePng(bytes->data(), bytes->size());
+    if (!decoded) {
+        // Bytes that are not a PNG leave the new texture as it was made: 1 by 1 (white).
+        Log::Warning("The image " + path + " is not a valid PNG; using a 1x1 texture");
+        auto blank = std::make_shared<Texture>(1, 1);
+        std::fill(blank->rgba.begin(), blank->rgba.end(), uint8_t{255});
+        return blank;
+    }
+    return std::make_shared<Texture>(std::move(*decoded));
+}
+
+}  // namespace
+
+void FileManager::SetDataFolder(std::string folder) {
+    // Every suffix starts with '/', so trailing ones go (the root becomes ""); no folder means
+    // the working folder.
+    const bool none = folder.empty();
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    std::lock_guard lock(folderMutex);
+    dataFolder = none ? std::string(1, '.') : std::move(folder);
+}
+
+std::string FileManager::DataFolder() {
+    std::lock_guard lock(folderMutex);
+    return dataFolder;
+}
+
+bool FileManager::IsValidId(std::string_view id) {
+    return !id.empty() && id != "." && id != ".." && id.find_first_of("/\\") == std::string_view::npos &&
+           id.find('\0') == std::string_view::npos;
+}
+
+std::string FileManager::PathJSON() { return Join("/info.json"); }
+std::string FileManager::PathSVG() { return Join("/svg_"); }
+std::string FileManager::PathWhitePNG() { return Join("/png_"); }
+std::string FileManager::PathCurrentTexture() { return Join("/currentTexture_"); }
+std::string FileManager::PathState() { return Join("/coloringStateData"); }
+
+bool FileManager::JSONFileExists() { return Files::Exists(PathJSON()); }
+
+std::string FileManager::GetInfoJSON() {
+    const std::string path = PathJSON();
+    auto text = Files::ReadText(path);
+    if (!text) {
+        Log::Warning("No catalog file at " + path);
+        return {};
+    }
+    return WithoutByteOrderMark(std::move(*text));
+}
+
+bool FileManager::SetInfoJSON(std::string_view text) { return Files::WriteAtomic(PathJSON(), text); }
+
+void FileManager::DeleteJSON() { Files::Remove(PathJSON()); }
+
+bool FileManager::IsSvgAvailable(const std::string& id) {
+    if (!IsValidId(id)) return false;
+    if (!Files::Exists(PathSVG() + id)) SaveManager::SetSvgDownloaded(id, false);
+    return SaveManager::IsSvgDownloaded(id);
+}
+
+bool FileManager::IsPngAvailable(const std::string& id) {
+    if (!IsValidId(id)) return false;
+    if (!Files::Exists(PathWhitePNG() + id)) SaveManager::SetPngDownloaded(id, false);
+    return SaveManager::IsPngDownloaded(id);
+}
+
+std::optional<std::string> FileManager::LoadSvg(const std::string& id) {
+    if (!IsValidId(id)) return std::nullopt;
+    const std::string path = PathSVG() + id;
+    if (!Files::Exists(path)) return std::nullopt;
+    auto text = Files::ReadText(path);
+    if (!text) return std::nullopt;
+    return WithoutByteOrderMark(std::move(*text));
+}
+
+std::shared_ptr<Texture> FileManager::LoadWhiteTexture(const std::string& id) {
+    if (!IsValidId(id)) {
+        Log::Error("No white image for the id '" + id + "': not a file name");
+        return nullptr;
+    }
+    return LoadTexture(PathWhitePNG() + id);
+}
+
+std::shared_ptr<Texture> FileManager::LoadCurrentTexture(const std::string& id) {
+    if (!IsValidId(id)) {
+        Log::Error("No current-state image for the id '" + id + "': not a file name");
+        return nullptr;
+    }
+    return LoadTexture(PathCurrentTexture() + id);
+}
+
+bool FileManager::IsCurrentTextureExists(const std::string& id) {
+    return IsValidId(id) && Files::Exists(PathCurrentTexture() + id);
+}
+
+bool FileManager::SaveCurrentTexture(const Texture& texture, const std::string& id) {
+    if (!IsValidId(id)) return false;
+    const std::vector<uint8_t> png = EncodePng(texture);
+    return !png.empty() && Files::WriteAtomic(PathCurrentTexture() + id, png);
+}
+
+void FileManager::DeleteCurrentTexture(const std::string& id) {
+    if (IsValidId(id)) Files::Remove(PathCurrentTexture() + id);
+}
+
+void FileManager::DeleteWhiteTexture(const std::string& id) {
+    if (IsValidId(id)) Files::Remove(PathWhitePNG() + id);
+}
+
+bool FileManager::SaveState(const SaveData& data, const std::string& id) {
+    if (!IsValidId(id)) return false;
+    return Files::WriteAtomic(PathState() + id, SaveDataCodec::Encode(data));
+}
+
+std::optional<SaveData> FileManager::LoadState(const std::string& id) {
+    if (!IsValidId(id)) return std::nullopt;
+    const std::string path = PathState() + id;
+    if (!Files::Exists(path)) return std::nullopt;
+    auto bytes = Files::ReadBytes(path);
+    if (!bytes) return std::nullopt;
+    // A file that is not a valid record is reported and left in place; the next save replaces it.
+    return SaveDataCodec::Decode(*bytes, path);
+}
+
+void FileManager::DeleteStateData(const std::string& id) {
+    if (!IsValidId(id)) return;
+    Files::Remove(PathState() + id);
+    DeleteCurrentTexture(id);
+}
+
+void FileManager::DeleteAllFilesById(const std::string& id) {
+    if (!IsValidId(id)) return;
+    Files::Remove(PathSVG() + id);
+    Files::Remove(PathWhitePNG() + id);
+    Files::Remove(PathCurrentTexture() + id);
+    Files::Remove(PathState() + id);
+}
+
+}  // namespace hueleaf

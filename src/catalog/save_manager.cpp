@@ -1,0 +1,95 @@
+#include "catalog/save_manager.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "catalog/file_manager.h"
+#include "coloring/main_controller.h"
+#include "platform/log.h"
+
+namespace hueleaf {
+
+namespace {
+
+std::mutex storeMutex;
+std::shared_ptr<IPreferenceStore> store;
+
+std::string Key(std::string_view prefix, std::string_view id) {
+    std::string key(prefix);
+    key += id;
+    return key;
+}
+
+}  // namespace
+
+void SaveManager::SetStore(std::shared_ptr<IPreferenceStore> newStore) {
+    std::lock_guard lock(storeMutex);
+    store = std::move(newStore);
+}
+
+std::shared_ptr<IPreferenceStore> SaveManager::Store() {
+    std::lock_guard lock(storeMutex);
+    if (!store) {
+        Log::Warning("No preference store was set: preferences are kept in memory for this run");
+        store = std::make_shared<MemoryPreferenceStore>();
+    }
+    return store;
+}
+
+bool SaveManager::GetFlag(std::string_view key) { return Store()->GetInt(key) == 1; }
+void SaveManager::SetFlag(std::string_view key, bool value) { Store()->SetInt(key, value ? 1 : 0); }
+int32_t SaveManager::GetCounter(std::string_view key) { return Store()->GetInt(key).value_or(0); }
+void SaveManager::SetCounter(std::string_view key, int32_t value) { Store()->SetInt(key, value); }
+
+bool SaveManager::GetPpAccepted() { return GetFlag("ppAccepted"); }
+void SaveManager::SetPpAccepted(bool value) { SetFlag("ppAccepted", value); }
+bool SaveManager::GetIsDebug() { return GetFlag("isDebug"); }
+void SaveManager::SetIsDebug(bool value) { SetFlag("isDebug", value); }
+bool SaveManager::GetInterstitialsDisabled() { return GetFlag("interstitialsDisabled"); }
+void SaveManager::SetInterstitialsDisabled(bool value) { SetFlag("interstitialsDisabled", value); }
+bool SaveManager::GetRewardedDisabled() { return GetFlag("rewardedDisabled"); }
+void SaveManager::SetRewardedDisabled(bool value) { SetFlag("rewardedDisabled", value); }
+bool SaveManager::GetBannerDisabled() { return GetFlag("bannerDisabled"); }
+void SaveManager::SetBannerDisabled(bool value) { SetFlag("bannerDisabled", value); }
+int32_t SaveManager::GetHintCount() { return GetCounter("hintCount"); }
+void SaveManager::SetHintCount(int32_t value) { SetCounter("hintCount", value); }
+bool SaveManager::GetFirstHintsAdded() { return GetFlag("firstHintsAdded"); }
+void SaveManager::SetFirstHintsAdded(bool value) { SetFlag("firstHintsAdded", value); }
+int32_t SaveManager::GetColoredCounter() { return GetCounter("coloredCounter"); }
+void SaveManager::SetColoredCounter(int32_t value) { SetCounter("coloredCounter", value); }
+int32_t SaveManager::GetColoredCount() { return GetCounter("coloredCount"); }
+void SaveManager::SetColoredCount(int32_t value) { SetCounter("coloredCount", value); }
+bool SaveManager::GetRated() { return GetFlag("rated"); }
+void SaveManager::SetRated(bool value) { SetFlag("rated", value); }
+
+bool SaveManager::IsHintReceivedFromImage(std::string_view imageId) {
+    return GetFlag(Key("isHintReceivedFromImage_", imageId));
+}
+void SaveManager::SetHintReceivedFromImage(std::string_view imageId) {
+    SetFlag(Key("isHintReceivedFromImage_", imageId), true);
+}
+bool SaveManager::IsImageUnlocked(std::string_view imageId) { return GetFlag(Key("isImageUnlocked_", imageId)); }
+void SaveManager::UnlockImage(std::string_view imageId) { SetFlag(Key("isImageUnlocked_", imageId), true); }
+bool SaveManager::IsPngDownloaded(std::string_view id) { return GetFlag(Key("isPngDownloaded_", id)); }
+void SaveManager::SetPngDownloaded(std::string_view id, bool downloaded) {
+    SetFlag(Key("isPngDownloaded_", id), downloaded);
+}
+bool SaveManager::IsSvgDownloaded(std::string_view id) { return GetFlag(Key("isSvgDownloaded_", id)); }
+void SaveManager::SetSvgDownloaded(std::string_view id, bool downloaded) {
+    SetFlag(Key("isSvgDownloaded_", id), downloaded);
+}
+
+void SaveManager::AddFirstHints(int32_t hintStartBalance) {
+    SetHintCount(GetFirstHintsAdded() ? GetHintCount() : hintStartBalance);
+    SetFirstHintsAdded(true);
+    MainController::hintsCountChanged = true;
+}
+
+bool SaveManager::IsImageDone(const std::string& imageId) {
+    auto data = FileManager::LoadState(imageId);
+    return data && std::ranges::find(data->filledColors, false) == data->filledColors.end();
+}
+
+void SaveManager::DeleteAll() { Store()->DeleteAll(); }
+
+}  // namespace hueleaf
