@@ -39,7 +39,8 @@ struct SpriteDraw {
 };
 
 // One sprite mask in world space. A mask with a custom range acts on sprites whose sorting order
-// lies in (backSortingOrder, frontSortingOrder]; without one it acts on every masked sprite.
+// lies in backSortingOrder..frontSortingOrder, both included (a reveal's mask with back s + 1 and
+// front s + 2 acts on its copy at s + 1); without one it acts on every masked sprite.
 struct MaskDraw {
     std::shared_ptr<const Sprite> sprite;  // the mask's shape: covered where the mesh has triangles
     Affine2D world;

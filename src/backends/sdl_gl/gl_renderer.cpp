@@ -1,0 +1,565 @@
+#include "backends/sdl_gl/gl_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "platform/log.h"
+
+namespace hueleaf {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Shaders
+
+const char* kVertexShader = R"(#version 300 es
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in float aTextured;
+uniform vec3 uRows[2];  // mesh units -> clip space, an affine map
+uniform vec4 uLocal;    // (centre, 2 / size) of the mesh bounds: radial fill coordinates
+out vec4 vColor;
+out vec2 vUv;
+out float vTextured;
+out vec2 vLocal;
+void main() {
+    vec3 p = vec3(aPosition, 1.0);
+    gl_Position = vec4(dot(uRows[0], p), dot(uRows[1], p), 0.0, 1.0);
+    vColor = aColor;
+    vUv = aUv;
+    vTextured = aTextured;
+    vLocal = (aPosition - uLocal.xy) * uLocal.zw;
+}
+)";
+
+const char* kFragmentShader = R"(#version 300 es
+precision highp float;
+in vec4 vColor;
+in vec2 vUv;
+in float vTextured;
+in vec2 vLocal;
+uniform int uMode;  // 0 own colours times tint, 1 tint with own alpha, 2 mask coverage
+uniform vec4 uTint;
+uniform sampler2D uTexture;
+uniform bool uHasTexture;
+uniform float uFill;  // radial fill: the fraction of a turn drawn, clockwise from the top
+out vec4 fragColor;
+void main() {
+    vec4 base = vColor;
+    if (uHasTexture) base = mix(base, base * texture(uTexture, vUv), vTextured);
+    if (uFill < 1.0) {
+        float angle = atan(vLocal.x, vLocal.y);
+        if (angle < 0.0) angle += 6.28318530718;
+        if (angle > uFill * 6.28318530718) discard;
+    }
+    if (uMode == 1) {
+        fragColor = vec4(uTint.rgb, uTint.a * base.a);
+    } else {
+        fragColor = base * uTint;
+    }
+    if (uMode == 2 && base.a < 0.01) discard;
+}
+)";
+
+constexpr int kModeVertexColors = 0;
+constexpr int kModeSolidTint = 1;
+constexpr int kModeMask = 2;
+constexpr int kSweepEveryFrames = 120;
+
+struct PackedVertex {
+    float x, y;
+    uint8_t r, g, b, a;
+    float u, v;
+    float textured;
+};
+static_assert(sizeof(PackedVertex) == 24);
+
+uint8_t ToByte(float c) {
+    return static_cast<uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f));
+}
+
+Color Multiply(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+// a after b.
+Affine2D Compose(const Affine2D& a, const Affine2D& b) {
+    const auto& x = a.m;
+    const auto& y = b.m;
+    return {{x[0] * y[0] + x[2] * y[1], x[1] * y[0] + x[3] * y[1], x[0] * y[2] + x[2] * y[3],
+             x[1] * y[2] + x[3] * y[3], x[0] * y[4] + x[2] * y[5] + x[4], x[1] * y[4] + x[3] * y[5] + x[5]}};
+}
+
+Affine2D ScaleOffset(float sx, float sy, float ox, float oy) {
+    return {{sx, 0, 0, sy, ox, oy}};
+}
+
+// Maps the rectangle `from` onto the rectangle `to`.
+Affine2D RectToRect(const Rect& from, const Rect& to) {
+    const float sx = to.width / from.width, sy = to.height / from.height;
+    return ScaleOffset(sx, sy, to.x - from.x * sx, to.y - from.y * sy);
+}
+
+Affine2D RotationAbout(Vector2 c, float degrees) {
+    const float r = degrees * std::numbers::pi_v<float> / 180.0f;
+    const float cs = std::cos(r), sn = std::sin(r);
+    return {{cs, sn, -sn, cs, c.x - cs * c.x + sn * c.y, c.y - sn * c.x - cs * c.y}};
+}
+
+// Does this mask act on a masked sprite of sorting order `order`? A custom range includes both
+// ends: a reveal's mask with back s + 1 and front s + 2 acts on its copy at s + 1.
+bool MaskActsOn(const MaskDraw& mask, int order) {
+    return !mask.customRange || (order >= mask.backSortingOrder && order <= mask.frontSortingOrder);
+}
+
+}  // namespace
+
+// Everything one draw call sets besides its mesh.
+struct GlRenderer::DrawState {
+    Affine2D clip;  // mesh units -> clip space
+    Rect bounds;    // the mesh bounds, for radial fill coordinates
+    int mode = kModeVertexColors;
+    Color tint = Color::White();
+    float fill = 2.0f;  // >= 1: no radial fill
+};
+
+// ---------------------------------------------------------------------------------------------
+// Set-up and teardown
+
+std::unique_ptr<GlRenderer> GlRenderer::Create(RendererSettings settings) {
+    std::unique_ptr<GlRenderer> self(new GlRenderer(std::move(settings)));
+    if (!self->Init()) return nullptr;
+    return self;
+}
+
+GlRenderer::GlRenderer(RendererSettings settings) : settings_(std::move(settings)), text_(settings_.font) {}
+
+bool GlRenderer::Init() {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!version) {
+        Log::Error("Renderer: no current OpenGL ES context");
+        return false;
+    }
+    if (!program_.Build(kVertexShader, kFragmentShader)) return false;
+    const GLuint p = program_.Id();
+    u_ = {glGetUniformLocation(p, "uRows"),    glGetUniformLocation(p, "uLocal"),
+          glGetUniformLocation(p, "uMode"),    glGetUniformLocation(p, "uTint"),
+          glGetUniformLocation(p, "uTexture"), glGetUniformLocation(p, "uHasTexture"),
+          glGetUniformLocation(p, "uFill")};
+    GLint maxSamples = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    samples_ = std::max(1, std::min(settings_.samples, static_cast<int>(maxSamples)));
+    const Color white = Color::White();
+    unitQuad_ = std::make_shared<Sprite>();
+    unitQuad_->name = "unit quad";
+    unitQuad_->bounds = {0, 0, 1, 1};
+    unitQuad_->vertices = {{{0, 0}, white, {0, 1}, 1},
+                           {{1, 0}, white, {1, 1}, 1},
+                           {{1, 1}, white, {1, 0}, 1},
+                           {{0, 1}, white, {0, 0}, 1}};
+    unitQuad_->indices = {0, 1, 2, 0, 2, 3};
+    Log::Info(std::string("Renderer: ") + version + ", " + std::to_string(samples_) + "x multisampling");
+    return true;
+}
+
+GlRenderer::~GlRenderer() {
+    for (auto& [id, mesh] : meshes_) {
+        glDeleteVertexArrays(1, &mesh.vao);
+        glDeleteBuffers(1, &mesh.vbo);
+        glDeleteBuffers(1, &mesh.ibo);
+    }
+    for (auto& [id, texture] : textures_) glDeleteTextures(1, &texture.id);
+    for (auto& [key, text] : texts_) glDeleteTextures(1, &text.id);
+    DestroyTargets();
+}
+
+void GlRenderer::DestroyTargets() {
+    glDeleteFramebuffers(1, &msaaFbo_);
+    glDeleteFramebuffers(1, &resolveFbo_);
+    glDeleteRenderbuffers(1, &msaaColor_);
+    glDeleteRenderbuffers(1, &msaaDepthStencil_);
+    glDeleteRenderbuffers(1, &resolveColor_);
+    msaaFbo_ = resolveFbo_ = msaaColor_ = msaaDepthStencil_ = resolveColor_ = 0;
+    width_ = height_ = 0;
+}
+
+void GlRenderer::EnsureTargets(int width, int height) {
+    if (width == width_ && height == height_ && msaaFbo_) return;
+    DestroyTargets();
+    glGenRenderbuffers(1, &msaaColor_);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_ > 1 ? samples_ : 0, GL_RGBA8, width, height);
+    glGenRenderbuffers(1, &msaaDepthStencil_);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaaDepthStencil_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_ > 1 ? samples_ : 0, GL_DEPTH24_STENCIL8, width,
+                                     height);
+    glGenFramebuffers(1, &msaaFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              msaaDepthStencil_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Log::Error("Renderer: the multisampled framebuffer is incomplete");
+    }
+    glGenRenderbuffers(1, &resolveColor_);
+    glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glGenFramebuffers(1, &resolveFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Log::Error("Renderer: the resolve framebuffer is incomplete");
+    }
+    width_ = width;
+    height_ = height;
+}
+
+// ---------------------------------------------------------------------------------------------
+// GPU caches
+
+const GlRenderer::Mesh* GlRenderer::MeshFor(const std::shared_ptr<const Sprite>& sprite) {
+    if (!sprite) return nullptr;
+    if (auto it = meshes_.find(sprite->id); it != meshes_.end()) return &it->second;
+
+    Mesh mesh;
+    mesh.source = sprite;
+    const size_t count = sprite->vertices.size();
+    const bool valid =
+        sprite->indices.size() % 3 == 0 && std::all_of(sprite->indices.begin(), sprite->indices.end(),
+                                                       [count](uint32_t i) { return i < count; });
+    if (!valid) {
+        Log::Warning("Renderer: sprite \"" + sprite->name + "\" has indices outside its vertices; not drawn");
+    } else if (!sprite->indices.empty()) {
+        std::vector<PackedVertex> packed;
+        packed.reserve(count);
+        for (const SpriteVertex& v : sprite->vertices) {
+            packed.push_back({v.position.x, v.position.y, ToByte(v.color.r), ToByte(v.color.g),
+                              ToByte(v.color.b), ToByte(v.color.a), v.uv.x, v.uv.y, v.textured});
+        }
+        glGenVertexArrays(1, &mesh.vao);
+        glBindVertexArray(mesh.vao);
+        glGenBuffers(1, &mesh.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(PackedVertex)),
+                     packed.data(), GL_STATIC_DRAW);
+        glGenBuffers(1, &mesh.ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(sprite->indices.size() * sizeof(uint32_t)),
+                     sprite->indices.data(), GL_STATIC_DRAW);
+        const auto stride = static_cast<GLsizei>(sizeof(PackedVertex));
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(PackedVertex, x)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<void*>(offsetof(PackedVertex, r)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(PackedVertex, u)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(PackedVertex, textured)));
+        glBindVertexArray(0);
+        mesh.indexCount = static_cast<GLsizei>(sprite->indices.size());
+        stats_.verticesUploaded += count;
+    }
+    return &meshes_.emplace(sprite->id, mesh).first->second;
+}
+
+GLuint GlRenderer::TextureFor(const std::shared_ptr<const Texture>& texture) {
+    if (!texture || texture->width <= 0 || texture->height <= 0) return 0;
+    if (auto it = textures_.find(texture->id); it != textures_.end()) return it->second.id;
+    GpuTexture gpu{0, texture};
+    if (texture->rgba.size() < static_cast<size_t>(texture->width) * texture->height * 4) {
+        Log::Warning("Renderer: texture \"" + texture->name + "\" has fewer pixels than its size; not drawn");
+    } else {
+        glGenTextures(1, &gpu.id);
+        glBindTexture(GL_TEXTURE_2D, gpu.id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        // Rows top to bottom land with the top row at t = 0, matching the sprites' uv convention.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width, texture->height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, texture->rgba.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    textures_.emplace(texture->id, gpu);
+    return gpu.id;
+}
+
+const GlRenderer::TextTexture* GlRenderer::TextFor(const UiTextDraw& text) {
+    std::string key = text.text;
+    key += '\x1f';
+    key += std::to_string(std::lround(text.fontSize));
+    key += text.bold ? 'b' : 'r';
+    key += static_cast<char>('0' + static_cast<int>(text.align));
+    if (auto it = texts_.find(key); it != texts_.end()) {
+        it->second.lastFrame = frame_;
+        return it->second.id ? &it->second : nullptr;
+    }
+    const Texture pixels = text_.Render(text.text, text.fontSize, text.bold, text.align);
+    ++stats_.textsRendered;
+    TextTexture entry;
+    entry.lastFrame = frame_;
+    if (pixels.width > 0 && pixels.height > 0) {
+        entry.width = pixels.width;
+        entry.height = pixels.height;
+        glGenTextures(1, &entry.id);
+        glBindTexture(GL_TEXTURE_2D, entry.id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.width, pixels.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels.rgba.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    auto& stored = texts_.emplace(key, entry).first->second;
+    return stored.id ? &stored : nullptr;
+}
+
+void GlRenderer::Sweep() {
+    for (auto it = meshes_.begin(); it != meshes_.end();) {
+        if (it->second.source.expired()) {
+            glDeleteVertexArrays(1, &it->second.vao);
+            glDeleteBuffers(1, &it->second.vbo);
+            glDeleteBuffers(1, &it->second.ibo);
+            it = meshes_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.source.expired()) {
+            glDeleteTextures(1, &it->second.id);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (it->second.lastFrame + static_cast<uint64_t>(settings_.textKeepFrames) < frame_) {
+            glDeleteTextures(1, &it->second.id);
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void GlRenderer::DrawMesh(const Mesh& mesh, const DrawState& state, GLuint texture) {
+    if (!mesh.vao || mesh.indexCount == 0) return;
+    const auto& c = state.clip.m;
+    const float rows[6] = {c[0], c[2], c[4], c[1], c[3], c[5]};
+    glUniform3fv(u_.rows, 2, rows);
+    const Rect& b = state.bounds;
+    glUniform4f(u_.local, b.x + b.width * 0.5f, b.y + b.height * 0.5f, b.width > 0 ? 2.0f / b.width : 0.0f,
+                b.height > 0 ? 2.0f / b.height : 0.0f);
+    glUniform1i(u_.mode, state.mode);
+    glUniform4f(u_.tint, state.tint.r, state.tint.g, state.tint.b, state.tint.a);
+    glUniform1f(u_.fill, state.fill);
+    glUniform1i(u_.hasTexture, texture ? 1 : 0);
+    if (texture) glBindTexture(GL_TEXTURE_2D, texture);
+    glBindVertexArray(mesh.vao);
+    glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+    ++stats_.drawCalls;
+}
+
+bool GlRenderer::PrepareMask(const RenderList& list, int sortingOrder, int& stencilRef,
+                             std::vector<size_t>& activeMasks) {
+    std::vector<size_t> acting;
+    for (size_t i = 0; i < list.masks.size(); ++i) {
+        if (list.masks[i].sprite && MaskActsOn(list.masks[i], sortingOrder)) acting.push_back(i);
+    }
+    if (acting.empty()) return false;  // no mask covers it anywhere
+    if (acting != activeMasks || stencilRef == 0) {
+        // Each set of masks gets its own stencil value, so earlier sets need no clearing.
+        if (++stencilRef > 255) {
+            glStencilMask(0xFF);
+            glClear(GL_STENCIL_BUFFER_BIT);
+            ++stats_.stencilClears;
+            stencilRef = 1;
+        }
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glStencilMask(0xFF);
+        glStencilFunc(GL_ALWAYS, stencilRef, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        for (size_t i : acting) {
+            const MaskDraw& mask = list.masks[i];
+            if (const Mesh* mesh = MeshFor(mask.sprite)) {
+                DrawState state;
+                state.clip = Compose(worldToClip_, mask.world);
+                state.bounds = mask.sprite->bounds;
+                state.mode = kModeMask;
+                DrawMesh(*mesh, state, TextureFor(mask.sprite->texture));
+                ++stats_.masksDrawn;
+            }
+        }
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        activeMasks = std::move(acting);
+    }
+    glStencilMask(0x00);
+    glStencilFunc(GL_EQUAL, stencilRef, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    return true;
+}
+
+void GlRenderer::DrawWorld(const RenderList& list) {
+    const float aspect = static_cast<float>(list.width) / static_cast<float>(list.height);
+    const float size = list.camera.orthographicSize > 0 ? list.camera.orthographicSize : 1.0f;
+    const float ax = 1.0f / (size * aspect), ay = 1.0f / size;
+    worldToClip_ = ScaleOffset(ax, ay, -list.camera.position.x * ax, -list.camera.position.y * ay);
+
+    int stencilRef = 0;
+    std::vector<size_t> activeMasks;
+    for (const SpriteDraw& draw : list.sprites) {
+        if (!draw.sprite) continue;
+        const Mesh* mesh = MeshFor(draw.sprite);
+        if (!mesh || !mesh->vao) continue;
+        const bool masked = draw.maskInteraction == MaskInteraction::VisibleInsideMask;
+        if (masked) {
+            glEnable(GL_STENCIL_TEST);
+            if (!PrepareMask(list, draw.sortingOrder, stencilRef, activeMasks)) {
+                glDisable(GL_STENCIL_TEST);
+                continue;
+            }
+        }
+        DrawState state;
+        state.clip = Compose(worldToClip_, draw.world);
+        state.bounds = draw.sprite->bounds;
+        state.mode = draw.material.mode == MaterialMode::SolidTint ? kModeSolidTint : kModeVertexColors;
+        state.tint = Multiply(draw.material.tint, draw.color);
+        DrawMesh(*mesh, state, TextureFor(draw.sprite->texture));
+        ++stats_.spritesDrawn;
+        if (masked) glDisable(GL_STENCIL_TEST);
+    }
+}
+
+void GlRenderer::DrawUi(const RenderList& list) {
+    const Affine2D screenToClip = ScaleOffset(2.0f / static_cast<float>(list.width),
+                                              2.0f / static_cast<float>(list.height), -1.0f, -1.0f);
+    for (const UiDraw& item : list.ui) {
+        if (item.kind == UiDraw::Kind::Image) {
+            const UiImageDraw& image = item.image;
+            if (image.rect.width <= 0 || image.rect.height <= 0) continue;
+            if (image.radialFill && image.fillAmount <= 0.0f) continue;
+            const Sprite& sprite = image.sprite ? *image.sprite : *unitQuad_;
+            if (sprite.bounds.width <= 0 || sprite.bounds.height <= 0) continue;
+            const Mesh* mesh = MeshFor(image.sprite ? image.sprite : unitQuad_);
+            if (!mesh || !mesh->vao) continue;
+            Rect target = image.rect;
+            if (image.preserveAspect) {
+                const float scale =
+                    std::min(target.width / sprite.bounds.width, target.height / sprite.bounds.height);
+                const float w = sprite.bounds.width * scale, h = sprite.bounds.height * scale;
+                target = {target.center().x - w * 0.5f, target.center().y - h * 0.5f, w, h};
+            }
+            Affine2D place = RectToRect(sprite.bounds, target);
+            if (image.rotationDegrees != 0.0f)
+                place = Compose(RotationAbout(image.rect.center(), image.rotationDegrees), place);
+            DrawState state;
+            state.clip = Compose(screenToClip, place);
+            state.bounds = sprite.bounds;
+            state.tint = image.color;
+            state.fill = image.radialFill ? image.fillAmount : 2.0f;
+            DrawMesh(*mesh, state, image.sprite ? TextureFor(sprite.texture) : 0);
+            ++stats_.uiDrawn;
+        } else {
+            const UiTextDraw& text = item.text;
+            const TextTexture* texture = text.text.empty() ? nullptr : TextFor(text);
+            const Mesh* quad = MeshFor(unitQuad_);
+            if (!texture || !quad) continue;
+            const float w = static_cast<float>(texture->width), h = static_cast<float>(texture->height);
+            float x = text.align == TextAlign::Left    ? text.rect.x
+                      : text.align == TextAlign::Right ? text.rect.xMax() - w
+                                                       : text.rect.center().x - w * 0.5f;
+            float y = text.rect.center().y - h * 0.5f;
+            // Whole pixels keep the glyphs crisp.
+            DrawState state;
+            state.clip = Compose(screenToClip, ScaleOffset(w, h, std::round(x), std::round(y)));
+            state.bounds = unitQuad_->bounds;
+            state.tint = text.color;
+            DrawMesh(*quad, state, texture->id);
+            ++stats_.uiDrawn;
+        }
+    }
+}
+
+void GlRenderer::Render(const RenderList& list) {
+    stats_ = {};
+    ++frame_;
+    if (list.width <= 0 || list.height <= 0) return;
+    EnsureTargets(list.width, list.height);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+    glViewport(0, 0, list.width, list.height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilMask(0xFF);
+    const Color& bg = list.camera.background;
+    glClearColor(bg.r, bg.g, bg.b, bg.a);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(program_.Id());
+    glActiveTexture(GL_TEXTURE0);
+    glUniform1i(u_.texture, 0);
+
+    DrawWorld(list);
+    DrawUi(list);
+    glBindVertexArray(0);
+
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (settings_.presentToWindow) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    hasFrame_ = true;
+
+    if (frame_ % kSweepEveryFrames == 0) Sweep();
+    stats_.meshesCached = meshes_.size();
+}
+
+void GlRenderer::Finish() {
+    glFinish();
+}
+
+Frame GlRenderer::ReadFrame() {
+    if (!hasFrame_) return {};
+    Frame frame(width_, height_);
+    frame.name = "frame";
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::vector<uint8_t> rows(frame.rgba.size());
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    // GL reads bottom row first; frames are stored top row first.
+    const size_t stride = static_cast<size_t>(width_) * 4;
+    for (int y = 0; y < height_; ++y) {
+        std::memcpy(frame.Pixel(0, y), rows.data() + static_cast<size_t>(height_ - 1 - y) * stride, stride);
+    }
+    return frame;
+}
+
+Vector2 GlRenderer::MeasureText(const std::string& text, float fontSize, bool bold) {
+    return text_.Measure(text, fontSize, bold);
+}
+
+}  // namespace hueleaf

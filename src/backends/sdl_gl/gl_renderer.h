@@ -1,0 +1,124 @@
+// The GPU renderer: draws a RenderList with OpenGL ES 3.0 into the current GL context.
+//
+// The frame is drawn into the renderer's own multisampled framebuffer (colour and an 8-bit stencil
+// for sprite masks), resolved into a plain one that ReadFrame reads, and copied to the window.
+//
+// World pass: sprites in list order under the orthographic camera. VertexColors multiplies the
+// sprite's own colours (and gradient texture) by the material tint and the renderer colour;
+// SolidTint paints the tint, keeping the sprite's alpha. A sprite drawn only inside masks of
+// sorting order s shows where some mask acting on s covers it (a mask with a custom range acts
+// on back <= s <= front; one without acts on every masked sprite).
+// UI pass: images (plain rectangles or sprites stretched onto their rect, with colour, radial fill,
+// rotation) and texts, in screen pixels with the origin bottom-left.
+//
+// Meshes are uploaded once per Sprite::id and kept in GPU buffers while the sprite lives, so a
+// frame that draws the same sprites again uploads no vertices. Texts are rendered once per
+// string, size and weight (white, tinted when drawn) and kept while they are drawn.
+#pragma once
+
+#include <GLES3/gl3.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "backends/sdl_gl/gl_program.h"
+#include "backends/sdl_gl/text_renderer.h"
+#include "platform/render.h"
+
+namespace hueleaf {
+
+struct RendererSettings {
+    int samples = 4;              // multisampling; clamped to what the device offers (1: none)
+    bool presentToWindow = true;  // copy each frame to the window's framebuffer (0)
+    int textKeepFrames = 600;     // a text texture not drawn for this many frames is freed
+    FontSettings font;
+};
+
+// Counts for the last Render call, for tests and benchmarks.
+struct RenderStats {
+    int spritesDrawn = 0;
+    int masksDrawn = 0;
+    int uiDrawn = 0;
+    int drawCalls = 0;
+    size_t verticesUploaded = 0;  // sprite vertices sent to the GPU this frame
+    int textsRendered = 0;        // texts rasterised this frame (not found in the cache)
+    size_t meshesCached = 0;      // sprite meshes held in GPU buffers after the frame
+    int stencilClears = 0;
+};
+
+class GlRenderer final : public IRenderer {
+  public:
+    // Needs a current GL ES 3 context. Logs and returns null when the shaders cannot be built.
+    static std::unique_ptr<GlRenderer> Create(RendererSettings settings = {});
+    ~GlRenderer() override;
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    void Render(const RenderList& list) override;
+    Frame ReadFrame() override;
+    Vector2 MeasureText(const std::string& text, float fontSize, bool bold) override;
+
+    const RenderStats& Stats() const { return stats_; }
+    int Samples() const { return samples_; }
+    // Waits until the GPU has finished the frame (benchmarks use it to time rasterisation apart).
+    void Finish();
+
+  private:
+    struct Mesh {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei indexCount = 0;
+        std::weak_ptr<const Sprite> source;
+    };
+    struct GpuTexture {
+        GLuint id = 0;
+        std::weak_ptr<const Texture> source;
+    };
+    struct TextTexture {
+        GLuint id = 0;
+        int width = 0, height = 0;
+        uint64_t lastFrame = 0;
+    };
+    struct Uniforms {
+        GLint rows, local, mode, tint, texture, hasTexture, fill;
+    };
+    struct DrawState;
+
+    explicit GlRenderer(RendererSettings settings);
+    bool Init();
+    void EnsureTargets(int width, int height);
+    void DestroyTargets();
+    const Mesh* MeshFor(const std::shared_ptr<const Sprite>& sprite);
+    GLuint TextureFor(const std::shared_ptr<const Texture>& texture);
+    const TextTexture* TextFor(const UiTextDraw& text);
+    void DrawMesh(const Mesh& mesh, const DrawState& state, GLuint texture);
+    void DrawWorld(const RenderList& list);
+    // Fills the stencil with the masks acting on `sortingOrder` (unless they are there already)
+    // and sets the stencil test to pass inside them; false when no mask acts on it.
+    bool PrepareMask(const RenderList& list, int sortingOrder, int& stencilRef,
+                     std::vector<size_t>& activeMasks);
+    void DrawUi(const RenderList& list);
+    void Sweep();
+
+    RendererSettings settings_;
+    TextRenderer text_;
+    GlProgram program_;
+    Uniforms u_{};
+    int samples_ = 1;
+    int width_ = 0, height_ = 0;
+    Affine2D worldToClip_;
+    GLuint msaaFbo_ = 0, msaaColor_ = 0, msaaDepthStencil_ = 0;
+    GLuint resolveFbo_ = 0, resolveColor_ = 0;
+    bool hasFrame_ = false;
+    uint64_t frame_ = 0;
+    std::unordered_map<uint64_t, Mesh> meshes_;
+    std::unordered_map<uint64_t, GpuTexture> textures_;
+    std::unordered_map<std::string, TextTexture> texts_;
+    std::shared_ptr<Sprite> unitQuad_;  // plain UI rectangles
+    RenderStats stats_;
+};
+
+}  // namespace hueleaf

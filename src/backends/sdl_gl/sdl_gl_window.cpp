@@ -1,0 +1,191 @@
+#include "backends/sdl_gl/sdl_gl_window.h"
+
+#include <SDL.h>
+
+#include "platform/log.h"
+
+namespace hueleaf {
+
+namespace {
+
+constexpr float kDefaultDpi = 96.0f;
+
+}  // namespace
+
+std::unique_ptr<SdlGlWindow> SdlGlWindow::Create(const WindowSettings& settings) {
+    if (settings.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // Touch fingers arrive as touches; SDL's synthetic mouse events would press twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        Log::Error(std::string("Window: SDL video failed to start: ") + SDL_GetError());
+        return nullptr;
+    }
+    std::unique_ptr<SdlGlWindow> self(new SdlGlWindow());
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    // The renderer draws into its own multisampled framebuffer with a stencil and copies the
+    // resolved frame here, so the window's own buffer needs neither.
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    flags |= settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    self->window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     settings.width, settings.height, flags);
+    if (!self->window_) {
+        Log::Error(std::string("Window: could not open a window: ") + SDL_GetError());
+        return nullptr;
+    }
+    self->context_ = SDL_GL_CreateContext(self->window_);
+    if (!self->context_) {
+        Log::Error(std::string("Window: no OpenGL ES 3 context: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(self->window_, self->context_);
+    if (SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0) != 0 && settings.vsync) {
+        Log::Info("Window: no vsync; frames are paced by the game loop");
+    }
+    Log::Info("Window: " + std::to_string(self->Width()) + "x" + std::to_string(self->Height()) +
+              " pixels on " + SDL_GetCurrentVideoDriver());
+    return self;
+}
+
+SdlGlWindow::~SdlGlWindow() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+int SdlGlWindow::Width() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return w;
+}
+
+int SdlGlWindow::Height() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return h;
+}
+
+float SdlGlWindow::Dpi() const {
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    float ddpi = 0.0f;
+    if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0 || ddpi <= 0.0f) {
+        ddpi = kDefaultDpi;
+    }
+    // On high-DPI screens the drawable has more pixels than the window has points.
+    int points = 0, unused = 0;
+    SDL_GetWindowSize(window_, &points, &unused);
+    return points > 0 ? ddpi * static_cast<float>(Width()) / static_cast<float>(points) : ddpi;
+}
+
+void SdlGlWindow::Present() {
+    SDL_GL_SwapWindow(window_);
+}
+
+void SdlGlWindow::SetTitle(const std::string& title) {
+    SDL_SetWindowTitle(window_, title.c_str());
+}
+
+Vector2 SdlGlWindow::FromWindowPoint(float x, float y) const {
+    int pw = 0, ph = 0;
+    SDL_GetWindowSize(window_, &pw, &ph);
+    const float sx = pw > 0 ? static_cast<float>(Width()) / pw : 1.0f;
+    const float sy = ph > 0 ? static_cast<float>(Height()) / ph : 1.0f;
+    return {x * sx, static_cast<float>(Height()) - y * sy};
+}
+
+void SdlGlWindow::PollEvents(std::vector<InputEvent>& out) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) Translate(event, out);
+}
+
+void SdlGlWindow::Translate(const SDL_Event& event, std::vector<InputEvent>& out) {
+    using Type = InputEvent::Type;
+    InputEvent e;
+    switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) return;
+            e.type = event.type == SDL_MOUSEBUTTONDOWN ? Type::PointerDown : Type::PointerUp;
+            e.position =
+                FromWindowPoint(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.which == SDL_TOUCH_MOUSEID) return;
+            e.type = Type::PointerMove;
+            e.position =
+                FromWindowPoint(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+            break;
+        case SDL_MOUSEWHEEL: {
+            if (event.wheel.which == SDL_TOUCH_MOUSEID) return;
+            e.type = Type::Wheel;
+            const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            e.wheel = event.wheel.preciseY * flip;
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            e.type = event.type == SDL_FINGERDOWN ? Type::TouchDown
+                     : event.type == SDL_FINGERUP ? Type::TouchUp
+                                                  : Type::TouchMove;
+            // Finger positions are normalised to the window, origin top-left.
+            e.position = {event.tfinger.x * static_cast<float>(Width()),
+                          (1.0f - event.tfinger.y) * static_cast<float>(Height())};
+            e.touchId = static_cast<int>(event.tfinger.fingerId);
+            break;
+        case SDL_KEYDOWN:
+            if (event.key.repeat) return;
+            e.type = Type::KeyDown;
+            e.key = event.key.keysym.sym;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    e.type = Type::Resized;
+                    e.width = Width();
+                    e.height = Height();
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    if (minimized_) return;
+                    minimized_ = true;
+                    e.type = Type::Background;
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                    // Also sent after un-maximising: only a minimised window comes back.
+                    if (!minimized_) return;
+                    minimized_ = false;
+                    e.type = Type::Foreground;
+                    break;
+                default:
+                    return;
+            }
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            e.type = Type::Background;
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            e.type = Type::Foreground;
+            break;
+        case SDL_QUIT:
+            e.type = Type::Quit;
+            break;
+        default:
+            return;
+    }
+    out.push_back(e);
+}
+
+}  // namespace hueleaf

@@ -1,0 +1,58 @@
+// The desktop window: SDL2 with an OpenGL ES 3.0 context, and its events as InputEvents.
+//
+// Usage:
+//     auto window = SdlGlWindow::Create({});           // null when no window or context can be made
+//     auto renderer = GlRenderer::Create();            // draws into the window's current context
+//     window->PollEvents(events); renderer->Render(list); window->Present();
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace hueleaf {
+
+struct WindowSettings {
+    int width = 720;  // window size in screen points; default portrait 720 x 1280
+    int height = 1280;
+    bool resizable = true;   // the player may resize the window
+    bool hidden = false;     // no visible window (headless runs and tests)
+    bool offscreen = false;  // use SDL's offscreen video driver (EGL without a display)
+    bool vsync = true;       // wait for the display's refresh when presenting
+    std::string title = "Hueleaf";
+};
+
+class SdlGlWindow final : public IWindow {
+  public:
+    // Opens the window and makes its GL ES 3 context current. Logs and returns null on failure.
+    static std::unique_ptr<SdlGlWindow> Create(const WindowSettings& settings);
+    ~SdlGlWindow() override;
+    SdlGlWindow(const SdlGlWindow&) = delete;
+    SdlGlWindow& operator=(const SdlGlWindow&) = delete;
+
+    void PollEvents(std::vector<InputEvent>& out) override;
+    int Width() const override;
+    int Height() const override;
+    float Dpi() const override;
+    void Present() override;
+    void SetTitle(const std::string& title) override;
+
+    // Turns one SDL event into InputEvents (none for events the game does not read).
+    // Public so that tests can feed synthetic SDL events.
+    void Translate(const SDL_Event& event, std::vector<InputEvent>& out);
+
+  private:
+    SdlGlWindow() = default;
+    Vector2 FromWindowPoint(float x, float y) const;  // window points, origin top-left -> pixels, bottom-left
+
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;  // SDL_GLContext
+    bool minimized_ = false;   // a Background was sent and no Foreground yet
+};
+
+}  // namespace hueleaf

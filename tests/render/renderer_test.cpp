@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include "platform/log.h"
+#include "render_fixture.h"
+
+namespace hueleaf::testing {
+namespace {
+
+constexpr Rgba kBlack{0, 0, 0, 255};
+constexpr Rgba kWhite{255, 255, 255, 255};
+constexpr Rgba kRed{255, 0, 0, 255};
+constexpr Rgba kGreen{0, 255, 0, 255};
+constexpr Rgba kBlue{0, 0, 255, 255};
+
+TEST_F(RenderTest, ReadFrameIsEmptyBeforeTheFirstRender) {
+    EXPECT_EQ(renderer->ReadFrame().width, 0);
+}
+
+TEST_F(RenderTest, SpritesDrawInListOrderWithTheirMaterialsAndCamera) {
+    RenderList list = List();
+    // Red on the left half, a blue square drawn over its middle, a white part whose
+    // SolidTint paints it green, and a renderer colour halving a white square.
+    list.sprites.push_back(Draw(Quad({-50, -50, 50, 100}, Color{1, 0, 0})));
+    list.sprites.push_back(Draw(Quad({-30, -10, 20, 20}, Color{0, 0, 1})));
+    list.sprites.push_back(
+        Draw(Quad({10, 10, 20, 20}, Color::White()), 0, MaterialMode::SolidTint, Color{0, 1, 0}));
+    SpriteDraw half = Draw(Quad({10, -30, 20, 20}, Color::White()));
+    half.color = Color{0.5f, 0.5f, 0.5f, 1};
+    list.sprites.push_back(half);
+    const Frame f = RenderAndRead(list);
+    ASSERT_EQ(f.width, kSize);
+
+    EXPECT_TRUE(Near(At(f, -40, 30), kRed)) << At(f, -40, 30);
+    EXPECT_TRUE(Near(At(f, -20, 0), kBlue)) << At(f, -20, 0);
+    EXPECT_TRUE(Near(At(f, 20, 20), kGreen)) << At(f, 20, 20);
+    EXPECT_TRUE(Near(At(f, 20, -20), Rgba{128, 128, 128, 255})) << At(f, 20, -20);
+    EXPECT_TRUE(Near(At(f, 40, 40), kBlack)) << At(f, 40, 40);
+
+    // Moving the camera right by 20 units moves the picture left by 20 pixels.
+    list.camera.position = {20, 0};
+    const Frame moved = RenderAndRead(list);
+    EXPECT_TRUE(Near(At(moved, 0, 20), kGreen)) << At(moved, 0, 20);
+    // Halving the orthographic size doubles everything around the centre.
+    list.camera.position = {};
+    list.camera.orthographicSize = kSize / 4.0f;
+    const Frame zoomed = RenderAndRead(list);
+    EXPECT_TRUE(Near(At(zoomed, 45, 45), kGreen)) << At(zoomed, 45, 45);
+}
+
+TEST_F(RenderTest, WorldTransformPlacesTheSpriteAndRotates) {
+    RenderList list = List();
+    SpriteDraw d = Draw(Quad({0, 0, 20, 10}, Color{0, 1, 0}));
+    d.world.m = {0, 1, -1, 0, -10, 5};  // quarter turn counter-clockwise, then moved to (-10, 5)
+    list.sprites.push_back(d);
+    const Frame f = RenderAndRead(list);
+    EXPECT_TRUE(Near(At(f, -15, 20), kGreen)) << At(f, -15, 20);  // (5, 15) after the turn
+    EXPECT_TRUE(Near(At(f, 5, 7), kBlack)) << At(f, 5, 7);        // where it was unturned
+}
+
+TEST_F(RenderTest, GradientTextureShowsAcrossTheSpriteAndTintMultiplies) {
+    auto gradient = std::make_shared<Texture>(2, 1);
+    gradient->rgba = {255, 0, 0, 255, 0, 0, 255, 255};  // red then blue
+    auto sprite = Quad({-40, -10, 80, 20}, Color::White());
+    for (auto& v : sprite->vertices) {
+        v.textured = 1;
+        v.uv = {v.position.x < 0 ? 0.25f : 0.75f, 0.5f};
+    }
+    sprite->texture = gradient;
+    RenderList list = List();
+    list.sprites.push_back(Draw(sprite));
+    Frame f = RenderAndRead(list);
+    const Rgba left = At(f, -39, 0), middle = At(f, 0, 0), right = At(f, 39, 0);
+    EXPECT_TRUE(Near(left, kRed, 8)) << left;
+    EXPECT_TRUE(Near(right, kBlue, 8)) << right;
+    EXPECT_TRUE(middle.r > 90 && middle.r < 165 && middle.b > 90 && middle.b < 165) << middle;
+
+    // The highlight look of an uncoloured gradient part: SolidTint ignores the gradient.
+    list.sprites[0].material = {"gray", MaterialMode::SolidTint, Color{0.5f, 0.5f, 0.5f}};
+    f = RenderAndRead(list);
+    EXPECT_TRUE(Near(At(f, -39, 0), Rgba{128, 128, 128, 255})) << At(f, -39, 0);
+    EXPECT_TRUE(Near(At(f, 39, 0), Rgba{128, 128, 128, 255})) << At(f, 39, 0);
+}
+
+// Two parts as the colouring scene draws them mid-reveal: each part (order s) under its coloured
+// copy (s + 1, only inside masks), each copy under its own circle mask with range (s, s + 2].
+TEST_F(RenderTest, MaskedCopyShowsOnlyInsideItsOwnMask) {
+    RenderList list = List();
+    auto left = Quad({-50, -50, 50, 100}, Color::White());
+    auto right = Quad({0, -50, 50, 100}, Color::White());
+    list.sprites.push_back(Draw(left, 4));
+    SpriteDraw leftCopy = Draw(Quad({-50, -50, 50, 100}, Color{1, 0, 0}), 5);
+    leftCopy.maskInteraction = MaskInteraction::VisibleInsideMask;
+    list.sprites.push_back(leftCopy);
+    list.sprites.push_back(Draw(right, 7));
+    // The right copy reaches over the left part too: only its own mask may show it.
+    SpriteDraw rightCopy = Draw(Quad({-50, -50, 100, 100}, Color{0, 0, 1}), 8);
+    rightCopy.maskInteraction = MaskInteraction::VisibleInsideMask;
+    list.sprites.push_back(rightCopy);
+
+    MaskDraw leftMask{Disc({-25, 0}, 10, Color::White()), {}, true, 6, 5};
+    MaskDraw rightMask{Disc({25, 0}, 10, Color::White()), {}, true, 9, 8};
+    // A mask over the left part acting on the right copy's order.
+    MaskDraw strayMask{Disc({-25, 30}, 8, Color::White()), {}, true, 9, 8};
+    list.masks = {leftMask, rightMask, strayMask};
+    const Frame f = RenderAndRead(list);
+
+    EXPECT_TRUE(Near(At(f, -25, 0), kRed)) << At(f, -25, 0);        // inside the left mask
+    EXPECT_TRUE(Near(At(f, -25, -15), kWhite)) << At(f, -25, -15);  // left part, outside masks
+    EXPECT_TRUE(Near(At(f, 25, 0), kBlue)) << At(f, 25, 0);
+    EXPECT_TRUE(Near(At(f, 25, 15), kWhite)) << At(f, 25, 15);
+    EXPECT_TRUE(Near(At(f, -25, 30), kBlue)) << At(f, -25, 30);  // the stray mask shows the blue copy
+    EXPECT_TRUE(Near(At(f, -5, 0), kWhite)) << At(f, -5, 0);     // between the masks: plain parts
+
+    // A mask without a custom range acts on every masked sprite.
+    list.masks = {MaskDraw{Disc({0, 0}, 10, Color::White()), {}, false, 0, 0}};
+    const Frame g = RenderAndRead(list);
+    EXPECT_TRUE(Near(At(g, 0, 0), kBlue)) << At(g, 0, 0);  // the later copy is on top
+    EXPECT_TRUE(Near(At(g, -25, 0), kWhite)) << At(g, -25, 0);
+
+    // No masks: masked copies are not drawn at all.
+    list.masks.clear();
+    const Frame h = RenderAndRead(list);
+    EXPECT_TRUE(Near(At(h, 0, 0), kWhite)) << At(h, 0, 0);
+}
+
+TEST_F(RenderTest, ManyRevealsAtOnceKeepEachMaskToItsCopy) {
+    // More mask sets than stencil values: the renderer must clear and reuse them correctly.
+    RenderList list = List();
+    constexpr int kParts = 300;
+    for (int i = 0; i < kParts; ++i) {
+        const float x = -45.0f + static_cast<float>(i % 10) * 10.0f;
+        const int s = 4 + 3 * i;
+        list.sprites.push_back(Draw(Quad({-50, -50, 100, 100}, Color::White()), s));
+        const Color c = i == kParts - 1 ? Color{0, 0, 1} : Color{1, 0, 0};
+        SpriteDraw copy = Draw(Quad({-50, -50, 100, 100}, c), s + 1);
+        copy.maskInteraction = MaskInteraction::VisibleInsideMask;
+        list.sprites.push_back(copy);
+        // Only the last part's mask is placed where the check looks.
+        const Vector2 centre = i == kParts - 1 ? Vector2{0, 40} : Vector2{x, -40};
+        list.masks.push_back(MaskDraw{Disc(centre, 3, Color::White(), 12), {}, true, s + 2, s + 1});
+    }
+    const Frame f = RenderAndRead(list);
+    EXPECT_GT(renderer->Stats().stencilClears, 0);
+    EXPECT_TRUE(Near(At(f, 0, 40), kBlue)) << At(f, 0, 40);
+    // Every other part's copy is hidden below later full-size white parts, except the last.
+    EXPECT_TRUE(Near(At(f, -45, -40), kWhite)) << At(f, -45, -40);
+}
+
+TEST_F(RenderTest, StillSpritesUploadNoVerticesAfterTheFirstFrame) {
+    RenderList list = List();
+    auto a = Quad({-40, -40, 20, 20}, Color{1, 0, 0});
+    auto b = Disc({20, 20}, 10, Color{0, 0, 1});
+    list.sprites = {Draw(a), Draw(b)};
+    renderer->Render(list);
+    EXPECT_EQ(renderer->Stats().verticesUploaded, a->vertices.size() + b->vertices.size());
+
+    // Material and colour changes reuse the buffers.
+    list.sprites[0].material = {"white", MaterialMode::SolidTint, Color::White()};
+    renderer->Render(list);
+    EXPECT_EQ(renderer->Stats().verticesUploaded, 0u);
+    EXPECT_EQ(renderer->Stats().spritesDrawn, 2);
+
+    // A new mesh (new id) is uploaded, the other one is not.
+    auto c = Quad({-40, 20, 20, 20}, Color{0, 1, 0});
+    list.sprites[1] = Draw(c);
+    const Frame f = RenderAndRead(list);
+    EXPECT_EQ(renderer->Stats().verticesUploaded, c->vertices.size());
+    EXPECT_TRUE(Near(At(f, -30, 30), kGreen)) << At(f, -30, 30);
+
+    // Buffers of sprites nobody holds any more are released.
+    b.reset();
+    for (int i = 0; i < 130; ++i) renderer->Render(list);
+    EXPECT_EQ(renderer->Stats().meshesCached, 2u);  // a and c
+}
+
+TEST_F(RenderTest, BrokenMeshIsLoggedAndSkipped) {
+    auto broken = Quad({-10, -10, 20, 20}, Color{1, 0, 0});
+    broken->indices = {0, 1, 7};
+    RenderList list = List();
+    list.sprites.push_back(Draw(broken));
+    Log::ScopedCapture log;
+    const Frame f = RenderAndRead(list);
+    EXPECT_TRUE(log.Contains("indices outside its vertices"));
+    EXPECT_TRUE(Near(At(f, 0, 0), kBlack));
+}
+
+TEST_F(RenderTest, UiImagesDrawInScreenPixelsOverTheWorld) {
+    RenderList list = List();
+    list.sprites.push_back(Draw(Quad({-50, -50, 100, 100}, Color{1, 0, 0})));
+    UiDraw bar;  // a strip along the bottom of the screen
+    bar.image.rect = {0, 0, 100, 10};
+    bar.image.color = Color{0, 0, 1};
+    UiDraw fill;  // a quarter of a radial fill: the top-right quarter of its rect
+    fill.image.rect = {20, 40, 60, 40};
+    fill.image.color = Color{0, 1, 0};
+    fill.image.radialFill = true;
+    fill.image.fillAmount = 0.25f;
+    UiDraw icon;  // a sprite keeping its aspect, turned a quarter
+    icon.image.rect = {80, 80, 20, 10};
+    icon.image.sprite = Quad({0, 0, 4, 2}, Color::White());
+    icon.image.rotationDegrees = 90;
+    list.ui = {bar, fill, icon};
+    const Frame f = RenderAndRead(list);
+
+    EXPECT_TRUE(Near(AtScreen(f, 50, 5), kBlue)) << AtScreen(f, 50, 5);
+    EXPECT_TRUE(Near(AtScreen(f, 50, 15), kRed)) << AtScreen(f, 50, 15);
+    EXPECT_TRUE(Near(AtScreen(f, 65, 70), kGreen)) << AtScreen(f, 65, 70);
+    EXPECT_TRUE(Near(AtScreen(f, 35, 70), kRed)) << AtScreen(f, 35, 70);  // top-left quarter: not filled
+    EXPECT_TRUE(Near(AtScreen(f, 65, 50), kRed)) << AtScreen(f, 65, 50);  // bottom-right: not filled
+    // Turned about its centre (90, 85): 10 wide and 20 tall.
+    EXPECT_TRUE(Near(AtScreen(f, 90, 93), kWhite)) << AtScreen(f, 90, 93);
+    EXPECT_TRUE(Near(AtScreen(f, 82, 85), kRed)) << AtScreen(f, 82, 85);
+}
+
+// Ink pixels (alpha-weighted white on black) inside the frame.
+int Ink(const Frame& f) {
+    int ink = 0;
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) ink += f.Pixel(x, y)[0] > 128 ? 1 : 0;
+    return ink;
+}
+
+TEST_F(RenderTest, RussianTextShowsItsLettersAndIsRenderedOnce) {
+    auto text = [&](const std::string& s) {
+        RenderList list = List();
+        UiDraw t;
+        t.kind = UiDraw::Kind::Text;
+        t.text = {{0, 30, 100, 40}, s, 20, Color::White()};
+        list.ui.push_back(t);
+        return RenderAndRead(list);
+    };
+    const Frame russian = text("Ждём");
+    EXPECT_EQ(renderer->Stats().textsRendered, 1);
+    EXPECT_GT(Ink(russian), 40);
+    // Glyphs the font lacks come out as identical boxes; real letters differ from each other.
+    const Frame missing = text("\uE000\uE000\uE000\uE000");
+    const Frame other = text("Плюс");
+    EXPECT_NE(russian.rgba, missing.rgba);
+    EXPECT_NE(russian.rgba, other.rgba);
+    const Frame again = text("Ждём");
+    EXPECT_EQ(renderer->Stats().textsRendered, 0);
+    EXPECT_EQ(again.rgba, russian.rgba);
+
+    const Vector2 size = renderer->MeasureText("Ждём", 20, false);
+    EXPECT_GT(size.x, 30);
+    EXPECT_LT(size.x, 80);
+    EXPECT_GT(size.y, 18);
+    EXPECT_GT(renderer->MeasureText("Ждём", 20, true).x, size.x);
+}
+
+TEST_F(RenderTest, TextAlignsInsideItsRect) {
+    RenderList list = List();
+    for (TextAlign align : {TextAlign::Left, TextAlign::Right}) {
+        UiDraw t;
+        t.kind = UiDraw::Kind::Text;
+        t.text = {{0, 0, 100, 100}, "Ш", 20, Color::White(), align};
+        list.ui = {t};
+        const Frame f = RenderAndRead(list);
+        int inkLeft = 0, inkRight = 0;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x) (x < 50 ? inkLeft : inkRight) += f.Pixel(x, y)[0] > 128;
+        if (align == TextAlign::Left) {
+            EXPECT_GT(inkLeft, 0);
+            EXPECT_EQ(inkRight, 0);
+        } else {
+            EXPECT_EQ(inkLeft, 0);
+            EXPECT_GT(inkRight, 0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace hueleaf::testing
