@@ -109,6 +109,21 @@ Affine2D RotationAbout(Vector2 c, float degrees) {
     return {{cs, sn, -sn, cs, c.x - cs * c.x + sn * c.y, c.y - sn * c.x - cs * c.y}};
 }
 
+GLuint Upload(const Texture& texture) {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Rows top to bottom land with the top row at t = 0, matching the sprites' uv convention.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width, texture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 texture.rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return id;
+}
+
 // Does this mask act on a masked sprite of sorting order `order`? A custom range includes both
 // ends: a reveal's mask with back s + 1 and front s + 2 acts on its copy at s + 1.
 bool MaskActsOn(const MaskDraw& mask, int order) {
@@ -277,16 +292,7 @@ GLuint GlRenderer::TextureFor(const std::shared_ptr<const Texture>& texture) {
     if (texture->rgba.size() < static_cast<size_t>(texture->width) * texture->height * 4) {
         Log::Warning("Renderer: texture \"" + texture->name + "\" has fewer pixels than its size; not drawn");
     } else {
-        glGenTextures(1, &gpu.id);
-        glBindTexture(GL_TEXTURE_2D, gpu.id);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        // Rows top to bottom land with the top row at t = 0, matching the sprites' uv convention.
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width, texture->height, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, texture->rgba.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gpu.id = Upload(*texture);
     }
     textures_.emplace(texture->id, gpu);
     return gpu.id;
@@ -309,15 +315,7 @@ const GlRenderer::TextTexture* GlRenderer::TextFor(const UiTextDraw& text) {
     if (pixels.width > 0 && pixels.height > 0) {
         entry.width = pixels.width;
         entry.height = pixels.height;
-        glGenTextures(1, &entry.id);
-        glBindTexture(GL_TEXTURE_2D, entry.id);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.width, pixels.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     pixels.rgba.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        entry.id = Upload(pixels);
     }
     auto& stored = texts_.emplace(key, entry).first->second;
     return stored.id ? &stored : nullptr;
