@@ -143,8 +143,8 @@ struct TessellationOptions {
 struct Geometry {
     std::vector<Vector2> vertices;  // drawing units, y down, all transforms applied
     std::vector<uint32_t> indices;  // triangles, three per triangle, into `vertices`
-    Color color = Color::White();   // the solid fill colour; for gradient fills white with the
-                                    // paint's opacity (multiplied into the gradient)
+    Color color = Color::White();   // the solid fill colour (opacity in alpha); white for gradient
+                                    // fills (the gradient's `opacity` holds the paint's opacity)
     bool hasGradient = false;       // the fill is `gradient`
     GradientFill gradient;
     Rect unclippedBounds;           // bounds of `vertices`, drawing units

@@ -1,12 +1,236 @@
+// Vector sprites: geometries in drawing units become one mesh in world units, with solid fills as
+// vertex colours and gradient fills through a gradient atlas.
+//
+// The atlas holds one tile per gradient-filled geometry: the gradient evaluated over the
+// geometry's bounds, `gradientResolution` texels along the longer side, with a one-texel border.
+// Vertices map into their tile linearly, so any gradient kind (linear, radial, with spread
+// methods and transforms) is drawn by plain bilinear texture sampling.
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
 #include "platform/vector.h"
+#include "vector/svg_syntax.h"
 
 namespace hueleaf {
 
-Color GradientFill::ColorAt(Vector2) const { return FirstStopColor(); }
+namespace {
 
-std::shared_ptr<Sprite> BuildSprite(const std::vector<Geometry>&, const SpriteSettings&) {
-    return std::make_shared<Sprite>();
+float Spread(float t, GradientSpread spread) {
+    switch (spread) {
+        case GradientSpread::Pad: return std::clamp(t, 0.0f, 1.0f);
+        case GradientSpread::Repeat: return t - std::floor(t);
+        case GradientSpread::Reflect: {
+            const float m = t - 2.0f * std::floor(t * 0.5f);  // 0..2
+            return m > 1.0f ? 2.0f - m : m;
+        }
+    }
+    return std::clamp(t, 0.0f, 1.0f);
 }
-std::shared_ptr<Sprite> BuildSprite(const Geometry&, const SpriteSettings&) { return std::make_shared<Sprite>(); }
+
+// Evaluates a gradient with its inverse transform computed once.
+class GradientSampler {
+public:
+    explicit GradientSampler(const GradientFill& g) : g_(g) {
+        auto inverse = svg::Inverse(g.transform);
+        valid_ = inverse.has_value();
+        if (inverse) inverse_ = *inverse;
+    }
+
+    Color At(Vector2 drawingPoint) const {
+        if (g_.stops.empty()) return Color::White();
+        if (!valid_) return WithOpacity(g_.stops.back().color);
+        const Vector2 p = inverse_.Apply(drawingPoint);
+        float t = 0.0f;
+        if (g_.kind == GradientKind::Linear) {
+            const Vector2 d = g_.end - g_.start;
+            const float len2 = d.SqrMagnitude();
+            if (len2 <= 0.0f) return WithOpacity(g_.stops.back().color);
+            t = ((p.x - g_.start.x) * d.x + (p.y - g_.start.y) * d.y) / len2;
+        } else {
+            if (g_.radius <= 0.0f) return WithOpacity(g_.stops.back().color);
+            // The circle through p in the family from the focus (t = 0) to the outer circle (t = 1).
+            const Vector2 pf = p - g_.focus;
+            const Vector2 cf = g_.center - g_.focus;
+            const double a = static_cast<double>(cf.SqrMagnitude()) - static_cast<double>(g_.radius) * g_.radius;
+            const double b = static_cast<double>(pf.x) * cf.x + static_cast<double>(pf.y) * cf.y;
+            const double c = pf.SqrMagnitude();
+            if (std::fabs(a) < 1e-12) {
+                t = b != 0.0 ? static_cast<float>(c / (2.0 * b)) : 0.0f;
+            } else {
+                const double disc = std::max(0.0, b * b - a * c);
+                t = static_cast<float>((b - std::sqrt(disc)) / a);
+            }
+        }
+        return WithOpacity(StopColor(Spread(t, g_.spread)));
+    }
+
+private:
+    Color WithOpacity(Color c) const {
+        c.a *= g_.opacity;
+        return c;
+    }
+
+    Color StopColor(float t) const {
+        const auto& stops = g_.stops;
+        if (t <= stops.front().offset) return stops.front().color;
+        for (size_t i = 1; i < stops.size(); ++i) {
+            if (t <= stops[i].offset) {
+                const GradientStop& a = stops[i - 1];
+                const GradientStop& b = stops[i];
+                const float span = b.offset - a.offset;
+                const float f = span > 0 ? (t - a.offset) / span : 1.0f;
+                return {a.color.r + (b.color.r - a.color.r) * f, a.color.g + (b.color.g - a.color.g) * f,
+                        a.color.b + (b.color.b - a.color.b) * f, a.color.a + (b.color.a - a.color.a) * f};
+            }
+        }
+        return stops.back().color;
+    }
+
+    const GradientFill& g_;
+    Affine2D inverse_;
+    bool valid_ = false;
+};
+
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+struct Tile {
+    const Geometry* geometry;
+    int x = 0, y = 0;  // top-left of the bordered tile in the atlas
+    int width = 0, height = 0;  // inner size (without the border)
+};
+
+// Lays the tiles out in rows and renders them. Returns null when there are none.
+std::shared_ptr<Texture> BuildAtlas(std::vector<Tile>& tiles, int resolution) {
+    if (tiles.empty()) return nullptr;
+    resolution = std::clamp(resolution, 2, 2048);
+    double area = 0;
+    int widest = 0;
+    for (Tile& t : tiles) {
+        const Rect& b = t.geometry->unclippedBounds;
+        const float longer = std::max(b.width, b.height);
+        t.width = longer > 0 ? std::max(2, static_cast<int>(std::lround(resolution * b.width / longer))) : 2;
+        t.height = longer > 0 ? std::max(2, static_cast<int>(std::lround(resolution * b.height / longer))) : 2;
+        area += static_cast<double>(t.width + 2) * (t.height + 2);
+        widest = std::max(widest, t.width + 2);
+    }
+    const int atlasWidth = std::max(widest, std::min(4096, static_cast<int>(std::ceil(std::sqrt(area)))));
+    int x = 0, y = 0, rowHeight = 0;
+    for (Tile& t : tiles) {
+        if (x + t.width + 2 > atlasWidth) {
+            x = 0;
+            y += rowHeight;
+            rowHeight = 0;
+        }
+        t.x = x;
+        t.y = y;
+        x += t.width + 2;
+        rowHeight = std::max(rowHeight, t.height + 2);
+    }
+    auto atlas = std::make_shared<Texture>(atlasWidth, y + rowHeight);
+    atlas->name = "GradientAtlas";
+    for (const Tile& t : tiles) {
+        const Rect& b = t.geometry->unclippedBounds;
+        const GradientSampler sampler(t.geometry->gradient);
+        const float sx = b.width / t.width, sy = b.height / t.height;
+        for (int j = -1; j <= t.height; ++j) {
+            for (int i = -1; i <= t.width; ++i) {
+                const Color c = sampler.At({b.x + (i + 0.5f) * sx, b.y + (j + 0.5f) * sy});
+                uint8_t* px = atlas->Pixel(t.x + 1 + i, t.y + 1 + j);
+                px[0] = ToByte(c.r), px[1] = ToByte(c.g), px[2] = ToByte(c.b), px[3] = ToByte(c.a);
+            }
+        }
+    }
+    return atlas;
+}
+
+bool UsesAtlas(const Geometry& g) { return g.hasGradient && !g.gradient.stops.empty(); }
+
+std::shared_ptr<Sprite> Build(std::span<const Geometry* const> geometries, const SpriteSettings& settings) {
+    auto sprite = std::make_shared<Sprite>();
+    sprite->name = settings.name;
+    const float ppu = settings.svgPixelsPerUnit > 0 ? settings.svgPixelsPerUnit : 1.0f;
+    sprite->pixelsPerUnit = ppu;
+
+    // Mesh bounds in drawing units.
+    bool any = false;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    size_t vertexCount = 0, indexCount = 0;
+    std::vector<Tile> tiles;
+    for (const Geometry* g : geometries) {
+        vertexCount += g->vertices.size();
+        indexCount += g->indices.size();
+        if (g->vertices.empty()) continue;
+        if (UsesAtlas(*g)) tiles.push_back({g});
+        for (const Vector2& v : g->vertices) {
+            if (!any) {
+                x0 = x1 = v.x, y0 = y1 = v.y;
+                any = true;
+            }
+            x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+        }
+    }
+    if (!any) return sprite;
+    const float w = x1 - x0, h = y1 - y0;
+    const bool flip = settings.flipYAxis;
+    // The pivot in drawing units; "bottom" is the side that ends up lowest in world space.
+    const float bottom = flip ? y1 : y0, top = flip ? y0 : y1;
+    Vector2 pivot;
+    switch (settings.alignment) {
+        case SpriteAlignment::Center: pivot = {x0 + w * 0.5f, y0 + h * 0.5f}; break;
+        case SpriteAlignment::BottomLeft: pivot = {x0, bottom}; break;
+        case SpriteAlignment::TopLeft: pivot = {x0, top}; break;
+        case SpriteAlignment::Custom:
+            pivot = {x0 + settings.customPivot.x * w, bottom + (top - bottom) * settings.customPivot.y};
+            break;
+    }
+    const float ySign = flip ? -1.0f : 1.0f;
+    auto toWorld = [&](Vector2 p) { return Vector2{(p.x - pivot.x) / ppu, ySign * (p.y - pivot.y) / ppu}; };
+    const Vector2 worldMin = toWorld({x0, bottom});
+    sprite->bounds = {worldMin.x, worldMin.y, w / ppu, h / ppu};
+    sprite->pivot = {w > 0 ? (pivot.x - x0) / w : 0.5f, h > 0 ? (pivot.y - bottom) / (top - bottom) : 0.5f};
+
+    std::shared_ptr<Texture> atlas = BuildAtlas(tiles, settings.gradientResolution);
+    sprite->vertices.reserve(vertexCount);
+    sprite->indices.reserve(indexCount);
+    size_t tileIndex = 0;
+    for (const Geometry* g : geometries) {
+        if (g->vertices.empty()) continue;
+        const auto base = static_cast<uint32_t>(sprite->vertices.size());
+        if (UsesAtlas(*g)) {
+            const Tile& t = tiles[tileIndex++];
+            const Rect& b = g->unclippedBounds;
+            const float aw = static_cast<float>(atlas->width), ah = static_cast<float>(atlas->height);
+            for (const Vector2& v : g->vertices) {
+                const float u = b.width > 0 ? (v.x - b.x) / b.width : 0.5f;
+                const float vv = b.height > 0 ? (v.y - b.y) / b.height : 0.5f;
+                sprite->vertices.push_back({toWorld(v), g->color,
+                                            {(t.x + 1 + u * t.width) / aw, (t.y + 1 + vv * t.height) / ah}, 1.0f});
+            }
+        } else {
+            for (const Vector2& v : g->vertices) sprite->vertices.push_back({toWorld(v), g->color, {}, 0.0f});
+        }
+        for (uint32_t i : g->indices) sprite->indices.push_back(base + i);
+    }
+    sprite->texture = std::move(atlas);
+    return sprite;
+}
+
+}  // namespace
+
+Color GradientFill::ColorAt(Vector2 drawingPoint) const { return GradientSampler(*this).At(drawingPoint); }
+
+std::shared_ptr<Sprite> BuildSprite(const std::vector<Geometry>& geometries, const SpriteSettings& settings) {
+    std::vector<const Geometry*> list;
+    list.reserve(geometries.size());
+    for (const Geometry& g : geometries) list.push_back(&g);
+    return Build(list, settings);
+}
+
+std::shared_ptr<Sprite> BuildSprite(const Geometry& geometry, const SpriteSettings& settings) {
+    const Geometry* one = &geometry;
+    return Build(std::span<const Geometry* const>(&one, 1), settings);
+}
 
 }  // namespace hueleaf

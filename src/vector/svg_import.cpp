@@ -1,11 +1,755 @@
+// The SVG importer: XML through pugixml, then the element tree walked with the CSS cascade and
+// inherited properties into a flat list of shapes in painting order.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <pugixml.hpp>
+#include <sstream>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/log.h"
 #include "platform/vector.h"
+#include "vector/svg_syntax.h"
 
 namespace hueleaf {
 
-SvgImportResult ImportSvg(std::string_view, const SvgImportSettings&) {
-    SvgImportResult result;
-    result.error = "not implemented yet";
-    return result;
+namespace {
+
+using svg::EqualsIgnoreCase;
+using svg::Trim;
+
+// Limits against hostile or broken files: beyond them the import fails with a clear error.
+constexpr int kMaxDepth = 256;                  // element nesting, `use` expansions included
+constexpr size_t kMaxShapes = 200000;           // shapes in one drawing
+constexpr size_t kMaxSegments = 4000000;        // path segments in one drawing
+constexpr size_t kMaxVisits = 1000000;          // elements visited, `use` expansions included
+constexpr int kMaxHrefChain = 32;               // gradient href links followed
+
+// The properties the importer understands.
+enum class Prop {
+    Fill, FillOpacity, FillRule, Stroke, StrokeWidth, StrokeOpacity, StrokeLinejoin, StrokeLinecap,
+    StrokeMiterlimit, Color, Visibility, Display, Opacity, StopColor, StopOpacity, Filter, Mask, ClipPath,
+    Count
+};
+constexpr std::array<const char*, static_cast<size_t>(Prop::Count)> kPropNames = {
+    "fill", "fill-opacity", "fill-rule", "stroke", "stroke-width", "stroke-opacity", "stroke-linejoin",
+    "stroke-linecap", "stroke-miterlimit", "color", "visibility", "display", "opacity", "stop-color",
+    "stop-opacity", "filter", "mask", "clip-path"};
+
+std::optional<Prop> PropByName(std::string_view name) {
+    for (size_t i = 0; i < kPropNames.size(); ++i)
+        if (name == kPropNames[i]) return static_cast<Prop>(i);
+    return std::nullopt;
+}
+
+// Declared values of one element, after the cascade.
+struct Declarations {
+    std::array<std::optional<std::string>, static_cast<size_t>(Prop::Count)> values;
+    const std::optional<std::string>& operator[](Prop p) const { return values[static_cast<size_t>(p)]; }
+    void Set(Prop p, std::string_view v) { values[static_cast<size_t>(p)] = std::string(Trim(v)); }
+};
+
+// Applies "name: value; ..." declarations.
+void ApplyDeclarationList(std::string_view text, Declarations& out) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find(';', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view decl = text.substr(pos, end - pos);
+        pos = end + 1;
+        const size_t colon = decl.find(':');
+        if (colon == std::string_view::npos) continue;
+        std::string_view value = Trim(decl.substr(colon + 1));
+        const size_t important = value.find("!important");
+        if (important != std::string_view::npos) value = Trim(value.substr(0, important));
+        if (auto prop = PropByName(Trim(decl.substr(0, colon)))) out.Set(*prop, value);
+    }
+}
+
+struct CssRule {
+    std::string tag;  // empty: any
+    std::string id;
+    std::vector<std::string> classes;
+    int specificity = 0;
+    int order = 0;
+    std::string declarations;
+};
+
+bool HasClass(std::string_view classList, std::string_view cls) {
+    svg::Scanner s(classList);
+    size_t pos = 0;
+    while (pos < classList.size()) {
+        while (pos < classList.size() && std::isspace(static_cast<unsigned char>(classList[pos]))) ++pos;
+        size_t end = pos;
+        while (end < classList.size() && !std::isspace(static_cast<unsigned char>(classList[end]))) ++end;
+        if (end > pos && classList.substr(pos, end - pos) == cls) return true;
+        pos = end;
+    }
+    return false;
+}
+
+// Parses a style sheet. Supported selectors: type, .class, #id, *, compounds of them
+// ("path.a.b", "g#x") and groups separated by commas; rules with other selectors are ignored.
+void ParseStyleSheet(std::string_view css, std::vector<CssRule>& rules, bool& unsupported) {
+    std::string text;
+    text.reserve(css.size());
+    for (size_t i = 0; i < css.size(); ++i) {
+        if (css[i] == '/' && i + 1 < css.size() && css[i + 1] == '*') {
+            const size_t end = css.find("*/", i + 2);
+            if (end == std::string_view::npos) break;
+            i = end + 1;
+            continue;
+        }
+        text += css[i];
+    }
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t open = text.find('{', pos);
+        if (open == std::string::npos) break;
+        std::string_view selectorText = Trim(std::string_view(text).substr(pos, open - pos));
+        // Find the matching closing brace (at-rules may nest blocks).
+        int depth = 1;
+        size_t close = open + 1;
+        while (close < text.size() && depth > 0) {
+            if (text[close] == '{') ++depth;
+            if (text[close] == '}') --depth;
+            ++close;
+        }
+        std::string_view body = std::string_view(text).substr(open + 1, close - open - 2 < text.size() ? close - open - 2 : 0);
+        pos = close;
+        // At-rules without blocks ("@import ...;") come before a selector: drop them.
+        while (selectorText.starts_with('@') && selectorText.find(';') != std::string_view::npos)
+            selectorText = Trim(selectorText.substr(selectorText.find(';') + 1));
+        if (selectorText.starts_with('@')) {
+            unsupported = true;
+            continue;
+        }
+        size_t start = 0;
+        while (start <= selectorText.size()) {
+            size_t comma = selectorText.find(',', start);
+            if (comma == std::string_view::npos) comma = selectorText.size();
+            std::string_view one = Trim(selectorText.substr(start, comma - start));
+            start = comma + 1;
+            if (one.empty()) continue;
+            CssRule rule;
+            bool ok = true;
+            size_t i = 0;
+            auto name = [&]() {
+                size_t j = i;
+                while (j < one.size() && (std::isalnum(static_cast<unsigned char>(one[j])) || one[j] == '-' ||
+                                          one[j] == '_'))
+                    ++j;
+                std::string n(one.substr(i, j - i));
+                i = j;
+                return n;
+            };
+            if (i < one.size() && one[i] == '*') ++i;
+            else rule.tag = name();
+            while (ok && i < one.size()) {
+                const char c = one[i++];
+                std::string n = name();
+                if (n.empty()) ok = false;
+                else if (c == '.') rule.classes.push_back(n);
+                else if (c == '#') rule.id = n;
+                else ok = false;
+            }
+            if (!ok) {
+                unsupported = true;
+                continue;
+            }
+            rule.specificity = (rule.id.empty() ? 0 : 10000) + 100 * static_cast<int>(rule.classes.size()) +
+                               (rule.tag.empty() ? 0 : 1);
+            rule.order = static_cast<int>(rules.size());
+            rule.declarations = std::string(body);
+            rules.push_back(std::move(rule));
+        }
+    }
+}
+
+// A paint as declared, before references are resolved.
+struct PaintSpec {
+    enum class Kind { None, Color, CurrentColor, Url } kind = Kind::None;
+    Color color;
+    std::string url;
+    std::optional<PaintSpec::Kind> fallbackKind;
+    Color fallback;
+};
+
+std::optional<PaintSpec> ParsePaint(std::string_view text) {
+    text = Trim(text);
+    PaintSpec p;
+    if (text == "none") return p;
+    if (EqualsIgnoreCase(text, "currentColor")) {
+        p.kind = PaintSpec::Kind::CurrentColor;
+        return p;
+    }
+    if (text.starts_with("url(")) {
+        const size_t close = text.find(')');
+        if (close == std::string_view::npos) return std::nullopt;
+        std::string_view ref = Trim(text.substr(4, close - 4));
+        if (ref.size() >= 2 && (ref.front() == '"' || ref.front() == '\'')) ref = ref.substr(1, ref.size() - 2);
+        if (!ref.starts_with('#')) return std::nullopt;
+        p.kind = PaintSpec::Kind::Url;
+        p.url = std::string(ref.substr(1));
+        std::string_view rest = Trim(text.substr(close + 1));
+        if (rest == "none") {
+            p.fallbackKind = PaintSpec::Kind::None;
+        } else if (!rest.empty()) {
+            if (auto fallback = ParsePaint(rest); fallback && fallback->kind != PaintSpec::Kind::Url) {
+                p.fallbackKind = fallback->kind;
+                p.fallback = fallback->color;
+            }
+        }
+        return p;
+    }
+    auto c = svg::ParseColor(text, Color::Black());
+    if (!c) return std::nullopt;
+    p.kind = PaintSpec::Kind::Color;
+    p.color = *c;
+    return p;
+}
+
+// Computed style: inherited properties plus the accumulated opacity.
+struct Style {
+    PaintSpec fill{PaintSpec::Kind::Color, Color::Black(), {}, {}, {}};
+    float fillOpacity = 1.0f;
+    FillRule fillRule = FillRule::NonZero;
+    PaintSpec stroke;
+    float strokeOpacity = 1.0f;
+    std::string strokeWidth = "1";  // resolved at the shape (percentages need the viewport)
+    LineJoin lineJoin = LineJoin::Miter;
+    LineCap lineCap = LineCap::Butt;
+    float miterLimit = 4.0f;
+    Color color = Color::Black();
+    bool visible = true;
+    float opacity = 1.0f;
+};
+
+std::string_view LocalName(const pugi::xml_node& node) {
+    std::string_view name = node.name();
+    if (name.starts_with("svg:")) name.remove_prefix(4);
+    return name;
+}
+
+std::string_view Href(const pugi::xml_node& node) {
+    const char* v = node.attribute("href").as_string(nullptr);
+    if (!v) v = node.attribute("xlink:href").as_string(nullptr);
+    if (!v) return {};
+    std::string_view ref = Trim(v);
+    return ref.starts_with('#') ? ref.substr(1) : std::string_view{};
+}
+
+class Importer {
+public:
+    explicit Importer(const SvgImportSettings& settings)
+        : dpi_(settings.dpi > 0 ? settings.dpi : 96.0),
+          unitScale_(settings.pixelsPerUnit > 0 ? 1.0f / settings.pixelsPerUnit : 1.0f) {}
+
+    SvgImportResult Run(std::string_view text) {
+        SvgImportResult result;
+        Import(text);
+        if (check_.absurd && error_.empty()) error_ = "a number is out of range (beyond 1e9 or not finite)";
+        if (!error_.empty()) {
+            result.error = error_;
+            return result;
+        }
+        if (!skipped_.empty()) {
+            std::ostringstream line;
+            line << "SVG import: skipped unsupported content:";
+            bool first = true;
+            for (const auto& [what, count] : skipped_) {
+                line << (first ? " " : ", ") << what << " (" << count << ")";
+                first = false;
+            }
+            Log::Warning(line.str());
+        }
+        result.ok = true;
+        result.scene = std::move(scene_);
+        return result;
+    }
+
+private:
+    void Fail(std::string message) {
+        if (error_.empty()) error_ = std::move(message);
+    }
+    bool Failed() const { return !error_.empty(); }
+    void Skip(const std::string& what) { ++skipped_[what]; }
+
+    void Import(std::string_view text) {
+        if (text.empty()) return Fail("the SVG text is empty");
+        const pugi::xml_parse_result parsed =
+            doc_.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+        if (!parsed) {
+            return Fail(std::string("malformed XML: ") + parsed.description() + " at offset " +
+                        std::to_string(parsed.offset));
+        }
+        pugi::xml_node root = doc_.document_element();
+        if (!root || LocalName(root) != "svg") return Fail("the document has no <svg> root element");
+        if (!IndexDocument(root)) return;
+
+        // The viewport: the root's viewBox, else its width and height.
+        svg::NumberCheck& check = check_;
+        double width = 0, height = 0;
+        if (auto w = svg::ParseLength(root.attribute("width").as_string(), 0, dpi_, 16, check)) width = *w;
+        if (auto h = svg::ParseLength(root.attribute("height").as_string(), 0, dpi_, 16, check)) height = *h;
+        Rect viewBox{0, 0, static_cast<float>(width), static_cast<float>(height)};
+        if (const char* vb = root.attribute("viewBox").as_string(nullptr)) {
+            svg::Scanner s(vb);
+            std::array<double, 4> v{};
+            bool ok = true;
+            for (double& x : v) {
+                s.SkipSeparator();
+                auto n = s.Number();
+                if (!n) {
+                    ok = false;
+                    break;
+                }
+                x = check.Checked(*n);
+            }
+            if (ok && v[2] > 0 && v[3] > 0) {
+                viewBox = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
+                           static_cast<float>(v[3])};
+                if (width <= 0) width = v[2];
+                if (height <= 0) height = v[3];
+            }
+        }
+        scene_.viewBox = viewBox;
+        scene_.width = static_cast<float>(width);
+        scene_.height = static_cast<float>(height);
+        viewportW_ = viewBox.width > 0 ? viewBox.width : 100.0;
+        viewportH_ = viewBox.height > 0 ? viewBox.height : 100.0;
+
+        const Affine2D rootTransform = svg::Scaling(unitScale_, unitScale_);
+        Style style;
+        const Declarations decls = Cascade(root);
+        if (decls[Prop::Display] == "none") return;
+        ApplyInherited(decls, style);
+        VisitChildren(root, style, rootTransform, 1);
+    }
+
+    // Checks nesting depth without recursion, collects ids and style sheets.
+    bool IndexDocument(const pugi::xml_node& root) {
+        std::vector<std::pair<pugi::xml_node, int>> stack{{root, 1}};
+        bool unsupportedCss = false;
+        while (!stack.empty()) {
+            auto [node, depth] = stack.back();
+            stack.pop_back();
+            if (depth > kMaxDepth) {
+                Fail("elements are nested deeper than " + std::to_string(kMaxDepth) + " levels");
+                return false;
+            }
+            if (const char* id = node.attribute("id").as_string(nullptr)) ids_.emplace(id, node);
+            if (LocalName(node) == "style") {
+                std::string css;
+                for (pugi::xml_node child : node.children())
+                    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) css += child.value();
+                ParseStyleSheet(css, rules_, unsupportedCss);
+            }
+            for (pugi::xml_node child = node.last_child(); child; child = child.previous_sibling())
+                if (child.type() == pugi::node_element) stack.emplace_back(child, depth + 1);
+        }
+        if (unsupportedCss) Skip("CSS selectors");
+        std::stable_sort(rules_.begin(), rules_.end(), [](const CssRule& a, const CssRule& b) {
+            return a.specificity != b.specificity ? a.specificity < b.specificity : a.order < b.order;
+        });
+        return true;
+    }
+
+    // Presentation attributes, then matching style-sheet rules, then the style attribute.
+    Declarations Cascade(const pugi::xml_node& node) const {
+        Declarations d;
+        for (pugi::xml_attribute a : node.attributes())
+            if (auto prop = PropByName(a.name())) d.Set(*prop, a.value());
+        if (!rules_.empty()) {
+            const std::string_view tag = LocalName(node);
+            const std::string_view id = node.attribute("id").as_string();
+            const std::string_view classes = node.attribute("class").as_string();
+            for (const CssRule& rule : rules_) {
+                if (!rule.tag.empty() && rule.tag != tag) continue;
+                if (!rule.id.empty() && rule.id != id) continue;
+                bool all = true;
+                for (const auto& c : rule.classes) all = all && HasClass(classes, c);
+                if (all) ApplyDeclarationList(rule.declarations, d);
+            }
+        }
+        if (const char* style = node.attribute("style").as_string(nullptr)) ApplyDeclarationList(style, d);
+        return d;
+    }
+
+    static bool IsInherit(const std::optional<std::string>& v) { return v && *v == "inherit"; }
+
+    void ApplyInherited(const Declarations& d, Style& s) {
+        auto opacity = [](const std::optional<std::string>& v, float& out) {
+            if (v && !IsInherit(v))
+                if (auto o = svg::ParseUnitInterval(*v)) out = *o;
+        };
+        if (d[Prop::Color] && !IsInherit(d[Prop::Color]))
+            if (auto c = svg::ParseColor(*d[Prop::Color], s.color)) s.color = *c;
+        if (d[Prop::Fill] && !IsInherit(d[Prop::Fill]))
+            if (auto p = ParsePaint(*d[Prop::Fill])) s.fill = *p;
+        if (d[Prop::Stroke] && !IsInherit(d[Prop::Stroke]))
+            if (auto p = ParsePaint(*d[Prop::Stroke])) s.stroke = *p;
+        opacity(d[Prop::FillOpacity], s.fillOpacity);
+        opacity(d[Prop::StrokeOpacity], s.strokeOpacity);
+        if (const auto& v = d[Prop::FillRule]) {
+            if (*v == "evenodd") s.fillRule = FillRule::EvenOdd;
+            else if (*v == "nonzero") s.fillRule = FillRule::NonZero;
+        }
+        if (const auto& v = d[Prop::StrokeWidth]; v && !IsInherit(v)) s.strokeWidth = *v;
+        if (const auto& v = d[Prop::StrokeLinejoin]) {
+            if (*v == "miter" || *v == "miter-clip" || *v == "arcs") s.lineJoin = LineJoin::Miter;
+            else if (*v == "round") s.lineJoin = LineJoin::Round;
+            else if (*v == "bevel") s.lineJoin = LineJoin::Bevel;
+        }
+        if (const auto& v = d[Prop::StrokeLinecap]) {
+            if (*v == "butt") s.lineCap = LineCap::Butt;
+            else if (*v == "round") s.lineCap = LineCap::Round;
+            else if (*v == "square") s.lineCap = LineCap::Square;
+        }
+        if (const auto& v = d[Prop::StrokeMiterlimit]; v && !IsInherit(v)) {
+            svg::Scanner sc(*v);
+            if (auto n = sc.Number(); n && *n >= 1.0) s.miterLimit = static_cast<float>(check_.Checked(*n));
+        }
+        if (const auto& v = d[Prop::Visibility]) {
+            if (*v == "hidden" || *v == "collapse") s.visible = false;
+            else if (*v == "visible") s.visible = true;
+        }
+        if (const auto& v = d[Prop::Opacity]; v && !IsInherit(v))
+            if (auto o = svg::ParseUnitInterval(*v)) s.opacity *= *o;
+        for (Prop p : {Prop::Filter, Prop::Mask, Prop::ClipPath})
+            if (const auto& v = d[p]; v && *v != "none" && !v->empty()) Skip(kPropNames[static_cast<size_t>(p)]);
+    }
+
+    Affine2D ElementTransform(const pugi::xml_node& node, const Affine2D& parent) {
+        const char* t = node.attribute("transform").as_string(nullptr);
+        if (!t) return parent;
+        auto local = svg::ParseTransform(t, check_);
+        return local ? svg::Multiply(parent, *local) : parent;
+    }
+
+    double Length(const pugi::xml_node& node, const char* name, double percentBase, double fallback = 0.0) {
+        const char* v = node.attribute(name).as_string(nullptr);
+        if (!v) return fallback;
+        auto len = svg::ParseLength(v, percentBase, dpi_, 16, check_);
+        return len ? *len : fallback;
+    }
+    double Diagonal() const { return std::sqrt((viewportW_ * viewportW_ + viewportH_ * viewportH_) / 2.0); }
+
+    void VisitChildren(const pugi::xml_node& node, const Style& style, const Affine2D& transform, int depth) {
+        for (pugi::xml_node child : node.children()) {
+            if (Failed()) return;
+            if (child.type() == pugi::node_element) Visit(child, style, transform, depth + 1);
+        }
+    }
+
+    void Visit(const pugi::xml_node& node, const Style& parentStyle, const Affine2D& parentTransform, int depth) {
+        if (depth > kMaxDepth) return Fail("elements are nested deeper than " + std::to_string(kMaxDepth) + " levels");
+        if (++visits_ > kMaxVisits) return Fail("the drawing expands to more than a million elements");
+        const std::string_view name = LocalName(node);
+        if (name.find(':') != std::string_view::npos) return;  // editor data (sodipodi:, inkscape:, ...)
+        static const std::unordered_set<std::string_view> kSilent = {
+            "defs", "symbol", "title", "desc", "metadata", "style", "linearGradient", "radialGradient",
+            "clipPath", "mask", "pattern", "marker", "filter", "script", "font", "font-face", "cursor", "view"};
+        if (kSilent.contains(name)) return;
+        static const std::unordered_set<std::string_view> kShapes = {"path", "rect", "circle", "ellipse",
+                                                                     "line", "polyline", "polygon"};
+        const bool container = name == "g" || name == "a" || name == "switch" || name == "svg";
+        if (!container && !kShapes.contains(name) && name != "use") {
+            Skip(std::string(name));
+            return;
+        }
+        const Declarations decls = Cascade(node);
+        if (decls[Prop::Display] == "none") return;
+        Style style = parentStyle;
+        ApplyInherited(decls, style);
+        Affine2D transform = ElementTransform(node, parentTransform);
+        if (name == "svg") {
+            // A nested viewport: placed at its x, y; its own viewBox scaling is not applied.
+            transform = svg::Multiply(transform, svg::Translation(static_cast<float>(Length(node, "x", viewportW_)),
+                                                                  static_cast<float>(Length(node, "y", viewportH_))));
+        }
+        if (container) return VisitChildren(node, style, transform, depth);
+        if (name == "use") return VisitUse(node, style, transform, depth);
+        BuildShape(node, name, style, transform);
+    }
+
+    void VisitUse(const pugi::xml_node& node, const Style& style, const Affine2D& transform, int depth) {
+        const std::string_view ref = Href(node);
+        auto it = ids_.find(std::string(ref));
+        if (ref.empty() || it == ids_.end()) return Skip("use without a target");
+        const pugi::xml_node target = it->second;
+        for (const auto& active : useStack_)
+            if (active == target) return Fail("a <use> element refers to itself through #" + std::string(ref));
+        for (pugi::xml_node p = node; p; p = p.parent())
+            if (p == target) return Fail("a <use> element refers to its own ancestor #" + std::string(ref));
+        const Affine2D placed = svg::Multiply(
+            transform, svg::Translation(static_cast<float>(Length(node, "x", viewportW_)),
+                                        static_cast<float>(Length(node, "y", viewportH_))));
+        useStack_.push_back(target);
+        if (LocalName(target) == "symbol") {
+            const Declarations decls = Cascade(target);
+            if (decls[Prop::Display] != "none") {
+                Style symbolStyle = style;
+                ApplyInherited(decls, symbolStyle);
+                VisitChildren(target, symbolStyle, ElementTransform(target, placed), depth + 1);
+            }
+        } else {
+            Visit(target, style, placed, depth + 1);
+        }
+        useStack_.pop_back();
+    }
+
+    std::vector<double> Points(const pugi::xml_node& node) {
+        std::vector<double> v;
+        svg::Scanner s(node.attribute("points").as_string());
+        while (true) {
+            s.SkipSeparator();
+            auto n = s.Number();
+            if (!n) break;
+            v.push_back(check_.Checked(*n));
+        }
+        if (v.size() % 2) v.pop_back();
+        return v;
+    }
+
+    std::vector<Contour> ShapeContours(const pugi::xml_node& node, std::string_view name) {
+        std::vector<Contour> contours;
+        const double w = viewportW_, h = viewportH_, d = Diagonal();
+        if (name == "path") {
+            auto parsed = svg::ParsePathData(node.attribute("d").as_string(), kMaxSegments - segments_, check_);
+            if (parsed.tooLarge) Fail("the drawing has more than " + std::to_string(kMaxSegments) + " path segments");
+            if (parsed.syntaxError) Skip("malformed path data (drawn up to the error)");
+            return std::move(parsed.contours);
+        }
+        if (name == "rect") {
+            const double rw = Length(node, "width", w), rh = Length(node, "height", h);
+            if (rw <= 0 || rh <= 0) return contours;
+            const bool hasRx = node.attribute("rx"), hasRy = node.attribute("ry");
+            double rx = Length(node, "rx", w), ry = Length(node, "ry", h);
+            if (hasRx && !hasRy) ry = rx;
+            if (hasRy && !hasRx) rx = ry;
+            svg::AppendRect(contours, Length(node, "x", w), Length(node, "y", h), rw, rh, std::max(0.0, rx),
+                            std::max(0.0, ry));
+        } else if (name == "circle") {
+            const double r = Length(node, "r", d);
+            if (r > 0) svg::AppendEllipse(contours, Length(node, "cx", w), Length(node, "cy", h), r, r);
+        } else if (name == "ellipse") {
+            double rx = Length(node, "rx", w, -1), ry = Length(node, "ry", h, -1);
+            if (rx < 0) rx = ry;  // "auto": the other radius
+            if (ry < 0) ry = rx;
+            if (rx > 0 && ry > 0) svg::AppendEllipse(contours, Length(node, "cx", w), Length(node, "cy", h), rx, ry);
+        } else if (name == "line") {
+            const Vector2 a{static_cast<float>(Length(node, "x1", w)), static_cast<float>(Length(node, "y1", h))};
+            const Vector2 b{static_cast<float>(Length(node, "x2", w)), static_cast<float>(Length(node, "y2", h))};
+            Contour c;
+            c.start = a;
+            c.segments.push_back({a + (b - a) * (1.0f / 3), a + (b - a) * (2.0f / 3), b, true});
+            contours.push_back(std::move(c));
+        } else if (name == "polyline" || name == "polygon") {
+            const std::vector<double> v = Points(node);
+            if (v.size() < 4) return contours;
+            Contour c;
+            c.start = {static_cast<float>(v[0]), static_cast<float>(v[1])};
+            Vector2 prev = c.start;
+            for (size_t i = 2; i + 1 < v.size(); i += 2) {
+                const Vector2 p{static_cast<float>(v[i]), static_cast<float>(v[i + 1])};
+                c.segments.push_back({prev + (p - prev) * (1.0f / 3), prev + (p - prev) * (2.0f / 3), p, true});
+                prev = p;
+            }
+            if (name == "polygon") {
+                if (!(prev == c.start))
+                    c.segments.push_back({prev + (c.start - prev) * (1.0f / 3), prev + (c.start - prev) * (2.0f / 3),
+                                          c.start, true});
+                c.closed = true;
+            }
+            contours.push_back(std::move(c));
+        }
+        return contours;
+    }
+
+    // Bounds of the contours in their own coordinates (curves sampled, control points excluded).
+    static Rect LocalBounds(const std::vector<Contour>& contours) {
+        float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        auto add = [&](Vector2 p) {
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        };
+        for (const Contour& c : contours) {
+            Vector2 prev = c.start;
+            add(prev);
+            for (const BezierSegment& s : c.segments) {
+                if (!s.straight) {
+                    for (int i = 1; i < 16; ++i) {
+                        const float t = i / 16.0f, u = 1 - t;
+                        add(prev * (u * u * u) + s.p1 * (3 * u * u * t) + s.p2 * (3 * u * t * t) + s.p3 * (t * t * t));
+                    }
+                }
+                add(s.p3);
+                prev = s.p3;
+            }
+        }
+        if (x0 > x1) return {};
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+
+    void BuildShape(const pugi::xml_node& node, std::string_view name, const Style& style, const Affine2D& transform) {
+        std::vector<Contour> contours = ShapeContours(node, name);
+        if (Failed() || contours.empty() || !style.visible) return;
+        for (const Contour& c : contours) segments_ += c.segments.size();
+        if (scene_.shapes.size() >= kMaxShapes)
+            return Fail("the drawing has more than " + std::to_string(kMaxShapes) + " shapes");
+        SvgShape shape;
+        shape.id = node.attribute("id").as_string();
+        const Rect bounds = LocalBounds(contours);
+        shape.transform = transform;
+        shape.fill = ResolvePaint(style.fill, style.fillOpacity, style.color, bounds, transform);
+        shape.fillRule = style.fillRule;
+        shape.stroke = ResolvePaint(style.stroke, style.strokeOpacity, style.color, bounds, transform);
+        auto width = svg::ParseLength(style.strokeWidth, Diagonal(), dpi_, 16, check_);
+        shape.strokeWidth = static_cast<float>(width ? *width : 1.0);
+        if (shape.strokeWidth <= 0) shape.stroke.kind = Paint::Kind::None;
+        shape.lineJoin = style.lineJoin;
+        shape.lineCap = style.lineCap;
+        shape.miterLimit = style.miterLimit;
+        shape.opacity = style.opacity;
+        shape.contours = std::move(contours);
+        scene_.shapes.push_back(std::move(shape));
+    }
+
+    Paint ResolvePaint(const PaintSpec& spec, float opacity, const Color& currentColor, const Rect& bounds,
+                       const Affine2D& transform) {
+        Paint paint;
+        auto solid = [&](Color c) {
+            paint.kind = Paint::Kind::Solid;
+            paint.color = c;
+            paint.color.a *= opacity;
+        };
+        switch (spec.kind) {
+            case PaintSpec::Kind::None: return paint;
+            case PaintSpec::Kind::Color: solid(spec.color); return paint;
+            case PaintSpec::Kind::CurrentColor: solid(currentColor); return paint;
+            case PaintSpec::Kind::Url: break;
+        }
+        auto it = ids_.find(spec.url);
+        const std::string_view kind = it == ids_.end() ? std::string_view{} : LocalName(it->second);
+        if (kind == "linearGradient" || kind == "radialGradient") {
+            auto gradient = BuildGradient(it->second, bounds, transform);
+            if (gradient) {
+                paint.kind = Paint::Kind::Gradient;
+                paint.gradient = std::move(*gradient);
+                paint.gradient.opacity = opacity;
+            }
+            return paint;
+        }
+        if (!kind.empty()) Skip(std::string(kind) + " paint");
+        if (spec.fallbackKind == PaintSpec::Kind::Color) solid(spec.fallback);
+        else if (spec.fallbackKind == PaintSpec::Kind::CurrentColor) solid(currentColor);
+        return paint;
+    }
+
+    // Builds a gradient paint; nothing when it paints nothing (no stops, empty bounding box).
+    std::optional<GradientFill> BuildGradient(const pugi::xml_node& gradientNode, const Rect& bounds,
+                                              const Affine2D& shapeTransform) {
+        std::vector<pugi::xml_node> chain{gradientNode};
+        for (int i = 0; i < kMaxHrefChain; ++i) {
+            auto it = ids_.find(std::string(Href(chain.back())));
+            if (it == ids_.end()) break;
+            const std::string_view kind = LocalName(it->second);
+            if (kind != "linearGradient" && kind != "radialGradient") break;
+            if (std::find(chain.begin(), chain.end(), it->second) != chain.end()) break;
+            chain.push_back(it->second);
+        }
+        auto attr = [&](const char* name) -> const char* {
+            for (const auto& n : chain)
+                if (const char* v = n.attribute(name).as_string(nullptr)) return v;
+            return nullptr;
+        };
+        GradientFill g;
+        g.kind = LocalName(gradientNode) == "radialGradient" ? GradientKind::Radial : GradientKind::Linear;
+        if (const char* spread = attr("spreadMethod")) {
+            if (std::string_view(spread) == "reflect") g.spread = GradientSpread::Reflect;
+            else if (std::string_view(spread) == "repeat") g.spread = GradientSpread::Repeat;
+        }
+        for (const auto& n : chain) {
+            if (!n.child("stop") && !n.child("svg:stop")) continue;
+            float last = 0.0f;
+            for (pugi::xml_node stop : n.children()) {
+                if (LocalName(stop) != "stop") continue;
+                const Declarations d = Cascade(stop);
+                GradientStop s;
+                s.offset = std::max(last, svg::ParseUnitInterval(stop.attribute("offset").as_string("0")).value_or(0.0f));
+                last = s.offset;
+                Color current = Color::Black();
+                if (d[Prop::Color])
+                    if (auto c = svg::ParseColor(*d[Prop::Color], current)) current = *c;
+                s.color = Color::Black();
+                if (d[Prop::StopColor])
+                    if (auto c = svg::ParseColor(*d[Prop::StopColor], current)) s.color = *c;
+                if (d[Prop::StopOpacity])
+                    if (auto o = svg::ParseUnitInterval(*d[Prop::StopOpacity])) s.color.a *= *o;
+                g.stops.push_back(s);
+            }
+            break;
+        }
+        if (g.stops.empty()) return std::nullopt;
+
+        const bool userSpace = attr("gradientUnits") && std::string_view(attr("gradientUnits")) == "userSpaceOnUse";
+        if (!userSpace && (bounds.width <= 0 || bounds.height <= 0)) return std::nullopt;
+        const double bw = userSpace ? viewportW_ : 1.0, bh = userSpace ? viewportH_ : 1.0;
+        const double bd = userSpace ? Diagonal() : 1.0;
+        auto coord = [&](const char* name, double base, const char* fallback) {
+            const char* v = attr(name);
+            auto len = svg::ParseLength(v ? v : fallback, base, dpi_, 16, check_);
+            if (!len) len = svg::ParseLength(fallback, base, dpi_, 16, check_);
+            return static_cast<float>(*len);
+        };
+        if (g.kind == GradientKind::Linear) {
+            g.start = {coord("x1", bw, "0%"), coord("y1", bh, "0%")};
+            g.end = {coord("x2", bw, "100%"), coord("y2", bh, "0%")};
+        } else {
+            g.center = {coord("cx", bw, "50%"), coord("cy", bh, "50%")};
+            g.radius = coord("r", bd, "50%");
+            g.focus = {attr("fx") ? coord("fx", bw, "50%") : g.center.x, attr("fy") ? coord("fy", bh, "50%") : g.center.y};
+            // A focus outside the circle moves onto it (just inside).
+            const Vector2 offset = g.focus - g.center;
+            const float distance = offset.Magnitude();
+            if (distance > g.radius * 0.999f && distance > 0) g.focus = g.center + offset * (g.radius * 0.999f / distance);
+        }
+        Affine2D t = shapeTransform;
+        if (!userSpace) t = svg::Multiply(t, Affine2D{{bounds.width, 0, 0, bounds.height, bounds.x, bounds.y}});
+        if (const char* gt = attr("gradientTransform"))
+            if (auto m = svg::ParseTransform(gt, check_)) t = svg::Multiply(t, *m);
+        g.transform = t;
+        return g;
+    }
+
+    double dpi_;
+    float unitScale_;
+    double viewportW_ = 100, viewportH_ = 100;
+    pugi::xml_document doc_;
+    std::unordered_map<std::string, pugi::xml_node> ids_;
+    std::vector<CssRule> rules_;
+    std::map<std::string, int> skipped_;
+    std::vector<pugi::xml_node> useStack_;
+    std::string error_;
+    svg::NumberCheck check_;
+    SvgScene scene_;
+    size_t segments_ = 0;
+    size_t visits_ = 0;
+};
+
+}  // namespace
+
+SvgImportResult ImportSvg(std::string_view svgText, const SvgImportSettings& settings) {
+    try {
+        return Importer(settings).Run(svgText);
+    } catch (const std::exception& e) {
+        SvgImportResult result;
+        result.error = std::string("SVG import failed: ") + e.what();
+        return result;
+    }
 }
 
 }  // namespace hueleaf

@@ -1,9 +1,303 @@
+// The tessellator: curves flattened with the four options, fill rules resolved and strokes
+// outlined by Clipper (integer coordinates), the resulting polygons with holes ear-clipped.
+
+#include <polyclipping/clipper.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/log.h"
 #include "platform/vector.h"
+#include "vector/triangulate.h"
 
 namespace hueleaf {
 
-std::vector<Geometry> TessellateScene(const SvgScene&, const TessellationOptions&) { return {}; }
+namespace {
 
-Rect GeometryBounds(const std::vector<Geometry>&) { return {}; }
+// Clipper works on 64-bit integers: drawing units are scaled by this much (1/1024 unit precision).
+constexpr double kClipperScale = 1024.0;
+constexpr double kInvClipperScale = 1.0 / kClipperScale;
+// Coordinates beyond this (drawing units) are not tessellated.
+constexpr double kMaxDrawingCoordinate = 1e8;
+
+Vector2 CubicPoint(Vector2 p0, const BezierSegment& s, float t) {
+    const float u = 1.0f - t;
+    return p0 * (u * u * u) + s.p1 * (3 * u * u * t) + s.p2 * (3 * u * t * t) + s.p3 * (t * t * t);
+}
+
+Vector2 CubicTangent(Vector2 p0, const BezierSegment& s, float t) {
+    const float u = 1.0f - t;
+    return (s.p1 - p0) * (3 * u * u) + (s.p2 - s.p1) * (6 * u * t) + (s.p3 - s.p2) * (3 * t * t);
+}
+
+float AngleBetween(Vector2 a, Vector2 b) {
+    const float la = a.Magnitude(), lb = b.Magnitude();
+    if (la <= 1e-12f || lb <= 1e-12f) return 0.0f;
+    const float cosine = std::clamp((a.x * b.x + a.y * b.y) / (la * lb), -1.0f, 1.0f);
+    return std::acos(cosine);
+}
+
+float DistanceToLine(Vector2 p, Vector2 a, Vector2 b) {
+    const Vector2 ab = b - a;
+    const float len = ab.Magnitude();
+    if (len <= 1e-12f) return Vector2::Distance(p, a);
+    return std::fabs(ab.x * (p.y - a.y) - ab.y * (p.x - a.x)) / len;
+}
+
+class Flattener {
+public:
+    explicit Flattener(const TessellationOptions& o)
+        : step_(o.stepDistance > 0 ? o.stepDistance : 100.0f),
+          cord_(o.maxCordDeviation > 0 ? o.maxCordDeviation : 0.5f),
+          angle_(o.maxTanAngleDeviation > 0 ? o.maxTanAngleDeviation : 0.1f),
+          samples_(std::clamp(static_cast<int>(std::ceil(1.0f / std::clamp(o.samplingStepSize, 1e-3f, 1.0f) - 1e-4f)),
+                              1, 1000)) {}
+
+    // Appends the points after `p0` along the segment (ending with its end point).
+    void Segment(Vector2 p0, const BezierSegment& s, std::vector<Vector2>& out) {
+        if (s.straight) {
+            // A line only ends a flattened segment by length.
+            const float len = Vector2::Distance(p0, s.p3);
+            const int pieces = std::clamp(static_cast<int>(std::ceil(len / step_)), 1, samples_);
+            for (int i = 1; i < pieces; ++i) out.push_back(p0 + (s.p3 - p0) * (static_cast<float>(i) / pieces));
+            out.push_back(s.p3);
+            return;
+        }
+        points_.resize(samples_ + 1);
+        tangents_.resize(samples_ + 1);
+        for (int i = 0; i <= samples_; ++i) {
+            const float t = i == samples_ ? 1.0f : static_cast<float>(i) / samples_;
+            points_[i] = CubicPoint(p0, s, t);
+            tangents_[i] = CubicTangent(p0, s, t);
+        }
+        int first = 0;
+        for (int i = 1; i <= samples_; ++i) {
+            if (i - 1 > first && Exceeds(first, i)) {
+                out.push_back(points_[i - 1]);
+                first = i - 1;
+            }
+        }
+        out.push_back(s.p3);
+    }
+
+private:
+    // Whether a flattened segment from sample `first` to sample `last` breaks a limit.
+    bool Exceeds(int first, int last) const {
+        const Vector2 a = points_[first], b = points_[last];
+        if (Vector2::Distance(a, b) > step_) return true;
+        if (AngleBetween(tangents_[first], tangents_[last]) > angle_) return true;
+        for (int j = first + 1; j < last; ++j)
+            if (DistanceToLine(points_[j], a, b) > cord_) return true;
+        return false;
+    }
+
+    float step_, cord_, angle_;
+    int samples_;
+    std::vector<Vector2> points_, tangents_;
+};
+
+Vector2 Apply(const Affine2D& t, Vector2 p) { return t.Apply(p); }
+
+BezierSegment Transformed(const Affine2D& t, const BezierSegment& s) {
+    return {Apply(t, s.p1), Apply(t, s.p2), Apply(t, s.p3), s.straight};
+}
+
+// Flattens a contour in drawing units. Returns false for coordinates out of range.
+bool FlattenContour(const Contour& c, const Affine2D& t, Flattener& flattener, std::vector<Vector2>& out) {
+    out.clear();
+    Vector2 prev = Apply(t, c.start);
+    out.push_back(prev);
+    for (const BezierSegment& local : c.segments) {
+        const BezierSegment s = Transformed(t, local);
+        flattener.Segment(prev, s, out);
+        prev = s.p3;
+    }
+    for (const Vector2& p : out)
+        if (!(std::fabs(p.x) <= kMaxDrawingCoordinate && std::fabs(p.y) <= kMaxDrawingCoordinate)) return false;
+    return true;
+}
+
+ClipperLib::Path ToClipper(const std::vector<Vector2>& points) {
+    ClipperLib::Path path;
+    path.reserve(points.size());
+    for (const Vector2& p : points) {
+        const ClipperLib::IntPoint ip(static_cast<ClipperLib::cInt>(std::llround(p.x * kClipperScale)),
+                                      static_cast<ClipperLib::cInt>(std::llround(p.y * kClipperScale)));
+        if (path.empty() || !(path.back() == ip)) path.push_back(ip);
+    }
+    if (path.size() > 1 && path.front() == path.back()) path.pop_back();
+    return path;
+}
+
+std::vector<tess::Point> ToRing(const ClipperLib::Path& path) {
+    std::vector<tess::Point> ring;
+    ring.reserve(path.size());
+    for (const auto& p : path) ring.push_back({static_cast<double>(p.X), static_cast<double>(p.Y)});
+    return ring;
+}
+
+// Triangulates every outer polygon of a Clipper tree with its holes.
+void TriangulateTree(const ClipperLib::PolyNode& node, Geometry& g) {
+    for (const ClipperLib::PolyNode* child : node.Childs) {
+        if (child->IsHole()) {
+            TriangulateTree(*child, g);
+            continue;
+        }
+        std::vector<std::vector<tess::Point>> rings;
+        rings.reserve(child->Childs.size() + 1);
+        rings.push_back(ToRing(child->Contour));
+        for (const ClipperLib::PolyNode* hole : child->Childs) rings.push_back(ToRing(hole->Contour));
+        tess::TriangulatePolygon(std::move(rings), kInvClipperScale, g.vertices, g.indices);
+        // Outer polygons inside this polygon's holes.
+        for (const ClipperLib::PolyNode* hole : child->Childs) TriangulateTree(*hole, g);
+    }
+}
+
+// Triangulates a simple polygon directly when it needs no clipping: one contour whose edges do
+// not cross (checked for convex polygons only, the common case for small shapes).
+bool IsConvex(const ClipperLib::Path& path) {
+    const size_t n = path.size();
+    if (n < 3) return false;
+    int sign = 0;
+    double turning = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const auto& a = path[i];
+        const auto& b = path[(i + 1) % n];
+        const auto& c = path[(i + 2) % n];
+        const double cross = static_cast<double>(b.X - a.X) * static_cast<double>(c.Y - b.Y) -
+                             static_cast<double>(b.Y - a.Y) * static_cast<double>(c.X - b.X);
+        if (cross == 0) continue;
+        const int s = cross > 0 ? 1 : -1;
+        if (sign != 0 && s != sign) return false;
+        sign = s;
+        turning += std::atan2(cross, static_cast<double>(b.X - a.X) * static_cast<double>(c.X - b.X) +
+                                         static_cast<double>(b.Y - a.Y) * static_cast<double>(c.Y - b.Y));
+    }
+    // A star polygon turns in one direction too, but more than once around.
+    return sign != 0 && std::fabs(turning) < 2 * M_PI + 1e-6;
+}
+
+void FinishGeometry(Geometry& g) {
+    if (g.vertices.empty()) return;
+    float x0 = g.vertices[0].x, y0 = g.vertices[0].y, x1 = x0, y1 = y0;
+    for (const Vector2& v : g.vertices) {
+        x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+    }
+    g.unclippedBounds = {x0, y0, x1 - x0, y1 - y0};
+}
+
+void SetPaint(Geometry& g, const Paint& paint) {
+    if (paint.kind == Paint::Kind::Gradient) {
+        g.hasGradient = true;
+        g.gradient = paint.gradient;
+        g.color = Color::White();
+    } else {
+        g.color = paint.color;
+    }
+}
+
+// A uniform scale factor of an affine map (for stroke widths).
+float ScaleOf(const Affine2D& t) {
+    return std::sqrt(std::fabs(t.m[0] * t.m[3] - t.m[1] * t.m[2]));
+}
+
+}  // namespace
+
+std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationOptions& options) {
+    std::vector<Geometry> result;
+    Flattener flattener(options);
+    std::vector<Vector2> points;
+    ClipperLib::Paths paths;
+    int outOfRange = 0;
+    for (size_t index = 0; index < scene.shapes.size(); ++index) {
+        const SvgShape& shape = scene.shapes[index];
+        const bool hasFill = shape.fill.kind != Paint::Kind::None;
+        const bool hasStroke = shape.stroke.kind != Paint::Kind::None && shape.strokeWidth > 0;
+        if (!hasFill && !hasStroke) continue;
+        paths.clear();
+        std::vector<bool> closed;
+        bool inRange = true;
+        for (const Contour& c : shape.contours) {
+            if (!FlattenContour(c, shape.transform, flattener, points)) {
+                inRange = false;
+                break;
+            }
+            ClipperLib::Path path = ToClipper(points);
+            if (path.empty()) continue;
+            paths.push_back(std::move(path));
+            closed.push_back(c.closed);
+        }
+        if (!inRange) {
+            ++outOfRange;
+            continue;
+        }
+        if (hasFill) {
+            Geometry g;
+            g.shapeIndex = static_cast<int>(index);
+            SetPaint(g, shape.fill);
+            if (paths.size() == 1 && IsConvex(paths[0])) {
+                tess::TriangulatePolygon({ToRing(paths[0])}, kInvClipperScale, g.vertices, g.indices);
+            } else {
+                ClipperLib::Clipper clipper;
+                for (const auto& p : paths)
+                    if (p.size() >= 3) clipper.AddPath(p, ClipperLib::ptSubject, true);
+                ClipperLib::PolyTree tree;
+                const auto rule = shape.fillRule == FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
+                clipper.Execute(ClipperLib::ctUnion, tree, rule, rule);
+                TriangulateTree(tree, g);
+            }
+            if (!g.indices.empty()) {
+                FinishGeometry(g);
+                result.push_back(std::move(g));
+            }
+        }
+        if (hasStroke) {
+            Geometry g;
+            g.shapeIndex = static_cast<int>(index);
+            g.isStroke = true;
+            SetPaint(g, shape.stroke);
+            const double delta = shape.strokeWidth * ScaleOf(shape.transform) * 0.5 * kClipperScale;
+            ClipperLib::ClipperOffset offset(std::max(2.0, static_cast<double>(shape.miterLimit)),
+                                             std::max(0.05, options.maxCordDeviation * 0.25) * kClipperScale);
+            const ClipperLib::JoinType join = shape.lineJoin == LineJoin::Round   ? ClipperLib::jtRound
+                                              : shape.lineJoin == LineJoin::Bevel ? ClipperLib::jtSquare
+                                                                                  : ClipperLib::jtMiter;
+            const ClipperLib::EndType openEnd = shape.lineCap == LineCap::Round    ? ClipperLib::etOpenRound
+                                                : shape.lineCap == LineCap::Square ? ClipperLib::etOpenSquare
+                                                                                   : ClipperLib::etOpenButt;
+            for (size_t i = 0; i < paths.size(); ++i) {
+                if (paths[i].size() < 2 && openEnd == ClipperLib::etOpenButt) continue;
+                offset.AddPath(paths[i], join, closed[i] ? ClipperLib::etClosedLine : openEnd);
+            }
+            ClipperLib::PolyTree tree;
+            offset.Execute(tree, delta);
+            TriangulateTree(tree, g);
+            if (!g.indices.empty()) {
+                FinishGeometry(g);
+                result.push_back(std::move(g));
+            }
+        }
+    }
+    if (outOfRange > 0)
+        Log::Warning("Tessellation: " + std::to_string(outOfRange) + " shape(s) skipped, coordinates out of range");
+    return result;
+}
+
+Rect GeometryBounds(const std::vector<Geometry>& geometries) {
+    bool any = false;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (const Geometry& g : geometries) {
+        if (g.vertices.empty()) continue;
+        const Rect& b = g.unclippedBounds;
+        if (!any) {
+            x0 = b.xMin(), y0 = b.yMin(), x1 = b.xMax(), y1 = b.yMax();
+            any = true;
+        } else {
+            x0 = std::min(x0, b.xMin()), y0 = std::min(y0, b.yMin());
+            x1 = std::max(x1, b.xMax()), y1 = std::max(y1, b.yMax());
+        }
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
 
 }  // namespace hueleaf
