@@ -1,0 +1,43 @@
+// The game's command-line flags, parsed into one plain struct.
+//
+//     AppSettings settings;
+//     std::string error;
+//     if (!AppSettings::Parse(argc, argv, settings, error)) { print error and AppSettings::Usage(); }
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hueleaf {
+
+// One --screenshot T:OUT.png: the frame shown at `time` is written to `path`.
+struct ScreenshotRequest {
+    float time = 0.0f;  // seconds of game time
+    std::string path;   // PNG file
+};
+
+struct AppSettings {
+    bool help = false;      // print the flags and exit
+    bool headless = false;  // no window: draw offscreen (or nowhere without a GPU)
+    int windowWidth = 720;  // window size in screen points; portrait 720 x 1280 by default
+    int windowHeight = 1280;
+    std::string replayFile;  // timed input events to play (empty: none)
+    std::vector<ScreenshotRequest> screenshots;
+    float fixedDt = 0.0f;          // seconds per frame; 0: the real clock
+    float quitAfter = 0.0f;        // seconds of game time before quitting as a closed window does; 0: never
+    std::string dataDir;           // the data folder; empty: the per-user application folder
+    std::optional<unsigned> seed;  // random seed; none: from the clock
+    bool editor = false;           // behave as when running inside the editor (no adverts, simulated screens)
+    bool offline = false;          // report no internet connection
+    std::string bucketUrl;         // catalog bucket URL; empty: the bundled sample bucket
+    std::string picture;           // an SVG drawing to open in the colouring scene; empty: the menu
+
+    // Reads argv[1..argc). False with `error` set on an unknown flag or a bad value.
+    static bool Parse(int argc, const char* const* argv, AppSettings& out, std::string& error);
+    static bool Parse(const std::vector<std::string>& args, AppSettings& out, std::string& error);
+    // The --help text: every flag with its meaning and default.
+    static std::string Usage();
+};
+
+}  // namespace hueleaf
