@@ -1,0 +1,168 @@
+#include "backends/analytics/analytics_log.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/log.h"
+
+namespace hueleaf {
+
+// ---------------------------------------------------------------------------------------------
+// CollectorUploader
+
+CollectorUploader::CollectorUploader(CollectorSettings settings, std::shared_ptr<IHttpClient> http)
+    : settings_(std::move(settings)), http_(std::move(http)) {
+    settings_.batchSize = std::max(1, settings_.batchSize);
+    settings_.maxQueuedEvents = std::max(settings_.batchSize, settings_.maxQueuedEvents);
+    worker_ = std::thread([this] { Run(); });
+}
+
+CollectorUploader::~CollectorUploader() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+    if (!queue_.empty()) {
+        Log::Warning("Analytics collector: " + std::to_string(queue_.size()) +
+                     " events not uploaded at shutdown (they stay in the analytics log)");
+    }
+}
+
+void CollectorUploader::Enqueue(std::string eventJson) {
+    {
+        std::lock_guard lock(mutex_);
+        // Never drop events of the POST under way: its answer decides what happens to them.
+        if (queue_.size() >= static_cast<size_t>(settings_.maxQueuedEvents) && queue_.size() > inFlight_) {
+            queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(inFlight_));
+            if (dropped_++ == 0) {
+                Log::Warning("Analytics collector queue is full: dropping the oldest events");
+            }
+        }
+        queue_.push_back(std::move(eventJson));
+    }
+    wake_.notify_one();
+}
+
+size_t CollectorUploader::QueuedCount() const {
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+}
+
+uint64_t CollectorUploader::DeliveredCount() const {
+    std::lock_guard lock(mutex_);
+    return delivered_;
+}
+
+uint64_t CollectorUploader::DroppedCount() const {
+    std::lock_guard lock(mutex_);
+    return dropped_;
+}
+
+void CollectorUploader::Run() {
+    using Seconds = std::chrono::duration<float>;
+    float retryDelay = 0.0f;  // 0 while the collector answers
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (retryDelay > 0.0f) {
+            // Wait out the delay; only stopping cuts it short (new events just join the queue).
+            wake_.wait_for(lock, Seconds(retryDelay), [this] { return stopping_; });
+        } else {
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        }
+        if (stopping_) return;
+        if (queue_.empty()) continue;
+
+        inFlight_ = std::min(queue_.size(), static_cast<size_t>(settings_.batchSize));
+        std::string body = "{\"events\":[";
+        for (size_t i = 0; i < inFlight_; ++i) {
+            if (i > 0) body += ',';
+            body += queue_[i];
+        }
+        body += "]}";
+        lock.unlock();
+
+        HttpRequest request;
+        request.method = "POST";
+        request.url = settings_.url;
+        request.body = std::move(body);
+        request.headers = {{"Content-Type", "application/json"}};
+        request.timeoutMs = settings_.requestTimeoutMs;
+        const HttpResponse response = http_->Perform(request);
+
+        lock.lock();
+        if (response.ok) {
+            queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(inFlight_));
+            delivered_ += inFlight_;
+            if (retryDelay > 0.0f) Log::Info("Analytics collector reachable again");
+            retryDelay = 0.0f;
+        } else {
+            if (retryDelay == 0.0f) {
+                Log::Warning("Analytics collector " + RedactUrl(settings_.url) + " failed (" +
+                             response.error + "); keeping " + std::to_string(queue_.size()) +
+                             " events to retry");
+            }
+            retryDelay = retryDelay == 0.0f ? settings_.firstRetryDelaySeconds
+                                            : std::min(retryDelay * 2.0f, settings_.maxRetryDelaySeconds);
+            retryDelay = std::max(retryDelay, 0.001f);
+        }
+        inFlight_ = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// AnalyticsLog
+
+AnalyticsLog::AnalyticsLog(AnalyticsLogSettings settings, std::shared_ptr<IHttpClient> http)
+    : path_(settings.dataDir + "/analytics.jsonl") {
+    if (!settings.collector.url.empty()) {
+        if (http) {
+            uploader_ = std::make_unique<CollectorUploader>(std::move(settings.collector), std::move(http));
+        } else {
+            Log::Warning("Analytics collector set but no HTTP client given: events stay in the log only");
+        }
+    }
+}
+
+std::string AnalyticsLog::EventJson(int64_t timeMs, const std::string& eventName,
+                                    const AnalyticsParameters& parameters) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const AnalyticsParameter& p : parameters) {
+        nlohmann::ordered_json entry;
+        entry["name"] = p.name;
+        if (p.IsInteger()) {
+            entry["value"] = std::get<int64_t>(p.value);
+        } else {
+            entry["value"] = std::get<std::string>(p.value);
+        }
+        list.push_back(std::move(entry));
+    }
+    nlohmann::ordered_json object;
+    object["time"] = timeMs;
+    object["event"] = eventName;
+    object["parameters"] = std::move(list);
+    // Invalid UTF-8 in a text is replaced rather than thrown on.
+    return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void AnalyticsLog::LogEvent(const std::string& eventName, const AnalyticsParameters& parameters) {
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    std::string line = EventJson(now, eventName, parameters);
+    {
+        std::ofstream out(path_, std::ios::app | std::ios::binary);
+        out << line << '\n';
+        out.flush();
+        if (!out && !writeFailedLogged_) {
+            writeFailedLogged_ = true;
+            Log::Error("Analytics: cannot write " + path_);
+        }
+    }
+    if (uploader_) uploader_->Enqueue(std::move(line));
+}
+
+}  // namespace hueleaf

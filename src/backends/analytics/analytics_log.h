@@ -1,0 +1,92 @@
+// The desktop analytics service: every event becomes one JSON object on its own line of
+// "analytics.jsonl" in the data folder, and, when a collector URL is set, is also posted to the
+// collector in batches from a background thread.
+//
+// A line looks like
+//   {"time":1766471234567,"event":"Level_Start","parameters":[{"name":"Number","value":"12"},
+//    {"name":"State","value":"Start"},{"name":"Category","value":"Animals"},{"name":"HintBalance","value":2}]}
+// with the parameters in the order they were given, integers as JSON numbers and texts as strings.
+// A batch posted to the collector is {"events":[<line object>, ...]} (Content-Type application/json).
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/analytics.h"
+#include "platform/http.h"
+
+namespace hueleaf {
+
+struct CollectorSettings {
+    std::string url;                   // http(s) endpoint taking POSTed batches; empty: no upload
+    int batchSize = 50;                // events per POST at most
+    int maxQueuedEvents = 5000;        // events kept while the collector is unreachable; the oldest go first
+    float firstRetryDelaySeconds = 2;  // wait after a failed POST, doubled after each further failure
+    float maxRetryDelaySeconds = 120;  // the longest wait between two tries
+    long requestTimeoutMs = 15000;     // one POST's time limit
+};
+
+// Posts batches of event lines to a collector from its own thread. A failed POST keeps its batch
+// at the front of the queue and is tried again after a growing delay; a full queue drops its
+// oldest events (and says so in the log). Enqueue never waits for the network.
+class CollectorUploader {
+  public:
+    CollectorUploader(CollectorSettings settings, std::shared_ptr<IHttpClient> http);
+    ~CollectorUploader();
+    CollectorUploader(const CollectorUploader&) = delete;
+    CollectorUploader& operator=(const CollectorUploader&) = delete;
+
+    // Queues one event object (serialized JSON). Any thread; returns at once.
+    void Enqueue(std::string eventJson);
+
+    size_t QueuedCount() const;       // waiting, including a batch being posted now
+    uint64_t DeliveredCount() const;  // events the collector accepted
+    uint64_t DroppedCount() const;    // events pushed out of a full queue
+
+  private:
+    void Run();
+
+    CollectorSettings settings_;
+    std::shared_ptr<IHttpClient> http_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::string> queue_;
+    size_t inFlight_ = 0;  // events at the queue's front that belong to the POST under way
+    uint64_t delivered_ = 0;
+    uint64_t dropped_ = 0;
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
+struct AnalyticsLogSettings {
+    std::string dataDir;          // the data folder; the log is dataDir + "/analytics.jsonl"
+    CollectorSettings collector;  // upload, when its url is set
+};
+
+class AnalyticsLog final : public IAnalytics {
+  public:
+    // `http` serves the collector; it may be null when no collector URL is set.
+    AnalyticsLog(AnalyticsLogSettings settings, std::shared_ptr<IHttpClient> http);
+
+    void LogEvent(const std::string& eventName, const AnalyticsParameters& parameters) override;
+
+    const std::string& FilePath() const { return path_; }
+    // The uploader, or null without a collector.
+    CollectorUploader* Uploader() const { return uploader_.get(); }
+
+    // The JSON object one event is written as (without the line break).
+    static std::string EventJson(int64_t timeMs, const std::string& eventName,
+                                 const AnalyticsParameters& parameters);
+
+  private:
+    std::string path_;
+    bool writeFailedLogged_ = false;
+    std::unique_ptr<CollectorUploader> uploader_;
+};
+
+}  // namespace hueleaf

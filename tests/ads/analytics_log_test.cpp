@@ -1,0 +1,174 @@
+// The analytics log file, the collector upload against a real server on 127.0.0.1 (up, down,
+// failing, stalled) and the install tracker's first-launch record.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "backends/analytics/analytics_log.h"
+#include "backends/analytics/file_install_tracker.h"
+#include "backends/curl/curl_http.h"
+#include "http_test_server.h"
+#include "platform/log.h"
+#include "test_support.h"
+
+namespace hueleaf {
+namespace {
+
+using nlohmann::json;
+using test::HttpTestServer;
+
+std::vector<json> Lines(const std::string& path) {
+    std::vector<json> lines;
+    std::istringstream in(test::ReadText(path));
+    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+    return lines;
+}
+
+// The event names of every batch the server accepted, in order.
+std::vector<std::string> Delivered(const HttpTestServer& server) {
+    std::vector<std::string> names;
+    for (const auto& request : server.Requests()) {
+        const json batch = json::parse(request.body);
+        for (const json& event : batch["events"]) names.push_back(event["event"]);
+    }
+    return names;
+}
+
+struct AnalyticsDesktop : ::testing::Test {
+    test::ManualMainQueue main;
+    test::ScratchFolder folder{"analytics"};
+    std::shared_ptr<CurlHttpClient> http =
+        std::make_shared<CurlHttpClient>(CurlHttpSettings{}, main.Poster());
+
+    AnalyticsLogSettings Settings(const std::string& url) {
+        AnalyticsLogSettings s;
+        s.dataDir = folder.path();
+        s.collector.url = url;
+        s.collector.firstRetryDelaySeconds = 0.01f;
+        s.collector.maxRetryDelaySeconds = 0.05f;
+        return s;
+    }
+};
+
+TEST_F(AnalyticsDesktop, LogWritesOneOrderedObjectPerLine) {
+    AnalyticsLog log(Settings(""), nullptr);
+    log.LogEvent(
+        "Level_Start",
+        {{"Number", "12"}, {"State", "Start"}, {"Category", "Животные"}, {"HintBalance", int64_t{0}}});
+    log.LogEvent("Share_Picture", {{"Status", "Clicked"}});
+
+    const std::vector<json> lines = Lines(log.FilePath());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["event"], "Level_Start");
+    const json& p = lines[0]["parameters"];
+    ASSERT_EQ(p.size(), 4u);
+    EXPECT_EQ(p[0], (json{{"name", "Number"}, {"value", "12"}}));
+    EXPECT_EQ(p[1]["name"], "State");
+    EXPECT_EQ(p[2]["value"], "Животные");
+    EXPECT_TRUE(p[3]["value"].is_number_integer()) << "an integer parameter stays a JSON number, 0 included";
+    EXPECT_EQ(p[3]["value"], 0);
+    EXPECT_TRUE(p[0]["value"].is_string()) << "a text of digits stays a text";
+    EXPECT_EQ(lines[1]["parameters"][0]["value"], "Clicked");
+    EXPECT_EQ(log.Uploader(), nullptr);
+}
+
+TEST_F(AnalyticsDesktop, CollectorReceivesEveryEventInOrder) {
+    HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::Reply{200, "{}"}; });
+    AnalyticsLog log(Settings(server.Url("/collect")), http);
+    for (int i = 0; i < 120; ++i) log.LogEvent("E" + std::to_string(i), {{"Index", int64_t{i}}});
+
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Uploader()->DeliveredCount() == 120; }));
+    const std::vector<std::string> names = Delivered(server);
+    ASSERT_EQ(names.size(), 120u);
+    for (int i = 0; i < 120; ++i) EXPECT_EQ(names[i], "E" + std::to_string(i));
+    for (const auto& request : server.Requests()) {
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_LE(json::parse(request.body)["events"].size(), 50u) << "batches keep to their size";
+    }
+    EXPECT_EQ(Lines(log.FilePath()).size(), 120u);
+}
+
+TEST_F(AnalyticsDesktop, CollectorKeepsEventsWhileDownOrFailingAndRetries) {
+    int failuresLeft = 3;
+    std::mutex m;
+    HttpTestServer server([&](const HttpTestServer::Request&) {
+        std::lock_guard lock(m);
+        if (failuresLeft > 0) {
+            --failuresLeft;
+            return HttpTestServer::Reply{500, "busy"};
+        }
+        return HttpTestServer::Reply{200, "{}"};
+    });
+    server.Stop();  // down: connections refused
+    Log::ScopedCapture capture;
+    AnalyticsLog log(Settings(server.Url("/collect")), http);
+    log.LogEvent("First", {});
+    log.LogEvent("Second", {});
+    ASSERT_TRUE(test::WaitUntil([&] { return capture.Contains("Analytics collector"); }));
+    EXPECT_EQ(log.Uploader()->QueuedCount(), 2u);
+
+    server.Start();  // up again, but answering 500 a few times first
+    log.LogEvent("Third", {});
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Uploader()->DeliveredCount() == 3; }));
+    // The failed tries reached the server; only the accepted one counts, and it holds all three.
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    std::vector<std::string> accepted;
+    const json batch = json::parse(requests.back().body);
+    for (const json& e : batch["events"]) accepted.push_back(e["event"]);
+    EXPECT_EQ(accepted, (std::vector<std::string>{"First", "Second", "Third"}));
+    EXPECT_EQ(log.Uploader()->QueuedCount(), 0u);
+}
+
+TEST_F(AnalyticsDesktop, StalledCollectorNeverBlocksLoggingAndTheQueueStaysBounded) {
+    test::Gate gate;
+    HttpTestServer server([&](const HttpTestServer::Request&) {
+        gate.Wait();
+        return HttpTestServer::Reply{200, "{}"};
+    });
+    AnalyticsLogSettings settings = Settings(server.Url("/collect"));
+    settings.collector.batchSize = 2;
+    settings.collector.maxQueuedEvents = 5;
+    AnalyticsLog log(settings, http);
+    log.LogEvent("A", {});
+    ASSERT_TRUE(test::WaitUntil([&] { return server.Requests().size() == 1; }));  // the POST of A is held
+
+    // The server holds the first POST; logging goes on regardless (a blocking call would hang here).
+    for (int i = 0; i < 10; ++i) log.LogEvent("N" + std::to_string(i), {});
+    EXPECT_EQ(log.Uploader()->QueuedCount(), 5u);
+    EXPECT_EQ(log.Uploader()->DroppedCount(), 6u);
+    EXPECT_EQ(Lines(log.FilePath()).size(), 11u) << "the file keeps everything";
+
+    gate.Open();
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Uploader()->QueuedCount() == 0; }));
+    const std::vector<std::string> names = Delivered(server);
+    // The batch in flight survived; the oldest waiting events made room for the newest.
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "N6", "N7", "N8", "N9"}));
+}
+
+TEST(AnalyticsInstallTracker, RecordsTheFirstLaunchOnceWithoutTheKeyInClear) {
+    test::ScratchFolder folder("install");
+    const std::string key = "12345678901234567890";
+    Log::ScopedCapture log;
+    {
+        FileInstallTracker tracker(folder.path());
+        tracker.Init(key);
+        tracker.Init(key);
+        EXPECT_TRUE(tracker.RecordedFirstLaunch());
+    }
+    const std::string record = test::ReadText(folder.File("install.json"));
+    const json parsed = json::parse(record);
+    EXPECT_TRUE(parsed["firstLaunchMs"].is_number_integer());
+    EXPECT_EQ(parsed["sdkKey"], "****************7890");
+    EXPECT_EQ(record.find(key), std::string::npos);
+    for (const LogLine& line : log.Lines()) EXPECT_EQ(line.text.find(key), std::string::npos) << line.text;
+
+    FileInstallTracker nextRun(folder.path());
+    nextRun.Init(key);
+    EXPECT_FALSE(nextRun.RecordedFirstLaunch());
+    EXPECT_EQ(test::ReadText(folder.File("install.json")), record);
+}
+
+}  // namespace
+}  // namespace hueleaf

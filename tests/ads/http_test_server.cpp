@@ -1,0 +1,169 @@
+#include "http_test_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+namespace hueleaf::test {
+
+namespace {
+
+const char* StatusText(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
+    }
+}
+
+bool SendAll(int fd, const std::string& data) {
+    size_t sent = 0;
+    while (sent < data.size()) {
+        const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+HttpTestServer::HttpTestServer(Handler handler) : handler_(std::move(handler)) {
+    Start();
+}
+
+HttpTestServer::~HttpTestServer() {
+    Stop();
+}
+
+void HttpTestServer::Start() {
+    if (thread_.joinable()) return;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) throw std::runtime_error("socket failed");
+    const int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port_));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
+        ::close(fd);
+        throw std::runtime_error("bind/listen on 127.0.0.1 failed");
+    }
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    listener_ = fd;
+    stopping_ = false;
+    thread_ = std::thread([this, fd] { Serve(fd); });
+}
+
+void HttpTestServer::Stop() {
+    if (!thread_.joinable()) return;
+    stopping_ = true;
+    thread_.join();
+    ::close(listener_);
+    listener_ = -1;
+}
+
+std::string HttpTestServer::Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::vector<HttpTestServer::Request> HttpTestServer::Requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+void HttpTestServer::SetHandler(Handler handler) {
+    std::lock_guard lock(mutex_);
+    handler_ = std::move(handler);
+}
+
+std::string HttpTestServer::UnusedUrl(const std::string& path) {
+    // Bind a fresh port, note it and close it again: nothing listens there afterwards.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + path;
+}
+
+void HttpTestServer::Serve(int listener) {
+    while (!stopping_) {
+        pollfd waiting{listener, POLLIN, 0};
+        if (::poll(&waiting, 1, 20) <= 0) continue;
+        const int connection = ::accept(listener, nullptr, nullptr);
+        if (connection < 0) continue;
+        Answer(connection);
+        ::close(connection);
+    }
+}
+
+void HttpTestServer::Answer(int connection) {
+    std::string data;
+    char buffer[4096];
+    size_t headerEnd = std::string::npos;
+    size_t contentLength = 0;
+    for (;;) {
+        if (headerEnd != std::string::npos && data.size() >= headerEnd + 4 + contentLength) break;
+        const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+        if (n <= 0) return;
+        data.append(buffer, static_cast<size_t>(n));
+        if (headerEnd == std::string::npos && (headerEnd = data.find("\r\n\r\n")) != std::string::npos) {
+            std::string headers = data.substr(0, headerEnd);
+            for (char& c : headers) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const size_t at = headers.find("content-length:");
+            if (at != std::string::npos) contentLength = std::stoul(headers.substr(at + 15));
+        }
+    }
+    Request request;
+    const size_t methodEnd = data.find(' ');
+    const size_t pathEnd = data.find(' ', methodEnd + 1);
+    request.method = data.substr(0, methodEnd);
+    request.path = data.substr(methodEnd + 1, pathEnd - methodEnd - 1);
+    request.body = data.substr(headerEnd + 4, contentLength);
+
+    Handler handler;
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(request);
+        handler = handler_;
+    }
+    const Reply reply = handler ? handler(request) : Reply{404, ""};
+    std::string response =
+        "HTTP/1.1 " + std::to_string(reply.status) + " " + StatusText(reply.status) + "\r\n";
+    response += "Content-Type: " + reply.contentType + "\r\n";
+    response += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+    response += "Connection: close\r\n\r\n";
+    response += reply.body;
+    SendAll(connection, response);
+}
+
+bool WaitUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+}  // namespace hueleaf::test
