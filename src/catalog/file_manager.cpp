@@ -67,13 +67,25 @@ bool FileManager::IsValidId(std::string_view id) {
            id.find('\0') == std::string_view::npos;
 }
 
-std::string FileManager::PathJSON() { return Join("/info.json"); }
-std::string FileManager::PathSVG() { return Join("/svg_"); }
-std::string FileManager::PathWhitePNG() { return Join("/png_"); }
-std::string FileManager::PathCurrentTexture() { return Join("/currentTexture_"); }
-std::string FileManager::PathState() { return Join("/coloringStateData"); }
+std::string FileManager::PathJSON() {
+    return Join("/info.json");
+}
+std::string FileManager::PathSVG() {
+    return Join("/svg_");
+}
+std::string FileManager::PathWhitePNG() {
+    return Join("/png_");
+}
+std::string FileManager::PathCurrentTexture() {
+    return Join("/currentTexture_");
+}
+std::string FileManager::PathState() {
+    return Join("/coloringStateData");
+}
 
-bool FileManager::JSONFileExists() { return Files::Exists(PathJSON()); }
+bool FileManager::JSONFileExists() {
+    return Files::Exists(PathJSON());
+}
 
 std::string FileManager::GetInfoJSON() {
     const std::string path = PathJSON();
@@ -85,9 +97,13 @@ std::string FileManager::GetInfoJSON() {
     return WithoutByteOrderMark(std::move(*text));
 }
 
-bool FileManager::SetInfoJSON(std::string_view text) { return Files::WriteAtomic(PathJSON(), text); }
+bool FileManager::SetInfoJSON(std::string_view text) {
+    return Files::WriteAtomic(PathJSON(), text);
+}
 
-void FileManager::DeleteJSON() { Files::Remove(PathJSON()); }
+void FileManager::DeleteJSON() {
+    Files::Remove(PathJSON());
+}
 
 bool FileManager::IsSvgAvailable(const std::string& id) {
     if (!IsValidId(id)) return false;

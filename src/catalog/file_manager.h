@@ -29,7 +29,7 @@
 namespace hueleaf {
 
 class FileManager {
-public:
+  public:
     // The app's writable persistent folder (no trailing '/' needed). Set once at start.
     static void SetDataFolder(std::string folder);
     static std::string DataFolder();

@@ -55,7 +55,7 @@ SaveDataCodecSettings settings;
 // Reads one stream into a SaveData. Any layout error marks the reader failed; `otherClass`
 // names the root when it is not a SaveData record.
 class SaveDataReader {
-public:
+  public:
     explicit SaveDataReader(std::span<const uint8_t> bytes) : in_(bytes) {}
 
     enum class Result { Record, Null, OtherClass, Malformed };
@@ -75,16 +75,25 @@ public:
         if (in_.Failed()) return Malformed();
 
         switch (type) {
-            case kClassWithMembersAndTypes: break;
-            case kObjectNull: return Result::Null;
-            case kBinaryObjectString: otherClass = "string"; return Result::OtherClass;
+            case kClassWithMembersAndTypes:
+                break;
+            case kObjectNull:
+                return Result::Null;
+            case kBinaryObjectString:
+                otherClass = "string";
+                return Result::OtherClass;
             case kSystemClassWithMembersAndTypes:
-            case kSystemClassWithMembers: otherClass = "system class"; return Result::OtherClass;
+            case kSystemClassWithMembers:
+                otherClass = "system class";
+                return Result::OtherClass;
             case kArraySinglePrimitive:
             case kArraySingleObject:
             case kArraySingleString:
-            case kBinaryArray: otherClass = "array"; return Result::OtherClass;
-            default: return Malformed();
+            case kBinaryArray:
+                otherClass = "array";
+                return Result::OtherClass;
+            default:
+                return Malformed();
         }
 
         int32_t objectId = 0;
@@ -104,7 +113,7 @@ public:
     std::string otherClass;
     size_t FailedAt() const { return in_.Position(); }
 
-private:
+  private:
     Result Malformed() {
         in_.Fail();
         return Result::Malformed;
@@ -192,7 +201,8 @@ private:
             uint8_t type = 0;
             if (!in_.Byte(type)) return false;
             switch (type) {
-                case kMessageEnd: return pendingNumId_ == 0 && pendingFlagsId_ == 0;
+                case kMessageEnd:
+                    return pendingNumId_ == 0 && pendingFlagsId_ == 0;
                 case kBinaryLibrary:
                     if (!SkipLibrary()) return false;
                     break;
@@ -209,7 +219,8 @@ private:
                     if (pendingFlagsId_ == 0 || !ReadBoolArray(&pendingFlagsId_)) return in_.Fail();
                     pendingFlagsId_ = 0;
                     break;
-                default: return in_.Fail();
+                default:
+                    return in_.Fail();
             }
         }
     }
@@ -286,14 +297,16 @@ std::vector<uint8_t> SaveDataCodec::Encode(const SaveData& data, const std::stri
 std::optional<SaveData> SaveDataCodec::Decode(std::span<const uint8_t> bytes, const std::string& source) {
     SaveDataReader reader(bytes);
     switch (reader.Read()) {
-        case SaveDataReader::Result::Record: return std::move(reader.data);
+        case SaveDataReader::Result::Record:
+            return std::move(reader.data);
         case SaveDataReader::Result::Null:
             Log::Info(source + " holds a null object, not a progress record");
             return std::nullopt;
         case SaveDataReader::Result::OtherClass:
             Log::Info(source + " holds a " + reader.otherClass + ", not a progress record");
             return std::nullopt;
-        case SaveDataReader::Result::Malformed: break;
+        case SaveDataReader::Result::Malformed:
+            break;
     }
     Log::Warning(source + " is not a valid progress record (truncated or malformed near byte " +
                  std::to_string(reader.FailedAt()) + " of " + std::to_string(bytes.size()) + ")");

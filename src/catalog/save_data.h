@@ -42,7 +42,7 @@ struct SaveDataCodecSettings {
 };
 
 class SaveDataCodec {
-public:
+  public:
     // The library name used by Encode when none is given (the process-wide setting).
     static void SetSettings(SaveDataCodecSettings settings);
     static SaveDataCodecSettings Settings();
@@ -54,7 +54,8 @@ public:
     // is null or of another class (an info line), and for anything truncated or malformed (one
     // warning naming `source`, e.g. the file's path). Never reads past the end of `bytes` and
     // never allocates from a length that the bytes left cannot hold.
-    static std::optional<SaveData> Decode(std::span<const uint8_t> bytes, const std::string& source = "stream");
+    static std::optional<SaveData> Decode(std::span<const uint8_t> bytes,
+                                          const std::string& source = "stream");
 };
 
 }  // namespace hueleaf

@@ -36,31 +36,79 @@ std::shared_ptr<IPreferenceStore> SaveManager::Store() {
     return store;
 }
 
-bool SaveManager::GetFlag(std::string_view key) { return Store()->GetInt(key) == 1; }
-void SaveManager::SetFlag(std::string_view key, bool value) { Store()->SetInt(key, value ? 1 : 0); }
-int32_t SaveManager::GetCounter(std::string_view key) { return Store()->GetInt(key).value_or(0); }
-void SaveManager::SetCounter(std::string_view key, int32_t value) { Store()->SetInt(key, value); }
+bool SaveManager::GetFlag(std::string_view key) {
+    return Store()->GetInt(key) == 1;
+}
+void SaveManager::SetFlag(std::string_view key, bool value) {
+    Store()->SetInt(key, value ? 1 : 0);
+}
+int32_t SaveManager::GetCounter(std::string_view key) {
+    return Store()->GetInt(key).value_or(0);
+}
+void SaveManager::SetCounter(std::string_view key, int32_t value) {
+    Store()->SetInt(key, value);
+}
 
-bool SaveManager::GetPpAccepted() { return GetFlag("ppAccepted"); }
-void SaveManager::SetPpAccepted(bool value) { SetFlag("ppAccepted", value); }
-bool SaveManager::GetIsDebug() { return GetFlag("isDebug"); }
-void SaveManager::SetIsDebug(bool value) { SetFlag("isDebug", value); }
-bool SaveManager::GetInterstitialsDisabled() { return GetFlag("interstitialsDisabled"); }
-void SaveManager::SetInterstitialsDisabled(bool value) { SetFlag("interstitialsDisabled", value); }
-bool SaveManager::GetRewardedDisabled() { return GetFlag("rewardedDisabled"); }
-void SaveManager::SetRewardedDisabled(bool value) { SetFlag("rewardedDisabled", value); }
-bool SaveManager::GetBannerDisabled() { return GetFlag("bannerDisabled"); }
-void SaveManager::SetBannerDisabled(bool value) { SetFlag("bannerDisabled", value); }
-int32_t SaveManager::GetHintCount() { return GetCounter("hintCount"); }
-void SaveManager::SetHintCount(int32_t value) { SetCounter("hintCount", value); }
-bool SaveManager::GetFirstHintsAdded() { return GetFlag("firstHintsAdded"); }
-void SaveManager::SetFirstHintsAdded(bool value) { SetFlag("firstHintsAdded", value); }
-int32_t SaveManager::GetColoredCounter() { return GetCounter("coloredCounter"); }
-void SaveManager::SetColoredCounter(int32_t value) { SetCounter("coloredCounter", value); }
-int32_t SaveManager::GetColoredCount() { return GetCounter("coloredCount"); }
-void SaveManager::SetColoredCount(int32_t value) { SetCounter("coloredCount", value); }
-bool SaveManager::GetRated() { return GetFlag("rated"); }
-void SaveManager::SetRated(bool value) { SetFlag("rated", value); }
+bool SaveManager::GetPpAccepted() {
+    return GetFlag("ppAccepted");
+}
+void SaveManager::SetPpAccepted(bool value) {
+    SetFlag("ppAccepted", value);
+}
+bool SaveManager::GetIsDebug() {
+    return GetFlag("isDebug");
+}
+void SaveManager::SetIsDebug(bool value) {
+    SetFlag("isDebug", value);
+}
+bool SaveManager::GetInterstitialsDisabled() {
+    return GetFlag("interstitialsDisabled");
+}
+void SaveManager::SetInterstitialsDisabled(bool value) {
+    SetFlag("interstitialsDisabled", value);
+}
+bool SaveManager::GetRewardedDisabled() {
+    return GetFlag("rewardedDisabled");
+}
+void SaveManager::SetRewardedDisabled(bool value) {
+    SetFlag("rewardedDisabled", value);
+}
+bool SaveManager::GetBannerDisabled() {
+    return GetFlag("bannerDisabled");
+}
+void SaveManager::SetBannerDisabled(bool value) {
+    SetFlag("bannerDisabled", value);
+}
+int32_t SaveManager::GetHintCount() {
+    return GetCounter("hintCount");
+}
+void SaveManager::SetHintCount(int32_t value) {
+    SetCounter("hintCount", value);
+}
+bool SaveManager::GetFirstHintsAdded() {
+    return GetFlag("firstHintsAdded");
+}
+void SaveManager::SetFirstHintsAdded(bool value) {
+    SetFlag("firstHintsAdded", value);
+}
+int32_t SaveManager::GetColoredCounter() {
+    return GetCounter("coloredCounter");
+}
+void SaveManager::SetColoredCounter(int32_t value) {
+    SetCounter("coloredCounter", value);
+}
+int32_t SaveManager::GetColoredCount() {
+    return GetCounter("coloredCount");
+}
+void SaveManager::SetColoredCount(int32_t value) {
+    SetCounter("coloredCount", value);
+}
+bool SaveManager::GetRated() {
+    return GetFlag("rated");
+}
+void SaveManager::SetRated(bool value) {
+    SetFlag("rated", value);
+}
 
 bool SaveManager::IsHintReceivedFromImage(std::string_view imageId) {
     return GetFlag(Key("isHintReceivedFromImage_", imageId));
@@ -68,13 +116,21 @@ bool SaveManager::IsHintReceivedFromImage(std::string_view imageId) {
 void SaveManager::SetHintReceivedFromImage(std::string_view imageId) {
     SetFlag(Key("isHintReceivedFromImage_", imageId), true);
 }
-bool SaveManager::IsImageUnlocked(std::string_view imageId) { return GetFlag(Key("isImageUnlocked_", imageId)); }
-void SaveManager::UnlockImage(std::string_view imageId) { SetFlag(Key("isImageUnlocked_", imageId), true); }
-bool SaveManager::IsPngDownloaded(std::string_view id) { return GetFlag(Key("isPngDownloaded_", id)); }
+bool SaveManager::IsImageUnlocked(std::string_view imageId) {
+    return GetFlag(Key("isImageUnlocked_", imageId));
+}
+void SaveManager::UnlockImage(std::string_view imageId) {
+    SetFlag(Key("isImageUnlocked_", imageId), true);
+}
+bool SaveManager::IsPngDownloaded(std::string_view id) {
+    return GetFlag(Key("isPngDownloaded_", id));
+}
 void SaveManager::SetPngDownloaded(std::string_view id, bool downloaded) {
     SetFlag(Key("isPngDownloaded_", id), downloaded);
 }
-bool SaveManager::IsSvgDownloaded(std::string_view id) { return GetFlag(Key("isSvgDownloaded_", id)); }
+bool SaveManager::IsSvgDownloaded(std::string_view id) {
+    return GetFlag(Key("isSvgDownloaded_", id));
+}
 void SaveManager::SetSvgDownloaded(std::string_view id, bool downloaded) {
     SetFlag(Key("isSvgDownloaded_", id), downloaded);
 }
@@ -90,6 +146,8 @@ bool SaveManager::IsImageDone(const std::string& imageId) {
     return data && std::ranges::find(data->filledColors, false) == data->filledColors.end();
 }
 
-void SaveManager::DeleteAll() { Store()->DeleteAll(); }
+void SaveManager::DeleteAll() {
+    Store()->DeleteAll();
+}
 
 }  // namespace hueleaf

@@ -23,7 +23,7 @@
 namespace hueleaf {
 
 class SaveManager {
-public:
+  public:
     static void SetStore(std::shared_ptr<IPreferenceStore> store);
     static std::shared_ptr<IPreferenceStore> Store();
 
@@ -85,7 +85,7 @@ public:
     // default afterwards.
     static void DeleteAll();
 
-private:
+  private:
     static bool GetFlag(std::string_view key);
     static void SetFlag(std::string_view key, bool value);
     static int32_t GetCounter(std::string_view key);

@@ -20,11 +20,13 @@ std::mutex settingsMutex;
 FileWriteSettings writeSettings;
 Files::BeforeReplaceHook beforeReplace;
 
-std::string ErrnoText() { return std::strerror(errno); }
+std::string ErrnoText() {
+    return std::strerror(errno);
+}
 
 // Closes a descriptor when it goes out of scope.
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() { Close(); }
     FileDescriptor(const FileDescriptor&) = delete;
@@ -40,21 +42,9 @@ public:
         return result == 0;
     }
 
-private:
+  private:
     int fd_;
 };
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-void SyncFolder(const std::string& folder) {
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Valid()) ::fsync(dir.Get());
-}
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
     while (size > 0) {
@@ -147,7 +137,6 @@ bool Files::WriteAtomic(const std::string& path, std::span<const uint8_t> data) 
         ::unlink(temp.c_str());
         return false;
     }
-    if (settings.syncToDisk) SyncFolder(FolderOf(path));
     return true;
 }
 

@@ -21,13 +21,14 @@
 namespace hueleaf {
 
 struct FileWriteSettings {
-    // fsync the new file and its folder before and after the rename, so a replaced file also
-    // survives a power loss (not only an application crash). Default true.
+    // fsync the temporary file before the rename, so that after a power loss (not only an
+    // application crash) the file holds either its old or its new content, whole. The folder is
+    // not synced: which of the two survives a power loss is left to the file system. Default true.
     bool syncToDisk = true;
 };
 
 class Files {
-public:
+  public:
     // Whether `path` names an existing regular file.
     static bool Exists(const std::string& path);
 

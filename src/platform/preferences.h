@@ -20,7 +20,7 @@
 namespace hueleaf {
 
 class IPreferenceStore {
-public:
+  public:
     virtual ~IPreferenceStore() = default;
 
     // The value under `key`, or none when the key is missing (or the store cannot be read,
@@ -40,7 +40,7 @@ public:
 
 // A store that lives only as long as the object: nothing is written anywhere.
 class MemoryPreferenceStore final : public IPreferenceStore {
-public:
+  public:
     std::optional<int32_t> GetInt(std::string_view key) override {
         std::lock_guard lock(mutex_);
         auto it = values_.find(key);
@@ -68,7 +68,7 @@ public:
         return {values_.begin(), values_.end()};
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::map<std::string, int32_t, std::less<>> values_;
 };

@@ -22,7 +22,7 @@
 namespace hueleaf {
 
 class BinaryWriter {
-public:
+  public:
     void Byte(uint8_t value) { bytes_.push_back(value); }
     void Int32(int32_t value) {
         const auto u = static_cast<uint32_t>(value);
@@ -46,12 +46,12 @@ public:
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
     std::vector<uint8_t> Take() { return std::move(bytes_); }
 
-private:
+  private:
     std::vector<uint8_t> bytes_;
 };
 
 class BinaryReader {
-public:
+  public:
     explicit BinaryReader(std::span<const uint8_t> data) : data_(data) {}
 
     size_t Remaining() const { return failed_ ? 0 : data_.size() - pos_; }
@@ -108,7 +108,7 @@ public:
         return false;
     }
 
-private:
+  private:
     bool Need(size_t count) {
         if (failed_ || data_.size() - pos_ < count) return Fail();
         return true;

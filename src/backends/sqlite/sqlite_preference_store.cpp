@@ -10,7 +10,7 @@ namespace {
 
 // Resets a statement (and drops its bindings) when the call using it ends.
 class StatementScope {
-public:
+  public:
     explicit StatementScope(sqlite3_stmt* statement) : statement_(statement) {}
     ~StatementScope() {
         sqlite3_reset(statement_);
@@ -19,7 +19,7 @@ public:
     StatementScope(const StatementScope&) = delete;
     StatementScope& operator=(const StatementScope&) = delete;
 
-private:
+  private:
     sqlite3_stmt* statement_;
 };
 
@@ -41,11 +41,12 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::st
     sqlite3_busy_timeout(store->db_, 2000);
     // The journal mode is kept in the file; a file that is not a database fails here.
     const bool inMemory = path == ":memory:";
-    const char* setup = inMemory ? "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL)"
-                                   " WITHOUT ROWID;"
-                                 : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                                   "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL)"
-                                   " WITHOUT ROWID;";
+    const char* setup = inMemory
+                            ? "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL)"
+                              " WITHOUT ROWID;"
+                            : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                              "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL)"
+                              " WITHOUT ROWID;";
     if (sqlite3_exec(store->db_, setup, nullptr, nullptr, nullptr) != SQLITE_OK || !store->Prepare()) {
         store->Fail("set up");
         return nullptr;
@@ -59,7 +60,9 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::OpenInFolder(const
     return Open(path + kFileName);
 }
 
-std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::OpenInMemory() { return Open(":memory:"); }
+std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::OpenInMemory() {
+    return Open(":memory:");
+}
 
 SqlitePreferenceStore::~SqlitePreferenceStore() {
     for (sqlite3_stmt* statement : {get_, set_, delete_, deleteAll_, all_}) sqlite3_finalize(statement);
@@ -75,7 +78,8 @@ bool SqlitePreferenceStore::Prepare() {
         {&all_, "SELECT key, value FROM prefs ORDER BY key"},
     };
     for (const auto& [target, sql] : statements) {
-        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, target, nullptr) != SQLITE_OK) return false;
+        if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, target, nullptr) != SQLITE_OK)
+            return false;
     }
     return true;
 }
@@ -102,7 +106,8 @@ std::optional<int32_t> SqlitePreferenceStore::GetInt(std::string_view key) {
 bool SqlitePreferenceStore::SetInt(std::string_view key, int32_t value) {
     std::lock_guard lock(mutex_);
     StatementScope scope(set_);
-    if (!BindKey(set_, key) || sqlite3_bind_int(set_, 2, value) != SQLITE_OK || sqlite3_step(set_) != SQLITE_DONE)
+    if (!BindKey(set_, key) || sqlite3_bind_int(set_, 2, value) != SQLITE_OK ||
+        sqlite3_step(set_) != SQLITE_DONE)
         return Fail("write");
     return true;
 }

@@ -22,7 +22,7 @@ struct sqlite3_stmt;
 namespace hueleaf {
 
 class SqlitePreferenceStore final : public IPreferenceStore {
-public:
+  public:
     // The database's file name inside the data folder.
     static constexpr const char* kFileName = "preferences.sqlite";
 
@@ -45,7 +45,7 @@ public:
 
     const std::string& Path() const { return path_; }
 
-private:
+  private:
     SqlitePreferenceStore() = default;
     bool Prepare();
     bool Fail(const char* what) const;

@@ -1,0 +1,95 @@
+// The hueleaf-data tool, run as a process on a real data folder.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "catalog/file_manager.h"
+#include "storage_fixture.h"
+
+namespace hueleaf::testing {
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr together
+};
+
+std::string Quote(const std::string& arg) {
+    std::string quoted = "'";
+    for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+Result RunTool(std::initializer_list<std::string> args) {
+    std::string command = Quote(HUELEAF_DATA_TOOL);
+    for (const std::string& arg : args) command += " " + Quote(arg);
+    command += " 2>&1";
+    Result result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
+    const int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+using StorageDataTool = StorageTest;
+
+TEST_F(StorageDataTool, WritesAndShowsProgressFiles) {
+    const std::string file = FileManager::PathState() + "5";
+    EXPECT_EQ(RunTool({"progress", "write", file, "--id", "5", "--flags", "101"}).exitCode, 0);
+    EXPECT_EQ(FileManager::LoadState("5"), (SaveData{"5", {true, false, true}}));
+
+    const Result shown = RunTool({"progress", "show", file});
+    EXPECT_EQ(shown.exitCode, 0);
+    EXPECT_NE(shown.output.find("id: 5\nflags: 101\n"), std::string::npos) << shown.output;
+
+    WriteAll(file, "garbage");
+    const Result broken = RunTool({"progress", "show", file});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_NE(broken.output.find("not a valid progress record"), std::string::npos) << broken.output;
+    EXPECT_EQ(RunTool({"progress", "show", temp / "none"}).exitCode, 1);
+    EXPECT_EQ(RunTool({"progress", "write", file, "--flags", "12"}).exitCode, 2);
+    EXPECT_EQ(RunTool({"progress", "write", file, "--id"}).exitCode, 2);
+}
+
+TEST_F(StorageDataTool, ReadsAndWritesPreferences) {
+    SaveManager::SetHintCount(3);
+    EXPECT_EQ(RunTool({"prefs", "set", dataFolder, "isImageUnlocked_7", "1"}).exitCode, 0);
+    EXPECT_TRUE(SaveManager::IsImageUnlocked("7")) << "seen by the game's open connection";
+
+    const Result list = RunTool({"prefs", "list", dataFolder});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.output, "hintCount=3\nisImageUnlocked_7=1\n");
+    const Result get = RunTool({"prefs", "get", dataFolder, "hintCount"});
+    EXPECT_EQ(get.exitCode, 0);
+    EXPECT_EQ(get.output, "3\n");
+
+    struct Case {
+        std::initializer_list<std::string> args;
+        int exitCode;
+    };
+    const std::string empty = temp / "empty";
+    std::filesystem::create_directories(empty);
+    const Case failures[] = {
+        {{"prefs", "get", dataFolder, "missing"}, 1},
+        {{"prefs", "list", empty}, 1},
+        {{"prefs", "set", dataFolder, "hintCount", "99999999999"}, 2},
+        {{"prefs", "set", dataFolder, "hintCount", "4x"}, 2},
+        {{"prefs", "remove", dataFolder, "hintCount"}, 2},
+        {{"progress"}, 2},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(*(c.args.begin() + (c.args.size() > 1 ? 1 : 0)));
+        EXPECT_EQ(RunTool(c.args).exitCode, c.exitCode);
+    }
+    EXPECT_EQ(SaveManager::GetHintCount(), 3);
+    EXPECT_FALSE(std::filesystem::exists(empty + "/" + SqlitePreferenceStore::kFileName));
+}
+
+}  // namespace
+}  // namespace hueleaf::testing

@@ -1,0 +1,208 @@
+// The local file store on a real data folder: paths, availability, progress files, images.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "catalog/file_manager.h"
+#include "catalog/save_manager.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/png.h"
+#include "storage_fixture.h"
+
+namespace hueleaf::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+using StorageFiles = StorageTest;
+
+size_t LibraryBytes() {
+    return SaveDataCodec::Settings().libraryName.size();
+}
+
+TEST_F(StorageFiles, PathsJoinTheFolderSuffixAndId) {
+    EXPECT_EQ(FileManager::PathJSON(), dataFolder + "/info.json");
+    EXPECT_EQ(FileManager::PathSVG() + "17", dataFolder + "/svg_17");
+    EXPECT_EQ(FileManager::PathWhitePNG() + "17", dataFolder + "/png_17");
+    EXPECT_EQ(FileManager::PathCurrentTexture() + "17", dataFolder + "/currentTexture_17");
+    EXPECT_EQ(FileManager::PathState() + "17", dataFolder + "/coloringStateData17");
+    FileManager::SetDataFolder(dataFolder + "/");
+    EXPECT_EQ(FileManager::PathJSON(), dataFolder + "/info.json");
+}
+
+TEST_F(StorageFiles, ProgressFileHoldsExactlyTheRecord) {
+    ASSERT_TRUE(FileManager::SaveState({"5", {true, false, true}}, "5"));
+    const auto bytes = ReadAll(dataFolder + "/coloringStateData5");
+    ASSERT_EQ(bytes.size(), 87 + LibraryBytes() + 1 + 3);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()), (std::vector<uint8_t>{1, 0, 1, 0x0B}));
+    EXPECT_EQ(FileManager::LoadState("5"), (SaveData{"5", {true, false, true}}));
+
+    // A shorter record over a longer one leaves exactly the new length.
+    ASSERT_TRUE(FileManager::SaveState({"5", std::vector<bool>(200, true)}, "5"));
+    ASSERT_TRUE(FileManager::SaveState({"5", {false}}, "5"));
+    EXPECT_EQ(fs::file_size(dataFolder + "/coloringStateData5"), 87 + LibraryBytes() + 1 + 1);
+    EXPECT_EQ(FileManager::LoadState("5"), (SaveData{"5", {false}}));
+    EXPECT_FALSE(fs::exists(Files::TempPathFor(dataFolder + "/coloringStateData5")));
+}
+
+TEST_F(StorageFiles, CrashBeforeTheRenameKeepsTheOldRecord) {
+    const SaveData old{"9", {true, true, false}};
+    ASSERT_TRUE(FileManager::SaveState(old, "9"));
+    Files::SetBeforeReplaceHook([](const std::string&, const std::string&) { return false; });
+    EXPECT_FALSE(FileManager::SaveState({"9", {true, true, true, true}}, "9"));
+    Files::SetBeforeReplaceHook(nullptr);
+
+    EXPECT_EQ(FileManager::LoadState("9"), old);
+    EXPECT_TRUE(fs::exists(Files::TempPathFor(FileManager::PathState() + "9")));  // what the crash left
+    // The next save goes through and takes the leftover's place.
+    ASSERT_TRUE(FileManager::SaveState({"9", {false}}, "9"));
+    EXPECT_EQ(FileManager::LoadState("9"), (SaveData{"9", {false}}));
+    EXPECT_FALSE(fs::exists(Files::TempPathFor(FileManager::PathState() + "9")));
+}
+
+TEST_F(StorageFiles, BrokenOrForeignProgressFileReadsAsNone) {
+    ASSERT_TRUE(FileManager::SaveState({"3", {true, false}}, "3"));
+    auto bytes = ReadAll(FileManager::PathState() + "3");
+    WriteAll(FileManager::PathState() + "3", std::string(bytes.begin(), bytes.begin() + 40));
+    Log::ScopedCapture log;
+    EXPECT_EQ(FileManager::LoadState("3"), std::nullopt);
+    EXPECT_TRUE(log.Contains("coloringStateData3"));
+    EXPECT_FALSE(SaveManager::IsImageDone("3"));
+    EXPECT_EQ(FileManager::LoadState("missing"), std::nullopt);
+}
+
+TEST_F(StorageFiles, AvailabilityNeedsTheFileAndTheFlag) {
+    struct Kind {
+        const char* name;
+        std::string (*path)();
+        bool (*available)(const std::string&);
+        bool (*flag)(std::string_view);
+        void (*setFlag)(std::string_view, bool);
+    };
+    const Kind kinds[] = {
+        {"drawing", FileManager::PathSVG, FileManager::IsSvgAvailable, SaveManager::IsSvgDownloaded,
+         SaveManager::SetSvgDownloaded},
+        {"white image", FileManager::PathWhitePNG, FileManager::IsPngAvailable, SaveManager::IsPngDownloaded,
+         SaveManager::SetPngDownloaded},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const std::string file = k.path() + "4";
+        WriteAll(file, "bytes");
+        EXPECT_FALSE(k.available("4")) << "a file left by a cut-short download is not used";
+        k.setFlag("4", true);
+        EXPECT_TRUE(k.available("4"));
+
+        fs::remove(file);
+        EXPECT_FALSE(k.available("4"));
+        EXPECT_FALSE(k.flag("4")) << "the check clears the flag of a missing file";
+        WriteAll(file, "bytes");
+        EXPECT_FALSE(k.available("4")) << "a file put back waits for a download to set the flag";
+    }
+}
+
+TEST_F(StorageFiles, PathLikeIdsTouchAndReadNothing) {
+    const std::string ids[] = {"../x", "a/b", "a\\b", "", ".", ".."};
+    // Put a file wherever a naive join would lead, so a missed check would find or delete it.
+    for (const std::string& id : ids) {
+        const std::string record(reinterpret_cast<const char*>(SaveDataCodec::Encode({id, {true}}).data()),
+                                 SaveDataCodec::Encode({id, {true}}).size());
+        WriteAll(FileManager::PathSVG() + id, "<svg/>");
+        WriteAll(FileManager::PathWhitePNG() + id, "png");
+        WriteAll(FileManager::PathCurrentTexture() + id, "png");
+        WriteAll(FileManager::PathState() + id, record);
+        store->SetInt("isSvgDownloaded_" + id, 1);
+        store->SetInt("isPngDownloaded_" + id, 1);
+    }
+    const auto filesBefore = Snapshot(temp.Path());
+    const auto prefsBefore = store->All();
+
+    for (const std::string& id : ids) {
+        SCOPED_TRACE("id '" + id + "'");
+        EXPECT_FALSE(FileManager::IsSvgAvailable(id));
+        EXPECT_FALSE(FileManager::IsPngAvailable(id));
+        EXPECT_EQ(FileManager::LoadSvg(id), std::nullopt);
+        EXPECT_EQ(FileManager::LoadState(id), std::nullopt);
+        EXPECT_FALSE(FileManager::IsCurrentTextureExists(id));
+        EXPECT_EQ(FileManager::LoadWhiteTexture(id), nullptr);
+        EXPECT_EQ(FileManager::LoadCurrentTexture(id), nullptr);
+        EXPECT_FALSE(SaveManager::IsImageDone(id));
+        EXPECT_FALSE(FileManager::SaveState({id, {false}}, id));
+        EXPECT_FALSE(FileManager::SaveCurrentTexture(Texture(1, 1), id));
+        FileManager::DeleteCurrentTexture(id);
+        FileManager::DeleteWhiteTexture(id);
+        FileManager::DeleteStateData(id);
+        FileManager::DeleteAllFilesById(id);
+    }
+    EXPECT_EQ(Snapshot(temp.Path()), filesBefore);
+    EXPECT_EQ(store->All(), prefsBefore);
+}
+
+TEST_F(StorageFiles, DeletesRemoveOnlyTheirOwnFiles) {
+    for (const std::string id : {"1", "12"}) {
+        WriteAll(FileManager::PathSVG() + id, "<svg/>");
+        WriteAll(FileManager::PathWhitePNG() + id, "png");
+        WriteAll(FileManager::PathCurrentTexture() + id, "png");
+        ASSERT_TRUE(FileManager::SaveState({id, {true}}, id));
+        SaveManager::SetSvgDownloaded(id, true);
+    }
+    FileManager::DeleteStateData("1");
+    EXPECT_FALSE(fs::exists(FileManager::PathState() + "1"));
+    EXPECT_FALSE(FileManager::IsCurrentTextureExists("1"));
+    EXPECT_TRUE(fs::exists(FileManager::PathSVG() + "1"));
+
+    FileManager::DeleteAllFilesById("1");
+    FileManager::DeleteAllFilesById("1");  // missing files are no error
+    EXPECT_FALSE(fs::exists(FileManager::PathSVG() + "1"));
+    EXPECT_FALSE(fs::exists(FileManager::PathWhitePNG() + "1"));
+    EXPECT_TRUE(SaveManager::IsSvgDownloaded("1")) << "flags are left as they are";
+    for (const auto& path : {FileManager::PathSVG(), FileManager::PathWhitePNG(),
+                             FileManager::PathCurrentTexture(), FileManager::PathState()}) {
+        EXPECT_TRUE(fs::exists(path + "12")) << path;
+    }
+}
+
+TEST_F(StorageFiles, CatalogAndDrawingTextDropTheByteOrderMark) {
+    EXPECT_FALSE(FileManager::JSONFileExists());
+    ASSERT_TRUE(FileManager::SetInfoJSON("{\"version\": \"ё\"}"));
+    EXPECT_TRUE(FileManager::JSONFileExists());
+    EXPECT_EQ(ReadAll(FileManager::PathJSON()).front(), '{') << "written without a byte-order mark";
+    WriteAll(FileManager::PathJSON(), "\xEF\xBB\xBF{}");
+    EXPECT_EQ(FileManager::GetInfoJSON(), "{}");
+    FileManager::DeleteJSON();
+    FileManager::DeleteJSON();
+    EXPECT_FALSE(FileManager::JSONFileExists());
+    EXPECT_EQ(FileManager::GetInfoJSON(), "");
+
+    EXPECT_EQ(FileManager::LoadSvg("8"), std::nullopt);
+    WriteAll(FileManager::PathSVG() + "8", "\xEF\xBB\xBF<svg>ж</svg>");
+    EXPECT_EQ(FileManager::LoadSvg("8"), "<svg>ж</svg>");
+}
+
+TEST_F(StorageFiles, ImagesRoundTripAndBadBytesGiveAPlaceholder) {
+    Texture texture(3, 2);
+    for (size_t i = 0; i < texture.rgba.size(); ++i) texture.rgba[i] = static_cast<uint8_t>(i * 10);
+    ASSERT_TRUE(FileManager::SaveCurrentTexture(texture, "6"));
+    ASSERT_TRUE(FileManager::IsCurrentTextureExists("6"));
+    const auto loaded = FileManager::LoadCurrentTexture("6");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->width, 3);
+    EXPECT_EQ(loaded->height, 2);
+    EXPECT_EQ(loaded->rgba, texture.rgba);
+
+    WriteAll(FileManager::PathWhitePNG() + "6", "not a png");
+    Log::ScopedCapture log;
+    const auto placeholder = FileManager::LoadWhiteTexture("6");
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->width, 1);
+    EXPECT_EQ(placeholder->height, 1);
+    EXPECT_TRUE(log.Contains("png_6"));
+    EXPECT_EQ(FileManager::LoadWhiteTexture("missing"), nullptr);
+
+    FileManager::DeleteCurrentTexture("6");
+    EXPECT_FALSE(FileManager::IsCurrentTextureExists("6"));
+}
+
+}  // namespace
+}  // namespace hueleaf::testing

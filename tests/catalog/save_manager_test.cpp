@@ -1,0 +1,180 @@
+// The preference accessors over a real SQLite file: keys, the flag rule, the starting grant.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "catalog/save_manager.h"
+#include "coloring/main_controller.h"
+#include "platform/log.h"
+#include "storage_fixture.h"
+
+namespace hueleaf::testing {
+namespace {
+
+using StoragePrefs = StorageTest;
+
+struct FlagKey {
+    const char* key;
+    bool (*get)();
+    void (*set)(bool);
+};
+const FlagKey kFlags[] = {
+    {"ppAccepted", SaveManager::GetPpAccepted, SaveManager::SetPpAccepted},
+    {"isDebug", SaveManager::GetIsDebug, SaveManager::SetIsDebug},
+    {"interstitialsDisabled", SaveManager::GetInterstitialsDisabled, SaveManager::SetInterstitialsDisabled},
+    {"rewardedDisabled", SaveManager::GetRewardedDisabled, SaveManager::SetRewardedDisabled},
+    {"bannerDisabled", SaveManager::GetBannerDisabled, SaveManager::SetBannerDisabled},
+    {"firstHintsAdded", SaveManager::GetFirstHintsAdded, SaveManager::SetFirstHintsAdded},
+    {"rated", SaveManager::GetRated, SaveManager::SetRated},
+};
+
+struct CounterKey {
+    const char* key;
+    int32_t (*get)();
+    void (*set)(int32_t);
+};
+const CounterKey kCounters[] = {
+    {"hintCount", SaveManager::GetHintCount, SaveManager::SetHintCount},
+    {"coloredCounter", SaveManager::GetColoredCounter, SaveManager::SetColoredCounter},
+    {"coloredCount", SaveManager::GetColoredCount, SaveManager::SetColoredCount},
+};
+
+TEST_F(StoragePrefs, FlagsReadTrueOnlyForExactlyOne) {
+    const std::pair<int32_t, bool> stored[] = {{1, true}, {0, false}, {2, false}, {-1, false}};
+    for (const FlagKey& flag : kFlags) {
+        SCOPED_TRACE(flag.key);
+        EXPECT_FALSE(flag.get()) << "missing key";
+        for (const auto& [value, reads] : stored) {
+            store->SetInt(flag.key, value);
+            EXPECT_EQ(flag.get(), reads) << value;
+        }
+        flag.set(true);
+        EXPECT_EQ(store->GetInt(flag.key), 1);
+        flag.set(false);
+        EXPECT_EQ(store->GetInt(flag.key), 0);
+    }
+}
+
+TEST_F(StoragePrefs, CountersReadAsStored) {
+    for (const CounterKey& counter : kCounters) {
+        SCOPED_TRACE(counter.key);
+        EXPECT_EQ(counter.get(), 0) << "missing key";
+        counter.set(-3);
+        EXPECT_EQ(store->GetInt(counter.key), -3);
+        store->SetInt(counter.key, 41);
+        EXPECT_EQ(counter.get(), 41);
+    }
+}
+
+TEST_F(StoragePrefs, PerPictureKeysAreThePrefixAndTheIdVerbatim) {
+    struct PictureKey {
+        const char* prefix;
+        bool (*get)(std::string_view);
+        void (*set)(std::string_view);
+    };
+    const PictureKey keys[] = {
+        {"isHintReceivedFromImage_", SaveManager::IsHintReceivedFromImage,
+         SaveManager::SetHintReceivedFromImage},
+        {"isImageUnlocked_", SaveManager::IsImageUnlocked, SaveManager::UnlockImage},
+        {"isPngDownloaded_", SaveManager::IsPngDownloaded,
+         [](std::string_view id) { SaveManager::SetPngDownloaded(id, true); }},
+        {"isSvgDownloaded_", SaveManager::IsSvgDownloaded,
+         [](std::string_view id) { SaveManager::SetSvgDownloaded(id, true); }},
+    };
+    for (const PictureKey& k : keys) {
+        SCOPED_TRACE(k.prefix);
+        k.set("12");
+        EXPECT_EQ(store->GetInt(std::string(k.prefix) + "12"), 1);
+        EXPECT_TRUE(k.get("12"));
+        EXPECT_FALSE(k.get("123"));
+        EXPECT_FALSE(k.get("1"));
+        store->SetInt(std::string(k.prefix) + "123", 2);
+        EXPECT_FALSE(k.get("123"));
+    }
+    SaveManager::SetSvgDownloaded("12", false);
+    EXPECT_EQ(store->GetInt("isSvgDownloaded_12"), 0);
+}
+
+TEST_F(StoragePrefs, StartingHintsAreGrantedOncePerStore) {
+    EXPECT_EQ(SaveManager::GetHintCount(), 0);
+    MainController::hintsCountChanged = false;
+    SaveManager::AddFirstHints(2);
+    EXPECT_EQ(SaveManager::GetHintCount(), 2);
+    EXPECT_TRUE(SaveManager::GetFirstHintsAdded());
+    EXPECT_TRUE(MainController::hintsCountChanged);
+
+    SaveManager::SetHintCount(0);  // every hint spent
+    MainController::hintsCountChanged = false;
+    SaveManager::AddFirstHints(5);
+    EXPECT_EQ(SaveManager::GetHintCount(), 0);
+    EXPECT_TRUE(MainController::hintsCountChanged);
+
+    SaveManager::UnlockImage("7");
+    SaveManager::SetPpAccepted(true);
+    SaveManager::DeleteAll();
+    EXPECT_TRUE(store->All().empty());
+    EXPECT_FALSE(SaveManager::IsImageUnlocked("7"));
+    EXPECT_FALSE(SaveManager::GetPpAccepted());
+    SaveManager::AddFirstHints(5);
+    EXPECT_EQ(SaveManager::GetHintCount(), 5);
+}
+
+TEST_F(StoragePrefs, ImageDoneFollowsTheProgressRecord) {
+    const std::pair<std::vector<bool>, bool> cases[] = {
+        {{true, true}, true}, {{}, true}, {{true, false, true}, false}};
+    EXPECT_FALSE(SaveManager::IsImageDone("20")) << "no record";
+    for (const auto& [flags, done] : cases) {
+        ASSERT_TRUE(FileManager::SaveState({"20", flags}, "20"));
+        EXPECT_EQ(SaveManager::IsImageDone("20"), done) << flags.size();
+    }
+}
+
+TEST_F(StoragePrefs, DatabaseFileKeepsWritesInWalMode) {
+    SaveManager::SetHintCount(9);
+    SaveManager::UnlockImage("b");
+    SaveManager::UnlockImage("a");
+    const std::string path = store->Path();
+    SaveManager::SetStore(nullptr);
+    store.reset();
+
+    // Another connection sees the committed values and the journal mode kept in the file.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &statement, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal");
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+
+    auto reopened = SqlitePreferenceStore::Open(path);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->All(), (std::vector<std::pair<std::string, int32_t>>{
+                                   {"hintCount", 9}, {"isImageUnlocked_a", 1}, {"isImageUnlocked_b", 1}}));
+    EXPECT_TRUE(reopened->DeleteKey("hintCount"));
+    EXPECT_TRUE(reopened->DeleteKey("hintCount"));
+    EXPECT_EQ(reopened->GetInt("hintCount"), std::nullopt);
+}
+
+TEST_F(StoragePrefs, FileThatIsNotADatabaseIsRefusedAndKept) {
+    const std::string path = temp / "junk.sqlite";
+    const std::string junk(4096, 'j');
+    WriteAll(path, junk);
+    Log::ScopedCapture log;
+    EXPECT_EQ(SqlitePreferenceStore::Open(path), nullptr);
+    EXPECT_TRUE(log.Contains("junk.sqlite"));
+    EXPECT_EQ(ReadAll(path), std::vector<uint8_t>(junk.begin(), junk.end()));
+}
+
+TEST_F(StoragePrefs, InMemoryStoreBehavesTheSame) {
+    auto memory = SqlitePreferenceStore::OpenInMemory();
+    ASSERT_NE(memory, nullptr);
+    SaveManager::SetStore(std::move(memory));
+    SaveManager::AddFirstHints(2);
+    EXPECT_EQ(SaveManager::GetHintCount(), 2);
+    EXPECT_EQ(store->GetInt("hintCount"), std::nullopt) << "the file store was not used";
+}
+
+}  // namespace
+}  // namespace hueleaf::testing

@@ -1,0 +1,164 @@
+// hueleaf-data: looks into and edits a data folder's progress files and preferences, for
+// support and for checks.
+//
+//   hueleaf-data progress show FILE
+//   hueleaf-data progress write FILE [--id ID] [--flags 1011] [--library NAME]
+//   hueleaf-data prefs list DIR
+//   hueleaf-data prefs get DIR KEY
+//   hueleaf-data prefs set DIR KEY VALUE
+//
+// Exit codes: 0 done, 1 the file or key is not usable (the reason is printed), 2 bad usage.
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backends/sqlite/sqlite_preference_store.h"
+#include "catalog/save_data.h"
+#include "platform/files.h"
+#include "platform/log.h"
+
+namespace hueleaf {
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+int Usage() {
+    std::cerr << "usage:\n"
+                 "  hueleaf-data progress show FILE\n"
+                 "  hueleaf-data progress write FILE [--id ID] [--flags 1011] [--library NAME]\n"
+                 "  hueleaf-data prefs list DIR\n"
+                 "  hueleaf-data prefs get DIR KEY\n"
+                 "  hueleaf-data prefs set DIR KEY VALUE\n"
+                 "Exit codes: 0 done, 1 failed (the reason is printed), 2 bad usage.\n";
+    return kUsage;
+}
+
+// Prints what the log said while a step failed, as the reason.
+void PrintReasons(const Log::ScopedCapture& log) {
+    for (const LogLine& line : log.Lines()) std::cerr << line.text << "\n";
+}
+
+int ShowProgress(const std::string& file) {
+    Log::ScopedCapture log;
+    const auto bytes = Files::ReadBytes(file);
+    if (!bytes) {
+        PrintReasons(log);
+        std::cerr << file << ": no such file\n";
+        return kFailed;
+    }
+    const auto data = SaveDataCodec::Decode(*bytes, file);
+    if (!data) {
+        PrintReasons(log);
+        return kFailed;
+    }
+    std::string flags;
+    size_t set = 0;
+    for (bool flag : data->filledColors) {
+        flags += flag ? '1' : '0';
+        set += flag;
+    }
+    std::cout << "id: " << (data->num ? *data->num : "(null)") << "\n"
+              << "flags: " << flags << "\n"
+              << "count: " << data->filledColors.size() << " (" << set << " set)\n";
+    return kDone;
+}
+
+int WriteProgress(const std::string& file, const std::vector<std::string>& options) {
+    SaveData data;
+    std::string library = SaveDataCodec::Settings().libraryName;
+    for (size_t i = 0; i < options.size(); i += 2) {
+        if (i + 1 >= options.size()) return Usage();
+        const std::string& name = options[i];
+        const std::string& value = options[i + 1];
+        if (name == "--id") {
+            data.num = value;
+        } else if (name == "--library") {
+            library = value;
+        } else if (name == "--flags") {
+            data.filledColors.clear();
+            for (char c : value) {
+                if (c != '0' && c != '1') {
+                    std::cerr << "--flags takes only 0 and 1: " << value << "\n";
+                    return kUsage;
+                }
+                data.filledColors.push_back(c == '1');
+            }
+        } else {
+            return Usage();
+        }
+    }
+    Log::ScopedCapture log;
+    if (!Files::WriteAtomic(file, SaveDataCodec::Encode(data, library))) {
+        PrintReasons(log);
+        return kFailed;
+    }
+    return kDone;
+}
+
+std::optional<int32_t> ParseInt32(const std::string& text) {
+    int32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || ptr != end) return std::nullopt;
+    return value;
+}
+
+int Prefs(const std::string& verb, const std::string& folder, const std::vector<std::string>& rest) {
+    if (!((verb == "list" && rest.empty()) || (verb == "get" && rest.size() == 1) ||
+          (verb == "set" && rest.size() == 2)))
+        return Usage();
+    const std::string path = (std::filesystem::path(folder) / SqlitePreferenceStore::kFileName).string();
+    if (verb != "set" && !Files::Exists(path)) {
+        std::cerr << folder << ": no preference database (" << SqlitePreferenceStore::kFileName << ")\n";
+        return kFailed;
+    }
+    std::optional<int32_t> newValue;
+    if (verb == "set" && !(newValue = ParseInt32(rest[1]))) {
+        std::cerr << "not a 32-bit integer: " << rest[1] << "\n";
+        return kUsage;
+    }
+    Log::ScopedCapture log;
+    auto store = SqlitePreferenceStore::Open(path);
+    if (!store) {
+        PrintReasons(log);
+        return kFailed;
+    }
+    if (verb == "list") {
+        for (const auto& [key, value] : store->All()) std::cout << key << "=" << value << "\n";
+    } else if (verb == "get") {
+        const auto value = store->GetInt(rest[0]);
+        if (!value) {
+            PrintReasons(log);
+            std::cerr << rest[0] << ": no such key\n";
+            return kFailed;
+        }
+        std::cout << *value << "\n";
+    } else if (!store->SetInt(rest[0], *newValue)) {
+        PrintReasons(log);
+        return kFailed;
+    }
+    return log.Lines().empty() ? kDone : (PrintReasons(log), kFailed);
+}
+
+int Run(const std::vector<std::string>& args) {
+    if (args.size() < 3) return Usage();
+    const std::vector<std::string> rest(args.begin() + 3, args.end());
+    if (args[0] == "progress" && args[1] == "show" && rest.empty()) return ShowProgress(args[2]);
+    if (args[0] == "progress" && args[1] == "write") return WriteProgress(args[2], rest);
+    if (args[0] == "prefs") return Prefs(args[1], args[2], rest);
+    return Usage();
+}
+
+}  // namespace
+}  // namespace hueleaf
+
+int main(int argc, char** argv) {
+    hueleaf::Log::SetQuiet(true);  // reasons are printed by the tool itself
+    return hueleaf::Run(std::vector<std::string>(argv + 1, argv + argc));
+}
