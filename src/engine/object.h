@@ -31,6 +31,8 @@ class GameObject;
 class Component;
 class RectTransform;
 class World;
+std::vector<Component*> FindAllComponents(bool (*match)(const Component*));
+void DontDestroyOnLoad(GameObject* object);
 
 // ---------------------------------------------------------------------------------------------
 // Transform
@@ -200,6 +202,7 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    friend std::vector<Component*> FindAllComponents(bool (*match)(const Component*));
 
     GameObject* gameObject_ = nullptr;
     bool enabled_ = true;
@@ -300,6 +303,7 @@ private:
     friend class World;
     friend class Transform;
     friend class Component;
+    friend void DontDestroyOnLoad(GameObject* object);
     GameObject(std::string n, bool ui);
     void Attach(std::unique_ptr<Component> component);
     // Calls visit(object) depth-first from this object while it returns true.

@@ -83,6 +83,8 @@ struct UiDraw {
     enum class Kind { Image, Text } kind = Kind::Image;
     UiImageDraw image;
     UiTextDraw text;
+    bool clipped = false;  // drawn only inside clipRect (e.g. a scroll view's viewport)
+    Rect clipRect;         // screen pixels, origin bottom-left
 };
 
 struct RenderList {

@@ -1,0 +1,158 @@
+#include "engine/rendering.h"
+
+#include <algorithm>
+#include <map>
+
+#include "engine/affine.h"
+#include "engine/world.h"
+#include "platform/log.h"
+
+namespace hueleaf {
+
+// ---------------------------------------------------------------------------------------------
+// Camera
+
+Camera* Camera::main() {
+    World* w = World::Current();
+    if (!w) return nullptr;
+    for (Camera* c : w->cameras)
+        if (c->isActiveAndEnabled()) return c;
+    return nullptr;
+}
+
+int Camera::pixelWidth() const {
+    const World* w = World::Current();
+    return w ? w->FrameWidth() : 0;
+}
+
+int Camera::pixelHeight() const {
+    const World* w = World::Current();
+    return w ? w->FrameHeight() : 0;
+}
+
+float Camera::aspect() const {
+    const int h = pixelHeight();
+    return h > 0 ? static_cast<float>(pixelWidth()) / static_cast<float>(h) : 1.0f;
+}
+
+Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
+    const float w = static_cast<float>(pixelWidth()), h = static_cast<float>(pixelHeight());
+    const float unitsPerPixel = h > 0.0f ? 2.0f * orthographicSize / h : 0.0f;
+    const Vector3 eye = transform().position();
+    const Vector2 offset = affine::Rotate({(screen.x - w * 0.5f) * unitsPerPixel, (screen.y - h * 0.5f) * unitsPerPixel},
+                                          transform().rotation());
+    return {eye.x + offset.x, eye.y + offset.y, eye.z + screen.z};
+}
+
+Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
+    const float w = static_cast<float>(pixelWidth()), h = static_cast<float>(pixelHeight());
+    const float pixelsPerUnit = orthographicSize > 0.0f ? h / (2.0f * orthographicSize) : 0.0f;
+    const Vector3 eye = transform().position();
+    const Vector2 local = affine::Rotate({world.x - eye.x, world.y - eye.y}, -transform().rotation());
+    return {w * 0.5f + local.x * pixelsPerUnit, h * 0.5f + local.y * pixelsPerUnit, world.z - eye.z};
+}
+
+CameraView Camera::View() const {
+    CameraView v;
+    v.position = transform().position().XY();
+    v.orthographicSize = orthographicSize;
+    v.background = backgroundColor;
+    return v;
+}
+
+Component* Camera::CloneInto(GameObject& target) const { return target.AddComponent<Camera>(*this); }
+
+// ---------------------------------------------------------------------------------------------
+// Sprites and masks
+
+Rect SpriteRenderer::WorldBounds() const {
+    if (!sprite) return {};
+    return affine::MapRect(transform().WorldAffine(), sprite->bounds);
+}
+
+Component* SpriteRenderer::CloneInto(GameObject& target) const {
+    SpriteRenderer* copy = target.AddComponent<SpriteRenderer>(*this);
+    copy->renderId_ = NextGraphicsId();
+    return copy;
+}
+
+Component* SpriteMask::CloneInto(GameObject& target) const { return target.AddComponent<SpriteMask>(*this); }
+
+// ---------------------------------------------------------------------------------------------
+// Resources
+
+namespace {
+std::map<std::string, Material>& Materials() {
+    static std::map<std::string, Material> materials;
+    return materials;
+}
+}  // namespace
+
+void Resources::RegisterMaterial(const std::string& name, Material material) { Materials()[name] = std::move(material); }
+
+std::optional<Material> Resources::LoadMaterial(const std::string& name) {
+    auto it = Materials().find(name);
+    if (it == Materials().end()) {
+        Log::Warning("Resources.LoadMaterial: no material named '" + name + "'");
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The render list
+
+void World::BuildRenderList(RenderList& list) {
+    list.width = FrameWidth();
+    list.height = FrameHeight();
+    if (Camera* cam = Camera::main())
+        list.camera = cam->View();
+    else
+        list.camera = CameraView{};
+
+    // Sprites: order, then depth (far first), then creation order. The list's elements are
+    // assigned in place so that their strings keep their capacity from frame to frame.
+    sortScratch_.clear();
+    for (uint32_t i = 0; i < renderers.size(); ++i) {
+        const SpriteRenderer* r = renderers[i];
+        if (!r->sprite || !r->isActiveAndEnabled()) continue;
+        sortScratch_.push_back({r->sortingOrder, r->transform().position().z, i});
+    }
+    std::sort(sortScratch_.begin(), sortScratch_.end(), [](const SortEntry& a, const SortEntry& b) {
+        if (a.order != b.order) return a.order < b.order;
+        if (a.depth != b.depth) return a.depth > b.depth;
+        return a.index < b.index;
+    });
+    list.sprites.resize(sortScratch_.size());
+    for (size_t k = 0; k < sortScratch_.size(); ++k) {
+        const SpriteRenderer* r = renderers[sortScratch_[k].index];
+        SpriteDraw& d = list.sprites[k];
+        if (d.sprite != r->sprite) d.sprite = r->sprite;
+        d.world = r->transform().WorldAffine();
+        d.depth = sortScratch_[k].depth;
+        d.sortingOrder = r->sortingOrder;
+        d.material.name = r->material.name;
+        d.material.mode = r->material.mode;
+        d.material.tint = r->material.tint;
+        d.color = r->color;
+        d.maskInteraction = r->maskInteraction;
+        d.objectId = r->renderId();
+    }
+
+    size_t maskCount = 0;
+    for (const SpriteMask* m : masks) {
+        if (!m->sprite || !m->isActiveAndEnabled()) continue;
+        if (list.masks.size() <= maskCount) list.masks.emplace_back();
+        MaskDraw& d = list.masks[maskCount++];
+        if (d.sprite != m->sprite) d.sprite = m->sprite;
+        d.world = m->transform().WorldAffine();
+        d.customRange = m->isCustomRangeActive;
+        d.frontSortingOrder = m->frontSortingOrder;
+        d.backSortingOrder = m->backSortingOrder;
+    }
+    list.masks.resize(maskCount);
+
+    BuildUiList(list);
+}
+
+}  // namespace hueleaf

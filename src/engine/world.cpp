@@ -1,0 +1,853 @@
+#include "engine/world.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+#include <typeinfo>
+
+#include "platform/log.h"
+
+namespace hueleaf {
+
+namespace {
+
+// Floating time sums (0.1 + 0.2 ...) may fall a hair short of a due time that was meant to be hit.
+constexpr double kTimeEpsilon = 1e-7;
+
+const SceneManager::Builder* FindSceneBuilder(int index);
+
+}  // namespace
+
+std::string TypeName(const Component& c) {
+    const char* mangled = typeid(c).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : mangled;
+    std::free(demangled);
+    if (name.rfind("hueleaf::", 0) == 0) name.erase(0, 9);
+    return name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+World::World(EngineSettings settings, IWindow* window, IRenderer* renderer)
+    : settings_(settings), window_(window), renderer_(renderer ? renderer : &ownRenderer_) {
+    if (current_) Log::Error("Engine: a second engine was made while one is running; the newer one takes over");
+    current_ = this;
+    Time::deltaTime = 0.0f;
+    Time::time = 0.0f;
+    Time::frameCount = 0;
+    Time::fixedDeltaTime = settings_.fixedDeltaTime;
+    detail::Input() = detail::InputState{};
+    Input::mousePosition = {};
+    Input::mouseScrollDelta = {};
+    Input::touchCount = 0;
+    MainThread::IsMainThread();  // records this thread as the main one
+    Application::SetQuitListener([this] { RequestQuit(); });
+}
+
+World::~World() {
+    for (const auto& o : objects_)
+        if (!o->transform().parent() && !o->destroyed_) MarkForDestruction(o.get(), 0.0f);
+    DestroyMarked();
+    for (auto& s : sequences_)
+        if (!s->finished && s->root) s->root.destroy();
+    sequences_.clear();
+    tweens_.clear();
+    calls_.clear();
+    objects_.clear();
+    Application::SetQuitListener(nullptr);
+    detail::Input() = detail::InputState{};
+    Input::touchCount = 0;
+    if (current_ == this) current_ = nullptr;
+}
+
+World* World::Require(const char* what) {
+    if (!current_) Log::Error(std::string(what) + ": no engine is running");
+    return current_;
+}
+
+int World::FrameWidth() const {
+    if (window_) return window_->Width();
+    return settings_.headlessWidth > 0 ? settings_.headlessWidth : Screen::Width();
+}
+
+int World::FrameHeight() const {
+    if (window_) return window_->Height();
+    return settings_.headlessHeight > 0 ? settings_.headlessHeight : Screen::Height();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Objects and the lifecycle
+
+GameObject* World::CreateObject(std::string name, Transform* parent, bool ui) {
+    std::unique_ptr<GameObject> object(new GameObject(std::move(name), ui));
+    GameObject* raw = object.get();
+    raw->order_ = nextOrder_++;
+    raw->scene_ = activeScene_;
+    if (parent) {
+        raw->transform_->parent_ = parent;
+        parent->children_.push_back(raw->transform_.get());
+    }
+    objects_.push_back(std::move(object));
+    return raw;
+}
+
+void World::Register(Component* c) {
+    c->order_ = nextOrder_++;
+    components_.push_back(c);
+    if (auto* r = dynamic_cast<SpriteRenderer*>(c)) renderers.push_back(r);
+    if (auto* m = dynamic_cast<SpriteMask*>(c)) masks.push_back(m);
+    if (auto* col = dynamic_cast<Collider2D*>(c)) colliders.push_back(col);
+    if (auto* cam = dynamic_cast<Camera*>(c)) cameras.push_back(cam);
+    if (auto* canvas = dynamic_cast<Canvas*>(c)) canvases.push_back(canvas);
+    if (auto* grid = dynamic_cast<GridLayoutGroup*>(c)) grids.push_back(grid);
+}
+
+void World::AwakeAndEnable(Component* c) {
+    if (c->destroyed_ || !c->gameObject().activeInHierarchy()) return;
+    if (!c->awoken_) {
+        c->awoken_ = true;
+        SafeCall(c, "Awake", [c] { c->Awake(); });
+    }
+    if (c->enabled_ && !c->live_ && !c->destroyed_ && c->gameObject().activeInHierarchy()) Enable(c);
+}
+
+void World::Enable(Component* c) {
+    if (c->live_) return;
+    c->live_ = true;
+    SafeCall(c, "OnEnable", [c] { c->OnEnable(); });
+}
+
+void World::Disable(Component* c) {
+    if (!c->live_) return;
+    c->live_ = false;
+    SafeCall(c, "OnDisable", [c] { c->OnDisable(); });
+}
+
+namespace {
+
+// The object and its descendants that are active themselves, in hierarchy order.
+void CollectActiveSubtree(GameObject& o, bool isRoot, std::vector<GameObject*>& out) {
+    if (!isRoot && !o.activeSelf()) return;
+    out.push_back(&o);
+    for (Transform* child : o.transform().children()) CollectActiveSubtree(child->gameObject(), false, out);
+}
+
+void CollectSubtree(GameObject& o, std::vector<GameObject*>& out) {
+    out.push_back(&o);
+    for (Transform* child : o.transform().children()) CollectSubtree(child->gameObject(), out);
+}
+
+}  // namespace
+
+void World::PropagateActive(GameObject& root, bool active) {
+    if (active && deferring()) return;  // the build's end runs the hooks
+    std::vector<GameObject*> subtree;
+    CollectActiveSubtree(root, true, subtree);
+    for (GameObject* o : subtree) {
+        if (o->destroyed_) continue;
+        // By index: hooks may add components.
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component* c = o->components_[i].get();
+            if (active) {
+                AwakeAndEnable(c);
+            } else {
+                StopSequences(c);
+                Disable(c);
+            }
+        }
+    }
+}
+
+void World::BeginDeferred() {
+    if (deferDepth_++ == 0) deferStart_ = components_.size();
+}
+
+void World::EndDeferred() {
+    if (--deferDepth_ > 0) return;
+    for (size_t i = deferStart_; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (!c->awoken_ && !c->destroyed_) AwakeAndEnable(c);
+    }
+}
+
+void World::MarkForDestruction(GameObject* object, float delay) {
+    if (object->destroyed_) return;
+    if (delay > 0.0f) {
+        delayedDestroys_.push_back({object, nullptr, time_ + delay, frame_});
+        return;
+    }
+    if (object->marked_) return;
+    std::vector<GameObject*> subtree;
+    CollectSubtree(*object, subtree);
+    for (GameObject* o : subtree) {
+        o->marked_ = true;
+        for (auto& c : o->components_) c->marked_ = true;
+    }
+    markedObjects_.push_back(object);
+}
+
+void World::MarkForDestruction(Component* component, float delay) {
+    if (component->destroyed_) return;
+    if (delay > 0.0f) {
+        delayedDestroys_.push_back({nullptr, component, time_ + delay, frame_});
+        return;
+    }
+    if (component->marked_) return;
+    component->marked_ = true;
+    markedComponents_.push_back(component);
+}
+
+void World::DestroyMarked() {
+    while (!markedObjects_.empty() || !markedComponents_.empty()) {
+        std::vector<GameObject*> roots = std::move(markedObjects_);
+        std::vector<Component*> loose = std::move(markedComponents_);
+        markedObjects_.clear();
+        markedComponents_.clear();
+
+        std::vector<GameObject*> doomed;
+        for (GameObject* root : roots) {
+            if (root->destroyed_) continue;
+            const size_t first = doomed.size();
+            CollectSubtree(*root, doomed);
+            for (size_t i = first; i < doomed.size(); ++i) doomed[i]->destroyed_ = true;
+        }
+        std::vector<Component*> doomedComponents;
+        for (GameObject* o : doomed)
+            for (auto& c : o->components_) doomedComponents.push_back(c.get());
+        for (Component* c : loose)
+            if (!c->destroyed_ && !c->gameObject().destroyed_) doomedComponents.push_back(c);
+
+        // Disabled first, then destroyed, as a whole.
+        for (Component* c : doomedComponents) {
+            StopSequences(c);
+            Disable(c);
+        }
+        for (Component* c : doomedComponents) {
+            if (c->awoken_) SafeCall(c, "OnDestroy", [c] { c->OnDestroy(); });
+        }
+        for (Component* c : doomedComponents) {
+            StopSequences(c);  // an OnDestroy may have started one
+            CancelCalls(c, nullptr);
+            c->live_ = false;
+            c->destroyed_ = true;
+        }
+
+        // Unlink the roots from their (surviving) parents.
+        for (GameObject* root : roots) {
+            Transform& t = root->transform();
+            if (t.parent_ && !t.parent_->gameObject().destroyed_) std::erase(t.parent_->children_, &t);
+        }
+
+        auto dead = [](auto* c) { return c->destroyed_; };
+        std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+        std::erase_if(renderers, dead);
+        std::erase_if(masks, dead);
+        std::erase_if(colliders, dead);
+        std::erase_if(cameras, dead);
+        std::erase_if(canvases, dead);
+        std::erase_if(grids, dead);
+
+        for (Component* c : loose) {
+            if (c->gameObject().destroyed_) continue;
+            auto& list = c->gameObject().components_;
+            std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+        }
+        std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame
+
+void World::Step(float dt) {
+    if (hasQuit_) return;
+    if (!(dt >= 0.0f)) dt = 0.0f;
+    inFrame_ = true;
+    ++frame_;
+    time_ += dt;
+    Time::deltaTime = dt;
+    Time::time = static_cast<float>(time_);
+    Time::frameCount = frame_;
+    Time::fixedDeltaTime = settings_.fixedDeltaTime;
+
+    MainThread::Drain();   // 1
+    ReadInput();           // 2
+    LoadPendingScene();    // 3
+    RunStarts();           // 4
+    RunFixedSteps(dt);     // 5
+    RunUpdates();          // 6
+    RunSequences();        // 7
+    RunCalls();            // 8
+    RunTweens(dt);         // 9
+    Render();              // 10
+    EndOfFrame();          // 11
+
+    inFrame_ = false;
+    if (quitRequested_) DeliverQuit();
+}
+
+void World::ReadInput() {
+    detail::InputState& in = detail::Input();
+    in.down = false;
+    in.up = false;
+    in.wheel = {};
+    in.keysDown.clear();
+    std::erase_if(in.touches, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+    for (Touch& t : in.touches) {
+        t.phase = TouchPhase::Stationary;
+        t.deltaPosition = {};
+    }
+
+    events_.clear();
+    if (window_) window_->PollEvents(events_);
+    events_.insert(events_.end(), pushedEvents_.begin(), pushedEvents_.end());
+    pushedEvents_.clear();
+
+    auto findTouch = [&in](int id) -> Touch* {
+        for (Touch& t : in.touches)
+            if (t.fingerId == id) return &t;
+        return nullptr;
+    };
+    for (const InputEvent& e : events_) {
+        switch (e.type) {
+            case InputEvent::Type::PointerDown:
+                in.held = true;
+                in.down = true;
+                in.pointer = e.position;
+                break;
+            case InputEvent::Type::PointerMove:
+                in.pointer = e.position;
+                break;
+            case InputEvent::Type::PointerUp:
+                in.held = false;
+                in.up = true;
+                in.pointer = e.position;
+                break;
+            case InputEvent::Type::TouchDown: {
+                Touch* t = findTouch(e.touchId);
+                if (!t) {
+                    in.touches.push_back({});
+                    t = &in.touches.back();
+                }
+                *t = Touch{e.touchId, e.position, {}, TouchPhase::Began};
+                if (settings_.simulateMouseWithTouches && in.primaryFinger < 0) {
+                    in.primaryFinger = e.touchId;
+                    in.held = true;
+                    in.down = true;
+                    in.pointer = e.position;
+                }
+                break;
+            }
+            case InputEvent::Type::TouchMove:
+            case InputEvent::Type::TouchUp: {
+                Touch* t = findTouch(e.touchId);
+                if (!t || t->phase == TouchPhase::Ended) break;
+                t->deltaPosition += e.position - t->position;
+                t->position = e.position;
+                const bool up = e.type == InputEvent::Type::TouchUp;
+                if (up)
+                    t->phase = TouchPhase::Ended;
+                else if (t->phase != TouchPhase::Began)
+                    t->phase = TouchPhase::Moved;
+                if (e.touchId == in.primaryFinger) {
+                    in.pointer = e.position;
+                    if (up) {
+                        in.held = false;
+                        in.up = true;
+                        in.primaryFinger = -1;
+                    }
+                }
+                break;
+            }
+            case InputEvent::Type::Wheel:
+                in.wheel.y += e.wheel;
+                break;
+            case InputEvent::Type::KeyDown:
+                in.keysDown.push_back(e.key);
+                break;
+            case InputEvent::Type::Resized:
+                break;
+            case InputEvent::Type::Background:
+                DeliverPause(true);
+                break;
+            case InputEvent::Type::Foreground:
+                DeliverPause(false);
+                break;
+            case InputEvent::Type::Quit:
+                RequestQuit();
+                break;
+        }
+    }
+    Input::mousePosition = Vector3(in.pointer, 0.0f);
+    Input::mouseScrollDelta = in.wheel;
+    Input::touchCount = static_cast<int>(in.touches.size());
+    EventSystem::Process();
+}
+
+void World::LoadPendingScene() {
+    if (pendingScene_ < 0) return;
+    const int index = pendingScene_;
+    pendingScene_ = -1;
+    const SceneManager::Builder* builder = FindSceneBuilder(index);
+    if (!builder) {
+        Log::Warning("SceneManager: scene " + std::to_string(index) + " is not registered");
+        return;
+    }
+    for (const auto& o : objects_)
+        if (!o->transform().parent() && !o->kept_ && !o->destroyed_) MarkForDestruction(o.get(), 0.0f);
+    DestroyMarked();
+    activeScene_ = index;
+    DeferredCreation deferred;
+    try {
+        (*builder)();
+    } catch (const std::exception& e) {
+        Log::Error("SceneManager: building scene " + std::to_string(index) + " failed: " + e.what());
+    }
+}
+
+void World::RunStarts() {
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c->started_ || !c->live_ || c->marked_ || c->destroyed_) continue;
+        c->started_ = true;
+        SafeCall(c, "Start", [c] { c->Start(); });
+    }
+}
+
+void World::RunFixedSteps(float dt) {
+    const double step = settings_.fixedDeltaTime;
+    if (step <= 0.0) return;
+    fixedAccumulator_ += dt;
+    int steps = 0;
+    while (fixedAccumulator_ + 1e-9 >= step && steps < settings_.maxFixedStepsPerFrame) {
+        fixedAccumulator_ -= step;
+        ++steps;
+        Time::deltaTime = settings_.fixedDeltaTime;
+        const size_t n = components_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = components_[i];
+            if (!c->live_ || !c->started_ || c->marked_) continue;
+            SafeCall(c, "FixedUpdate", [c] { c->FixedUpdate(); });
+        }
+    }
+    if (fixedAccumulator_ + 1e-9 >= step) fixedAccumulator_ = std::fmod(fixedAccumulator_, step);
+    if (fixedAccumulator_ < 0.0) fixedAccumulator_ = 0.0;
+    Time::deltaTime = dt;
+}
+
+void World::RunUpdates() {
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (!c->live_ || !c->started_ || c->marked_) continue;
+        SafeCall(c, "Update", [c] { c->Update(); });
+    }
+}
+
+void World::Render() {
+    LayoutUi();
+    BuildRenderList(renderList_);
+    renderer_->Render(renderList_);
+    if (window_) window_->Present();
+}
+
+void World::EndOfFrame() {
+    for (size_t i = 0; i < delayedDestroys_.size();) {
+        DelayedDestroy& d = delayedDestroys_[i];
+        if (frame_ > d.frame && time_ + kTimeEpsilon >= d.due) {
+            if (GameObject* o = d.object.get()) MarkForDestruction(o, 0.0f);
+            if (Component* c = d.component.get()) MarkForDestruction(c, 0.0f);
+            delayedDestroys_.erase(delayedDestroys_.begin() + static_cast<long>(i));
+        } else if (!d.object && !d.component) {
+            delayedDestroys_.erase(delayedDestroys_.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+        }
+    }
+    DestroyMarked();
+    CompactSequences();
+}
+
+void World::RequestQuit() {
+    if (hasQuit_) return;
+    quitRequested_ = true;
+    if (!inFrame_) DeliverQuit();
+}
+
+void World::DeliverQuit() {
+    if (hasQuit_) return;
+    hasQuit_ = true;
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (!c->awoken_ || c->destroyed_ || !c->gameObject().activeInHierarchy()) continue;
+        SafeCall(c, "OnApplicationQuit", [c] { c->OnApplicationQuit(); });
+    }
+}
+
+void World::DeliverPause(bool paused) {
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (!c->awoken_ || c->destroyed_ || !c->gameObject().activeInHierarchy()) continue;
+        SafeCall(c, "OnApplicationPause", [c, paused] { c->OnApplicationPause(paused); });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Timed sequences
+
+CoroutineId World::StartSequence(Component* owner, Coroutine routine) {
+    if (!routine.valid()) return {};
+    if (owner->destroyed_ || !owner->gameObject_ || !owner->gameObject().activeInHierarchy()) {
+        Log::Warning("Coroutine couldn't be started because the game object '" +
+                     (owner->gameObject_ ? owner->gameObject().name : std::string("?")) + "' is inactive");
+        return {};
+    }
+    auto sequence = std::make_unique<detail::Sequence>();
+    detail::Sequence& s = *sequence;
+    s.id = nextSequenceId_++;
+    s.owner = owner;
+    s.root = routine.Release();
+    s.leaf = s.root;
+    s.frame = frame_;
+    s.root.promise().sequence = &s;
+    ++owner->runningSequences_;
+    sequences_.push_back(std::move(sequence));
+    ResumeSequence(s);
+    return CoroutineId{s.id};
+}
+
+detail::Sequence* World::FindSequence(uint64_t id) {
+    for (auto& s : sequences_)
+        if (s->id == id && !s->finished) return s.get();
+    return nullptr;
+}
+
+void World::StopSequence(Component* owner, CoroutineId id) {
+    detail::Sequence* s = FindSequence(id.value);
+    if (s && s->owner == owner) EndSequence(*s);
+}
+
+void World::StopSequences(Component* owner) {
+    if (owner->runningSequences_ == 0) return;
+    for (auto& s : sequences_)
+        if (s->owner == owner && !s->finished) EndSequence(*s);
+}
+
+void World::EndSequence(detail::Sequence& s) {
+    if (s.finished) return;
+    if (s.running) {
+        s.stopRequested = true;
+        return;
+    }
+    s.finished = true;
+    --s.owner->runningSequences_;
+    Coroutine::Handle root = std::exchange(s.root, {});
+    s.leaf = {};
+    s.until = nullptr;
+    if (root) root.destroy();
+}
+
+void World::ResumeSequence(detail::Sequence& s) {
+    s.running = true;
+    s.wake = detail::Sequence::Wake::None;
+    s.leaf.resume();
+    s.running = false;
+    if (s.root.done()) {
+        if (std::exception_ptr e = s.root.promise().exception) {
+            std::string what = "unknown exception";
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::exception& ex) {
+                what = ex.what();
+            } catch (...) {
+            }
+            Log::Error("Coroutine of " + TypeName(*s.owner) + " on '" + s.owner->gameObject().name +
+                       "' ended with an exception: " + what);
+        }
+        EndSequence(s);
+    } else if (s.stopRequested) {
+        EndSequence(s);
+    }
+}
+
+void World::RunSequences() {
+    using Wake = detail::Sequence::Wake;
+    const size_t n = sequences_.size();
+    for (size_t i = 0; i < n; ++i) {
+        detail::Sequence& s = *sequences_[i];
+        if (s.finished || s.running || frame_ <= s.frame) continue;
+        bool ready = false;
+        switch (s.wake) {
+            case Wake::None:
+                break;
+            case Wake::Time:
+                ready = time_ + kTimeEpsilon >= s.due;
+                break;
+            case Wake::Frame:
+                ready = true;
+                break;
+            case Wake::Until:
+                try {
+                    ready = s.until && s.until();
+                } catch (const std::exception& e) {
+                    Log::Error("Coroutine of " + TypeName(*s.owner) + ": its wait condition threw: " + e.what());
+                    EndSequence(s);
+                    continue;
+                }
+                break;
+        }
+        if (ready) ResumeSequence(s);
+    }
+    CompactSequences();
+}
+
+void World::CompactSequences() {
+    std::erase_if(sequences_, [](const std::unique_ptr<detail::Sequence>& s) { return s->finished && !s->running; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Delayed calls
+
+void World::ScheduleCall(Component* owner, std::string_view name, float delay, float repeat,
+                         std::function<void()> method) {
+    if (owner->destroyed_) return;
+    PendingCall call;
+    call.owner = owner;
+    call.name = std::string(name);
+    call.method = std::move(method);
+    call.due = time_ + std::max(0.0f, delay);
+    call.frame = frame_;
+    call.repeat = repeat;
+    calls_.push_back(std::move(call));
+    ++owner->pendingInvokes_;
+}
+
+void World::CancelCalls(Component* owner, const std::string_view* name) {
+    if (owner->pendingInvokes_ == 0) return;
+    for (PendingCall& call : calls_) {
+        if (call.cancelled || call.owner != owner || (name && call.name != *name)) continue;
+        call.cancelled = true;
+        --owner->pendingInvokes_;
+    }
+}
+
+bool World::HasCalls(const Component* owner, const std::string_view* name) const {
+    if (owner->pendingInvokes_ == 0) return false;
+    for (const PendingCall& call : calls_)
+        if (!call.cancelled && call.owner == owner && (!name || call.name == *name)) return true;
+    return false;
+}
+
+void World::RunCalls() {
+    const size_t n = calls_.size();
+    for (size_t i = 0; i < n; ++i) {
+        PendingCall& call = calls_[i];
+        if (call.cancelled || frame_ <= call.frame || time_ + kTimeEpsilon < call.due) continue;
+        Component* owner = call.owner;
+        std::function<void()> method = call.method;  // the list may grow while it runs
+        const std::string name = call.name;
+        if (call.repeat > 0.0f) {
+            call.due += call.repeat;
+            call.frame = frame_;
+        } else {
+            call.cancelled = true;
+            --owner->pendingInvokes_;
+        }
+        if (method) SafeCall(owner, name.c_str(), method);
+    }
+    std::erase_if(calls_, [](const PendingCall& c) { return c.cancelled; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tweens
+
+namespace {
+
+template <class F>
+void GuardTween(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        Log::Error(std::string("Tween callback threw: ") + e.what());
+    } catch (...) {
+        Log::Error("Tween callback threw an unknown exception");
+    }
+}
+
+}  // namespace
+
+uint64_t World::AddTween(TweenRecord record) {
+    record.id = nextTweenId_++;
+    record.createdFrame = frame_;
+    tweens_.push_back(std::move(record));
+    return tweens_.back().id;
+}
+
+World::TweenRecord* World::FindTween(uint64_t id) {
+    auto it = std::lower_bound(tweens_.begin(), tweens_.end(), id,
+                               [](const TweenRecord& t, uint64_t v) { return t.id < v; });
+    if (it == tweens_.end() || it->id != id || it->dead) return nullptr;
+    return &*it;
+}
+
+void World::FinishTween(size_t index) {
+    TweenRecord& t = tweens_[index];
+    if (t.dead) return;
+    t.dead = true;
+    const bool started = t.started;
+    t.started = true;
+    Tween::Channel channel = t.channel;  // callbacks may add tweens and move the list
+    std::function<void()> onComplete = t.onComplete;
+    if (!t.target.get()) return;
+    if (!started && channel.start) GuardTween(channel.start);
+    if (channel.finish) GuardTween(channel.finish);
+    if (onComplete) GuardTween(onComplete);
+}
+
+void World::RunTweens(float dt) {
+    const size_t n = tweens_.size();
+    for (size_t i = 0; i < n; ++i) {
+        TweenRecord& t = tweens_[i];
+        if (t.dead) continue;
+        if (!t.target.get()) {
+            t.dead = true;
+            continue;
+        }
+        if (t.delay > 0.0f) {
+            if (frame_ > t.createdFrame) t.delay -= dt;
+            if (t.delay > 1e-6f) continue;
+        }
+        if (!t.started) {
+            t.started = true;
+            if (t.channel.start) GuardTween(t.channel.start);
+            if (t.duration <= 0.0f) FinishTween(i);
+            continue;
+        }
+        t.elapsed += dt;
+        if (t.elapsed + kTimeEpsilon >= t.duration) {
+            FinishTween(i);
+        } else if (t.channel.apply) {
+            const float eased = EvaluateEase(t.ease, static_cast<float>(t.elapsed / t.duration));
+            auto apply = t.channel.apply;
+            GuardTween([&] { apply(eased); });
+        }
+    }
+    std::erase_if(tweens_, [](const TweenRecord& t) { return t.dead; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Engine
+
+namespace {
+Engine* g_engine = nullptr;
+}
+
+Engine::Engine(EngineSettings settings, IWindow* window, IRenderer* renderer)
+    : world_(std::make_unique<World>(settings, window, renderer)) {
+    g_engine = this;
+}
+
+Engine::~Engine() {
+    world_.reset();
+    if (g_engine == this) g_engine = nullptr;
+}
+
+Engine* Engine::Current() { return g_engine; }
+
+void Engine::Step(float dt) { world_->Step(dt); }
+
+void Engine::StepFrames(int frames, float dt) {
+    for (int i = 0; i < frames && !world_->hasQuit(); ++i) world_->Step(dt);
+}
+
+void Engine::Run(const RunOptions& options) {
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    int frames = 0;
+    while (!world_->hasQuit()) {
+        const auto frameStart = Clock::now();
+        float dt;
+        if (options.fixedFrameTime > 0.0f) {
+            dt = options.fixedFrameTime;
+        } else if (frames == 0) {
+            dt = Time::targetFrameRate > 0 ? 1.0f / static_cast<float>(Time::targetFrameRate) : 0.0f;
+        } else {
+            dt = std::chrono::duration<float>(frameStart - last).count();
+        }
+        last = frameStart;
+        world_->Step(dt);
+        ++frames;
+        if (options.maxFrames > 0 && frames >= options.maxFrames) RequestQuit();
+        if (options.quitAfter && options.quitAfter()) RequestQuit();
+        if (options.throttle && Time::targetFrameRate > 0 && !world_->hasQuit()) {
+            const auto next = frameStart + std::chrono::duration_cast<Clock::duration>(
+                                               std::chrono::duration<double>(1.0 / Time::targetFrameRate));
+            std::this_thread::sleep_until(next);
+        }
+    }
+}
+
+void Engine::RequestQuit() { world_->RequestQuit(); }
+bool Engine::quitRequested() const { return world_->quitRequested(); }
+bool Engine::hasQuit() const { return world_->hasQuit(); }
+void Engine::PushEvent(const InputEvent& event) { world_->PushEvent(event); }
+const RenderList& Engine::renderList() const { return world_->renderList(); }
+int Engine::width() const { return world_->FrameWidth(); }
+int Engine::height() const { return world_->FrameHeight(); }
+IRenderer& Engine::renderer() const { return world_->renderer(); }
+int Engine::objectCount() const { return static_cast<int>(world_->objects().size()); }
+
+// ---------------------------------------------------------------------------------------------
+// Scenes
+
+namespace {
+
+std::vector<std::pair<int, SceneManager::Builder>>& SceneRegistry() {
+    static std::vector<std::pair<int, SceneManager::Builder>> registry;
+    return registry;
+}
+
+const SceneManager::Builder* FindSceneBuilder(int index) {
+    for (const auto& entry : SceneRegistry())
+        if (entry.first == index) return &entry.second;
+    return nullptr;
+}
+
+}  // namespace
+
+void SceneManager::Register(int index, Builder builder) {
+    for (auto& entry : SceneRegistry()) {
+        if (entry.first == index) {
+            entry.second = std::move(builder);
+            return;
+        }
+    }
+    SceneRegistry().emplace_back(index, std::move(builder));
+}
+
+bool SceneManager::IsRegistered(int index) { return FindSceneBuilder(index) != nullptr; }
+
+void SceneManager::LoadScene(int index) {
+    if (!IsRegistered(index)) {
+        Log::Warning("SceneManager.LoadScene: scene " + std::to_string(index) + " is not registered");
+        return;
+    }
+    if (World* w = World::Require("SceneManager.LoadScene")) w->RequestScene(index);
+}
+
+int SceneManager::GetActiveSceneIndex() {
+    const World* w = World::Current();
+    return w ? w->activeScene() : -1;
+}
+
+}  // namespace hueleaf

@@ -1,0 +1,250 @@
+// The engine's internal state: the objects, the per-frame schedules and the frame itself.
+// Game code never includes this; it reaches the world through the engine's public headers.
+#pragma once
+
+#include <coroutine>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "platform/log.h"
+
+namespace hueleaf {
+
+namespace detail {
+
+// One running timed sequence.
+struct Sequence {
+    enum class Wake { None, Time, Frame, Until };
+
+    uint64_t id = 0;
+    Component* owner = nullptr;
+    Coroutine::Handle root;
+    Coroutine::Handle leaf;  // the innermost coroutine, the one to resume
+    Wake wake = Wake::None;
+    double due = 0.0;        // for Time
+    int frame = 0;           // the frame the wait began in; resumes only in a later one
+    std::function<bool()> until;
+    bool running = false;    // being resumed right now
+    bool stopRequested = false;
+    bool finished = false;
+};
+
+struct InputState {
+    bool held = false;
+    bool down = false;
+    bool up = false;
+    Vector2 pointer;
+    Vector2 wheel;
+    std::vector<Touch> touches;
+    std::vector<int> keysDown;
+    int primaryFinger = -1;  // the finger driving the primary button, -1 none
+};
+
+InputState& Input();
+
+}  // namespace detail
+
+class World {
+public:
+    World(EngineSettings settings, IWindow* window, IRenderer* renderer);
+    ~World();
+
+    static World* Current() { return current_; }
+    // The running world; logs an error when there is none (a programming error).
+    static World* Require(const char* what);
+
+    // ---- frame
+    void Step(float dt);
+    void RequestQuit();
+    void PushEvent(const InputEvent& event) { pushedEvents_.push_back(event); }
+
+    // ---- objects
+    GameObject* CreateObject(std::string name, Transform* parent, bool ui);
+    void Register(Component* c);
+    void AwakeAndEnable(Component* c);
+    void Enable(Component* c);
+    void Disable(Component* c);
+    // The object's active-in-hierarchy changed to `active`: runs the hooks of its subtree.
+    void PropagateActive(GameObject& root, bool active);
+    void MarkForDestruction(GameObject* object, float delay);
+    void MarkForDestruction(Component* component, float delay);
+    void BeginDeferred();
+    void EndDeferred();
+    bool deferring() const { return deferDepth_ > 0; }
+
+    // Calls `hook` on `c`, logging an exception that escapes it.
+    template <class F>
+    void SafeCall(Component* c, const char* hookName, F&& hook);
+
+    // ---- sequences
+    CoroutineId StartSequence(Component* owner, Coroutine routine);
+    void StopSequence(Component* owner, CoroutineId id);
+    void StopSequences(Component* owner);
+    detail::Sequence* FindSequence(uint64_t id);
+
+    // ---- delayed calls
+    struct PendingCall {
+        Component* owner = nullptr;
+        std::string name;
+        std::function<void()> method;
+        double due = 0.0;
+        int frame = 0;
+        float repeat = 0.0f;  // > 0: repeats
+        bool cancelled = false;
+    };
+    void ScheduleCall(Component* owner, std::string_view name, float delay, float repeat,
+                      std::function<void()> method);
+    void CancelCalls(Component* owner, const std::string_view* name);
+    bool HasCalls(const Component* owner, const std::string_view* name) const;
+
+    // ---- tweens
+    struct TweenRecord {
+        uint64_t id = 0;
+        Handle<Object> target;
+        const Object* targetPtr = nullptr;
+        Tween::Channel channel;
+        float duration = 0.0f;
+        double elapsed = 0.0;
+        float delay = 0.0f;
+        Ease ease = Ease::OutQuad;
+        std::function<void()> onComplete;
+        int createdFrame = 0;
+        bool started = false;
+        bool dead = false;
+    };
+    TweenRecord* FindTween(uint64_t id);
+    uint64_t AddTween(TweenRecord record);
+    void FinishTween(size_t index);
+    std::vector<TweenRecord>& tweens() { return tweens_; }
+
+    // ---- queries
+    int FrameWidth() const;
+    int FrameHeight() const;
+    double time() const { return time_; }
+    int frame() const { return frame_; }
+    const EngineSettings& settings() const { return settings_; }
+    const std::vector<Component*>& components() const { return components_; }
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+    int activeScene() const { return activeScene_; }
+    void RequestScene(int index) { pendingScene_ = index; }
+
+    // Typed registries, creation order (entries of destroyed components are removed at the end
+    // of the frame; test isActiveAndEnabled before use).
+    std::vector<SpriteRenderer*> renderers;
+    std::vector<SpriteMask*> masks;
+    std::vector<Collider2D*> colliders;
+    std::vector<Camera*> cameras;
+    std::vector<Canvas*> canvases;
+    std::vector<GridLayoutGroup*> grids;
+
+    // ---- UI
+    // Calls visit(graphic, clip) for every live graphic in drawing order (clip: the screen
+    // rectangle it is clipped to, or null).
+    void VisitUi(const std::function<void(Graphic&, const Rect*)>& visit);
+    void LayoutUi();
+    struct PointerState {
+        Handle<Selectable> pressed;
+        Handle<ScrollRect> scroll;
+        Vector2 pressPosition;
+        Vector2 lastPosition;
+        bool dragging = false;
+    } pointer;
+
+    // ---- rendering
+    void BuildRenderList(RenderList& list);
+    const RenderList& renderList() const { return renderList_; }
+    IRenderer& renderer() const { return *renderer_; }
+    bool quitRequested() const { return quitRequested_; }
+    bool hasQuit() const { return hasQuit_; }
+
+private:
+    void BuildUiList(RenderList& list);
+    void ReadInput();
+    void LoadPendingScene();
+    void RunStarts();
+    void RunFixedSteps(float dt);
+    void RunUpdates();
+    void RunSequences();
+    void RunCalls();
+    void RunTweens(float dt);
+    void Render();
+    void EndOfFrame();
+    void DeliverQuit();
+    void DeliverPause(bool paused);
+    void ResumeSequence(detail::Sequence& s);
+    void EndSequence(detail::Sequence& s);
+    // Destroys everything marked so far (hooks, unlinking, freeing), repeating while hooks mark more.
+    void DestroyMarked();
+    void CompactSequences();
+
+    static inline World* current_ = nullptr;
+
+    EngineSettings settings_;
+    IWindow* window_;
+    NullRenderer ownRenderer_;
+    IRenderer* renderer_;
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Component*> components_;
+    uint64_t nextOrder_ = 1;
+    int deferDepth_ = 0;
+    size_t deferStart_ = 0;
+
+    std::vector<GameObject*> markedObjects_;
+    std::vector<Component*> markedComponents_;
+    struct DelayedDestroy {
+        Handle<GameObject> object;
+        Handle<Component> component;
+        double due = 0.0;
+        int frame = 0;
+    };
+    std::vector<DelayedDestroy> delayedDestroys_;
+
+    std::vector<std::unique_ptr<detail::Sequence>> sequences_;
+    uint64_t nextSequenceId_ = 1;
+    std::vector<PendingCall> calls_;
+    std::vector<TweenRecord> tweens_;
+    uint64_t nextTweenId_ = 1;
+
+    std::vector<InputEvent> events_;
+    std::vector<InputEvent> pushedEvents_;
+
+    int pendingScene_ = -1;
+    int activeScene_ = -1;
+
+    double time_ = 0.0;
+    double fixedAccumulator_ = 0.0;
+    int frame_ = 0;
+    bool inFrame_ = false;
+    bool quitRequested_ = false;
+    bool hasQuit_ = false;
+
+    RenderList renderList_;
+    struct SortEntry {
+        int order;
+        float depth;
+        uint32_t index;
+    };
+    std::vector<SortEntry> sortScratch_;
+    std::vector<Canvas*> canvasScratch_;
+};
+
+// Demangled class name of a component, for log lines.
+std::string TypeName(const Component& c);
+
+template <class F>
+void World::SafeCall(Component* c, const char* hookName, F&& hook) {
+    try {
+        hook();
+    } catch (const std::exception& e) {
+        Log::Error(TypeName(*c) + "." + hookName + " on '" + c->gameObject().name + "' threw: " + e.what());
+    } catch (...) {
+        Log::Error(TypeName(*c) + "." + hookName + " on '" + c->gameObject().name + "' threw an unknown exception");
+    }
+}
+
+}  // namespace hueleaf
