@@ -19,15 +19,34 @@ layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec4 aColor;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in float aTextured;
-uniform vec3 uRows[2];  // mesh units -> clip space, an affine map
+layout(location = 4) in float aSlot;
+uniform vec3 uRows[2];  // mesh units (batched: world units) -> clip space, an affine map
 uniform vec4 uLocal;    // (centre, 2 / size) of the mesh bounds: radial fill coordinates
+uniform bool uBatched;  // per-sprite state from uStates at the vertex's slot, not the uniforms
+uniform highp sampler2D uStates;
+uniform int uMode;
+uniform vec4 uTint;
 out vec4 vColor;
 out vec2 vUv;
 out float vTextured;
 out vec2 vLocal;
+flat out int vMode;
+flat out vec4 vTint;
 void main() {
-    vec3 p = vec3(aPosition, 1.0);
-    gl_Position = vec4(dot(uRows[0], p), dot(uRows[1], p), 0.0, 1.0);
+    vec2 p = aPosition;
+    vMode = uMode;
+    vTint = uTint;
+    if (uBatched) {
+        int slot = int(aSlot + 0.5);
+        ivec2 at = ivec2((slot % 512) * 3, slot / 512);
+        vec4 linear = texelFetch(uStates, at, 0);
+        vec4 offset = texelFetch(uStates, at + ivec2(1, 0), 0);
+        p = vec2(linear.x * p.x + linear.z * p.y + offset.x, linear.y * p.x + linear.w * p.y + offset.y);
+        vMode = int(offset.z + 0.5);
+        vTint = texelFetch(uStates, at + ivec2(2, 0), 0);
+    }
+    vec3 h = vec3(p, 1.0);
+    gl_Position = vec4(dot(uRows[0], h), dot(uRows[1], h), 0.0, 1.0);
     vColor = aColor;
     vUv = aUv;
     vTextured = aTextured;
@@ -41,8 +60,8 @@ in vec4 vColor;
 in vec2 vUv;
 in float vTextured;
 in vec2 vLocal;
-uniform int uMode;  // 0 own colours times tint, 1 tint with own alpha, 2 mask coverage
-uniform vec4 uTint;
+flat in int vMode;  // 0 own colours times tint, 1 tint with own alpha, 2 mask coverage
+flat in vec4 vTint;
 uniform sampler2D uTexture;
 uniform bool uHasTexture;
 uniform float uFill;  // radial fill: the fraction of a turn drawn, clockwise from the top
@@ -55,12 +74,12 @@ void main() {
         if (angle < 0.0) angle += 6.28318530718;
         if (angle > uFill * 6.28318530718) discard;
     }
-    if (uMode == 1) {
-        fragColor = vec4(uTint.rgb, uTint.a * base.a);
+    if (vMode == 1) {
+        fragColor = vec4(vTint.rgb, vTint.a * base.a);
     } else {
-        fragColor = base * uTint;
+        fragColor = base * vTint;
     }
-    if (uMode == 2 && base.a < 0.01) discard;
+    if (vMode == 2 && base.a < 0.01) discard;
 }
 )";
 
@@ -68,6 +87,7 @@ constexpr int kModeVertexColors = 0;
 constexpr int kModeSolidTint = 1;
 constexpr int kModeMask = 2;
 constexpr int kSweepEveryFrames = 120;
+constexpr GLuint kStateTextureUnit = 1;
 
 struct PackedVertex {
     float x, y;
@@ -163,7 +183,8 @@ bool GlRenderer::Init() {
     u_ = {glGetUniformLocation(p, "uRows"),    glGetUniformLocation(p, "uLocal"),
           glGetUniformLocation(p, "uMode"),    glGetUniformLocation(p, "uTint"),
           glGetUniformLocation(p, "uTexture"), glGetUniformLocation(p, "uHasTexture"),
-          glGetUniformLocation(p, "uFill")};
+          glGetUniformLocation(p, "uFill"),   glGetUniformLocation(p, "uBatched"),
+          glGetUniformLocation(p, "uStates")};
     GLint maxSamples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     samples_ = std::max(1, std::min(settings_.samples, static_cast<int>(maxSamples)));
@@ -416,9 +437,35 @@ void GlRenderer::DrawWorld(const RenderList& list) {
     const float ax = 1.0f / (size * aspect), ay = 1.0f / size;
     worldToClip_ = ScaleOffset(ax, ay, -list.camera.position.x * ax, -list.camera.position.y * ay);
 
+    // Still, unmasked sprites go into batches; the rest are drawn one by one.
+    batcher_.BeginFrame(frame_);
+    batchable_.assign(list.sprites.size(), false);
+    for (size_t i = 0; i < list.sprites.size(); ++i) batchable_[i] = batcher_.Prepare(list.sprites[i]);
+    batcher_.UploadStates();
+
     int stencilRef = 0;
     std::vector<size_t> activeMasks;
-    for (const SpriteDraw& draw : list.sprites) {
+    run_.clear();
+    auto flushRun = [&] {
+        if (run_.empty()) return;
+        const auto& c = worldToClip_.m;
+        const float rows[6] = {c[0], c[2], c[4], c[1], c[3], c[5]};
+        glUniform3fv(u_.rows, 2, rows);
+        glUniform1i(u_.batched, 1);
+        glUniform1i(u_.hasTexture, 1);
+        glUniform1f(u_.fill, 2.0f);
+        batcher_.Draw(run_, kStateTextureUnit, 0);
+        glUniform1i(u_.batched, 0);
+        stats_.spritesDrawn += static_cast<int>(run_.size());
+        run_.clear();
+    };
+    for (size_t i = 0; i < list.sprites.size(); ++i) {
+        const SpriteDraw& draw = list.sprites[i];
+        if (batchable_[i]) {
+            run_.push_back(&draw);
+            continue;
+        }
+        flushRun();
         if (!draw.sprite) continue;
         const Mesh* mesh = MeshFor(draw.sprite);
         if (!mesh || !mesh->vao) continue;
@@ -439,6 +486,9 @@ void GlRenderer::DrawWorld(const RenderList& list) {
         ++stats_.spritesDrawn;
         if (masked) glDisable(GL_STENCIL_TEST);
     }
+    flushRun();
+    stats_.drawCalls += batcher_.Stats().drawCalls;
+    stats_.verticesUploaded += batcher_.Stats().verticesUploaded;
 }
 
 void GlRenderer::DrawUi(const RenderList& list) {
@@ -515,6 +565,8 @@ void GlRenderer::Render(const RenderList& list) {
     glUseProgram(program_.Id());
     glActiveTexture(GL_TEXTURE0);
     glUniform1i(u_.texture, 0);
+    glUniform1i(u_.states, kStateTextureUnit);
+    glUniform1i(u_.batched, 0);
 
     DrawWorld(list);
     DrawUi(list);
@@ -531,8 +583,11 @@ void GlRenderer::Render(const RenderList& list) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     hasFrame_ = true;
 
-    if (frame_ % kSweepEveryFrames == 0) Sweep();
-    stats_.meshesCached = meshes_.size();
+    if (frame_ % kSweepEveryFrames == 0) {
+        Sweep();
+        batcher_.Sweep();
+    }
+    stats_.meshesCached = meshes_.size() + batcher_.MeshCount();
 }
 
 void GlRenderer::Finish() {

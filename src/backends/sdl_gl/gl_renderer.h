@@ -12,7 +12,8 @@
 // rotation) and texts, in screen pixels with the origin bottom-left.
 //
 // Meshes are uploaded once per Sprite::id and kept in GPU buffers while the sprite lives, so a
-// frame that draws the same sprites again uploads no vertices. Texts are rendered once per
+// frame that draws the same sprites again uploads no vertices. Still, unmasked world sprites are
+// drawn in batches (sprite_batcher.h); masked sprites, masks and the UI one draw call each. Texts are rendered once per
 // string, size and weight (white, tinted when drawn) and kept while they are drawn.
 #pragma once
 
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "backends/sdl_gl/gl_program.h"
+#include "backends/sdl_gl/sprite_batcher.h"
 #include "backends/sdl_gl/text_renderer.h"
 #include "platform/render.h"
 
@@ -83,7 +85,7 @@ class GlRenderer final : public IRenderer {
         uint64_t lastFrame = 0;
     };
     struct Uniforms {
-        GLint rows, local, mode, tint, texture, hasTexture, fill;
+        GLint rows, local, mode, tint, texture, hasTexture, fill, batched, states;
     };
     struct DrawState;
 
@@ -118,6 +120,9 @@ class GlRenderer final : public IRenderer {
     std::unordered_map<uint64_t, GpuTexture> textures_;
     std::unordered_map<std::string, TextTexture> texts_;
     std::shared_ptr<Sprite> unitQuad_;  // plain UI rectangles
+    SpriteBatcher batcher_;
+    std::vector<bool> batchable_;            // per sprite of the list being drawn
+    std::vector<const SpriteDraw*> run_;     // consecutive batchable sprites waiting to be drawn
     RenderStats stats_;
 };
 

@@ -1,0 +1,310 @@
+#include "backends/sdl_gl/sprite_batcher.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "platform/log.h"
+
+namespace hueleaf {
+
+namespace {
+
+constexpr uint32_t kArenaVertices = 1u << 20;
+constexpr size_t kFloatsPerSlot = 12;
+constexpr int kTexelsPerSlot = 3;
+constexpr uint64_t kChunkEndMask = 127;  // about one chunk end every 128 sprites
+constexpr size_t kChunkMaxMembers = 2048;
+constexpr uint64_t kChunkKeepFrames = 300;
+constexpr int kModeSolidTint = 1;
+
+struct BatchVertex {
+    float x, y;
+    uint8_t r, g, b, a;
+    float u, v;
+    float textured;
+    float slot;
+};
+static_assert(sizeof(BatchVertex) == 28);
+
+uint8_t ToByte(float c) { return static_cast<uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); }
+
+// Scrambles an id so that chunk ends fall evenly whatever the ids' pattern.
+uint64_t Mix(uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    return x ^ (x >> 33);
+}
+
+}  // namespace
+
+SpriteBatcher::~SpriteBatcher() {
+    for (Arena& a : arenas_) {
+        glDeleteVertexArrays(1, &a.vao);
+        glDeleteBuffers(1, &a.vbo);
+    }
+    for (auto& [hash, chunk] : chunks_) glDeleteBuffers(1, &chunk.ibo);
+    glDeleteTextures(1, &stateTexture_);
+    glDeleteTextures(1, &atlas_);
+}
+
+void SpriteBatcher::BeginFrame(uint64_t frame) {
+    frame_ = frame;
+    stats_ = {};
+}
+
+uint32_t SpriteBatcher::AllocateSlot() {
+    if (!freeSlots_.empty()) {
+        const uint32_t slot = freeSlots_.back();
+        freeSlots_.pop_back();
+        return slot;
+    }
+    const uint32_t slot = slotCount_++;
+    states_.resize(static_cast<size_t>(slotCount_) * kFloatsPerSlot, 0.0f);
+    return slot;
+}
+
+const SpriteBatcher::AtlasTile* SpriteBatcher::TileFor(const std::shared_ptr<const Texture>& texture) {
+    if (auto it = tiles_.find(texture->id); it != tiles_.end()) return &it->second;
+    const int w = texture->width, h = texture->height;
+    if (atlasFull_ || w <= 0 || h <= 0 || w > kAtlasMaxTile || h > kAtlasMaxTile ||
+        texture->rgba.size() < static_cast<size_t>(w) * h * 4) {
+        return nullptr;
+    }
+    // One texel of padding, copied from the edges, keeps filtering inside the tile.
+    if (shelfX_ + w + 2 > kAtlasSize) {
+        shelfY_ += shelfHeight_;
+        shelfX_ = 0;
+        shelfHeight_ = 0;
+    }
+    if (shelfY_ + h + 2 > kAtlasSize) {
+        atlasFull_ = true;
+        Log::Info("Renderer: the gradient atlas is full; further gradients are drawn one by one");
+        return nullptr;
+    }
+    if (!atlas_) {
+        glGenTextures(1, &atlas_);
+        glBindTexture(GL_TEXTURE_2D, atlas_);
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, kAtlasSize, kAtlasSize);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    std::vector<uint8_t> padded(static_cast<size_t>(w + 2) * (h + 2) * 4);
+    for (int y = 0; y < h + 2; ++y) {
+        const int sy = std::clamp(y - 1, 0, h - 1);
+        for (int x = 0; x < w + 2; ++x) {
+            const int sx = std::clamp(x - 1, 0, w - 1);
+            std::memcpy(&padded[(static_cast<size_t>(y) * (w + 2) + x) * 4], texture->Pixel(sx, sy), 4);
+        }
+    }
+    glBindTexture(GL_TEXTURE_2D, atlas_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, shelfX_, shelfY_, w + 2, h + 2, GL_RGBA, GL_UNSIGNED_BYTE, padded.data());
+    const float s = static_cast<float>(kAtlasSize);
+    AtlasTile tile{(shelfX_ + 1) / s, (shelfY_ + 1) / s, w / s, h / s, texture};
+    shelfX_ += w + 2;
+    shelfHeight_ = std::max(shelfHeight_, h + 2);
+    return &tiles_.emplace(texture->id, tile).first->second;
+}
+
+SpriteBatcher::Entry* SpriteBatcher::EntryFor(const Sprite& sprite, const std::shared_ptr<const Sprite>& owner) {
+    if (auto it = entries_.find(sprite.id); it != entries_.end()) return &it->second;
+    Entry entry;
+    entry.source = owner;
+    const size_t count = sprite.vertices.size();
+    entry.valid = !sprite.indices.empty() && sprite.indices.size() % 3 == 0 &&
+                  std::all_of(sprite.indices.begin(), sprite.indices.end(), [count](uint32_t i) { return i < count; });
+    const AtlasTile* tile = nullptr;
+    if (entry.valid && sprite.texture) {
+        tile = TileFor(sprite.texture);
+        entry.valid = tile != nullptr;
+    }
+    if (!entry.valid) return &entries_.emplace(sprite.id, entry).first->second;
+
+    const auto vertices = static_cast<uint32_t>(count);
+    if (arenas_.empty() || arenas_.back().vbo == 0 || arenas_.back().used + vertices > arenas_.back().capacity) {
+        Arena arena;
+        arena.capacity = std::max(kArenaVertices, vertices);
+        glGenVertexArrays(1, &arena.vao);
+        glBindVertexArray(arena.vao);
+        glGenBuffers(1, &arena.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, arena.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(arena.capacity) * sizeof(BatchVertex), nullptr,
+                     GL_STATIC_DRAW);
+        const auto stride = static_cast<GLsizei>(sizeof(BatchVertex));
+        auto attribute = [stride](GLuint index, GLint size, GLenum type, GLboolean normalised, size_t offset) {
+            glEnableVertexAttribArray(index);
+            glVertexAttribPointer(index, size, type, normalised, stride, reinterpret_cast<void*>(offset));
+        };
+        attribute(0, 2, GL_FLOAT, GL_FALSE, offsetof(BatchVertex, x));
+        attribute(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(BatchVertex, r));
+        attribute(2, 2, GL_FLOAT, GL_FALSE, offsetof(BatchVertex, u));
+        attribute(3, 1, GL_FLOAT, GL_FALSE, offsetof(BatchVertex, textured));
+        attribute(4, 1, GL_FLOAT, GL_FALSE, offsetof(BatchVertex, slot));
+        glBindVertexArray(0);
+        arenas_.push_back(arena);
+    }
+    Arena& arena = arenas_.back();
+    entry.arena = static_cast<int>(arenas_.size() - 1);
+    entry.baseVertex = arena.used;
+    entry.slot = AllocateSlot();
+    std::vector<BatchVertex> packed;
+    packed.reserve(count);
+    for (const SpriteVertex& v : sprite.vertices) {
+        Vector2 uv = v.uv;
+        if (tile) uv = {tile->u0 + v.uv.x * tile->du, tile->v0 + v.uv.y * tile->dv};
+        packed.push_back({v.position.x, v.position.y, ToByte(v.color.r), ToByte(v.color.g), ToByte(v.color.b),
+                          ToByte(v.color.a), uv.x, uv.y, v.textured, static_cast<float>(entry.slot)});
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, arena.vbo);
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(arena.used) * sizeof(BatchVertex),
+                    static_cast<GLsizeiptr>(packed.size() * sizeof(BatchVertex)), packed.data());
+    arena.used += vertices;
+    ++arena.liveEntries;
+    stats_.verticesUploaded += count;
+    return &entries_.emplace(sprite.id, entry).first->second;
+}
+
+bool SpriteBatcher::Prepare(const SpriteDraw& draw) {
+    if (!draw.sprite || draw.maskInteraction != MaskInteraction::None) return false;
+    Entry* entry = EntryFor(*draw.sprite, draw.sprite);
+    if (!entry->valid || entry->drawnFrame == frame_) return false;
+    entry->drawnFrame = frame_;
+    const Color tint{draw.material.tint.r * draw.color.r, draw.material.tint.g * draw.color.g,
+                     draw.material.tint.b * draw.color.b, draw.material.tint.a * draw.color.a};
+    const auto& m = draw.world.m;
+    const float mode = draw.material.mode == MaterialMode::SolidTint ? static_cast<float>(kModeSolidTint) : 0.0f;
+    const float state[kFloatsPerSlot] = {m[0], m[1], m[2], m[3], m[4], m[5], mode, 0.0f,
+                                         tint.r, tint.g, tint.b, tint.a};
+    float* stored = &states_[static_cast<size_t>(entry->slot) * kFloatsPerSlot];
+    if (std::memcmp(stored, state, sizeof state) != 0) {
+        std::memcpy(stored, state, sizeof state);
+        const int row = static_cast<int>(entry->slot / kSlotsPerRow);
+        dirtyFirstRow_ = dirtyFirstRow_ < 0 ? row : std::min(dirtyFirstRow_, row);
+        dirtyLastRow_ = std::max(dirtyLastRow_, row);
+    }
+    return true;
+}
+
+void SpriteBatcher::UploadStates() {
+    const int rowsNeeded = static_cast<int>((slotCount_ + kSlotsPerRow - 1) / kSlotsPerRow);
+    const int width = kSlotsPerRow * kTexelsPerSlot;
+    const size_t rowFloats = static_cast<size_t>(width) * 4;
+    // Rows of the texture cover whole rows of slots: pad the mirror to match.
+    states_.resize(std::max(states_.size(), static_cast<size_t>(rowsNeeded) * rowFloats), 0.0f);
+    if (rowsNeeded > stateRows_) {
+        // Grows by doubling; a new texture gets every state.
+        stateRows_ = std::max(rowsNeeded, stateRows_ * 2);
+        states_.resize(static_cast<size_t>(stateRows_) * rowFloats, 0.0f);
+        glDeleteTextures(1, &stateTexture_);
+        glGenTextures(1, &stateTexture_);
+        glBindTexture(GL_TEXTURE_2D, stateTexture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, stateRows_, 0, GL_RGBA, GL_FLOAT, states_.data());
+        dirtyFirstRow_ = dirtyLastRow_ = -1;
+        return;
+    }
+    if (dirtyFirstRow_ < 0) return;
+    glBindTexture(GL_TEXTURE_2D, stateTexture_);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, dirtyFirstRow_, width, dirtyLastRow_ - dirtyFirstRow_ + 1, GL_RGBA,
+                    GL_FLOAT, &states_[static_cast<size_t>(dirtyFirstRow_) * rowFloats]);
+    dirtyFirstRow_ = dirtyLastRow_ = -1;
+}
+
+void SpriteBatcher::Draw(std::span<const SpriteDraw* const> run, GLuint stateUnit, GLuint atlasUnit) {
+    if (run.empty()) return;
+    glActiveTexture(GL_TEXTURE0 + stateUnit);
+    glBindTexture(GL_TEXTURE_2D, stateTexture_);
+    glActiveTexture(GL_TEXTURE0 + atlasUnit);
+    glBindTexture(GL_TEXTURE_2D, atlas_);
+    size_t begin = 0;
+    for (size_t i = 0; i < run.size(); ++i) {
+        const Entry& entry = entries_.at(run[i]->sprite->id);
+        const bool last = i + 1 == run.size();
+        const bool arenaChanges = !last && entries_.at(run[i + 1]->sprite->id).arena != entry.arena;
+        if (last || arenaChanges || (Mix(run[i]->sprite->id) & kChunkEndMask) == 0 ||
+            i + 1 - begin >= kChunkMaxMembers) {
+            DrawChunk(run.subspan(begin, i + 1 - begin));
+            begin = i + 1;
+        }
+    }
+}
+
+void SpriteBatcher::DrawChunk(std::span<const SpriteDraw* const> members) {
+    uint64_t hash = 1469598103934665603ULL;
+    for (const SpriteDraw* d : members) hash = (hash ^ d->sprite->id) * 1099511628211ULL;
+    Chunk* chunk = nullptr;
+    for (auto [it, end] = chunks_.equal_range(hash); it != end; ++it) {
+        const std::vector<uint64_t>& ids = it->second.ids;
+        if (ids.size() == members.size() &&
+            std::equal(ids.begin(), ids.end(), members.begin(),
+                       [](uint64_t id, const SpriteDraw* d) { return id == d->sprite->id; })) {
+            chunk = &it->second;
+            break;
+        }
+    }
+    const Arena& arena = arenas_[entries_.at(members.front()->sprite->id).arena];
+    glBindVertexArray(arena.vao);
+    if (!chunk) {
+        Chunk made;
+        std::vector<uint32_t> indices;
+        for (const SpriteDraw* d : members) {
+            made.ids.push_back(d->sprite->id);
+            const uint32_t base = entries_.at(d->sprite->id).baseVertex;
+            for (uint32_t i : d->sprite->indices) indices.push_back(base + i);
+        }
+        glGenBuffers(1, &made.ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, made.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+                     indices.data(), GL_STATIC_DRAW);
+        made.indexCount = static_cast<GLsizei>(indices.size());
+        chunk = &chunks_.emplace(hash, std::move(made))->second;
+        ++stats_.chunksBuilt;
+    } else {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, chunk->ibo);
+    }
+    chunk->lastFrame = frame_;
+    glDrawElements(GL_TRIANGLES, chunk->indexCount, GL_UNSIGNED_INT, nullptr);
+    ++stats_.drawCalls;
+}
+
+void SpriteBatcher::Sweep() {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (!it->second.source.expired()) {
+            ++it;
+            continue;
+        }
+        if (it->second.arena >= 0) {
+            freeSlots_.push_back(it->second.slot);
+            Arena& arena = arenas_[it->second.arena];
+            if (--arena.liveEntries == 0) {
+                // Space inside an arena is not reused; a whole arena goes when its last sprite does.
+                glDeleteVertexArrays(1, &arena.vao);
+                glDeleteBuffers(1, &arena.vbo);
+                arena = Arena{};
+            }
+        }
+        it = entries_.erase(it);
+    }
+    for (auto it = chunks_.begin(); it != chunks_.end();) {
+        if (it->second.lastFrame + kChunkKeepFrames < frame_) {
+            glDeleteBuffers(1, &it->second.ibo);
+            it = chunks_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = tiles_.begin(); it != tiles_.end();) it = it->second.source.expired() ? tiles_.erase(it) : ++it;
+    if (tiles_.empty() && (shelfX_ > 0 || shelfY_ > 0)) {
+        shelfX_ = shelfY_ = shelfHeight_ = 0;
+        atlasFull_ = false;
+    }
+}
+
+}  // namespace hueleaf

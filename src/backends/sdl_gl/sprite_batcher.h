@@ -1,0 +1,110 @@
+// Draws runs of still world sprites with few draw calls, without re-sending their vertices.
+//
+// Every sprite's mesh is uploaded once into a large shared vertex buffer (an arena); each vertex
+// carries the sprite's slot, and a float texture holds each slot's per-frame state (world
+// transform, material mode, tint), so a change of material or position rewrites a few texels,
+// never vertices. Gradient textures are copied into one atlas, so textured sprites batch too.
+// A run of consecutive batchable sprites is drawn in chunks; a chunk's index buffer is kept while
+// the same sprites follow each other, and chunk ends are picked from the sprites' ids, so a sprite
+// inserted into or removed from a run only rebuilds the chunk around it.
+//
+// A sprite is not batchable when it is drawn inside masks, when it was already drawn by a batch
+// this frame (a slot holds one state per frame), or when its texture does not fit the atlas;
+// the renderer then draws it on its own.
+#pragma once
+
+#include <GLES3/gl3.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render.h"
+
+namespace hueleaf {
+
+struct BatchStats {
+    size_t verticesUploaded = 0;  // mesh vertices sent this frame
+    int chunksBuilt = 0;          // index buffers made this frame
+    int drawCalls = 0;
+};
+
+class SpriteBatcher {
+public:
+    static constexpr int kSlotsPerRow = 512;  // the state texture holds 3 texels per slot
+    static constexpr int kAtlasSize = 4096;   // gradient atlas, texels per side
+    static constexpr int kAtlasMaxTile = 1024;  // larger textures are drawn on their own
+
+    SpriteBatcher() = default;
+    ~SpriteBatcher();
+    SpriteBatcher(const SpriteBatcher&) = delete;
+    SpriteBatcher& operator=(const SpriteBatcher&) = delete;
+
+    void BeginFrame(uint64_t frame);
+    // Makes `draw` ready for a batch (uploading its mesh the first time, updating its state) and
+    // tells whether it can be batched.
+    bool Prepare(const SpriteDraw& draw);
+    // Sends the states changed by Prepare calls. Call after the last Prepare of the frame and
+    // before drawing.
+    void UploadStates();
+    // Draws prepared, batchable sprites in order. The batch program must be in use; `stateUnit`
+    // is the texture unit the state texture is bound to, `atlasUnit` the atlas's.
+    void Draw(std::span<const SpriteDraw* const> run, GLuint stateUnit, GLuint atlasUnit);
+    // Frees what belongs to sprites nobody holds any more and chunks not drawn for a while.
+    void Sweep();
+
+    const BatchStats& Stats() const { return stats_; }
+    size_t MeshCount() const { return entries_.size(); }
+
+private:
+    struct Arena {
+        GLuint vao = 0, vbo = 0;
+        uint32_t capacity = 0, used = 0;
+        int liveEntries = 0;
+    };
+    struct AtlasTile {
+        float u0 = 0, v0 = 0, du = 0, dv = 0;  // the tile's texture coordinates in the atlas
+        std::weak_ptr<const Texture> source;
+    };
+    struct Entry {
+        int arena = -1;
+        uint32_t baseVertex = 0;
+        uint32_t slot = 0;
+        uint64_t drawnFrame = 0;  // the frame a batch last used its slot
+        std::weak_ptr<const Sprite> source;
+        bool valid = false;       // indices within the vertices; false: never batched
+    };
+    struct Chunk {
+        std::vector<uint64_t> ids;
+        GLuint ibo = 0;
+        GLsizei indexCount = 0;
+        uint64_t lastFrame = 0;
+    };
+
+    Entry* EntryFor(const Sprite& sprite, const std::shared_ptr<const Sprite>& owner);
+    const AtlasTile* TileFor(const std::shared_ptr<const Texture>& texture);
+    uint32_t AllocateSlot();
+    void DrawChunk(std::span<const SpriteDraw* const> members);
+
+    uint64_t frame_ = 0;
+    std::vector<Arena> arenas_;
+    std::unordered_map<uint64_t, Entry> entries_;  // by Sprite::id
+    std::unordered_multimap<uint64_t, Chunk> chunks_;  // by a hash of their ids
+    // Slot states: 12 floats per slot, mirrored in the state texture.
+    std::vector<float> states_;
+    std::vector<uint32_t> freeSlots_;
+    uint32_t slotCount_ = 0;
+    int stateRows_ = 0;
+    GLuint stateTexture_ = 0;
+    int dirtyFirstRow_ = -1, dirtyLastRow_ = -1;
+    // The gradient atlas: shelves filled left to right, top to bottom.
+    GLuint atlas_ = 0;
+    int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
+    bool atlasFull_ = false;
+    std::unordered_map<uint64_t, AtlasTile> tiles_;  // by Texture::id
+    BatchStats stats_;
+};
+
+}  // namespace hueleaf
