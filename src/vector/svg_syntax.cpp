@@ -487,6 +487,11 @@ PathParseResult ParsePathData(std::string_view data, size_t maxSegments, NumberC
         if (s.AtEnd()) break;
         const char c = s.Peek();
         if (std::isalpha(static_cast<unsigned char>(c))) {
+            // A path starts with a moveto.
+            if (command == 0 && c != 'M' && c != 'm') {
+                result.syntaxError = true;
+                break;
+            }
             command = c;
             s.Advance();
         } else if (!s.NumberAhead() || command == 0 || command == 'z' || command == 'Z') {

@@ -1,0 +1,92 @@
+// hueleaf-svg run as a process on a fixture and on bad files.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/png.h"
+
+namespace hueleaf {
+namespace {
+
+struct ToolRun {
+    int exitCode;
+    std::string output;
+};
+
+ToolRun Tool(const std::string& arguments) {
+    const std::string command = std::string(HUELEAF_SVG_TOOL) + " " + arguments + " 2>&1";
+    ToolRun run{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+class VectorTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() / ("hueleaf_svg_tool_" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    static Texture ReadPng(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return DecodePng(bytes);
+    }
+
+    std::filesystem::path folder;
+    const std::string fixture = std::string(HUELEAF_SOURCE_DIR) + "/tests/vector/fixtures/style_classes.svg";
+};
+
+TEST_F(VectorTool, InfoAndRenders) {
+    const ToolRun info = Tool("info " + fixture);
+    EXPECT_EQ(info.exitCode, 0) << info.output;
+    EXPECT_NE(info.output.find("geometries: 7"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("palette: 6"), std::string::npos);
+    EXPECT_NE(info.output.find("0 #f2c94c"), std::string::npos);
+
+    const auto page = folder / "page.png";
+    ASSERT_EQ(Tool("render " + fixture + " " + page.string() + " --scale 2").exitCode, 0);
+    const Texture scaled = ReadPng(page);
+    EXPECT_EQ(scaled.width, 600);
+    EXPECT_EQ(scaled.height, 400);
+    const uint8_t* background = scaled.Pixel(4, 4);
+    EXPECT_EQ(background[0], 0xf2);
+    EXPECT_EQ(background[3], 255);
+
+    ASSERT_EQ(Tool("render " + fixture + " " + page.string() + " --size 150x100 --white").exitCode, 0);
+    const Texture white = ReadPng(page);
+    EXPECT_EQ(white.width, 150);
+    const uint8_t* outline = white.Pixel(40, 89);  // the triangle's black stroke
+    const uint8_t* inside = white.Pixel(40, 70);
+    EXPECT_EQ(outline[0], 0);
+    EXPECT_EQ(inside[0], 255);
+    EXPECT_EQ(inside[1], 255);
+
+    ASSERT_EQ(Tool("render " + fixture + " " + page.string() + " --sprite").exitCode, 0);
+    EXPECT_EQ(ReadPng(page).width, 300);
+}
+
+TEST_F(VectorTool, FailsClearlyOnFilesItCannotImport) {
+    const auto broken = folder / "broken.svg";
+    std::ofstream(broken) << "<svg><g></svg>";
+    const ToolRun run = Tool("render " + broken.string() + " " + (folder / "out.png").string());
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.output.find("cannot import"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.png"));
+    EXPECT_NE(Tool("info " + (folder / "missing.svg").string()).exitCode, 0);
+    EXPECT_NE(Tool("render " + fixture).exitCode, 0);
+}
+
+}  // namespace
+}  // namespace hueleaf
