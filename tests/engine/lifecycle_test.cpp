@@ -1,0 +1,476 @@
+// Objects, components and scenes: the lifecycle order, activation, destruction, weak handles,
+// scene loads, templates, lookups, application events and the main-thread queue.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/engine.h"
+#include "recorder.h"
+
+namespace hueleaf {
+namespace {
+
+using testing::Journal;
+using testing::Only;
+using testing::Recorder;
+using ::testing::ElementsAre;
+
+constexpr float kFrame = 0.02f;  // one fixed step per frame
+
+// Calls `action` from its Update, once.
+class OnUpdate : public Component {
+public:
+    explicit OnUpdate(std::function<void()> a) : action(std::move(a)) {}
+    void Update() override {
+        if (action) std::exchange(action, nullptr)();
+    }
+    std::function<void()> action;
+};
+
+TEST(EngineLifecycle, HooksRunInEngineOrderAcrossTheFirstFrames) {
+    Engine engine;
+    Journal j;
+    GameObject* a = GameObject::Create("a");
+    a->AddComponent<Recorder>(&j, "a");
+    // Created outside a frame: Awake and OnEnable at once.
+    EXPECT_THAT(j, ElementsAre("a.Awake", "a.OnEnable"));
+
+    // A component made during a's first Update is created at once but starts next frame.
+    a->AddComponent<OnUpdate>([&] { GameObject::Create("b")->AddComponent<Recorder>(&j, "b"); });
+    j.clear();
+    engine.Step(kFrame);
+    EXPECT_THAT(j, ElementsAre("a.Start", "a.FixedUpdate", "a.Update", "b.Awake", "b.OnEnable"));
+    j.clear();
+    engine.Step(kFrame);
+    EXPECT_THAT(j, ElementsAre("b.Start", "a.FixedUpdate", "b.FixedUpdate", "a.Update", "b.Update"));
+}
+
+TEST(EngineLifecycle, FixedStepsFollowAccumulatedTimeWithACatchUpCap) {
+    struct Case {
+        std::vector<float> frames;
+        std::vector<int> expectedSteps;
+    };
+    const Case cases[] = {
+        {{0.02f, 0.02f, 0.02f}, {1, 1, 1}},
+        {{0.05f, 0.05f}, {2, 3}},  // 0.01 carried over
+        {{0.01f, 0.01f, 0.01f}, {0, 1, 0}},
+        {{10.0f, 0.02f}, {8, 1}},  // capped at 8; the excess is dropped
+    };
+    for (const Case& c : cases) {
+        Engine engine;
+        Journal j;
+        GameObject::Create("o")->AddComponent<Recorder>(&j, "o");
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            j.clear();
+            engine.Step(c.frames[i]);
+            const long steps = std::count(j.begin(), j.end(), "o.FixedUpdate");
+            EXPECT_EQ(steps, c.expectedSteps[i]) << "frame " << i << " of the case starting " << c.frames[0];
+        }
+    }
+}
+
+TEST(EngineLifecycle, ActivationPropagatesToChildrenAndCreatesLateComponents) {
+    Engine engine;
+    Journal j;
+    GameObject* parent = GameObject::Create("parent");
+    GameObject* child = GameObject::Create("child", &parent->transform());
+    GameObject* hidden = GameObject::Create("hidden", &child->transform());
+    hidden->SetActive(false);
+    parent->AddComponent<Recorder>(&j, "p");
+    child->AddComponent<Recorder>(&j, "c");
+    hidden->AddComponent<Recorder>(&j, "h");
+    auto* off = child->AddComponent<Recorder>(&j, "off");
+    j.clear();
+    off->SetEnabled(false);
+    EXPECT_THAT(j, ElementsAre("off.OnDisable"));
+    EXPECT_FALSE(hidden->activeInHierarchy());
+
+    j.clear();
+    parent->SetActive(false);
+    EXPECT_THAT(j, ElementsAre("p.OnDisable", "c.OnDisable"));  // hidden never ran; off is disabled
+    EXPECT_FALSE(child->activeInHierarchy());
+    EXPECT_TRUE(child->activeSelf());
+
+    j.clear();
+    hidden->SetActive(true);  // still under an inactive parent: nothing runs
+    EXPECT_TRUE(j.empty());
+    parent->SetActive(true);
+    EXPECT_THAT(j, ElementsAre("p.OnEnable", "c.OnEnable", "h.Awake", "h.OnEnable"));
+
+    j.clear();
+    parent->SetActive(true);  // already active
+    off->SetEnabled(false);   // already disabled
+    EXPECT_TRUE(j.empty());
+
+    // Inactive components neither start nor update.
+    child->SetActive(false);
+    j.clear();
+    engine.Step(kFrame);
+    EXPECT_TRUE(Only(j, "c.").empty());
+    EXPECT_TRUE(Only(j, "h.").empty());
+    EXPECT_THAT(Only(j, "p."), ElementsAre("p.Start", "p.FixedUpdate", "p.Update"));
+}
+
+TEST(EngineLifecycle, ReparentingUnderAnInactiveObjectDisables) {
+    Engine engine;
+    Journal j;
+    GameObject* inactive = GameObject::Create("inactive");
+    inactive->SetActive(false);
+    GameObject* o = GameObject::Create("o");
+    o->transform().localPosition = {5, 0, 0};
+    inactive->transform().localPosition = {1, 0, 0};
+    o->AddComponent<Recorder>(&j, "o");
+    j.clear();
+    o->transform().SetParent(&inactive->transform());
+    EXPECT_THAT(j, ElementsAre("o.OnDisable"));
+    EXPECT_EQ(o->transform().position(), (Vector3{5, 0, 0}));  // the world position stays
+    EXPECT_EQ(o->transform().localPosition, (Vector3{4, 0, 0}));
+    o->transform().SetParent(nullptr);
+    EXPECT_THAT(j, ElementsAre("o.OnDisable", "o.OnEnable"));
+
+    Log::ScopedCapture log;
+    inactive->transform().SetParent(&inactive->transform());
+    EXPECT_EQ(inactive->transform().parent(), nullptr);
+    EXPECT_TRUE(log.Contains("descendant"));
+}
+
+TEST(EngineDestroy, IsDeferredToTheEndOfTheFrameWithChildren) {
+    Engine engine;
+    Journal j;
+    GameObject* root = GameObject::Create("root");
+    GameObject* child = GameObject::Create("child", &root->transform());
+    Handle<Recorder> rootRecorder = root->AddComponent<Recorder>(&j, "r");
+    child->AddComponent<Recorder>(&j, "c")->recordUpdates = false;
+    rootRecorder->recordUpdates = false;
+    Handle<GameObject> childObject = child;
+    bool aliveLaterInFrame = false;
+    GameObject::Create("destroyer")->AddComponent<OnUpdate>([&] { Destroy(root); });
+    GameObject::Create("watcher")->AddComponent<OnUpdate>([&] { aliveLaterInFrame = static_cast<bool>(rootRecorder); });
+    j.clear();
+    engine.Step(kFrame);
+
+    EXPECT_TRUE(aliveLaterInFrame);
+    EXPECT_FALSE(rootRecorder);
+    EXPECT_FALSE(childObject);
+    // Every enabled component is disabled first, then every component is destroyed.
+    EXPECT_THAT(j, ElementsAre("r.Start", "c.Start", "r.OnDisable", "c.OnDisable", "r.OnDestroy", "c.OnDestroy"));
+}
+
+TEST(EngineDestroy, WithADelayHappensAtTheEndOfTheFirstFrameAtOrAfterIt) {
+    Engine engine;
+    Journal j;
+    GameObject* o = GameObject::Create("o");
+    Handle<Recorder> r = o->AddComponent<Recorder>(&j, "o");
+    engine.Step(0.1f);  // t = 0.1
+    Destroy(o, 0.3f);   // due at 0.4
+    engine.Step(0.1f);  // 0.2
+    engine.Step(0.1f);  // 0.3
+    EXPECT_TRUE(r);
+    engine.Step(0.1f);  // 0.4
+    EXPECT_FALSE(r);
+    EXPECT_EQ(Only(j, "o.OnDestroy").size(), 1u);
+}
+
+TEST(EngineDestroy, ALoneComponentGoesAndItsObjectStays) {
+    Engine engine;
+    Journal j;
+    GameObject* o = GameObject::Create("o");
+    Handle<Recorder> r = o->AddComponent<Recorder>(&j, "x");
+    r->recordUpdates = false;
+    Destroy(r.get());
+    EXPECT_EQ(o->GetComponent<Recorder>(), r.get());
+    engine.Step(kFrame);
+    EXPECT_FALSE(r);
+    Handle<GameObject> h = o;
+    EXPECT_TRUE(h);
+    EXPECT_EQ(o->GetComponent<Recorder>(), nullptr);
+    // Marked before its first frame: it never starts.
+    EXPECT_THAT(j, ElementsAre("x.Awake", "x.OnEnable", "x.OnDisable", "x.OnDestroy"));
+}
+
+TEST(EngineDestroy, NeverAwokenComponentsGetNoDestroyHook) {
+    Engine engine;
+    Journal j;
+    GameObject* o = GameObject::Create("o");
+    o->SetActive(false);
+    o->AddComponent<Recorder>(&j, "x");
+    Destroy(o);
+    engine.Step(kFrame);
+    EXPECT_TRUE(j.empty());
+}
+
+// A singleton as the game writes them: a static handle that outlives its object.
+class Singleton : public Component {
+public:
+    static inline Handle<Singleton> Instance;
+    static inline int duplicatesRemoved = 0;
+    explicit Singleton(bool keep = true) : keep_(keep) {}
+    void Awake() override {
+        if (Instance && Instance.get() != this) {
+            ++duplicatesRemoved;
+            Destroy(&gameObject());
+            return;
+        }
+        Instance = this;
+        if (keep_) DontDestroyOnLoad(&gameObject());
+    }
+    int value = 0;
+
+private:
+    bool keep_;
+};
+
+TEST(EngineHandle, ReadsAsGoneAfterDestructionEvenWhenTheSlotIsReused) {
+    Handle<Singleton> stale;
+    {
+        Engine engine;
+        GameObject* o = GameObject::Create("o");
+        stale = o->AddComponent<Singleton>(false);
+        EXPECT_TRUE(stale);
+        EXPECT_EQ(stale->gameObject().name, "o");
+        Destroy(o);
+        engine.Step(kFrame);
+        EXPECT_FALSE(stale);
+        EXPECT_EQ(stale.get(), nullptr);
+        EXPECT_TRUE(stale == nullptr);
+        // New objects take the freed slots; the old handle must not see them.
+        for (int i = 0; i < 8; ++i) GameObject::Create("n")->AddComponent<Singleton>(false);
+        EXPECT_FALSE(stale);
+    }
+    // The engine is gone: the static handle is still safe to test.
+    EXPECT_FALSE(Singleton::Instance);
+    EXPECT_FALSE(stale);
+    Singleton::Instance = nullptr;
+}
+
+TEST(EngineScene, LoadHappensAtTheNextFrameAndKeepsMarkedObjects) {
+    Journal j;
+    Singleton::Instance = nullptr;
+    Singleton::duplicatesRemoved = 0;
+    SceneManager::Register(0, [&] {
+        GameObject* manager = GameObject::Create("manager");
+        manager->AddComponent<Singleton>();
+        manager->AddComponent<Recorder>(&j, "m")->recordUpdates = false;
+        GameObject* menu = GameObject::Create("menu");
+        menu->AddComponent<Recorder>(&j, "menu")->recordUpdates = false;
+        menu->AddComponent<OnUpdate>([] { SceneManager::LoadScene(1); });
+    });
+    SceneManager::Register(1, [&] {
+        GameObject::Create("manager")->AddComponent<Singleton>();  // the duplicate
+        GameObject::Create("page")->AddComponent<Recorder>(&j, "page")->recordUpdates = false;
+    });
+    Engine engine;
+    SceneManager::LoadScene(0);
+    engine.Step(kFrame);
+    EXPECT_EQ(SceneManager::GetActiveSceneIndex(), 0);
+    Handle<Singleton> original = Singleton::Instance;
+    ASSERT_TRUE(original);
+    original->value = 7;
+    // The menu asked for scene 1 during that frame: nothing changed yet.
+    EXPECT_TRUE(Only(j, "page.").empty());
+    EXPECT_TRUE(Only(j, "menu.OnDestroy").empty());
+
+    j.clear();
+    engine.Step(kFrame);
+    EXPECT_EQ(SceneManager::GetActiveSceneIndex(), 1);
+    EXPECT_THAT(j, ElementsAre("menu.OnDisable", "menu.OnDestroy", "page.Awake", "page.OnEnable", "page.Start"));
+    EXPECT_EQ(Singleton::Instance.get(), original.get());
+    EXPECT_EQ(original->value, 7);
+    EXPECT_EQ(Singleton::duplicatesRemoved, 1);
+    EXPECT_EQ(FindObjectsOfType<Singleton>().size(), 1u);
+    Singleton::Instance = nullptr;
+}
+
+TEST(EngineScene, BuildWiresReferencesBeforeCreationHooks) {
+    // A component's Awake can use an object made later in the same build.
+    struct Reader : Component {
+        Handle<GameObject> other;
+        std::string seen;
+        void Awake() override { seen = other ? other->name : "none"; }
+    };
+    Reader* reader = nullptr;
+    SceneManager::Register(3, [&] {
+        reader = GameObject::Create("reader")->AddComponent<Reader>();
+        reader->other = GameObject::Create("later");
+        EXPECT_TRUE(reader->seen.empty());  // not created yet
+    });
+    Engine engine;
+    SceneManager::LoadScene(3);
+    engine.Step(kFrame);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->seen, "later");
+}
+
+TEST(EngineScene, UnknownIndexIsLoggedAndChangesNothing) {
+    Engine engine;
+    Log::ScopedCapture log;
+    SceneManager::LoadScene(987);
+    engine.Step(kFrame);
+    EXPECT_TRUE(log.Contains("987"));
+    EXPECT_EQ(SceneManager::GetActiveSceneIndex(), -1);
+}
+
+TEST(EngineTemplate, SpawnRunsCreationBeforeReturningAndHoldsItBackForInactiveRoots) {
+    Engine engine;
+    Journal j;
+    GameObject* parent = GameObject::Create("parent");
+    parent->transform().localPosition = {10, 0, 0};
+    Template part("part", [&](GameObject& root) {
+        root.AddComponent<Recorder>(&j, "part");
+        GameObject::Create("child", &root.transform())->AddComponent<Recorder>(&j, "child");
+        EXPECT_TRUE(j.empty());  // held back while the recipe runs
+    });
+    Recorder* r = Instantiate<Recorder>(part, &parent->transform());
+    ASSERT_NE(r, nullptr);
+    EXPECT_THAT(j, ElementsAre("part.Awake", "part.OnEnable", "child.Awake", "child.OnEnable"));
+    EXPECT_EQ(&r->transform().parent()->gameObject(), parent);
+    EXPECT_EQ(r->gameObject().name, "part");
+
+    GameObject* placed = Instantiate(part, Vector3{1, 2, 3}, 90.0f, &parent->transform());
+    EXPECT_EQ(placed->transform().position(), (Vector3{1, 2, 3}));
+    EXPECT_FLOAT_EQ(placed->transform().rotation(), 90.0f);
+
+    j.clear();
+    Template hidden("hidden", [&](GameObject& root) {
+        root.SetActive(false);
+        root.AddComponent<Recorder>(&j, "hidden");
+    });
+    GameObject* h = Instantiate(hidden, nullptr);
+    EXPECT_TRUE(j.empty());
+    h->SetActive(true);
+    EXPECT_THAT(j, ElementsAre("hidden.Awake", "hidden.OnEnable"));
+
+    Log::ScopedCapture log;
+    EXPECT_EQ(Instantiate(Template(), nullptr), nullptr);
+    EXPECT_EQ(Instantiate(Template("broken", [](GameObject&) { throw std::runtime_error("bad recipe"); }), nullptr),
+              nullptr);
+    EXPECT_TRUE(log.Contains("bad recipe"));
+}
+
+TEST(EngineTemplate, CopyingAnObjectClonesItsTreeAndItsCopyableComponents) {
+    Engine engine;
+    Journal j;
+    GameObject* part = GameObject::Create("part");
+    part->transform().localScale = {2, 2, 1};
+    auto* renderer = part->AddComponent<SpriteRenderer>();
+    renderer->sortingOrder = 5;
+    renderer->color = Color(1, 0, 0, 1);
+    part->AddComponent<Recorder>(&j, "not copied");
+    GameObject::Create("mask", &part->transform())->AddComponent<SpriteMask>()->frontSortingOrder = 3;
+
+    GameObject* copy = Instantiate(*part, &part->transform());
+    EXPECT_EQ(copy->transform().parent(), &part->transform());
+    EXPECT_EQ(copy->name, "part");
+    EXPECT_EQ(copy->transform().localScale, (Vector3{2, 2, 1}));
+    auto* copiedRenderer = copy->GetComponent<SpriteRenderer>();
+    ASSERT_NE(copiedRenderer, nullptr);
+    EXPECT_NE(copiedRenderer, renderer);
+    EXPECT_EQ(copiedRenderer->sortingOrder, 5);
+    EXPECT_TRUE(copiedRenderer->color.ExactlyEquals(Color(1, 0, 0, 1)));
+    EXPECT_NE(copiedRenderer->renderId(), renderer->renderId());
+    EXPECT_EQ(copy->GetComponent<Recorder>(), nullptr);
+    ASSERT_EQ(copy->transform().childCount(), 1);  // the original's own child, not the copy itself
+    EXPECT_EQ(copy->transform().GetChild(0)->gameObject().GetComponent<SpriteMask>()->frontSortingOrder, 3);
+    EXPECT_TRUE(copiedRenderer->isActiveAndEnabled());
+}
+
+TEST(EngineLookup, FindsOnlyLiveActiveObjects) {
+    Engine engine;
+    GameObject* inactive = GameObject::Create("inactive");
+    inactive->SetActive(false);
+    inactive->AddComponent<Singleton>(false);
+    EXPECT_EQ(FindObjectOfType<Singleton>(), nullptr);
+    GameObject* doomed = GameObject::Create("doomed");
+    doomed->AddComponent<Singleton>(false);
+    Destroy(doomed);
+    EXPECT_EQ(FindObjectOfType<Singleton>(), nullptr);
+    GameObject* live = GameObject::Create("live");
+    auto* s = live->AddComponent<Singleton>(false);
+    EXPECT_EQ(FindObjectOfType<Singleton>(), s);
+    EXPECT_EQ(FindObjectOfType<Recorder>(), nullptr);
+    Singleton::Instance = nullptr;
+}
+
+TEST(EngineApplication, PauseAndQuitReachEveryLiveComponentBeforeTheEngineStops) {
+    ScriptedWindow window;
+    Engine engine({}, &window);
+    Journal j;
+    GameObject::Create("a")->AddComponent<Recorder>(&j, "a")->recordUpdates = false;
+    GameObject* off = GameObject::Create("off");
+    off->AddComponent<Recorder>(&j, "off");
+    off->SetActive(false);
+    j.clear();
+    window.Push(ScriptedWindow::Make(InputEvent::Type::Background, {}));
+    window.Push(ScriptedWindow::Make(InputEvent::Type::Foreground, {}));
+    engine.Step(kFrame);
+    EXPECT_THAT(j, ElementsAre("a.Pause", "a.Resume", "a.Start"));
+
+    // The player closes the window: the frame finishes, then the quit hooks run.
+    j.clear();
+    window.Push(ScriptedWindow::Make(InputEvent::Type::Quit, {}));
+    engine.Step(kFrame);
+    EXPECT_THAT(j, ElementsAre("a.Quit"));
+    EXPECT_TRUE(engine.hasQuit());
+    engine.Step(kFrame);  // a stopped engine runs no more frames
+    EXPECT_THAT(j, ElementsAre("a.Quit"));
+}
+
+TEST(EngineApplication, TheGameAskingToQuitEndsRun) {
+    HeadlessApplication app;
+    Application::Set(&app);
+    Engine engine;
+    Journal j;
+    GameObject* o = GameObject::Create("o");
+    o->AddComponent<Recorder>(&j, "o")->recordUpdates = false;
+    int frames = 0;
+    struct Quitter : Component {
+        int* frames;
+        explicit Quitter(int* f) : frames(f) {}
+        void Update() override {
+            if (++*frames == 3) Application::Quit();
+        }
+    };
+    o->AddComponent<Quitter>(&frames);
+    Engine::RunOptions options;
+    options.fixedFrameTime = kFrame;
+    options.throttle = false;
+    options.maxFrames = 100;
+    engine.Run(options);
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(Only(j, "o.Quit").size(), 1u);
+    EXPECT_EQ(app.quitRequests, 1);
+    Application::Set(nullptr);
+}
+
+TEST(EngineFrame, AnExceptionInAHookIsLoggedAndOthersStillRun) {
+    Engine engine;
+    Journal j;
+    struct Thrower : Component {
+        void Update() override { throw std::runtime_error("update failed"); }
+    };
+    GameObject::Create("bad")->AddComponent<Thrower>();
+    GameObject::Create("good")->AddComponent<Recorder>(&j, "good");
+    Log::ScopedCapture log;
+    engine.Step(kFrame);
+    EXPECT_TRUE(log.Contains("update failed"));
+    EXPECT_TRUE(log.Contains("Thrower.Update"));
+    EXPECT_EQ(Only(j, "good.Update").size(), 1u);
+}
+
+TEST(EngineFrame, WorkPostedFromAnotherThreadRunsFirstInTheNextFrame) {
+    Engine engine;
+    Journal j;
+    GameObject::Create("o")->AddComponent<Recorder>(&j, "o");
+    std::thread worker([&] { MainThread::Post([&] { j.push_back("posted"); }); });
+    worker.join();
+    EXPECT_EQ(std::count(j.begin(), j.end(), "posted"), 0);
+    j.clear();
+    engine.Step(kFrame);
+    EXPECT_THAT(j, ElementsAre("posted", "o.Start", "o.FixedUpdate", "o.Update"));
+}
+
+}  // namespace
+}  // namespace hueleaf
