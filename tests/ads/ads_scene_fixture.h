@@ -1,0 +1,95 @@
+// A headless engine with scripted ad, analytics and remote-config services installed, a fresh
+// preference store and every run-wide value of the ads code back at its start-of-run state.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ads/ads_controller.h"
+#include "ads/anal_manager.h"
+#include "ads/remote_config_loader.h"
+#include "backends/analytics/recording_analytics.h"
+#include "backends/desktop_ads/scripted_ad_network.h"
+#include "backends/remote_config/scripted_remote_config.h"
+#include "catalog/save_manager.h"
+#include "coloring/main_controller.h"
+#include "coloring/svg_controller.h"
+#include "engine/engine.h"
+#include "menu/menu_controller.h"
+#include "platform/application.h"
+#include "platform/preferences.h"
+
+namespace hueleaf::test {
+
+class AdsSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetRunState();
+        AdService::Install(network);
+        AnalyticsService::Install(analytics);
+        InstallTrackerService::Install(tracker);
+        RemoteConfigService::Install(config);
+        PlatformServices::Install(platform);
+        SaveManager::SetStore(std::make_shared<MemoryPreferenceStore>());
+        Application::Set(&app);
+        engine = std::make_unique<Engine>();
+    }
+    void TearDown() override {
+        engine.reset();
+        MainThread::Drain();
+        ResetRunState();
+        AdService::Install(nullptr);
+        AnalyticsService::Install(nullptr);
+        InstallTrackerService::Install(nullptr);
+        RemoteConfigService::Install(nullptr);
+        PlatformServices::Install(nullptr);
+        Application::Set(nullptr);
+    }
+
+    static void ResetRunState() {
+        AdsController::Instance = nullptr;
+        AdsController::OnVideoLoaded.DisconnectAll();
+        AdsController::OnRewardEarned.DisconnectAll();
+        AnalManager::ResetForTests();
+        RemoteConfigLoader::ResetForTests();
+        MenuController::countToBonus = 0;
+        MainController::iconNum = 0;
+        MainController::sharingHint = false;
+        MainController::hintsCountChanged = false;
+        SVGController::bannerLoadedFlag = false;
+    }
+
+    // A controller on its own object, started (its first frame has run).
+    AdsController* StartController() {
+        AdsController* ads = GameObject::Create("Ads")->AddComponent<AdsController>();
+        engine->Step(0.0f);
+        return ads;
+    }
+
+    // "Type/Placement/State" of every "Ads_Shown" sent so far.
+    std::vector<std::string> AdsShown() const {
+        std::vector<std::string> out;
+        for (const RecordedEvent& e : analytics->events) {
+            if (e.name != "Ads_Shown") continue;
+            std::string text;
+            for (const AnalyticsParameter& p : e.parameters) {
+                text += (text.empty() ? "" : "/") + std::get<std::string>(p.value);
+            }
+            out.push_back(text);
+        }
+        return out;
+    }
+
+    std::shared_ptr<ScriptedAdNetwork> network = std::make_shared<ScriptedAdNetwork>();
+    std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
+    std::shared_ptr<RecordingInstallTracker> tracker = std::make_shared<RecordingInstallTracker>();
+    std::shared_ptr<ScriptedRemoteConfig> config = std::make_shared<ScriptedRemoteConfig>();
+    std::shared_ptr<ScriptedPlatformServices> platform = std::make_shared<ScriptedPlatformServices>();
+    HeadlessApplication app;
+    std::unique_ptr<Engine> engine;
+};
+
+}  // namespace hueleaf::test
