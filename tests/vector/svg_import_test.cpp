@@ -1,0 +1,261 @@
+// The importer on whole documents: the cascade, references, editors' files and bad input.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/log.h"
+#include "platform/vector.h"
+
+namespace hueleaf {
+namespace {
+
+std::string Svg(const std::string& body, const std::string& rootAttributes = "viewBox=\"0 0 100 100\"") {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" " +
+           rootAttributes + ">" + body + "</svg>";
+}
+
+SvgScene ImportOk(const std::string& text) {
+    SvgImportResult r = ImportSvg(text);
+    EXPECT_TRUE(r.ok) << r.error;
+    return std::move(r.scene);
+}
+
+void ExpectColor(const Color& actual, const Color& expected) {
+    EXPECT_NEAR(actual.r, expected.r, 1e-3);
+    EXPECT_NEAR(actual.g, expected.g, 1e-3);
+    EXPECT_NEAR(actual.b, expected.b, 1e-3);
+    EXPECT_NEAR(actual.a, expected.a, 1e-3);
+}
+
+TEST(VectorCss, CascadeOrderAndInheritance) {
+    // Presentation attribute < type < class < id < style attribute; groups pass inherited values.
+    const SvgScene scene = ImportOk(Svg(R"svg(
+        <style>
+          rect { fill: #111111 }
+          .warm, .hot { fill: #ff0000 }
+          rect.hot { fill: #ff8800 }
+          #special { fill: #00ff00 }
+          circle { stroke: blue; stroke-width: 3 }
+        </style>
+        <rect id="a" fill="#0000ff" width="1" height="1"/>
+        <rect id="b" class="warm" fill="#0000ff" width="1" height="1"/>
+        <rect id="c" class="warm hot" width="1" height="1"/>
+        <rect id="special" class="hot" style="stroke:#000" width="1" height="1"/>
+        <rect id="e" class="hot" style="fill: #123456 !important" width="1" height="1"/>
+        <g fill="#abcdef" fill-opacity="0.5" stroke-linejoin="bevel">
+          <path id="f" d="M0 0L1 0L1 1Z"/>
+          <g><circle id="g" r="1" fill="inherit"/></g>
+        </g>
+        <circle id="h" r="1" style="fill:none;stroke-width:2"/>
+    )svg"));
+    ASSERT_EQ(scene.shapes.size(), 8u);
+    auto fill = [&](size_t i) { return scene.shapes[i].fill.color; };
+    ExpectColor(fill(0), {0x11 / 255.0f, 0x11 / 255.0f, 0x11 / 255.0f, 1});  // the sheet beats the attribute
+    ExpectColor(fill(1), {1, 0, 0, 1});
+    ExpectColor(fill(2), {1, 0x88 / 255.0f, 0, 1});                          // more specific selector
+    ExpectColor(fill(3), {0, 1, 0, 1});                                      // id selector
+    EXPECT_EQ(scene.shapes[3].stroke.kind, Paint::Kind::Solid);
+    ExpectColor(fill(4), {0x12 / 255.0f, 0x34 / 255.0f, 0x56 / 255.0f, 1});  // style attribute last
+    ExpectColor(fill(5), {0xab / 255.0f, 0xcd / 255.0f, 0xef / 255.0f, 0.5f});
+    EXPECT_EQ(scene.shapes[5].lineJoin, LineJoin::Bevel);
+    ExpectColor(fill(6), {0xab / 255.0f, 0xcd / 255.0f, 0xef / 255.0f, 0.5f});
+    EXPECT_EQ(scene.shapes[6].stroke.kind, Paint::Kind::Solid);
+    EXPECT_FLOAT_EQ(scene.shapes[6].strokeWidth, 3.0f);
+    EXPECT_EQ(scene.shapes[7].fill.kind, Paint::Kind::None);
+    EXPECT_FLOAT_EQ(scene.shapes[7].strokeWidth, 2.0f);
+}
+
+TEST(VectorCss, DefaultsCurrentColorVisibilityAndDisplay) {
+    const SvgScene scene = ImportOk(Svg(R"svg(
+        <rect id="plain" width="1" height="1"/>
+        <g color="#00ff00"><rect id="current" fill="currentColor" stroke="currentColor" width="1" height="1"/></g>
+        <rect id="gone" display="none" width="1" height="1"/>
+        <g style="display:none"><rect id="gone2" width="1" height="1"/></g>
+        <g visibility="hidden">
+          <rect id="hidden" width="1" height="1"/>
+          <rect id="shown" visibility="visible" width="1" height="1"/>
+        </g>
+        <rect id="faded" opacity="0.5" fill-rule="evenodd" width="1" height="1"/>
+    )svg"));
+    ASSERT_EQ(scene.shapes.size(), 4u);
+    EXPECT_EQ(scene.shapes[0].id, "plain");
+    ExpectColor(scene.shapes[0].fill.color, Color::Black());  // the initial fill is black
+    EXPECT_EQ(scene.shapes[0].stroke.kind, Paint::Kind::None);
+    ExpectColor(scene.shapes[1].fill.color, {0, 1, 0, 1});
+    ExpectColor(scene.shapes[1].stroke.color, {0, 1, 0, 1});
+    EXPECT_EQ(scene.shapes[2].id, "shown");
+    EXPECT_EQ(scene.shapes[3].id, "faded");
+    EXPECT_FLOAT_EQ(scene.shapes[3].opacity, 0.5f);
+    ExpectColor(scene.shapes[3].fill.color, Color::Black());  // node opacity is not folded in
+    EXPECT_EQ(scene.shapes[3].fillRule, FillRule::EvenOdd);
+}
+
+TEST(VectorGradients, FirstStopsThroughReferences) {
+    const SvgScene scene = ImportOk(Svg(R"svg(
+        <defs>
+          <linearGradient id="base">
+            <stop offset="0" stop-color="#ff0000" stop-opacity="0.5"/>
+            <stop offset="50%" style="stop-color:#00ff00"/>
+            <stop offset="0.2" stop-color="#0000ff"/>
+          </linearGradient>
+          <linearGradient id="ref" xlink:href="#base" x1="0" x2="0" y2="1" spreadMethod="reflect"/>
+          <radialGradient id="rad" href="#ref" cx="10" cy="10" r="5" fx="100" gradientUnits="userSpaceOnUse"/>
+          <linearGradient id="empty"/>
+          <linearGradient id="loop1" xlink:href="#loop2"/>
+          <linearGradient id="loop2" xlink:href="#loop1"><stop offset="0" stop-color="#fff"/></linearGradient>
+        </defs>
+        <rect id="a" fill="url(#ref)" fill-opacity="0.8" x="10" y="20" width="30" height="40"/>
+        <rect id="b" style="fill:url('#rad')" width="1" height="1"/>
+        <rect id="c" fill="url(#empty)" width="1" height="1"/>
+        <rect id="d" fill="url(#missing) #00ffff" width="1" height="1"/>
+        <rect id="e" fill="url(#loop1)" width="1" height="1"/>
+    )svg"));
+    ASSERT_EQ(scene.shapes.size(), 5u);
+    const SvgShape& a = scene.shapes[0];
+    ASSERT_EQ(a.fill.kind, Paint::Kind::Gradient);
+    const GradientFill& g = a.fill.gradient;
+    ASSERT_EQ(g.stops.size(), 3u);
+    ExpectColor(g.FirstStopColor(), {1, 0, 0, 0.5f});
+    EXPECT_FLOAT_EQ(g.stops[2].offset, 0.5f);  // offsets never decrease
+    EXPECT_EQ(g.spread, GradientSpread::Reflect);
+    EXPECT_FLOAT_EQ(g.opacity, 0.8f);
+    // objectBoundingBox: the unit square maps onto the rect.
+    const Vector2 corner = g.transform.Apply({1, 1});
+    EXPECT_NEAR(corner.x, 40.0f, 1e-3);
+    EXPECT_NEAR(corner.y, 60.0f, 1e-3);
+    ExpectColor(g.ColorAt({25, 20}), {1, 0, 0, 0.4f});  // top edge: the first stop, times 0.8
+
+    const SvgShape& b = scene.shapes[1];
+    ASSERT_EQ(b.fill.kind, Paint::Kind::Gradient);
+    EXPECT_EQ(b.fill.gradient.kind, GradientKind::Radial);
+    EXPECT_EQ(b.fill.gradient.stops.size(), 3u);  // inherited through two links
+    EXPECT_FLOAT_EQ(b.fill.gradient.radius, 5.0f);
+    EXPECT_LT(Vector2::Distance(b.fill.gradient.focus, b.fill.gradient.center), 5.0f);  // moved inside
+
+    EXPECT_EQ(scene.shapes[2].fill.kind, Paint::Kind::None);  // no stops: paints nothing
+    ASSERT_EQ(scene.shapes[3].fill.kind, Paint::Kind::Solid);  // fallback colour
+    ExpectColor(scene.shapes[3].fill.color, {0, 1, 1, 1});
+    ASSERT_EQ(scene.shapes[4].fill.kind, Paint::Kind::Gradient);  // the href cycle is cut
+}
+
+TEST(VectorImport, ShapesUseAndViewBox) {
+    const SvgScene scene = ImportOk(Svg(R"svg(
+        <defs><circle id="dot" r="2" fill="red"/><symbol id="sym"><rect width="3" height="3"/></symbol></defs>
+        <use xlink:href="#dot" x="10" y="20"/>
+        <use href="#sym" transform="translate(5 5)"/>
+        <g transform="translate(100,0)"><use xlink:href="#dot"/></g>
+        <rect x="1" y="2" width="10" height="20" rx="3"/>
+        <ellipse cx="5" cy="5" rx="4" ry="2"/>
+        <line x1="0" y1="0" x2="10" y2="10" stroke="black"/>
+        <polyline points="0,0 10,0 10,10" fill="none" stroke="black"/>
+        <polygon points="0,0 10,0 10,10"/>
+        <rect width="0" height="5"/>
+        <circle r="-1"/>
+    )svg", "width=\"200\" height=\"100\" viewBox=\"10 20 400 200\""));
+    ASSERT_EQ(scene.shapes.size(), 8u);
+    EXPECT_EQ(scene.viewBox, (Rect{10, 20, 400, 200}));
+    EXPECT_FLOAT_EQ(scene.width, 200.0f);
+    auto origin = [&](size_t i) { return scene.shapes[i].transform.Apply({0, 0}); };
+    EXPECT_EQ(origin(0), (Vector2{10, 20}));
+    EXPECT_EQ(origin(1), (Vector2{5, 5}));
+    EXPECT_EQ(origin(2), (Vector2{100, 0}));
+    EXPECT_EQ(scene.shapes[0].fill.kind, Paint::Kind::Solid);
+    EXPECT_EQ(scene.shapes[3].contours[0].segments.size(), 8u);  // rounded rect: 4 sides, 4 corners
+    EXPECT_FALSE(scene.shapes[5].contours[0].closed);  // line
+    EXPECT_FALSE(scene.shapes[6].contours[0].closed);  // polyline
+    EXPECT_TRUE(scene.shapes[7].contours[0].closed);   // polygon
+}
+
+TEST(VectorImport, UnsupportedContentIsSkippedWithOneLogLine) {
+    Log::ScopedCapture capture;
+    const SvgScene scene = ImportOk(Svg(R"svg(
+        <text x="0" y="10">Hello</text><text>again</text>
+        <image href="a.png" width="10" height="10"/>
+        <defs><filter id="f"/><mask id="m"/><clipPath id="c"><rect width="1" height="1"/></clipPath></defs>
+        <rect width="5" height="5" filter="url(#f)" clip-path="url(#c)"/>
+        <foreignObject width="5" height="5"/>
+        <circle r="3"/>
+    )svg"));
+    EXPECT_EQ(scene.shapes.size(), 2u);
+    EXPECT_EQ(capture.Count("SVG import: skipped unsupported content"), 1);
+    EXPECT_TRUE(capture.Contains("text (2)"));
+    EXPECT_TRUE(capture.Contains("image (1)"));
+    EXPECT_TRUE(capture.Contains("clip-path (1)"));
+}
+
+TEST(VectorImport, BadInputGivesAClearError) {
+    std::string deep;
+    for (int i = 0; i < 400; ++i) deep += "<g>";
+    for (int i = 0; i < 400; ++i) deep += "</g>";
+    std::string huge = "<path d=\"M0 0";
+    for (int i = 0; i < 1000100; ++i) huge += "l1 0";
+    huge += "\"/>";
+    // Each level doubles the shapes: 2^30 without a limit.
+    std::string bomb = "<defs><rect id=\"l0\" width=\"1\" height=\"1\"/>";
+    for (int i = 1; i <= 30; ++i)
+        bomb += "<g id=\"l" + std::to_string(i) + "\"><use href=\"#l" + std::to_string(i - 1) + "\"/><use href=\"#l" +
+                std::to_string(i - 1) + "\"/></g>";
+    bomb += "</defs><use href=\"#l30\"/>";
+    struct Case {
+        std::string name, text, errorFragment;
+    };
+    const Case cases[] = {
+        {"empty", "", "empty"},
+        {"malformed", "<svg><rect></svg>", "malformed XML"},
+        {"not svg", "<html><body/></html>", "no <svg> root"},
+        {"plain text", "just some words", "malformed XML"},
+        {"absurd number", Svg("<rect width=\"1e40\" height=\"1\"/>"), "out of range"},
+        {"infinite number in a path", Svg("<path d=\"M0 0L1e999 0\"/>"), "out of range"},
+        {"deep nesting", Svg(deep), "nested deeper"},
+        {"use cycle", Svg("<g id=\"a\"><use href=\"#b\"/></g><g id=\"b\"><use href=\"#a\"/></g>"), "refers to"},
+        {"use of itself", Svg("<use id=\"u\" href=\"#u\"/>"), "refers to"},
+        {"huge path", Svg(huge), "path segments"},
+        {"use bomb", Svg(bomb), "the drawing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SvgImportResult r = ImportSvg(c.text);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find(c.errorFragment), std::string::npos) << r.error;
+        EXPECT_TRUE(r.scene.shapes.empty());
+    }
+}
+
+std::string ReadFixture(const std::string& name) {
+    std::ifstream in(std::string(HUELEAF_SOURCE_DIR) + "/tests/vector/fixtures/" + name);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(VectorFixtures, EditorFilesImportWithTheirStylesAndReferences) {
+    {
+        const SvgScene scene = ImportOk(ReadFixture("editor_layers.svg"));
+        ASSERT_EQ(scene.shapes.size(), 5u);  // sky, ground, wall, roof, sun (the text is skipped)
+        EXPECT_EQ(scene.viewBox, (Rect{0, 0, 400, 400}));
+        EXPECT_EQ(scene.shapes[0].fill.kind, Paint::Kind::Gradient);
+        ExpectColor(scene.shapes[0].fill.gradient.FirstStopColor(), {0x33 / 255.0f, 0x66 / 255.0f, 0x99 / 255.0f, 1});
+        // translate(0,300) then translate(60,-80) scale(2): the wall's (50,40) corner.
+        const Vector2 corner = scene.shapes[2].transform.Apply({50, 40});
+        EXPECT_NEAR(corner.x, 160.0f, 1e-4);
+        EXPECT_NEAR(corner.y, 300.0f, 1e-4);
+        EXPECT_EQ(scene.shapes[1].fillRule, FillRule::EvenOdd);
+        EXPECT_EQ(scene.shapes[4].fill.gradient.kind, GradientKind::Radial);
+    }
+    {
+        const SvgScene scene = ImportOk(ReadFixture("style_classes.svg"));
+        ASSERT_EQ(scene.shapes.size(), 6u);
+        ExpectColor(scene.shapes[0].fill.color, {0xf2 / 255.0f, 0xc9 / 255.0f, 0x4c / 255.0f, 1});
+        EXPECT_FLOAT_EQ(scene.shapes[1].strokeWidth, 4.0f);
+        EXPECT_FLOAT_EQ(scene.shapes[1].miterLimit, 10.0f);
+        EXPECT_EQ(scene.shapes[2].fill.kind, Paint::Kind::Gradient);  // defined after its first use
+        ExpectColor(scene.shapes[3].fill.color, {235 / 255.0f, 87 / 255.0f, 87 / 255.0f, 1});
+        ExpectColor(scene.shapes[4].fill.color, {0x6f / 255.0f, 0xcf / 255.0f, 0x97 / 255.0f, 1});  // #Badge
+        EXPECT_EQ(scene.shapes[5].fill.kind, Paint::Kind::None);
+        EXPECT_FLOAT_EQ(scene.shapes[5].strokeWidth, 6.0f);
+    }
+}
+
+}  // namespace
+}  // namespace hueleaf
