@@ -1,0 +1,184 @@
+// Vector sprites and the CPU renderer: pivots and bounds, exact coverage, blending, gradients.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+#include "platform/vector.h"
+
+namespace hueleaf {
+namespace {
+
+std::vector<Geometry> Tessellate(const std::string& body, const std::string& viewBox = "0 0 400 400") {
+    const SvgImportResult r =
+        ImportSvg("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" + viewBox + "\">" + body + "</svg>");
+    EXPECT_TRUE(r.ok) << r.error;
+    return TessellateScene(r.scene);
+}
+
+int CountPixels(const Texture& t, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    int n = 0;
+    for (size_t i = 0; i + 3 < t.rgba.size(); i += 4)
+        if (t.rgba[i] == r && t.rgba[i + 1] == g && t.rgba[i + 2] == b && t.rgba[i + 3] == a) ++n;
+    return n;
+}
+
+std::array<int, 4> PixelAt(const Texture& t, int x, int y) {
+    const uint8_t* p = t.Pixel(x, y);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+TEST(VectorSprite, PivotAtBoundsCentreWithYFlipped) {
+    const auto g = Tessellate("<rect x=\"10\" y=\"20\" width=\"100\" height=\"50\" fill=\"#ff0000\"/>");
+    ASSERT_EQ(g.size(), 1u);
+    const auto sprite = BuildSprite(g[0]);
+    EXPECT_EQ(sprite->bounds, (Rect{-50, -25, 100, 50}));
+    EXPECT_EQ(sprite->pivot, (Vector2{0.5f, 0.5f}));
+    // The drawing's top-left corner (10, 20) is the sprite's upper left: world y up.
+    bool found = false;
+    for (const SpriteVertex& v : sprite->vertices) found = found || v.position == Vector2{-50, 25};
+    EXPECT_TRUE(found);
+    EXPECT_EQ(sprite->vertices[0].color, (Color{1, 0, 0, 1}));
+    EXPECT_EQ(sprite->texture, nullptr);  // solid fills need no atlas
+
+    SpriteSettings bottomLeft;
+    bottomLeft.alignment = SpriteAlignment::BottomLeft;
+    EXPECT_EQ(BuildSprite(g, bottomLeft)->bounds, (Rect{0, 0, 100, 50}));
+    SpriteSettings custom;
+    custom.alignment = SpriteAlignment::Custom;
+    custom.customPivot = {1.0f, 1.0f};
+    custom.svgPixelsPerUnit = 2.0f;
+    EXPECT_EQ(BuildSprite(g, custom)->bounds, (Rect{-50, -25, 50, 25}));
+    EXPECT_TRUE(BuildSprite(std::vector<Geometry>{})->vertices.empty());
+}
+
+TEST(VectorRender, SquareCoversExactlyItsPixels) {
+    // A 100 x 100 square at scale 1 covers exactly 10,000 pixels, wherever its edges fall.
+    struct Case {
+        const char* body;
+        int width, height, expected;
+    };
+    const Case cases[] = {
+        {"<rect width=\"100\" height=\"100\" fill=\"#0000ff\"/>", 100, 100, 10000},
+        {"<rect x=\"0.3\" y=\"0.7\" width=\"100\" height=\"100\" fill=\"#0000ff\"/>", 100, 100, 10000},
+        {"<rect width=\"100\" height=\"100\" fill=\"#0000ff\"/>", 50, 50, 2500},
+        {"<rect width=\"100\" height=\"100\" fill=\"#0000ff\" transform=\"rotate(45 50 50)\"/>", 141, 141, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const auto sprite = BuildSprite(Tessellate(c.body));
+        const Texture t = RenderSpriteToTexture(*sprite, c.width, c.height);
+        ASSERT_EQ(t.width, c.width);
+        ASSERT_EQ(t.rgba.size(), static_cast<size_t>(c.width * c.height * 4));
+        const int blue = CountPixels(t, 0, 0, 255, 255);
+        if (c.expected >= 0) {
+            EXPECT_EQ(blue, c.expected);
+            EXPECT_EQ(CountPixels(t, 0, 0, 0, 0), c.width * c.height - c.expected);
+        } else {
+            EXPECT_NEAR(blue, 10000, 150);  // a diamond: its area, give or take its edge pixels
+        }
+    }
+    // A square inside a larger drawing: exactly its own pixels.
+    const auto g = Tessellate(R"svg(<rect width="300" height="200" fill="#ffffff"/>
+                                 <rect x="50" y="40" width="100" height="100" fill="#ff0000"/>)svg");
+    const auto whole = BuildSprite(g);
+    const Texture t = RenderSpriteToTexture(*whole, 300, 200);
+    EXPECT_EQ(CountPixels(t, 255, 0, 0, 255), 10000);
+    EXPECT_EQ(CountPixels(t, 255, 255, 255, 255), 60000 - 10000);
+    EXPECT_EQ(PixelAt(t, 50, 40), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(PixelAt(t, 49, 40), (std::array<int, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(PixelAt(t, 149, 139), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(PixelAt(t, 150, 139), (std::array<int, 4>{255, 255, 255, 255}));
+}
+
+TEST(VectorRender, TranslucentFillsBlendOnceAndStack) {
+    // Shared triangle edges are never drawn twice: a half-transparent shape is uniform.
+    const auto g = Tessellate(R"svg(<circle cx="50" cy="50" r="50" fill="#ff0000" fill-opacity="0.5"/>
+                                 <rect x="0" y="0" width="50" height="100" fill="#0000ff" fill-opacity="0.5"/>)svg",
+                              "0 0 100 100");
+    ASSERT_EQ(g.size(), 2u);
+    const Texture circle = RenderSpriteToTexture(*BuildSprite(g[0]), 100, 100);
+    int half = 0, other = 0;
+    for (size_t i = 3; i < circle.rgba.size(); i += 4) {
+        if (circle.rgba[i] == 128) ++half;
+        else if (circle.rgba[i] != 0) ++other;
+    }
+    EXPECT_EQ(other, 0);
+    EXPECT_NEAR(half, 7854, 60);  // pi r^2
+    // Blue at half over red at half, over nothing: alpha 1 - 0.5 * 0.5, two thirds blue.
+    const Texture both = RenderSpriteToTexture(*BuildSprite(g), 100, 100);
+    const auto p = PixelAt(both, 25, 50);
+    EXPECT_EQ(p[3], 192);
+    EXPECT_EQ(p[0], 85);
+    EXPECT_EQ(p[2], 170);
+}
+
+TEST(VectorRender, GradientsAndMaterials) {
+    const auto g = Tessellate(R"svg(
+        <defs>
+          <linearGradient id="lin"><stop offset="0" stop-color="#ff0000"/><stop offset="1" stop-color="#0000ff"/></linearGradient>
+          <radialGradient id="rad"><stop offset="0" stop-color="#ffffff"/><stop offset="1" stop-color="#000000"/></radialGradient>
+        </defs>
+        <rect width="200" height="100" fill="url(#lin)"/>
+        <circle cx="300" cy="50" r="50" fill="url(#rad)"/>
+        <rect y="150" width="100" height="100" fill="#00ff00"/>)svg");
+    ASSERT_EQ(g.size(), 3u);
+    const auto sprite = BuildSprite(g);
+    ASSERT_NE(sprite->texture, nullptr);
+    EXPECT_GE(std::max(sprite->texture->width, sprite->texture->height), 128);
+    int textured = 0;
+    for (const SpriteVertex& v : sprite->vertices) textured += v.textured == 1.0f;
+    EXPECT_EQ(textured, static_cast<int>(g[0].vertices.size() + g[1].vertices.size()));
+
+    const Texture t = RenderSpriteToTexture(*sprite, 350, 250);  // bounds: 350 x 250 from (0, 0)
+    auto near = [](std::array<int, 4> p, std::array<int, 4> q) {
+        for (int i = 0; i < 4; ++i)
+            if (std::abs(p[i] - q[i]) > 6) return false;
+        return true;
+    };
+    EXPECT_TRUE(near(PixelAt(t, 1, 50), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(PixelAt(t, 100, 50), {128, 0, 128, 255}));
+    EXPECT_TRUE(near(PixelAt(t, 198, 50), {0, 0, 255, 255}));
+    EXPECT_TRUE(near(PixelAt(t, 300, 50), {255, 255, 255, 255}));
+    EXPECT_TRUE(near(PixelAt(t, 300, 25), {128, 128, 128, 255}));
+    EXPECT_EQ(PixelAt(t, 50, 200), (std::array<int, 4>{0, 255, 0, 255}));
+    // The same pixels on every run.
+    EXPECT_EQ(RenderSpriteToTexture(*BuildSprite(g), 350, 250).rgba, t.rgba);
+
+    // Whitened as the thumbnails do it: an empty gradient with a white colour draws white.
+    std::vector<Geometry> white = g;
+    for (Geometry& geometry : white) {
+        geometry.gradient = GradientFill{};
+        geometry.color = Color::White();
+    }
+    const Texture w = RenderSpriteToTexture(*BuildSprite(white), 350, 250);
+    EXPECT_EQ(PixelAt(w, 100, 50), (std::array<int, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(PixelAt(w, 300, 50), (std::array<int, 4>{255, 255, 255, 255}));
+
+    // A solid tint replaces the colours and keeps the coverage.
+    Material tint;
+    tint.mode = MaterialMode::SolidTint;
+    tint.tint = {1, 1, 0, 1};
+    const Texture tinted = RenderSpriteToTexture(*sprite, 350, 250, tint);
+    EXPECT_EQ(PixelAt(tinted, 100, 50), (std::array<int, 4>{255, 255, 0, 255}));
+    EXPECT_EQ(PixelAt(tinted, 150, 150), (std::array<int, 4>{0, 0, 0, 0}));
+}
+
+TEST(VectorRender, DegenerateTargetsAndSprites) {
+    const auto sprite = BuildSprite(Tessellate("<rect width=\"10\" height=\"4\"/>"));
+    EXPECT_EQ(RenderSpriteToTexture(*sprite, 0, 5).rgba.size(), 0u);
+    EXPECT_EQ(RenderSpriteToTexture(*sprite, 10 / 5, 4 / 5).rgba.size(), 0u);  // a fifth of under 5 units
+    EXPECT_EQ(RenderSpriteToTexture(Sprite{}, 8, 8).rgba, std::vector<uint8_t>(8 * 8 * 4, 0));
+    // Bad indices and a broken target are ignored, not followed.
+    Sprite broken = *sprite;
+    broken.indices.push_back(100000);
+    broken.indices.push_back(0);
+    broken.indices.push_back(1);
+    Texture small(4, 4);
+    small.rgba.resize(3);
+    RasterizeSprite(broken, Affine2D{}, Material{}, small);
+    EXPECT_EQ(RenderSpriteToTexture(broken, 10, 4).width, 10);
+}
+
+}  // namespace
+}  // namespace hueleaf

@@ -1,0 +1,257 @@
+// The tessellator: fill rules, strokes, curve flattening, order, bounds, and triangulations that
+// cover each shape exactly once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "platform/vector.h"
+#include "vector/benchmark_drawing.h"
+
+namespace hueleaf {
+namespace {
+
+std::vector<Geometry> Tessellate(const std::string& body, const TessellationOptions& options = {}) {
+    const SvgImportResult r =
+        ImportSvg("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 400 400\">" + body + "</svg>");
+    EXPECT_TRUE(r.ok) << r.error;
+    return TessellateScene(r.scene, options);
+}
+
+double TriangleArea(Vector2 a, Vector2 b, Vector2 c) {
+    return 0.5 * std::fabs((b.x - a.x) * static_cast<double>(c.y - a.y) - (c.x - a.x) * static_cast<double>(b.y - a.y));
+}
+
+double CoveredArea(const Geometry& g) {
+    double area = 0;
+    for (size_t i = 0; i + 2 < g.indices.size(); i += 3)
+        area += TriangleArea(g.vertices[g.indices[i]], g.vertices[g.indices[i + 1]], g.vertices[g.indices[i + 2]]);
+    return area;
+}
+
+// Renders one geometry at half opacity, one pixel per unit: triangles that overlap show as
+// pixels more opaque than half. Returns the number of covered pixels, or -1 on an overlap.
+int CoverageWithoutOverlap(Geometry g) {
+    g.hasGradient = false;
+    g.color = {1, 0, 0, 0.5f};
+    const auto sprite = BuildSprite(g);
+    const Texture t = RenderSpriteToTexture(*sprite, static_cast<int>(std::ceil(sprite->bounds.width)),
+                                            static_cast<int>(std::ceil(sprite->bounds.height)));
+    int covered = 0;
+    for (size_t i = 3; i < t.rgba.size(); i += 4) {
+        if (t.rgba[i] == 0) continue;
+        if (t.rgba[i] != 128) return -1;
+        ++covered;
+    }
+    return covered;
+}
+
+std::string Star(const char* rule) {
+    // A pentagram, outer radius 100, drawn by joining every second point.
+    std::string d = "M";
+    for (int k = 0; k < 5; ++k) {
+        const double a = -std::numbers::pi / 2 + k * 4 * std::numbers::pi / 5;
+        d += std::to_string(200 + 100 * std::cos(a)) + "," + std::to_string(200 + 100 * std::sin(a)) + " ";
+    }
+    return "<path fill-rule=\"" + std::string(rule) + "\" d=\"" + d + "Z\"/>";
+}
+
+TEST(VectorFillRules, EvenOddAndNonZeroCoverDifferentAreas) {
+    const double R = 100, r = R * std::cos(2 * std::numbers::pi / 5) / std::cos(std::numbers::pi / 5);
+    const double star = 5 * R * r * std::sin(std::numbers::pi / 5);
+    const double pentagon = 2.5 * r * r * std::sin(2 * std::numbers::pi / 5);
+    const std::string outer = "M0 0H100V100H0Z", innerSame = "M25 25H75V75H25Z", innerReversed = "M25 25V75H75V25Z";
+    struct Case {
+        std::string name, body;
+        double area;
+    };
+    const Case cases[] = {
+        {"star nonzero", Star("nonzero"), star},
+        {"star evenodd", Star("evenodd"), star - pentagon},
+        {"same winding nonzero", "<path d=\"" + outer + innerSame + "\"/>", 10000},
+        {"same winding evenodd", "<path fill-rule=\"evenodd\" d=\"" + outer + innerSame + "\"/>", 7500},
+        {"reversed hole nonzero", "<path d=\"" + outer + innerReversed + "\"/>", 7500},
+        {"island in a hole",
+         "<path fill-rule=\"evenodd\" d=\"M0 0H300V300H0Z M50 50H250V250H50Z M100 100H200V200H100Z\"/>",
+         300.0 * 300 - 200 * 200 + 100 * 100},
+        {"bow tie nonzero", "<path d=\"M0 0L100 100L100 0L0 100Z\"/>", 5000},
+        {"two holes", "<path fill-rule=\"evenodd\" d=\"M0 0H300V100H0Z M20 20H80V80H20Z M120 20H180V80H120Z\"/>",
+         30000 - 2 * 3600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto geometries = Tessellate(c.body);
+        ASSERT_EQ(geometries.size(), 1u);
+        EXPECT_NEAR(CoveredArea(geometries[0]), c.area, c.area * 1e-4);
+        EXPECT_GT(CoverageWithoutOverlap(geometries[0]), 0);
+    }
+}
+
+TEST(VectorStrokes, AreaIsCloseToLengthTimesWidth) {
+    struct Case {
+        std::string name, body;
+        double area;
+    };
+    const double pi = std::numbers::pi;
+    const Case cases[] = {
+        {"butt line", "<path d=\"M10 10H210\" stroke=\"#000\" stroke-width=\"10\" fill=\"none\"/>", 200 * 10},
+        {"square caps",
+         "<line x1=\"10\" y1=\"10\" x2=\"210\" y2=\"10\" stroke=\"#000\" stroke-width=\"10\" stroke-linecap=\"square\"/>",
+         210 * 10},
+        {"round caps",
+         "<line x1=\"10\" y1=\"10\" x2=\"210\" y2=\"10\" stroke=\"#000\" stroke-width=\"10\" stroke-linecap=\"round\"/>",
+         200 * 10 + pi * 25},
+        {"closed square",
+         "<rect x=\"50\" y=\"50\" width=\"100\" height=\"100\" fill=\"none\" stroke=\"red\" stroke-width=\"4\"/>", 400 * 4},
+        {"circle", "<circle cx=\"200\" cy=\"200\" r=\"100\" fill=\"none\" stroke=\"red\" stroke-width=\"6\"/>",
+         2 * pi * 100 * 6},
+        {"scaled", "<g transform=\"scale(2)\"><path d=\"M10 10H110\" stroke=\"#000\" stroke-width=\"5\" fill=\"none\"/></g>",
+         200 * 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto geometries = Tessellate(c.body);
+        ASSERT_EQ(geometries.size(), 1u);
+        EXPECT_TRUE(geometries[0].isStroke);
+        EXPECT_NEAR(CoveredArea(geometries[0]), c.area, c.area * 0.01);
+        EXPECT_GT(CoverageWithoutOverlap(geometries[0]), 0);
+    }
+}
+
+TEST(VectorStrokes, JoinsFollowTheMiterLimit) {
+    // A sharp 'V': a miter within the limit reaches far beyond the cut corner of a low limit.
+    const std::string path = "<path d=\"M100 300L150 100L200 300\" fill=\"none\" stroke=\"#000\" stroke-width=\"10\" ";
+    const float sharpTop = Tessellate(path + "stroke-miterlimit=\"20\"/>")[0].unclippedBounds.y;
+    const float cutTop = Tessellate(path + "stroke-miterlimit=\"2\"/>")[0].unclippedBounds.y;
+    const float roundTop = Tessellate(path + "stroke-linejoin=\"round\"/>")[0].unclippedBounds.y;
+    EXPECT_LT(sharpTop, 85.0f);  // the miter tip: 5 / sin(half angle) above the corner
+    EXPECT_GT(cutTop, 88.0f);
+    EXPECT_NEAR(roundTop, 95.0f, 0.2f);
+}
+
+TEST(VectorFlattening, OptionsBoundTheSegments) {
+    // A circle of radius 100: every vertex lies on it, and each chord obeys the limits.
+    struct Case {
+        const char* name;
+        TessellationOptions options;
+        double maxChord;  // longest chord allowed
+        double maxAngle;  // largest angle a chord may span (radians)
+    };
+    const double quarterStep = std::numbers::pi / 2 * 0.02;  // one sample along a quarter arc
+    const Case cases[] = {
+        {"defaults", {}, 100, 0.1 + quarterStep},
+        {"cord limited", {1000, 0.5, 10, 0.02}, 1000, 2 * std::acos(1 - 0.5 / 100) + quarterStep},
+        {"step limited", {20, 100, 10, 0.02}, 20, 1},
+        {"coarse sampling", {1000, 100, 10, 0.5}, 1000, std::numbers::pi / 2 + 1e-3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A convex fill: its triangulation keeps the outline's vertices in order.
+        const auto g = Tessellate("<circle cx=\"200\" cy=\"200\" r=\"100\"/>", c.options);
+        ASSERT_EQ(g.size(), 1u);
+        const auto& v = g[0].vertices;
+        ASSERT_GE(v.size(), 4u);
+        for (size_t i = 0; i < v.size(); ++i) {
+            const Vector2 a = v[i] - Vector2{200, 200}, b = v[(i + 1) % v.size()] - Vector2{200, 200};
+            EXPECT_NEAR(a.Magnitude(), 100.0f, 0.05f);
+            EXPECT_LE(Vector2::Distance(a, b), c.maxChord + 1e-3);
+            EXPECT_LE(std::acos(std::clamp((a.x * b.x + a.y * b.y) / (a.Magnitude() * b.Magnitude()), -1.0f, 1.0f)),
+                      c.maxAngle + 1e-3);
+        }
+    }
+    // Tighter options give more vertices.
+    const size_t loose = Tessellate("<circle cx=\"200\" cy=\"200\" r=\"100\"/>", {1000, 5, 1, 0.02})[0].vertices.size();
+    const size_t tight = Tessellate("<circle cx=\"200\" cy=\"200\" r=\"100\"/>")[0].vertices.size();
+    EXPECT_LT(loose, tight);
+}
+
+TEST(VectorTessellation, PaintingOrderCountAndBounds) {
+    const auto g = Tessellate(R"svg(
+        <rect x="10" y="20" width="30" height="40" fill="#ff0000" stroke="#000" stroke-width="2"/>
+        <path d="M0 0H50" stroke="#00ff00" stroke-width="4"/>
+        <rect width="10" height="10" fill="none"/>
+        <g transform="translate(100,100) rotate(90)"><rect width="20" height="10" fill="#0000ff"/></g>
+        <path d="M0 0L10 10"/>
+    )svg");
+    ASSERT_EQ(g.size(), 4u);
+    EXPECT_FALSE(g[0].isStroke);
+    EXPECT_EQ(g[0].shapeIndex, 0);
+    EXPECT_EQ(g[0].unclippedBounds, (Rect{10, 20, 30, 40}));
+    EXPECT_TRUE(g[1].isStroke);
+    EXPECT_EQ(g[1].unclippedBounds, (Rect{9, 19, 32, 42}));
+    EXPECT_EQ(g[1].color, Color::Black());
+    EXPECT_TRUE(g[2].isStroke);  // the open path's fill has no area: only its stroke
+    EXPECT_EQ(g[2].shapeIndex, 1);
+    EXPECT_EQ(g[3].shapeIndex, 3);
+    EXPECT_NEAR(g[3].unclippedBounds.x, 90.0f, 1e-3);  // rotated: 10 wide, 20 high
+    EXPECT_NEAR(g[3].unclippedBounds.width, 10.0f, 1e-3);
+    EXPECT_NEAR(g[3].unclippedBounds.height, 20.0f, 1e-3);
+    EXPECT_EQ(GeometryBounds(g), (Rect{0, -2, 100, 122}));
+    EXPECT_TRUE(GeometryBounds({}).width == 0 && GeometryBounds({}).height == 0);
+}
+
+TEST(VectorTessellation, GradientFillsKeepTheirPaint) {
+    const auto g = Tessellate(R"svg(
+        <defs><linearGradient id="g"><stop offset="0" stop-color="#102030"/><stop offset="1" stop-color="#fff"/></linearGradient></defs>
+        <rect width="10" height="10" fill="url(#g)" stroke="url(#g)"/>
+    )svg");
+    ASSERT_EQ(g.size(), 2u);
+    for (const Geometry& geometry : g) {
+        EXPECT_TRUE(geometry.hasGradient);
+        EXPECT_EQ(geometry.color, Color::White());
+        EXPECT_EQ(geometry.PaletteColor(), (Color{0x10 / 255.0f, 0x20 / 255.0f, 0x30 / 255.0f, 1}));
+    }
+}
+
+// The area inside a shape's contours, from the curves sampled finely (independent of the tessellator).
+double ReferenceArea(const SvgShape& shape) {
+    double area = 0;
+    for (const Contour& c : shape.contours) {
+        Vector2 prev = shape.transform.Apply(c.start), p0 = c.start;
+        const Vector2 first = prev;
+        for (const BezierSegment& s : c.segments) {
+            for (int i = 1; i <= 200; ++i) {
+                const float t = i / 200.0f, u = 1 - t;
+                const Vector2 p = shape.transform.Apply(p0 * (u * u * u) + s.p1 * (3 * u * u * t) +
+                                                        s.p2 * (3 * u * t * t) + s.p3 * (t * t * t));
+                area += static_cast<double>(prev.x) * p.y - static_cast<double>(p.x) * prev.y;
+                prev = p;
+            }
+            p0 = s.p3;
+        }
+        area += static_cast<double>(prev.x) * first.y - static_cast<double>(first.x) * prev.y;
+    }
+    return std::fabs(area) * 0.5;
+}
+
+TEST(VectorTessellation, GeneratedDrawingIsCoveredOnceAndDeterministic) {
+    const std::string svg = GenerateBenchmarkDrawing(300, 7);
+    EXPECT_EQ(svg, GenerateBenchmarkDrawing(300, 7));
+    const SvgImportResult r = ImportSvg(svg);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.scene.shapes.size(), 300u);
+    const auto g = TessellateScene(r.scene);
+    const auto again = TessellateScene(ImportSvg(svg).scene);
+    ASSERT_EQ(g.size(), again.size());
+    size_t strokes = 0;
+    for (size_t i = 0; i < g.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g[i].vertices, again[i].vertices);
+        EXPECT_EQ(g[i].indices, again[i].indices);
+        if (g[i].isStroke) {
+            ++strokes;
+            continue;
+        }
+        // The flattened outline cuts across curves by at most the cord deviation.
+        const double reference = ReferenceArea(r.scene.shapes[g[i].shapeIndex]);
+        EXPECT_NEAR(CoveredArea(g[i]), reference, reference * 0.02);
+        EXPECT_GT(CoverageWithoutOverlap(g[i]), 0);
+    }
+    EXPECT_EQ(g.size(), 300u + strokes);
+    EXPECT_EQ(strokes, 43u);  // every seventh shape
+}
+
+}  // namespace
+}  // namespace hueleaf
