@@ -1,17 +1,59 @@
-// The colouring scene's controls around the picture: hint counter and icon, debug fill buttons,
-// the level-start advert, sharing, back to menu and colour again.
+// MainController: the colouring scene's controls around the picture: the hint counter and the
+// hint button's icon, the debug fill buttons, the level-start advert, going back to the menu and
+// colouring the same picture again.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/handle.h"
+#include "engine/object.h"
+#include "engine/ui.h"
+#include "platform/graphics.h"
 
 namespace hueleaf {
 
-class MainController {
+class MainController : public Component {
 public:
+    // Set in the scene.
+    Handle<GameObject> fillObjectButtonsCheat;  // the debug fill buttons, shown only in debug mode
+    Handle<Image> bulbImage;                    // the hint (bulb) icon
+    Handle<Image> bulbImage2;                   // a second image of the same icon
+    std::vector<std::shared_ptr<const Sprite>> bulbSprites;  // icon variants, indexed by iconNum
+    Handle<Text> hintCountText;                 // the hint counter label
+    Handle<Component> windowInfo;               // tells the player a hint was received for sharing
+    Handle<GameObject> loadingObject;           // loading overlay while the scene is left
+
+    // Android package ids of the apps offered as share targets, in this order.
+    const std::array<std::string, 11> socialNetworksListAndroid{
+        "com.facebook.katana",     "com.facebook.lite",         "com.viber.voip",
+        "com.zhiliaoapp.musically", "com.zhiliaoapp.musically.go", "com.instagram.android",
+        "org.telegram.messenger",  "com.whatsapp",              "com.twitter.android",
+        "com.twitter.android.lite", "com.vkontakte.android"};
+
     // Run-wide values, kept across scene loads.
     static inline int32_t iconNum = 0;              // index into bulbSprites; remote "hint_icon_option", default 0
     static inline bool sharingHint = false;         // a share earns a hint; remote "sharing_hint", default false
     static inline bool hintsCountChanged = false;   // set when the starting hint balance is granted
+
+    static constexpr int kMenuScene = 0;
+    static constexpr int kColoringScene = 1;
+
+    void Start() override;
+    void Update() override;
+
+    // Writes the hint balance into hintCountText.
+    void UpdateHintsCount();
+    // Opens windowInfo.
+    void OpenHintReceivedWindow();
+    // Saves progress and returns to the menu; `win`: the picture was finished (its level end
+    // was already recorded).
+    void BackToMenu(bool win);
+    // Deletes the picture's progress and loads the colouring scene again.
+    void _ColorAgain();
 };
 
 }  // namespace hueleaf

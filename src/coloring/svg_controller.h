@@ -1,19 +1,153 @@
-// The colouring scene's picture controller: builds the parts and the palette from the drawing,
-// resolves taps, keeps and saves progress.
+// SVGController: the colouring scene's picture controller.
+//
+// At the scene's start it either shows an already finished picture (InitColoredPicture) or runs
+// the set-up ICreateSVG: import the current item's drawing, tessellate it, spawn one ImagePart per
+// geometry, build the palette (one ColorSelectionButton per distinct colour), restore progress,
+// select the first colour and slide the palette in. Then, every frame, it turns taps into
+// coloured parts, keeps progress per colour and overall, saves and restores it, runs hints and
+// the finishing sequence.
+//
+// Index
+//   set-up            Start, ICreateSVG, loadSVG, AddColorToPalette, ChangeToFirstColor, banner
+//   painting          Update, CheckMouse, ColorInPoint, ChangeColorToPaint, progress, UpdateButtons
+//   save and restore  SaveColors, LoadColors, ResetColors, application pause / quit
+//   hints             _FillNext_, _FillNextSlow_, _FillNextForce_, FillAll, FillNextColors
+//   finish            Result, InitColoredPicture, UpdateShareButton
+//
+// World layout: one drawing unit is one world unit; the drawing point (1024, 1024) lies at the
+// world origin, drawing y grows downwards and world y upwards; later shapes lie nearer the camera.
 #pragma once
 
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalog/save_data.h"
+#include "coloring/image_part.h"
+#include "engine/object.h"
+#include "engine/rendering.h"
+#include "engine/ui.h"
 #include "platform/types.h"
+#include "platform/vector.h"
 
 namespace hueleaf {
 
-class SVGController {
+class ColorSelectionButton;
+class ColoringItem;
+
+class SVGController : public Component {
 public:
-    // Run-wide values, kept across scene loads.
+    // ---- scene references (set by the scene, never assigned by code)
+    Template partTemplate;                 // one per shape: ImagePart + SpriteRenderer on one object
+    Handle<Camera> cam;                    // the scene camera
+    Handle<Transform> cont;                // container of all parts
+    Handle<RectTransform> paletteObject;   // the palette's content, parent of the buttons
+    Handle<RectTransform> paletteTransform;  // the palette panel
+    Handle<RectTransform> buttonsTop;      // the top button bar
+    Handle<SpriteRenderer> coloredImage;   // the finished picture when reopened finished
+    Template buttonTemplate;               // palette button (ColorSelectionButton)
+    Handle<GameObject> pageColoring;       // the colouring page of the UI
+    Handle<GameObject> pageFinished;       // the finished page of the UI
+    Handle<GameObject> shareButtonHint;    // share button that earns a hint
+    Handle<GameObject> shareButton;        // plain share button
+    Handle<Image> fillCircleAll;           // the hint button's progress ring
+    Handle<Image> fillCircleAllButton;     // the hint button's image
+    Handle<Image> fillIcon;                // the hint button's icon
+    Handle<Image> filledCircle;            // overall progress ring
+    Handle<Text> filledText;               // overall progress in percent
+    Handle<Text> fillText;                 // parts still to be filled by a running hint
+    Handle<Text> allFilledText;            // congratulation on the finished page
+    Handle<Component> windowRate;          // the rating window, opened at some completions
+
+    // ---- scene values
+    int32_t colorsToFill = 3;          // parts one hint colours (positive); default 3
+    int32_t colorsToFillFast = 10;     // parts _FillNextSlow_ colours (positive); default 10
+    float colorFillDelay = 0.4f;       // step delay of both hint variants, seconds; default 0.4
+
+    // ---- fixed texts
+    const std::array<std::string, 4> filledTexts{"Продолжай в том же духе!", "Молодец:)", "Раскрашено!",
+                                                 "Готово!"};
+
+    // ---- run-time state
+    std::vector<Color> colors;  // the palette: distinct target colours in order of first use
+    std::vector<Handle<ColorSelectionButton>> colorButtons;  // one per palette colour
+    std::optional<std::vector<Handle<ImagePart>>> imageParts;  // one per geometry; unset until built
+    bool paletteShown = false;
+    float startPaletteYPos = 0.0f;     // the palette panel's anchored y as the scene placed it
+    std::optional<SaveData> loadedData;
+    Vector2 startMousePos;             // screen pixels where the current touch began
+    float fillAmountAll = 0.0f;        // overall progress, 0..1
+    TessellationOptions tessOptions;
+    SvgScene sceneInfo;
+
+    // ---- statics: live for the whole run, a scene reload does not reset them
     static inline bool inProgress = false;        // set-up or hint running: taps, gestures and hints wait
     static inline bool isDone = false;            // picture finished or shown finished; cleared at each start
     static inline bool isRestart = false;         // set by colour-again: the next set-up skips its "Start" event
     static inline bool bannerLoadedFlag = false;  // set by the ad controller; consumed every fixed step
     static inline Color currentColor{0.0f, 0.0f, 0.0f, 0.0f};  // the selected palette colour
+
+    static constexpr float kBaseDepth = -0.01f;     // z before the first part
+    static constexpr float kDepthStep = 0.001f;     // each later part this much nearer the camera
+    static constexpr float kTapCircleRadius = 2.0f; // world units
+    static constexpr float kPaletteRise = 100.0f;   // canvas units the palette slides up
+
+    // ---- set-up
+    void Awake() override;
+    void Start() override;
+    void FixedUpdate() override;
+    Coroutine ICreateSVG();
+    // The imported drawing of the current item. Throws when there is no drawing or it does not import.
+    SvgScene loadSVG();
+    void AddColorToPalette(Color colorToAdd);
+    void ChangeToFirstColor();
+    float AdsBannerSize() const;
+    void UpdateScaleWithBanner();
+
+    // ---- painting and progress
+    void Update() override;
+    void CheckMouse();
+    void ColorInPoint();
+    void ChangeColorToPaint(Color targetColor);
+    float FilledColorPercentage(Color targetColor) const;
+    void UpdateFill();
+    void UpdateButtons(bool withSound);
+    bool CheckIsAllColored();
+
+    // ---- save and restore
+    void SaveColors();
+    void LoadColors();
+    void ResetColors();
+    // Closing the app or sending it to the background keeps an unfinished picture's colouring.
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationQuit() override;
+
+    // ---- hints
+    void _FillNext_();
+    void _FillNextSlow_();
+    void _FillNextForce_();
+    void FillAll();
+    Coroutine FillNextColors(bool isAll);
+
+    // ---- finish
+    Coroutine Result();
+    void InitColoredPicture();
+    void UpdateShareButton();
+
+    // The plain scans the per-colour counts replace (kept to check them against and to measure).
+    float ScanFilledColorPercentage(Color targetColor) const;
+    float ScanFillAmount() const;
+
+private:
+    ColoringItem* Item() const;
+    std::string PictureId() const;
+    void ShowProgress();
+    void SaveOnLeave(const char* why);
+
+    std::shared_ptr<PartTally> tally_ = std::make_shared<PartTally>();
+    std::vector<Collider2D*> hits_;  // reused by every tap
 };
 
 }  // namespace hueleaf

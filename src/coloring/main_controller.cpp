@@ -1,0 +1,69 @@
+#include "coloring/main_controller.h"
+
+#include "catalog/colorings_manager.h"
+#include "catalog/file_manager.h"
+#include "catalog/save_manager.h"
+#include "coloring/scene_links.h"
+#include "coloring/svg_controller.h"
+#include "engine/scene.h"
+#include "platform/application.h"
+#include "platform/log.h"
+
+namespace hueleaf {
+
+namespace {
+
+std::string CurrentId() {
+    ColoringItem* item = ColoringsManager::currentColoringItem.get();
+    return item ? item->data.id : std::string();
+}
+
+std::string CurrentCategory() {
+    ColoringItem* item = ColoringsManager::currentColoringItem.get();
+    return item ? item->MainCategory() : std::string();
+}
+
+}  // namespace
+
+void MainController::Start() {
+    // An icon number outside the variants placed in the scene keeps the icons the scene set.
+    if (iconNum >= 0 && static_cast<size_t>(iconNum) < bulbSprites.size()) {
+        if (Image* bulb = bulbImage.get()) bulb->sprite = bulbSprites[static_cast<size_t>(iconNum)];
+        if (Image* bulb = bulbImage2.get()) bulb->sprite = bulbSprites[static_cast<size_t>(iconNum)];
+    } else if (!bulbSprites.empty()) {
+        Log::Warning("Hint icon " + std::to_string(iconNum) + " does not exist; keeping the scene's icon");
+    }
+    UpdateHintsCount();
+    if (GameObject* cheat = fillObjectButtonsCheat.get()) cheat->SetActive(SaveManager::GetIsDebug());
+    if (!Application::IsEditor()) scene_links::ShowStartAds();
+}
+
+void MainController::Update() {
+    if (!hintsCountChanged) return;
+    UpdateHintsCount();
+    hintsCountChanged = false;
+}
+
+void MainController::UpdateHintsCount() {
+    if (Text* text = hintCountText.get()) text->text = std::to_string(SaveManager::GetHintCount());
+}
+
+void MainController::OpenHintReceivedWindow() { scene_links::OpenWindow(windowInfo.get()); }
+
+void MainController::BackToMenu(bool win) {
+    if (GameObject* loading = loadingObject.get()) loading->SetActive(true);
+    if (!win) scene_links::LogLevelEnd(CurrentId(), CurrentCategory(), "Exit");
+    if (SVGController* controller = FindObjectOfType<SVGController>()) controller->SaveColors();
+    scene_links::ShowMenuAds();
+    SceneManager::LoadScene(kMenuScene);
+}
+
+void MainController::_ColorAgain() {
+    if (GameObject* loading = loadingObject.get()) loading->SetActive(true);
+    SVGController::isRestart = true;
+    scene_links::LogLevelStart(CurrentId(), CurrentCategory(), "Restart", SaveManager::GetHintCount());
+    FileManager::DeleteStateData(CurrentId());
+    SceneManager::LoadScene(kColoringScene);
+}
+
+}  // namespace hueleaf

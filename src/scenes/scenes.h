@@ -1,0 +1,33 @@
+// The game's two scenes, composed by code: which objects carry which components, their settings
+// and their layout.
+//
+//     RegisterScenes(SceneSettings{.soundsFolder = "assets/sounds"});
+//     SceneManager::LoadScene(0);
+//
+// Scene 0 is the menu, scene 1 the colouring scene. The colouring scene opens
+// ColoringsManager::currentColoringItem.
+#pragma once
+
+#include <string>
+
+namespace hueleaf {
+
+struct SceneSettings {
+    std::string soundsFolder = "assets/sounds";  // where progress.wav, chime.wav and buzz.wav are
+    int colorsToFill = 3;          // parts one hint colours; default 3
+    int colorsToFillFast = 10;     // parts the slow debug hint colours; default 10
+    float colorFillDelay = 0.4f;   // hint step delay, seconds; default 0.4
+};
+
+// Registers the builders of scene 0 (menu) and scene 1 (colouring) with the SceneManager.
+void RegisterScenes(const SceneSettings& settings = {});
+
+// The builders themselves.
+void BuildMenuScene(const SceneSettings& settings);
+void BuildColoringScene(const SceneSettings& settings);
+
+// Scene indices.
+inline constexpr int kMenuSceneIndex = 0;
+inline constexpr int kColoringSceneIndex = 1;
+
+}  // namespace hueleaf

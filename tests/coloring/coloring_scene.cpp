@@ -1,0 +1,134 @@
+#include "coloring_scene.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/preferences.h"
+
+namespace hueleaf::coloring_test {
+
+std::string RecordedEvent::Text(const std::string& parameter) const {
+    for (const AnalyticsParameter& p : parameters)
+        if (p.name == parameter && !p.IsInteger()) return std::get<std::string>(p.value);
+    return "";
+}
+
+std::vector<RecordedEvent> RecordingEvents::Named(const std::string& name) const {
+    std::vector<RecordedEvent> out;
+    for (const RecordedEvent& e : events)
+        if (e.name == name) out.push_back(e);
+    return out;
+}
+
+void ColoringScene::SetUp() {
+    static int counter = 0;
+    dataFolder = std::filesystem::temp_directory_path() /
+                 ("hueleaf-coloring-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
+    std::filesystem::remove_all(dataFolder);
+    std::filesystem::create_directories(dataFolder);
+    FileManager::SetDataFolder(dataFolder.string());
+    SaveManager::SetStore(std::make_shared<MemoryPreferenceStore>());
+    AnalyticsService::Install(analytics);
+    Application::Set(&app);
+    audioScope = std::make_unique<AudioOutput::Scope>(&audio);
+
+    SVGController::inProgress = false;
+    SVGController::isDone = false;
+    SVGController::isRestart = false;
+    SVGController::bannerLoadedFlag = false;
+    SVGController::currentColor = Color::Clear();
+
+    RegisterScenes(SceneSettings{.soundsFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/sounds"});
+    Restart();
+}
+
+void ColoringScene::TearDown() {
+    engine.reset();
+    ColoringsManager::currentColoringItem.reset();
+    audioScope.reset();
+    Application::Set(nullptr);
+    AnalyticsService::Install(nullptr);
+    std::filesystem::remove_all(dataFolder);
+}
+
+std::string ColoringScene::Fixture(const std::string& name) {
+    std::ifstream in(std::string(HUELEAF_SOURCE_DIR) + "/tests/coloring/fixtures/" + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << "missing fixture " << name;
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void ColoringScene::Restart() {
+    engine.reset();
+    window.width = app.screenWidth;
+    window.height = app.screenHeight;
+    engine = std::make_unique<Engine>(EngineSettings{}, &window);
+}
+
+void ColoringScene::Open(std::optional<std::string> svgText, const std::string& id) {
+    auto item = std::make_shared<ColoringItem>(ColoringItemData(id, "Animals|Nature", "", false, false));
+    item->textAsset = std::move(svgText);
+    ColoringsManager::currentColoringItem = item;
+    SceneManager::LoadScene(kColoringSceneIndex);
+    engine->Step(kFrame);
+}
+
+void ColoringScene::Frames(int count) { engine->StepFrames(count, kFrame); }
+
+void ColoringScene::Seconds(float seconds) { Frames(static_cast<int>(seconds / kFrame + 0.5f)); }
+
+void ColoringScene::Touch(Vector2 press, Vector2 release) {
+    window.PointerDown(press);
+    Frames(1);
+    if (!(press == release)) {
+        window.PointerMove(release);
+        Frames(1);
+    }
+    window.PointerUp(release);
+    Frames(1);
+}
+
+Vector2 ColoringScene::ScreenOf(Vector2 world) const {
+    return Camera::main()->WorldToScreenPoint(Vector3(world, 0.0f)).XY();
+}
+
+void ColoringScene::TapWorld(Vector2 world) { Tap(ScreenOf(world)); }
+
+SVGController& ColoringScene::Svg() const {
+    SVGController* svg = FindObjectOfType<SVGController>();
+    if (!svg) throw std::runtime_error("no SVGController in the scene");
+    return *svg;
+}
+
+std::vector<ImagePart*> ColoringScene::Parts() const {
+    std::vector<ImagePart*> out;
+    if (Svg().imageParts)
+        for (const auto& handle : *Svg().imageParts) out.push_back(handle.get());
+    return out;
+}
+
+std::vector<ColorSelectionButton*> ColoringScene::Buttons() const {
+    std::vector<ColorSelectionButton*> out;
+    for (const auto& handle : Svg().colorButtons) out.push_back(handle.get());
+    return out;
+}
+
+std::vector<bool> ColoringScene::Flags() const {
+    std::vector<bool> out;
+    for (ImagePart* part : Parts()) out.push_back(part->isColored());
+    return out;
+}
+
+void ColoringScene::WriteProgress(const std::vector<bool>& flags, const std::string& id) {
+    SaveData data;
+    data.num = id;
+    data.filledColors = flags;
+    ASSERT_TRUE(FileManager::SaveState(data, id));
+}
+
+std::optional<SaveData> ColoringScene::ReadProgress(const std::string& id) const { return FileManager::LoadState(id); }
+
+}  // namespace hueleaf::coloring_test

@@ -1,0 +1,236 @@
+// Taps, progress and the reveal, on the real scene driven by scripted touches.
+//
+// taps.svg, in world units (the drawing's (1024, 1024) at the origin, y up):
+//
+//        -824      -224 76     276   676 826 926
+//    824  +---------+          +-----+    |  |   red A   (part 1)
+//         |    A    |          |blue |    |g |   red B   (part 2), overlapping A
+//    524  |   +-----+----+     +-----+    |r |   blue    (part 3)
+//         |   | A+B |    |                |e |   black   (part 4), lower right
+//    224  +---+-----+    |                |e |   green column (part 5), from y 4024 to -3976
+//             |    B     |                |n |
+//    -76      +----------+                |  |
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "coloring_scene.h"
+
+namespace hueleaf::coloring_test {
+namespace {
+
+const Vector2 kOnlyA{-724, 724};
+const Vector2 kAAndB{-374, 374};
+const Vector2 kOnlyB{-24, 24};
+const Vector2 kBlue{476, 624};
+const Vector2 kGreen{876, 0};
+const Vector2 kBackground{-900, -900};
+constexpr size_t kA = 1, kBluePart = 3, kGreenPart = 5;
+
+class ColoringPainting : public ColoringScene {
+protected:
+    void SetUp() override {
+        ColoringScene::SetUp();
+        Open(Fixture("taps.svg"));
+        Seconds(1.1f);
+    }
+    std::string ProgressText() const { return Svg().filledText->text; }
+    void Select(size_t paletteIndex) { Svg().ChangeColorToPaint(Svg().colors.at(paletteIndex)); }
+    static MaskObject* RevealOf(const ImagePart& part) {
+        for (Transform* child : part.transform().children())
+            if (auto* mask = child->gameObject().GetComponent<MaskObject>()) return mask;
+        return nullptr;
+    }
+};
+
+TEST_F(ColoringPainting, TheLastUncolouredHitIsColouredThenTheOtherThenNothing) {
+    TapWorld(kAAndB);
+    EXPECT_EQ(Flags(), (std::vector<bool>{false, false, true, false, false, false}));
+    EXPECT_EQ(ProgressText(), "25%");
+    TapWorld(kAAndB);
+    EXPECT_EQ(Flags(), (std::vector<bool>{false, true, true, false, false, false}));
+    EXPECT_EQ(ProgressText(), "50%");
+
+    // Only coloured parts hit (the parts and their reveal copies): nothing is refreshed.
+    Svg().filledText->text = "untouched";
+    const size_t plays = audio.Plays().size();
+    TapWorld(kAAndB);
+    EXPECT_EQ(ProgressText(), "untouched");
+    EXPECT_EQ(audio.Plays().size(), plays);
+
+    // Nothing hit at all (other colours have their colliders off): a refresh, nothing coloured.
+    TapWorld(kBlue);
+    EXPECT_EQ(ProgressText(), "50%");
+    EXPECT_FALSE(Part(kBluePart).isColored());
+    Svg().filledText->text = "untouched";
+    TapWorld(kBackground);
+    EXPECT_EQ(ProgressText(), "50%");
+}
+
+TEST_F(ColoringPainting, OnlyATapInsideThePictureBandColours) {
+    Select(2);  // the green column reaches every height of the screen
+    const float h = static_cast<float>(window.height);
+    const float x = ScreenOf(kGreen).x;
+    const float middle = h * 0.5f;
+    struct Case {
+        const char* what;
+        Vector2 press, release;
+        bool colours;
+    } cases[] = {
+        {"a tap in the middle", {x, middle}, {x, middle}, true},
+        {"released on the bottom seventh's edge", {x, h / 7.0f}, {x, h / 7.0f}, false},
+        {"released just above it", {x, h / 7.0f + 1}, {x, h / 7.0f + 1}, true},
+        {"released on the top eighth's edge", {x, h - 0.125f * h}, {x, h - 0.125f * h}, false},
+        {"released just below it", {x, h - 0.125f * h - 1}, {x, h - 0.125f * h - 1}, true},
+        {"moved H/200", {x, middle}, {x, middle + h / 200.0f}, false},
+        {"moved just under H/200", {x, middle}, {x, middle + h / 200.0f - 0.1f}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Touch(c.press, c.release);
+        EXPECT_EQ(Part(kGreenPart).isColored(), c.colours);
+        Svg().ResetColors();
+    }
+}
+
+TEST_F(ColoringPainting, ProgressShowsTruncatedPercentages) {
+    auto drawing = [](int parts) {
+        std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 2048 2048">)";
+        for (int i = 0; i < parts; ++i)
+            svg += "<rect x=\"" + std::to_string(i % 40 * 50) + "\" y=\"" + std::to_string(i / 40 * 50) +
+                   "\" width=\"40\" height=\"40\" fill=\"#3366cc\"/>";
+        return svg + "</svg>";
+    };
+    struct Case {
+        int parts, coloured;
+        const char* shown;
+    } cases[] = {{3, 0, "0%"}, {3, 1, "33%"}, {3, 2, "66%"}, {1000, 999, "99%"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        std::vector<bool> flags(static_cast<size_t>(c.parts), false);
+        std::fill_n(flags.begin(), c.coloured, true);
+        WriteProgress(flags);
+        Open(drawing(c.parts));
+        EXPECT_EQ(ProgressText(), c.shown);
+        EXPECT_FLOAT_EQ(Svg().filledCircle->fillAmount, static_cast<float>(c.coloured) / c.parts);
+        EXPECT_FALSE(SVGController::isDone);
+    }
+}
+
+TEST_F(ColoringPainting, TheTapOnTheLastPartStartsTheFinishInThatFrame) {
+    TapWorld(kOnlyA);
+    TapWorld(kOnlyB);
+    Buttons()[1]->Click();
+    TapWorld(kBlue);
+    Buttons()[2]->Click();
+    EXPECT_FALSE(SVGController::isDone);
+    TapWorld(kGreen);
+
+    // The finish has begun while the last part's reveal still runs.
+    EXPECT_TRUE(SVGController::isDone);
+    EXPECT_NE(RevealOf(Part(kGreenPart)), nullptr);
+    const auto saved = ReadProgress();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->filledColors, std::vector<bool>(6, true));
+    const auto ends = analytics->Named("Level_End");
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].Text("State"), "Win");
+    EXPECT_EQ(ProgressText(), "100%");
+
+    Seconds(2.5f);
+    EXPECT_TRUE(Svg().pageFinished->activeSelf());
+    EXPECT_TRUE(Svg().pageColoring->activeSelf());
+    const auto& texts = Svg().filledTexts;
+    EXPECT_NE(std::find(texts.begin(), texts.end(), Svg().allFilledText->text), texts.end());
+    EXPECT_FLOAT_EQ(Svg().cont->position().y, 700.0f);
+    EXPECT_EQ(SaveManager::GetColoredCount(), 1);
+    EXPECT_EQ(SaveManager::GetColoredCounter(), 1);
+
+    // Taps do nothing once the picture is finished.
+    Svg().ResetColors();
+    TapWorld(kOnlyA);
+    EXPECT_FALSE(Part(kA).isColored());
+}
+
+TEST_F(ColoringPainting, TheRevealGrowsFromTheTapInsideItsOwnRangeAndHandsOverAfter09Seconds) {
+    TapWorld(kOnlyA);
+    ImagePart& a = Part(kA);
+    const int s = a.myImage->sortingOrder;
+    ASSERT_TRUE(a.isColored());
+    EXPECT_EQ(a.myImage->material.mode, MaterialMode::SolidTint) << "keeps its look until the reveal ends";
+
+    MaskObject* mask = RevealOf(a);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_NEAR(mask->transform().position().x, kOnlyA.x, 2.0f);
+    EXPECT_NEAR(mask->transform().position().y, kOnlyA.y, 2.0f);
+    EXPECT_FLOAT_EQ(mask->transform().localPosition.z, 0.0f);
+    EXPECT_FLOAT_EQ(mask->maxSize, 600.0f);
+    ASSERT_TRUE(mask->spriteMask);
+    EXPECT_TRUE(mask->spriteMask->isCustomRangeActive);
+    EXPECT_EQ(mask->spriteMask->backSortingOrder, s + 1);
+    EXPECT_EQ(mask->spriteMask->frontSortingOrder, s + 2);
+
+    GameObject* copy = mask->overVector();
+    ASSERT_NE(copy, nullptr);
+    auto* copyImage = copy->GetComponent<SpriteRenderer>();
+    EXPECT_EQ(copyImage->sortingOrder, s + 1);
+    EXPECT_EQ(copyImage->maskInteraction, MaskInteraction::VisibleInsideMask);
+    EXPECT_EQ(copyImage->material.mode, MaterialMode::VertexColors);
+    EXPECT_FLOAT_EQ(copy->transform().localPosition.z, -0.0001f);
+    EXPECT_EQ(copy->transform().parent(), &a.transform());
+
+    // The frame's render list carries the mask with its range and the masked copy.
+    const RenderList& frame = engine->renderList();
+    ASSERT_EQ(frame.masks.size(), 1u);
+    EXPECT_TRUE(frame.masks[0].customRange);
+    EXPECT_EQ(frame.masks[0].backSortingOrder, s + 1);
+    EXPECT_EQ(frame.masks[0].frontSortingOrder, s + 2);
+    EXPECT_EQ(std::count_if(frame.sprites.begin(), frame.sprites.end(),
+                            [](const SpriteDraw& d) { return d.maskInteraction == MaskInteraction::VisibleInsideMask; }),
+              1);
+
+    // Growth: 3 x maxSize per second.
+    const float before = mask->transform().localScale.x;
+    Frames(6);
+    EXPECT_NEAR(mask->transform().localScale.x - before, 3.0f * 600.0f * 6 * kFrame, 0.5f);
+
+    Seconds(0.5f);
+    EXPECT_EQ(a.myImage->material.mode, MaterialMode::SolidTint);
+    Seconds(0.35f);
+    EXPECT_EQ(a.myImage->material.mode, MaterialMode::VertexColors);
+    EXPECT_EQ(RevealOf(a), nullptr);
+    EXPECT_EQ(a.transform().childCount(), 0);
+    EXPECT_EQ(Parts().size(), 6u);
+}
+
+TEST_F(ColoringPainting, TwoRevealsActOnlyOnTheirOwnCopies) {
+    TapWorld(kOnlyA);
+    TapWorld(kOnlyB);
+    const RenderList& frame = engine->renderList();
+    ASSERT_EQ(frame.masks.size(), 2u);
+    std::vector<int> copyOrders;
+    for (const SpriteDraw& d : frame.sprites)
+        if (d.maskInteraction == MaskInteraction::VisibleInsideMask) copyOrders.push_back(d.sortingOrder);
+    ASSERT_EQ(copyOrders.size(), 2u);
+    for (const MaskDraw& m : frame.masks) {
+        const auto inside = std::count_if(copyOrders.begin(), copyOrders.end(), [&](int order) {
+            return order > m.backSortingOrder && order <= m.frontSortingOrder;
+        });
+        EXPECT_EQ(inside, 1) << "each mask shows exactly one copy";
+        for (ImagePart* p : Parts()) {
+            const int order = p->myImage->sortingOrder;
+            EXPECT_FALSE(order > m.backSortingOrder && order <= m.frontSortingOrder) << "no part is masked";
+        }
+    }
+}
+
+TEST_F(ColoringPainting, ChangingTheColourDuringARevealGivesThePartItsLookAtOnce) {
+    TapWorld(kOnlyA);
+    Select(1);
+    EXPECT_EQ(Part(kA).myImage->material.mode, MaterialMode::VertexColors);
+    EXPECT_FALSE(Part(kA).Collider()->enabled());
+    EXPECT_TRUE(Part(kBluePart).Collider()->enabled());
+}
+
+}  // namespace
+}  // namespace hueleaf::coloring_test
