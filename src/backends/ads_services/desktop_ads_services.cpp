@@ -1,0 +1,52 @@
+#include "backends/ads_services/desktop_ads_services.h"
+
+#include <filesystem>
+
+#include "backends/analytics/analytics_log.h"
+#include "backends/analytics/file_install_tracker.h"
+#include "backends/curl/curl_http.h"
+#include "backends/remote_config/desktop_remote_config.h"
+#include "platform/analytics.h"
+#include "platform/install_tracker.h"
+#include "platform/remote_config.h"
+
+namespace hueleaf {
+
+DesktopAdsServices::DesktopAdsServices(const DesktopAdsServicesSettings& settings,
+                                       MainThreadPoster postToMain)
+    : http_(std::make_shared<CurlHttpClient>(CurlHttpSettings{}, std::move(postToMain))),
+      adNetwork_(std::make_shared<DesktopAdNetwork>(settings.ads)) {
+    AnalyticsLogSettings analyticsSettings;
+    analyticsSettings.dataDir = settings.dataDir;
+    if (!settings.offline) analyticsSettings.collector.url = settings.analyticsCollectorUrl;
+    analytics_ = std::make_shared<AnalyticsLog>(analyticsSettings, http_);
+
+    DesktopRemoteConfigSettings configSettings;
+    configSettings.dataDir = settings.dataDir;
+    // Offline, a remote document is out of reach; a bundled file is not.
+    const bool local = settings.remoteConfigUrl.rfind("file://", 0) == 0;
+    if (!settings.offline || local) configSettings.url = settings.remoteConfigUrl;
+
+    AdService::Install(adNetwork_);
+    AnalyticsService::Install(analytics_);
+    InstallTrackerService::Install(std::make_shared<FileInstallTracker>(settings.dataDir));
+    RemoteConfigService::Install(std::make_shared<DesktopRemoteConfig>(configSettings, http_));
+    PlatformServices::Install(std::make_shared<AlwaysAvailableServices>());
+}
+
+DesktopAdsServices::~DesktopAdsServices() {
+    // The remote config's worker and the uploader stop with their objects, once uninstalled.
+    AdService::Install(nullptr);
+    AnalyticsService::Install(nullptr);
+    InstallTrackerService::Install(nullptr);
+    RemoteConfigService::Install(nullptr);
+    PlatformServices::Install(nullptr);
+}
+
+std::string DesktopAdsServices::BundledRemoteConfigUrl(const std::string& bucketFolder) {
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::absolute(bucketFolder, ec);
+    return "file://" + (folder / "remote_config.json").lexically_normal().string();
+}
+
+}  // namespace hueleaf
