@@ -43,6 +43,7 @@
 #include "engine/tween.h"
 #include "engine/ui.h"
 #include "platform/application.h"
+#include "platform/log.h"
 #include "platform/render.h"
 #include "platform/window.h"
 
