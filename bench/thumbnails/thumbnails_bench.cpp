@@ -1,0 +1,184 @@
+// Thumbnail rendering: ImageBuilder's current sprite (a fifth) and coloured sprite (full size)
+// of the generated 3,000-shape drawing, each against rsvg-convert rendering the same file to a
+// PNG of the same size, measured in the same run. Every build starts from the SVG text (import,
+// tessellation, sprites, rendering), as the game's does; rsvg-convert's time is the whole process
+// (start-up, parse, render, PNG), the way it would be used. Ours runs on every hardware thread
+// (the game's setting) and, for comparison, on one.
+//
+// Prints the medians and, at the end, our median over the peer's (target: at most 0.5).
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalog/coloring_item.h"
+#include "catalog/file_manager.h"
+#include "catalog/image_builder.h"
+#include "catalog/save_manager.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/preferences.h"
+#include "platform/vector.h"
+#include "vector/benchmark_drawing.h"
+
+extern char** environ;
+
+namespace hueleaf {
+namespace {
+
+constexpr const char* kRsvgConvert = "/usr/bin/rsvg-convert";
+constexpr int kShapes = 3000;
+constexpr uint32_t kSeed = 1;
+
+struct Fixture {
+    std::filesystem::path folder;
+    std::filesystem::path svgPath;
+    std::unique_ptr<ColoringItem> item;
+    int width = 0;  // the coloured sprite's size; the current sprite is a fifth of it
+    int height = 0;
+};
+
+Fixture& Shared() {
+    static Fixture fixture = [] {
+        Fixture f;
+        f.folder =
+            std::filesystem::temp_directory_path() / ("hueleaf_thumbnails_bench_" + std::to_string(getpid()));
+        std::filesystem::create_directories(f.folder);
+        FileManager::SetDataFolder(f.folder.string());
+        SaveManager::SetStore(std::make_shared<MemoryPreferenceStore>());
+
+        const std::string svg = GenerateBenchmarkDrawing(kShapes, kSeed);
+        f.svgPath = f.folder / "drawing.svg";
+        Files::WriteAtomic(f.svgPath.string(), svg);
+
+        // A picture half coloured: every other part done.
+        f.item = std::make_unique<ColoringItem>(ColoringItemData("bench", "A", "", false, false));
+        f.item->textAsset = svg;
+        const auto imported = ImportSvg(svg, ColoringImportSettings());
+        const size_t parts = TessellateScene(imported.scene, ColoringTessellationOptions()).size();
+        SaveData record{"bench", {}};
+        for (size_t i = 0; i < parts; ++i) record.filledColors.push_back(i % 2 == 0);
+        FileManager::SaveState(record, "bench");
+
+        if (const auto colored = ImageBuilder::BuildColoredSprite(*f.item); colored && colored->texture) {
+            f.width = colored->texture->width;
+            f.height = colored->texture->height;
+        }
+        std::printf("drawing: %d shapes, %zu parts, coloured %d x %d, current %d x %d\n", kShapes, parts,
+                    f.width, f.height, f.width / 5, f.height / 5);
+        return f;
+    }();
+    return fixture;
+}
+
+// One rsvg-convert run; false when it could not be run or failed.
+bool RunRsvgConvert(const std::filesystem::path& svg, int width, int height,
+                    const std::filesystem::path& png) {
+    const std::string w = std::to_string(width), h = std::to_string(height);
+    const std::string out = png.string(), in = svg.string();
+    std::vector<char*> argv = {
+        const_cast<char*>("rsvg-convert"), const_cast<char*>("-w"),       const_cast<char*>(w.c_str()),
+        const_cast<char*>("-h"),           const_cast<char*>(h.c_str()),  const_cast<char*>("-o"),
+        const_cast<char*>(out.c_str()),    const_cast<char*>(in.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, kRsvgConvert, nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// `threads` 0: every hardware thread (the game's setting).
+void Ours(benchmark::State& state, bool current, int threads) {
+    Fixture& f = Shared();
+    if (f.width == 0) {
+        state.SkipWithError("the drawing did not render");
+        return;
+    }
+    ImageBuilder::SetSettings({.threads = threads});
+    for (auto _ : state) {
+        auto sprite =
+            current ? ImageBuilder::BuildCurrentSprite(*f.item) : ImageBuilder::BuildColoredSprite(*f.item);
+        benchmark::DoNotOptimize(sprite);
+    }
+    ImageBuilder::SetSettings({});
+}
+
+void Peer(benchmark::State& state, bool current) {
+    Fixture& f = Shared();
+    const int divisor = current ? 5 : 1;
+    const auto out = f.folder / "rsvg.png";
+    if (f.width == 0 || !std::filesystem::exists(kRsvgConvert)) {
+        state.SkipWithError("rsvg-convert or the drawing is missing");
+        return;
+    }
+    for (auto _ : state) {
+        if (!RunRsvgConvert(f.svgPath, f.width / divisor, f.height / divisor, out)) {
+            state.SkipWithError("rsvg-convert failed");
+            return;
+        }
+    }
+}
+
+// Keeps each benchmark's median wall time, to print the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, double> medians;  // name -> median real time, ms
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+template <class... Args>
+void Register(const char* name, void (*fn)(benchmark::State&, Args...), Args... args) {
+    benchmark::RegisterBenchmark(name, fn, args...)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+}
+
+}  // namespace
+}  // namespace hueleaf
+
+int main(int argc, char** argv) {
+    using namespace hueleaf;
+    Log::SetPrintLevel(LogLevel::Warning);
+    benchmark::Initialize(&argc, argv);
+    std::printf("hardware threads: %u (rsvg-convert renders on one)\n", std::thread::hardware_concurrency());
+    Register("current_fifth/hueleaf", Ours, true, 0);
+    Register("current_fifth/hueleaf_1thread", Ours, true, 1);
+    Register("current_fifth/rsvg-convert", Peer, true);
+    Register("colored_full/hueleaf", Ours, false, 0);
+    Register("colored_full/hueleaf_1thread", Ours, false, 1);
+    Register("colored_full/rsvg-convert", Peer, false);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* kind : {"current_fifth", "colored_full"}) {
+        const auto peer = reporter.medians.find(std::string(kind) + "/rsvg-convert");
+        if (peer == reporter.medians.end() || peer->second <= 0) continue;
+        for (const char* variant : {"hueleaf", "hueleaf_1thread"}) {
+            const auto ours = reporter.medians.find(std::string(kind) + "/" + variant);
+            if (ours == reporter.medians.end()) continue;
+            std::printf("%s: %s %.1f ms, rsvg-convert %.1f ms, ratio %.2f (target <= 0.50)\n", kind, variant,
+                        ours->second, peer->second, ours->second / peer->second);
+        }
+    }
+    std::filesystem::remove_all(Shared().folder);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,214 @@
+// ColoringItem on a real data folder: availability, the caches and the thumbnail files.
+#include "catalog/coloring_item.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <tuple>
+
+#include "catalog/file_manager.h"
+#include "catalog/save_manager.h"
+#include "data_folder.h"
+#include "platform/log.h"
+
+namespace hueleaf {
+namespace {
+
+using testing::DataFolderTest;
+
+// Two 10 x 10 squares: a red one (shape 0) and a blue one (shape 1), 20 x 10 units in all.
+constexpr const char* kTwoSquares = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 20 10">)"
+                                    R"(<rect x="0" y="0" width="10" height="10" fill="#ff0000"/>)"
+                                    R"(<rect x="10" y="0" width="10" height="10" fill="#0000ff"/></svg>)";
+
+ColoringItem Item(const std::string& id, const std::string& category = "Animals|Nature") {
+    return ColoringItem(ColoringItemData(id, category, "", false, false));
+}
+
+using CatalogItem = DataFolderTest;
+
+TEST_F(CatalogItem, CategoriesComeFromTheEntry) {
+    const ColoringItem item = Item("1", "Sea||Ships|");
+    EXPECT_EQ(item.Categories(), (std::vector<std::string>{"Sea", "", "Ships", ""}));
+    EXPECT_EQ(item.MainCategory(), "Sea");
+    EXPECT_EQ(Item("2", "").MainCategory(), "");
+    EXPECT_FALSE(item.loadError);
+    EXPECT_FALSE(item.updateTrigger);
+}
+
+TEST_F(CatalogItem, DrawingAndWhiteImageAreUsedOnlyWhenDownloadedAndPresent) {
+    struct Case {
+        const char* name;
+        bool file;
+        bool flag;
+        bool available;
+    };
+    const Case cases[] = {
+        {"file and flag", true, true, true},
+        {"file without flag", true, false, false},
+        {"flag without file", false, true, false},
+        {"neither", false, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::string id = std::string("p") + std::to_string(&c - cases);
+        if (c.file) {
+            PutSvg(id, kTwoSquares);
+            PutWhitePng(id, 30, 20);
+        }
+        SaveManager::SetSvgDownloaded(id, c.flag);
+        SaveManager::SetPngDownloaded(id, c.flag);
+        ColoringItem item = Item(id);
+        EXPECT_EQ(item.TextAsset().has_value(), c.available) << c.name;
+        EXPECT_EQ(item.WhiteSprite() != nullptr, c.available) << c.name;
+        if (c.available) {
+            EXPECT_EQ(*item.TextAsset(), kTwoSquares);
+        }
+        // A flag never outlives its file.
+        if (!c.file) {
+            EXPECT_FALSE(SaveManager::IsSvgDownloaded(id)) << c.name;
+            EXPECT_FALSE(SaveManager::IsPngDownloaded(id)) << c.name;
+        }
+    }
+}
+
+TEST_F(CatalogItem, LoadedThumbnailsCoverTheTexturePivotBottomLeftTenPixelsPerUnit) {
+    PutWhitePng("17", 30, 20, 200);
+    ASSERT_TRUE(FileManager::SaveCurrentTexture(Plain(40, 60, 100), "17"));
+    ColoringItem item = Item("17");
+    const auto white = item.WhiteSprite();
+    const auto current = item.CurrentSprite();
+    ASSERT_TRUE(white && current);
+
+    EXPECT_EQ(white->name, "WhiteTexture_17");
+    EXPECT_EQ(current->name, "CurrentTexture_17");
+    for (const auto& [sprite, width, height, grey] :
+         {std::tuple{white, 30, 20, 200}, std::tuple{current, 40, 60, 100}}) {
+        EXPECT_EQ(sprite->pixelsPerUnit, 10.0f);
+        EXPECT_EQ(sprite->pivot, Vector2(0.0f, 0.0f));
+        EXPECT_EQ(sprite->bounds, (Rect{0.0f, 0.0f, width / 10.0f, height / 10.0f}));
+        ASSERT_TRUE(sprite->texture);
+        EXPECT_EQ(sprite->texture->width, width);
+        EXPECT_EQ(sprite->texture->height, height);
+        EXPECT_EQ(sprite->texture->Pixel(width - 1, height - 1)[0], grey);
+    }
+}
+
+TEST_F(CatalogItem, CachesSurviveFileChangesUntilCleared) {
+    PutSvg("5", kTwoSquares);
+    PutWhitePng("5", 30, 20);
+    PutProgress("5", {true, false});
+    ColoringItem item = Item("5");
+    ASSERT_TRUE(item.TextAsset());
+    const auto white = item.WhiteSprite();
+    const auto current = item.CurrentSprite();
+    ASSERT_TRUE(white && current);
+
+    // Files replaced or removed behind the caches' backs.
+    PutSvg("5", "<svg/>");
+    PutWhitePng("5", 8, 8);
+    ASSERT_TRUE(FileManager::SaveCurrentTexture(Plain(2, 2, 0), "5"));
+    EXPECT_EQ(*item.TextAsset(), kTwoSquares);
+    EXPECT_EQ(item.WhiteSprite(), white);
+    EXPECT_EQ(item.CurrentSprite(), current);
+
+    // Clearing the saves deletes the files but keeps the cached thumbnail.
+    item.ClearSaves();
+    EXPECT_FALSE(FileManager::LoadState("5"));
+    EXPECT_FALSE(FileManager::IsCurrentTextureExists("5"));
+    EXPECT_EQ(item.CurrentSprite(), current);
+
+    // Now with no progress there is no thumbnail, even though the white image is there.
+    item.ClearCurrentSprite();
+    EXPECT_EQ(item.CurrentSprite(), nullptr);
+    ASSERT_TRUE(item.WhiteSprite());
+
+    item.ClearWhiteSprite();
+    EXPECT_FALSE(std::filesystem::exists(FileManager::PathWhitePNG() + "5"));
+    EXPECT_EQ(item.WhiteSprite(), nullptr);
+    EXPECT_EQ(*item.TextAsset(), kTwoSquares);  // the text cache is never emptied
+}
+
+TEST_F(CatalogItem, ThumbnailRenderedOnceIsWrittenAndLoadedFromTheFileByTheNextRun) {
+    PutSvg("9", kTwoSquares);
+    PutProgress("9", {true, false});
+    {
+        ColoringItem firstRun = Item("9");
+        const auto rendered = firstRun.CurrentSprite();
+        ASSERT_TRUE(rendered && rendered->texture);
+        EXPECT_EQ(rendered->name, "RasterWhiteSprite_9");
+        EXPECT_EQ(rendered->texture->width, 4);
+        EXPECT_EQ(rendered->texture->height, 2);
+        ASSERT_TRUE(FileManager::IsCurrentTextureExists("9"));
+        EXPECT_EQ(firstRun.CurrentSprite(), rendered);
+    }
+    // The next run cannot render (the drawing is gone) and needs not: the file is loaded.
+    std::filesystem::remove(FileManager::PathSVG() + "9");
+    ColoringItem nextRun = Item("9");
+    const auto loaded = nextRun.CurrentSprite();
+    ASSERT_TRUE(loaded && loaded->texture);
+    EXPECT_EQ(loaded->name, "CurrentTexture_9");
+    ASSERT_EQ(loaded->texture->width, 4);
+    ASSERT_EQ(loaded->texture->height, 2);
+    const uint8_t* red = loaded->texture->Pixel(0, 0);   // shape 0, coloured
+    const uint8_t* blue = loaded->texture->Pixel(3, 1);  // shape 1, not yet: white
+    EXPECT_EQ(std::vector<int>(red, red + 4), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(std::vector<int>(blue, blue + 4), (std::vector<int>{255, 255, 255, 255}));
+}
+
+TEST_F(CatalogItem, UpdateCurrentSpriteRefreshesCacheAndFileAfterNewProgress) {
+    PutSvg("3", kTwoSquares);
+    PutProgress("3", {false, false});
+    ColoringItem item = Item("3");
+    const auto before = item.CurrentSprite();
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->texture->Pixel(0, 0)[1], 255);  // white
+
+    // What the progress saver does, then the menu button.
+    PutProgress("3", {true, true});
+    FileManager::DeleteCurrentTexture("3");
+    item.UpdateCurrentSprite();
+    const auto after = item.CurrentSprite();
+    ASSERT_TRUE(after && after != before);
+    EXPECT_EQ(after->texture->Pixel(0, 0)[1], 0);  // red
+    const auto file = FileManager::LoadCurrentTexture("3");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->rgba, after->texture->rgba);
+}
+
+TEST_F(CatalogItem, FailedRenderKeepsCacheAndWritesNothing) {
+    PutSvg("4", "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=\"M0 0 L");
+    PutProgress("4", {true});
+    ColoringItem item = Item("4");
+    Log::ScopedCapture log;
+    EXPECT_EQ(item.CurrentSprite(), nullptr);
+    EXPECT_FALSE(FileManager::IsCurrentTextureExists("4"));
+    EXPECT_TRUE(log.Contains("4"));
+    EXPECT_EQ(item.coloredSprite(), nullptr);
+}
+
+TEST_F(CatalogItem, ThumbnailOfSizeZeroWritesNoFileAndIsLogged) {
+    // 20 units wide but only 4 high: a fifth of that is 0 rows.
+    PutSvg("6", R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="20" height="4" fill="red"/></svg>)");
+    PutProgress("6", {false});
+    ColoringItem item = Item("6");
+    Log::ScopedCapture log;
+    const auto sprite = item.CurrentSprite();
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(sprite->texture->height, 0);
+    EXPECT_FALSE(FileManager::IsCurrentTextureExists("6"));
+    EXPECT_EQ(log.Count("size 0"), 1);
+    EXPECT_EQ(item.CurrentSprite(), sprite);  // cached: not rendered again
+    EXPECT_EQ(log.Count("size 0"), 1);
+}
+
+TEST_F(CatalogItem, UnlockIsKeptInThePreferenceStore) {
+    ColoringItem item = Item("12");
+    EXPECT_FALSE(item.IsUnlocked());
+    item.Unlock();
+    EXPECT_TRUE(item.IsUnlocked());
+    EXPECT_EQ(store->GetInt("isImageUnlocked_12"), 1);
+    EXPECT_FALSE(Item("123").IsUnlocked());
+}
+
+}  // namespace
+}  // namespace hueleaf
