@@ -47,12 +47,14 @@ void RemoteConfigLoader::RemoteConfigActivateFetched(ActivateFetchCallback callb
     }
     activateFetchCallbacks.push_back(std::move(callback));
 
-    IRemoteConfig& config = RemoteConfigService::Get();
-    config.SetConfigSettings(ConfigSettings{5000, 0});
+    // Taken here, on the caller's thread: the continuations run on the service's threads, which
+    // must not read the service slot while the main thread may be replacing it.
+    IRemoteConfig* config = &RemoteConfigService::Get();
+    config->SetConfigSettings(ConfigSettings{5000, 0});
     ConfigDefaults defaults = Defaults();
-    Initialize([defaults = std::move(defaults)](DependencyStatus) {
-        RemoteConfigService::Get().SetDefaultsAsync(defaults, [] {
-            RemoteConfigService::Get().FetchAndActivateAsync([](bool) { MainThread::Post(ApplyFetched); });
+    Initialize([config, defaults = std::move(defaults)](DependencyStatus) {
+        config->SetDefaultsAsync(defaults, [config] {
+            config->FetchAndActivateAsync([](bool) { MainThread::Post(ApplyFetched); });
         });
     });
 }

@@ -59,8 +59,8 @@ TEST_F(AdsControllerTest, RefusedInterstitialsShowNothingAndKeepTheTimerRunning)
     };
     AdsController* ads = StartController();
     for (const Case& c : cases) {
-        ads->isInterstitialEnableLevelStart = ads->isInterstitialEnableLevelEnd = ads->isInterstitialEnableMainMenu =
-            c.flag;
+        ads->isInterstitialEnableLevelStart = ads->isInterstitialEnableLevelEnd =
+            ads->isInterstitialEnableMainMenu = c.flag;
         network->interstitialReady = c.ready;
         SaveManager::SetInterstitialsDisabled(c.playerSwitchedOff);
         const float before = ads->interTimer;
@@ -160,7 +160,8 @@ TEST_F(AdsControllerTest, BannerLoadsOnceAndItsVisibilityFollowsThePlayerOnlyAft
         SaveManager::SetBannerDisabled(off);
         ads->UpdateBannerVisibility();
     }
-    EXPECT_EQ(network->displayBannerCalls + network->hideBannerCalls, 0) << "nothing before the banner loaded";
+    EXPECT_EQ(network->displayBannerCalls + network->hideBannerCalls, 0)
+        << "nothing before the banner loaded";
 
     Log::ScopedCapture log;
     network->FailBanner(606, "No fill");

@@ -11,7 +11,7 @@ namespace {
 
 // Keeps the texts of the last frame it was given.
 class TextRecorder : public NullRenderer {
-public:
+  public:
     void Render(const RenderList& list) override {
         NullRenderer::Render(list);
         texts.clear();
@@ -27,7 +27,7 @@ public:
 };
 
 class AdsDesktopScene : public test::AdsSceneTest {
-protected:
+  protected:
     void SetUp() override {
         test::AdsSceneTest::SetUp();
         engine.reset();  // replaced by one with a window and a renderer
@@ -98,8 +98,8 @@ TEST_F(AdsDesktopScene, InterstitialCoversTheGameUntilThePlayerClosesIt) {
     Tap(desktop->CloseButtonRect().center());
     EXPECT_EQ(desktop->Overlay(), AdOverlayKind::None);
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(AdsShown(),
-              (std::vector<std::string>{"Interstitial/LevelStart/Shown", "Interstitial/LevelStart/Finished"}));
+    EXPECT_EQ(AdsShown(), (std::vector<std::string>{"Interstitial/LevelStart/Shown",
+                                                    "Interstitial/LevelStart/Finished"}));
 
     Tap(middle);
     EXPECT_EQ(clicks, 2);

@@ -25,7 +25,7 @@
 namespace hueleaf::test {
 
 class AdsSceneTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetRunState();
         AdService::Install(network);

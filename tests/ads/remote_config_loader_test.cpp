@@ -14,12 +14,12 @@ namespace {
 using Strings = std::vector<std::string>;
 
 class RemoteConfigLoaderTest : public test::AdsSceneTest {
-protected:
+  protected:
     // A controller whose scene-set values differ from every remote default.
     AdsController* SceneController() {
         AdsController* ads = StartController();
-        ads->isInterstitialEnableLevelEnd = ads->isInterstitialEnableMainMenu = ads->isInterstitialEnableLevelStart =
-            true;
+        ads->isInterstitialEnableLevelEnd = ads->isInterstitialEnableMainMenu =
+            ads->isInterstitialEnableLevelStart = true;
         ads->interstitialMINInterval = 99;
         return ads;
     }
@@ -85,12 +85,12 @@ TEST_F(RemoteConfigLoaderTest, AValueThatDoesNotParseStopsTheApplyThere) {
         ResetRunState();
         AdsController::Instance = ads;
         ads->interstitialMINInterval = 99;
-        ads->isInterstitialEnableLevelEnd = ads->isInterstitialEnableMainMenu = ads->isInterstitialEnableLevelStart =
-            false;
+        ads->isInterstitialEnableLevelEnd = ads->isInterstitialEnableMainMenu =
+            ads->isInterstitialEnableLevelStart = false;
         config->remoteValues = {{"interstitial_level_end", "true"}, {"interstitial_main_menu", "TRUE"},
-                                {"interstitial_level_start", "1"}, {"interstitial_min_interval", "45"},
-                                {"bonus_level_offer", "3"},        {"hint_start_balance", "5"},
-                                {"hint_icon_option", "1"},         {"sharing_hint", "yes"}};
+                                {"interstitial_level_start", "1"},  {"interstitial_min_interval", "45"},
+                                {"bonus_level_offer", "3"},         {"hint_start_balance", "5"},
+                                {"hint_icon_option", "1"},          {"sharing_hint", "yes"}};
         config->remoteValues[c.badKey] = "abc";
         FetchAndApply();
         EXPECT_TRUE(ads->isInterstitialEnableLevelEnd && ads->isInterstitialEnableMainMenu &&
@@ -198,9 +198,9 @@ TEST(RemoteConfigParse, Int32Texts) {
         std::optional<int32_t> value;
     };
     for (const Case& c : {Case{"20", 20}, Case{" -5 ", -5}, Case{"+7", 7}, Case{"2147483647", 2147483647},
-                          Case{"2147483648", std::nullopt}, Case{"abc", std::nullopt}, Case{"12a", std::nullopt},
-                          Case{"1.5", std::nullopt}, Case{"", std::nullopt}, Case{"+", std::nullopt},
-                          Case{"--1", std::nullopt}}) {
+                          Case{"2147483648", std::nullopt}, Case{"abc", std::nullopt},
+                          Case{"12a", std::nullopt}, Case{"1.5", std::nullopt}, Case{"", std::nullopt},
+                          Case{"+", std::nullopt}, Case{"--1", std::nullopt}}) {
         EXPECT_EQ(RemoteConfigLoader::ParseInt32(c.text), c.value) << '"' << c.text << '"';
     }
 }
