@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "coloring_scene.h"
 
@@ -72,6 +73,9 @@ TEST_F(ColoringPainting, OnlyATapInsideThePictureBandColours) {
     const float h = static_cast<float>(window.height);
     const float x = ScreenOf(kGreen).x;
     const float middle = h * 0.5f;
+    // Released exactly H/200 away as the float distance goes (960 + 9.6 rounds down to 969.59998).
+    float dragged = middle + h / 200.0f;
+    while (dragged - middle < h / 200.0f) dragged = std::nextafter(dragged, 2.0f * h);
     struct Case {
         const char* what;
         Vector2 press, release;
@@ -82,7 +86,7 @@ TEST_F(ColoringPainting, OnlyATapInsideThePictureBandColours) {
         {"released just above it", {x, h / 7.0f + 1}, {x, h / 7.0f + 1}, true},
         {"released on the top eighth's edge", {x, h - 0.125f * h}, {x, h - 0.125f * h}, false},
         {"released just below it", {x, h - 0.125f * h - 1}, {x, h - 0.125f * h - 1}, true},
-        {"moved H/200", {x, middle}, {x, middle + h / 200.0f}, false},
+        {"moved H/200", {x, middle}, {x, dragged}, false},
         {"moved just under H/200", {x, middle}, {x, middle + h / 200.0f - 0.1f}, true},
     };
     for (const Case& c : cases) {
@@ -214,12 +218,12 @@ TEST_F(ColoringPainting, TwoRevealsActOnlyOnTheirOwnCopies) {
     ASSERT_EQ(copyOrders.size(), 2u);
     for (const MaskDraw& m : frame.masks) {
         const auto inside = std::count_if(copyOrders.begin(), copyOrders.end(), [&](int order) {
-            return order > m.backSortingOrder && order <= m.frontSortingOrder;
+            return order >= m.backSortingOrder && order <= m.frontSortingOrder;
         });
         EXPECT_EQ(inside, 1) << "each mask shows exactly one copy";
         for (ImagePart* p : Parts()) {
             const int order = p->myImage->sortingOrder;
-            EXPECT_FALSE(order > m.backSortingOrder && order <= m.frontSortingOrder) << "no part is masked";
+            EXPECT_FALSE(order >= m.backSortingOrder && order <= m.frontSortingOrder) << "no part is masked";
         }
     }
 }
