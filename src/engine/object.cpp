@@ -443,6 +443,8 @@ GameObject* Spawn(const Template& original, Transform* parent, const Vector3* po
 
 GameObject* CloneTree(World& w, const GameObject& original, Transform* parent) {
     const bool ui = original.transform().isRect();
+    // Taken first: copying under the original's own transform adds the copy to this list.
+    const std::vector<Transform*> children = original.transform().children();
     GameObject* copy = w.CreateObject(original.name, parent, ui);
     const Transform& from = original.transform();
     Transform& to = copy->transform();
@@ -460,8 +462,6 @@ GameObject* CloneTree(World& w, const GameObject& original, Transform* parent) {
     }
     copy->SetActive(original.activeSelf());
     for (const auto& c : original.components()) c->CloneInto(*copy);
-    // A copy of the list: cloning under the original's own transform adds to it.
-    const std::vector<Transform*> children = from.children();
     for (const Transform* child : children) CloneTree(w, child->gameObject(), &to);
     return copy;
 }

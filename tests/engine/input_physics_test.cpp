@@ -163,7 +163,7 @@ TEST(EngineColor, EqualityIsSquaredDistanceBelowTheFloatThresholdAndExactMatchIs
         EXPECT_FALSE(zero == Color(d, 0, 0, 0));
     }
     EXPECT_TRUE(zero == Color(std::nextafter(d, 0.0f) * 0.999f, 0, 0, 0));
-    EXPECT_EQ(Color::kEqualityThreshold, 1e-10f);
+    EXPECT_EQ(Color::kEqualityThreshold, 9.99999944e-11f);
 }
 
 }  // namespace

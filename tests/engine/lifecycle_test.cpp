@@ -31,8 +31,8 @@ public:
 };
 
 TEST(EngineLifecycle, HooksRunInEngineOrderAcrossTheFirstFrames) {
+    Journal j;  // outlives the engine, whose teardown still records
     Engine engine;
-    Journal j;
     GameObject* a = GameObject::Create("a");
     a->AddComponent<Recorder>(&j, "a");
     // Created outside a frame: Awake and OnEnable at once.
@@ -60,8 +60,8 @@ TEST(EngineLifecycle, FixedStepsFollowAccumulatedTimeWithACatchUpCap) {
         {{10.0f, 0.02f}, {8, 1}},  // capped at 8; the excess is dropped
     };
     for (const Case& c : cases) {
-        Engine engine;
         Journal j;
+        Engine engine;
         GameObject::Create("o")->AddComponent<Recorder>(&j, "o");
         for (size_t i = 0; i < c.frames.size(); ++i) {
             j.clear();
@@ -73,8 +73,8 @@ TEST(EngineLifecycle, FixedStepsFollowAccumulatedTimeWithACatchUpCap) {
 }
 
 TEST(EngineLifecycle, ActivationPropagatesToChildrenAndCreatesLateComponents) {
-    Engine engine;
     Journal j;
+    Engine engine;
     GameObject* parent = GameObject::Create("parent");
     GameObject* child = GameObject::Create("child", &parent->transform());
     GameObject* hidden = GameObject::Create("hidden", &child->transform());
@@ -115,8 +115,8 @@ TEST(EngineLifecycle, ActivationPropagatesToChildrenAndCreatesLateComponents) {
 }
 
 TEST(EngineLifecycle, ReparentingUnderAnInactiveObjectDisables) {
-    Engine engine;
     Journal j;
+    Engine engine;
     GameObject* inactive = GameObject::Create("inactive");
     inactive->SetActive(false);
     GameObject* o = GameObject::Create("o");
@@ -138,8 +138,8 @@ TEST(EngineLifecycle, ReparentingUnderAnInactiveObjectDisables) {
 }
 
 TEST(EngineDestroy, IsDeferredToTheEndOfTheFrameWithChildren) {
-    Engine engine;
     Journal j;
+    Engine engine;
     GameObject* root = GameObject::Create("root");
     GameObject* child = GameObject::Create("child", &root->transform());
     Handle<Recorder> rootRecorder = root->AddComponent<Recorder>(&j, "r");
@@ -160,8 +160,8 @@ TEST(EngineDestroy, IsDeferredToTheEndOfTheFrameWithChildren) {
 }
 
 TEST(EngineDestroy, WithADelayHappensAtTheEndOfTheFirstFrameAtOrAfterIt) {
-    Engine engine;
     Journal j;
+    Engine engine;
     GameObject* o = GameObject::Create("o");
     Handle<Recorder> r = o->AddComponent<Recorder>(&j, "o");
     engine.Step(0.1f);  // t = 0.1
@@ -175,8 +175,8 @@ TEST(EngineDestroy, WithADelayHappensAtTheEndOfTheFirstFrameAtOrAfterIt) {
 }
 
 TEST(EngineDestroy, ALoneComponentGoesAndItsObjectStays) {
-    Engine engine;
     Journal j;
+    Engine engine;
     GameObject* o = GameObject::Create("o");
     Handle<Recorder> r = o->AddComponent<Recorder>(&j, "x");
     r->recordUpdates = false;
@@ -192,8 +192,8 @@ TEST(EngineDestroy, ALoneComponentGoesAndItsObjectStays) {
 }
 
 TEST(EngineDestroy, NeverAwokenComponentsGetNoDestroyHook) {
-    Engine engine;
     Journal j;
+    Engine engine;
     GameObject* o = GameObject::Create("o");
     o->SetActive(false);
     o->AddComponent<Recorder>(&j, "x");
@@ -314,14 +314,15 @@ TEST(EngineScene, UnknownIndexIsLoggedAndChangesNothing) {
 }
 
 TEST(EngineTemplate, SpawnRunsCreationBeforeReturningAndHoldsItBackForInactiveRoots) {
-    Engine engine;
     Journal j;
+    Engine engine;
     GameObject* parent = GameObject::Create("parent");
     parent->transform().localPosition = {10, 0, 0};
     Template part("part", [&](GameObject& root) {
+        const size_t before = j.size();
         root.AddComponent<Recorder>(&j, "part");
         GameObject::Create("child", &root.transform())->AddComponent<Recorder>(&j, "child");
-        EXPECT_TRUE(j.empty());  // held back while the recipe runs
+        EXPECT_EQ(j.size(), before);  // held back while the recipe runs
     });
     Recorder* r = Instantiate<Recorder>(part, &parent->transform());
     ASSERT_NE(r, nullptr);
@@ -351,8 +352,8 @@ TEST(EngineTemplate, SpawnRunsCreationBeforeReturningAndHoldsItBackForInactiveRo
 }
 
 TEST(EngineTemplate, CopyingAnObjectClonesItsTreeAndItsCopyableComponents) {
-    Engine engine;
     Journal j;
+    Engine engine;
     GameObject* part = GameObject::Create("part");
     part->transform().localScale = {2, 2, 1};
     auto* renderer = part->AddComponent<SpriteRenderer>();
@@ -378,26 +379,27 @@ TEST(EngineTemplate, CopyingAnObjectClonesItsTreeAndItsCopyableComponents) {
 }
 
 TEST(EngineLookup, FindsOnlyLiveActiveObjects) {
+    struct Manager : Component {};
     Engine engine;
     GameObject* inactive = GameObject::Create("inactive");
     inactive->SetActive(false);
-    inactive->AddComponent<Singleton>(false);
-    EXPECT_EQ(FindObjectOfType<Singleton>(), nullptr);
+    inactive->AddComponent<Manager>();
+    EXPECT_EQ(FindObjectOfType<Manager>(), nullptr);
     GameObject* doomed = GameObject::Create("doomed");
-    doomed->AddComponent<Singleton>(false);
+    doomed->AddComponent<Manager>();
     Destroy(doomed);
-    EXPECT_EQ(FindObjectOfType<Singleton>(), nullptr);
-    GameObject* live = GameObject::Create("live");
-    auto* s = live->AddComponent<Singleton>(false);
-    EXPECT_EQ(FindObjectOfType<Singleton>(), s);
+    EXPECT_EQ(FindObjectOfType<Manager>(), nullptr);
+    auto* first = GameObject::Create("first")->AddComponent<Manager>();
+    auto* second = GameObject::Create("second")->AddComponent<Manager>();
+    EXPECT_EQ(FindObjectOfType<Manager>(), first);
+    EXPECT_EQ(FindObjectsOfType<Manager>(), (std::vector<Manager*>{first, second}));
     EXPECT_EQ(FindObjectOfType<Recorder>(), nullptr);
-    Singleton::Instance = nullptr;
 }
 
 TEST(EngineApplication, PauseAndQuitReachEveryLiveComponentBeforeTheEngineStops) {
+    Journal j;
     ScriptedWindow window;
     Engine engine({}, &window);
-    Journal j;
     GameObject::Create("a")->AddComponent<Recorder>(&j, "a")->recordUpdates = false;
     GameObject* off = GameObject::Create("off");
     off->AddComponent<Recorder>(&j, "off");
@@ -421,8 +423,8 @@ TEST(EngineApplication, PauseAndQuitReachEveryLiveComponentBeforeTheEngineStops)
 TEST(EngineApplication, TheGameAskingToQuitEndsRun) {
     HeadlessApplication app;
     Application::Set(&app);
-    Engine engine;
     Journal j;
+    Engine engine;
     GameObject* o = GameObject::Create("o");
     o->AddComponent<Recorder>(&j, "o")->recordUpdates = false;
     int frames = 0;
@@ -446,8 +448,8 @@ TEST(EngineApplication, TheGameAskingToQuitEndsRun) {
 }
 
 TEST(EngineFrame, AnExceptionInAHookIsLoggedAndOthersStillRun) {
-    Engine engine;
     Journal j;
+    Engine engine;
     struct Thrower : Component {
         void Update() override { throw std::runtime_error("update failed"); }
     };
@@ -461,8 +463,8 @@ TEST(EngineFrame, AnExceptionInAHookIsLoggedAndOthersStillRun) {
 }
 
 TEST(EngineFrame, WorkPostedFromAnotherThreadRunsFirstInTheNextFrame) {
-    Engine engine;
     Journal j;
+    Engine engine;
     GameObject::Create("o")->AddComponent<Recorder>(&j, "o");
     std::thread worker([&] { MainThread::Post([&] { j.push_back("posted"); }); });
     worker.join();

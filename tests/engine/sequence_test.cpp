@@ -58,8 +58,8 @@ public:
 };
 
 TEST(EngineSequence, FirstStepRunsInsideTheCallAndWaitsResumeAtOrAfterTheirTime) {
+    Journal j;  // outlives the engine, whose teardown still records
     Engine engine;
-    Journal j;
     auto* s = GameObject::Create("s")->AddComponent<Sequencer>(&j);
     s->StartCoroutine(s->Steps(0.05f));
     EXPECT_THAT(j, ElementsAre("first@0"));
@@ -81,8 +81,8 @@ TEST(EngineSequence, AWaitResumesInTheFirstFrameThatReachesItsTime) {
     // 0.1f summed three times lands a hair below 0.3f: it still counts as reached.
     const Case cases[] = {{0.1f, 0.1f, 1}, {0.3f, 0.1f, 3}, {0.0f, 0.5f, 1}, {0.6f, 1.0f / 60.0f, 36}, {0.25f, 0.1f, 3}};
     for (const Case& c : cases) {
-        Engine engine;
         Journal j;
+        Engine engine;
         auto* s = GameObject::Create("s")->AddComponent<Sequencer>(&j);
         s->StartCoroutine(s->Steps(c.wait));
         for (int f = 1; f <= c.resumeFrame; ++f) engine.Step(c.dt);
@@ -92,8 +92,8 @@ TEST(EngineSequence, AWaitResumesInTheFirstFrameThatReachesItsTime) {
 }
 
 TEST(EngineSequence, StopsWithItsOwnerDeactivatedOrDestroyedAndDestroysItsLocals) {
-    Engine engine;
     Journal j;
+    Engine engine;
     GameObject* o = GameObject::Create("o");
     auto* s = o->AddComponent<Sequencer>(&j);
     s->StartCoroutine(s->Guarded());
@@ -119,8 +119,8 @@ TEST(EngineSequence, StopsWithItsOwnerDeactivatedOrDestroyedAndDestroysItsLocals
 }
 
 TEST(EngineSequence, DeactivatingItsOwnObjectFromInsideEndsItSafely) {
-    Engine engine;
     Journal j;
+    Engine engine;
     auto* s = GameObject::Create("o")->AddComponent<Sequencer>(&j);
     s->StartCoroutine(s->StopsItself());
     engine.StepFrames(2, 0.02f);
@@ -128,8 +128,8 @@ TEST(EngineSequence, DeactivatingItsOwnObjectFromInsideEndsItSafely) {
 }
 
 TEST(EngineSequence, StopCoroutineAndStopAllEndOnlyTheirOwnersSequences) {
-    Engine engine;
     Journal j, other;
+    Engine engine;
     auto* s = GameObject::Create("o")->AddComponent<Sequencer>(&j);
     auto* t = GameObject::Create("t")->AddComponent<Sequencer>(&other);
     CoroutineId a = s->StartCoroutine(s->Steps(0.02f));
@@ -145,8 +145,8 @@ TEST(EngineSequence, StopCoroutineAndStopAllEndOnlyTheirOwnersSequences) {
 }
 
 TEST(EngineSequence, AnExceptionEndsThatSequenceOnlyAndIsLogged) {
-    Engine engine;
     Journal j;
+    Engine engine;
     auto* s = GameObject::Create("o")->AddComponent<Sequencer>(&j);
     Log::ScopedCapture log;
     s->StartCoroutine(s->Throws());
@@ -157,8 +157,8 @@ TEST(EngineSequence, AnExceptionEndsThatSequenceOnlyAndIsLogged) {
 }
 
 TEST(EngineSequence, AwaitingANestedSequenceContinuesWhenItEnds) {
-    Engine engine;
     Journal j;
+    Engine engine;
     auto* s = GameObject::Create("o")->AddComponent<Sequencer>(&j);
     s->StartCoroutine(s->Outer());
     engine.StepFrames(5, 0.05f);
