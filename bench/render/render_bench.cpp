@@ -7,6 +7,7 @@
 //   BM_DrawSubmissionOverhead  the same draws and states, each mesh replaced by one triangle: our
 //                              CPU cost per frame plus the driver's per-draw cost, without the work
 //                              that grows with triangles (a GPU's job);
+//   BM_EmptyFrame              a frame with nothing to draw: clear, multisample resolve, copy;
 //   BM_Rasterization           what glFinish still waits for after Render.
 // Peer: BM_DrawSubmissionUploadingEveryMesh, the submission when every mesh is new to the renderer
 // (as without the mesh cache).
@@ -75,7 +76,8 @@ Scene& Shared() {
             s.triangles += g.indices.size() / 3;
             SpriteDraw standIn = d;
             auto triangle = std::make_shared<Sprite>();
-            triangle->vertices = {{{0, 0}, Color::White(), {}, 0}, {{1, 0}, Color::White(), {}, 0},
+            triangle->vertices = {{{0, 0}, Color::White(), {}, 0},
+                                  {{1, 0}, Color::White(), {}, 0},
                                   {{0, 1}, Color::White(), {}, 0}};
             triangle->indices = {0, 1, 2};
             triangle->bounds = {0, 0, 1, 1};
@@ -114,8 +116,17 @@ void TimeSubmission(benchmark::State& state, const RenderList& list) {
     Report(state, s);
 }
 
-void BM_DrawSubmission(benchmark::State& state) { TimeSubmission(state, Shared().list); }
-void BM_DrawSubmissionOverhead(benchmark::State& state) { TimeSubmission(state, Shared().standIns); }
+void BM_DrawSubmission(benchmark::State& state) {
+    TimeSubmission(state, Shared().list);
+}
+// A frame with nothing in it: the clear, the multisample resolve and the copy, which llvmpipe
+// does on the CPU too.
+void BM_EmptyFrame(benchmark::State& state) {
+    TimeSubmission(state, EmptyList());
+}
+void BM_DrawSubmissionOverhead(benchmark::State& state) {
+    TimeSubmission(state, Shared().standIns);
+}
 
 // The rasteriser's part: the time glFinish waits for after submission.
 void BM_Rasterization(benchmark::State& state) {
@@ -150,11 +161,16 @@ void BM_DrawSubmissionUploadingEveryMesh(benchmark::State& state) {
 }
 
 void Settings(benchmark::internal::Benchmark* b, int iterations) {
-    b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations)->Repetitions(3)->ReportAggregatesOnly(true);
+    b->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(iterations)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
 }
 
 BENCHMARK(BM_DrawSubmission)->Apply([](auto* b) { Settings(b, 20); });
 BENCHMARK(BM_DrawSubmissionOverhead)->Apply([](auto* b) { Settings(b, 50); });
+BENCHMARK(BM_EmptyFrame)->Apply([](auto* b) { Settings(b, 50); });
 BENCHMARK(BM_Rasterization)->Apply([](auto* b) { Settings(b, 10); });
 BENCHMARK(BM_DrawSubmissionUploadingEveryMesh)->Apply([](auto* b) { Settings(b, 5); });
 

@@ -183,7 +183,7 @@ bool GlRenderer::Init() {
     u_ = {glGetUniformLocation(p, "uRows"),    glGetUniformLocation(p, "uLocal"),
           glGetUniformLocation(p, "uMode"),    glGetUniformLocation(p, "uTint"),
           glGetUniformLocation(p, "uTexture"), glGetUniformLocation(p, "uHasTexture"),
-          glGetUniformLocation(p, "uFill"),   glGetUniformLocation(p, "uBatched"),
+          glGetUniformLocation(p, "uFill"),    glGetUniformLocation(p, "uBatched"),
           glGetUniformLocation(p, "uStates")};
     GLint maxSamples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
@@ -439,7 +439,7 @@ void GlRenderer::DrawWorld(const RenderList& list) {
 
     // Still, unmasked sprites go into batches; the rest are drawn one by one.
     batcher_.BeginFrame(frame_);
-    batchable_.assign(list.sprites.size(), false);
+    batchable_.resize(list.sprites.size());
     for (size_t i = 0; i < list.sprites.size(); ++i) batchable_[i] = batcher_.Prepare(list.sprites[i]);
     batcher_.UploadStates();
 
@@ -462,7 +462,7 @@ void GlRenderer::DrawWorld(const RenderList& list) {
     for (size_t i = 0; i < list.sprites.size(); ++i) {
         const SpriteDraw& draw = list.sprites[i];
         if (batchable_[i]) {
-            run_.push_back(&draw);
+            run_.push_back({&draw, batchable_[i]});
             continue;
         }
         flushRun();

@@ -13,8 +13,8 @@
 //
 // Meshes are uploaded once per Sprite::id and kept in GPU buffers while the sprite lives, so a
 // frame that draws the same sprites again uploads no vertices. Still, unmasked world sprites are
-// drawn in batches (sprite_batcher.h); masked sprites, masks and the UI one draw call each. Texts are rendered once per
-// string, size and weight (white, tinted when drawn) and kept while they are drawn.
+// drawn in batches (sprite_batcher.h); masked sprites, masks and the UI one draw call each. Texts are
+// rendered once per string, size and weight (white, tinted when drawn) and kept while they are drawn.
 #pragma once
 
 #include <GLES3/gl3.h>
@@ -121,8 +121,8 @@ class GlRenderer final : public IRenderer {
     std::unordered_map<std::string, TextTexture> texts_;
     std::shared_ptr<Sprite> unitQuad_;  // plain UI rectangles
     SpriteBatcher batcher_;
-    std::vector<bool> batchable_;            // per sprite of the list being drawn
-    std::vector<const SpriteDraw*> run_;     // consecutive batchable sprites waiting to be drawn
+    std::vector<SpriteBatcher::Prepared> batchable_;  // per sprite of the list; null: drawn alone
+    std::vector<SpriteBatcher::Item> run_;            // consecutive batchable sprites waiting to be drawn
     RenderStats stats_;
 };
 

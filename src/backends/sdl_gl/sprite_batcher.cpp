@@ -28,7 +28,9 @@ struct BatchVertex {
 };
 static_assert(sizeof(BatchVertex) == 28);
 
-uint8_t ToByte(float c) { return static_cast<uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); }
+uint8_t ToByte(float c) {
+    return static_cast<uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f));
+}
 
 // Scrambles an id so that chunk ends fall evenly whatever the ids' pattern.
 uint64_t Mix(uint64_t x) {
@@ -104,7 +106,8 @@ const SpriteBatcher::AtlasTile* SpriteBatcher::TileFor(const std::shared_ptr<con
     }
     glBindTexture(GL_TEXTURE_2D, atlas_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, shelfX_, shelfY_, w + 2, h + 2, GL_RGBA, GL_UNSIGNED_BYTE, padded.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, shelfX_, shelfY_, w + 2, h + 2, GL_RGBA, GL_UNSIGNED_BYTE,
+                    padded.data());
     const float s = static_cast<float>(kAtlasSize);
     AtlasTile tile{(shelfX_ + 1) / s, (shelfY_ + 1) / s, w / s, h / s, texture};
     shelfX_ += w + 2;
@@ -112,13 +115,15 @@ const SpriteBatcher::AtlasTile* SpriteBatcher::TileFor(const std::shared_ptr<con
     return &tiles_.emplace(texture->id, tile).first->second;
 }
 
-SpriteBatcher::Entry* SpriteBatcher::EntryFor(const Sprite& sprite, const std::shared_ptr<const Sprite>& owner) {
+SpriteBatcher::Entry* SpriteBatcher::EntryFor(const Sprite& sprite,
+                                              const std::shared_ptr<const Sprite>& owner) {
     if (auto it = entries_.find(sprite.id); it != entries_.end()) return &it->second;
     Entry entry;
     entry.source = owner;
     const size_t count = sprite.vertices.size();
-    entry.valid = !sprite.indices.empty() && sprite.indices.size() % 3 == 0 &&
-                  std::all_of(sprite.indices.begin(), sprite.indices.end(), [count](uint32_t i) { return i < count; });
+    entry.valid =
+        !sprite.indices.empty() && sprite.indices.size() % 3 == 0 &&
+        std::all_of(sprite.indices.begin(), sprite.indices.end(), [count](uint32_t i) { return i < count; });
     const AtlasTile* tile = nullptr;
     if (entry.valid && sprite.texture) {
         tile = TileFor(sprite.texture);
@@ -127,7 +132,8 @@ SpriteBatcher::Entry* SpriteBatcher::EntryFor(const Sprite& sprite, const std::s
     if (!entry.valid) return &entries_.emplace(sprite.id, entry).first->second;
 
     const auto vertices = static_cast<uint32_t>(count);
-    if (arenas_.empty() || arenas_.back().vbo == 0 || arenas_.back().used + vertices > arenas_.back().capacity) {
+    if (arenas_.empty() || arenas_.back().vbo == 0 ||
+        arenas_.back().used + vertices > arenas_.back().capacity) {
         Arena arena;
         arena.capacity = std::max(kArenaVertices, vertices);
         glGenVertexArrays(1, &arena.vao);
@@ -137,7 +143,8 @@ SpriteBatcher::Entry* SpriteBatcher::EntryFor(const Sprite& sprite, const std::s
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(arena.capacity) * sizeof(BatchVertex), nullptr,
                      GL_STATIC_DRAW);
         const auto stride = static_cast<GLsizei>(sizeof(BatchVertex));
-        auto attribute = [stride](GLuint index, GLint size, GLenum type, GLboolean normalised, size_t offset) {
+        auto attribute = [stride](GLuint index, GLint size, GLenum type, GLboolean normalised,
+                                  size_t offset) {
             glEnableVertexAttribArray(index);
             glVertexAttribPointer(index, size, type, normalised, stride, reinterpret_cast<void*>(offset));
         };
@@ -170,17 +177,18 @@ SpriteBatcher::Entry* SpriteBatcher::EntryFor(const Sprite& sprite, const std::s
     return &entries_.emplace(sprite.id, entry).first->second;
 }
 
-bool SpriteBatcher::Prepare(const SpriteDraw& draw) {
-    if (!draw.sprite || draw.maskInteraction != MaskInteraction::None) return false;
+const SpriteBatcher::Entry* SpriteBatcher::Prepare(const SpriteDraw& draw) {
+    if (!draw.sprite || draw.maskInteraction != MaskInteraction::None) return nullptr;
     Entry* entry = EntryFor(*draw.sprite, draw.sprite);
-    if (!entry->valid || entry->drawnFrame == frame_) return false;
+    if (!entry->valid || entry->drawnFrame == frame_) return nullptr;
     entry->drawnFrame = frame_;
     const Color tint{draw.material.tint.r * draw.color.r, draw.material.tint.g * draw.color.g,
                      draw.material.tint.b * draw.color.b, draw.material.tint.a * draw.color.a};
     const auto& m = draw.world.m;
-    const float mode = draw.material.mode == MaterialMode::SolidTint ? static_cast<float>(kModeSolidTint) : 0.0f;
-    const float state[kFloatsPerSlot] = {m[0], m[1], m[2], m[3], m[4], m[5], mode, 0.0f,
-                                         tint.r, tint.g, tint.b, tint.a};
+    const float mode =
+        draw.material.mode == MaterialMode::SolidTint ? static_cast<float>(kModeSolidTint) : 0.0f;
+    const float state[kFloatsPerSlot] = {m[0], m[1], m[2],   m[3],   m[4],   m[5],
+                                         mode, 0.0f, tint.r, tint.g, tint.b, tint.a};
     float* stored = &states_[static_cast<size_t>(entry->slot) * kFloatsPerSlot];
     if (std::memcmp(stored, state, sizeof state) != 0) {
         std::memcpy(stored, state, sizeof state);
@@ -188,7 +196,7 @@ bool SpriteBatcher::Prepare(const SpriteDraw& draw) {
         dirtyFirstRow_ = dirtyFirstRow_ < 0 ? row : std::min(dirtyFirstRow_, row);
         dirtyLastRow_ = std::max(dirtyLastRow_, row);
     }
-    return true;
+    return entry;
 }
 
 void SpriteBatcher::UploadStates() {
@@ -217,7 +225,7 @@ void SpriteBatcher::UploadStates() {
     dirtyFirstRow_ = dirtyLastRow_ = -1;
 }
 
-void SpriteBatcher::Draw(std::span<const SpriteDraw* const> run, GLuint stateUnit, GLuint atlasUnit) {
+void SpriteBatcher::Draw(std::span<const Item> run, GLuint stateUnit, GLuint atlasUnit) {
     if (run.empty()) return;
     glActiveTexture(GL_TEXTURE0 + stateUnit);
     glBindTexture(GL_TEXTURE_2D, stateTexture_);
@@ -225,10 +233,9 @@ void SpriteBatcher::Draw(std::span<const SpriteDraw* const> run, GLuint stateUni
     glBindTexture(GL_TEXTURE_2D, atlas_);
     size_t begin = 0;
     for (size_t i = 0; i < run.size(); ++i) {
-        const Entry& entry = entries_.at(run[i]->sprite->id);
         const bool last = i + 1 == run.size();
-        const bool arenaChanges = !last && entries_.at(run[i + 1]->sprite->id).arena != entry.arena;
-        if (last || arenaChanges || (Mix(run[i]->sprite->id) & kChunkEndMask) == 0 ||
+        const bool arenaChanges = !last && run[i + 1].entry->arena != run[i].entry->arena;
+        if (last || arenaChanges || (Mix(run[i].draw->sprite->id) & kChunkEndMask) == 0 ||
             i + 1 - begin >= kChunkMaxMembers) {
             DrawChunk(run.subspan(begin, i + 1 - begin));
             begin = i + 1;
@@ -236,28 +243,28 @@ void SpriteBatcher::Draw(std::span<const SpriteDraw* const> run, GLuint stateUni
     }
 }
 
-void SpriteBatcher::DrawChunk(std::span<const SpriteDraw* const> members) {
+void SpriteBatcher::DrawChunk(std::span<const Item> members) {
     uint64_t hash = 1469598103934665603ULL;
-    for (const SpriteDraw* d : members) hash = (hash ^ d->sprite->id) * 1099511628211ULL;
+    for (const Item& m : members) hash = (hash ^ m.draw->sprite->id) * 1099511628211ULL;
     Chunk* chunk = nullptr;
     for (auto [it, end] = chunks_.equal_range(hash); it != end; ++it) {
         const std::vector<uint64_t>& ids = it->second.ids;
         if (ids.size() == members.size() &&
             std::equal(ids.begin(), ids.end(), members.begin(),
-                       [](uint64_t id, const SpriteDraw* d) { return id == d->sprite->id; })) {
+                       [](uint64_t id, const Item& m) { return id == m.draw->sprite->id; })) {
             chunk = &it->second;
             break;
         }
     }
-    const Arena& arena = arenas_[entries_.at(members.front()->sprite->id).arena];
+    const Arena& arena = arenas_[members.front().entry->arena];
     glBindVertexArray(arena.vao);
     if (!chunk) {
         Chunk made;
         std::vector<uint32_t> indices;
-        for (const SpriteDraw* d : members) {
-            made.ids.push_back(d->sprite->id);
-            const uint32_t base = entries_.at(d->sprite->id).baseVertex;
-            for (uint32_t i : d->sprite->indices) indices.push_back(base + i);
+        for (const Item& m : members) {
+            made.ids.push_back(m.draw->sprite->id);
+            const uint32_t base = m.entry->baseVertex;
+            for (uint32_t i : m.draw->sprite->indices) indices.push_back(base + i);
         }
         glGenBuffers(1, &made.ibo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, made.ibo);
@@ -300,7 +307,8 @@ void SpriteBatcher::Sweep() {
             ++it;
         }
     }
-    for (auto it = tiles_.begin(); it != tiles_.end();) it = it->second.source.expired() ? tiles_.erase(it) : ++it;
+    for (auto it = tiles_.begin(); it != tiles_.end();)
+        it = it->second.source.expired() ? tiles_.erase(it) : ++it;
     if (tiles_.empty() && (shelfX_ > 0 || shelfY_ > 0)) {
         shelfX_ = shelfY_ = shelfHeight_ = 0;
         atlasFull_ = false;

@@ -32,9 +32,18 @@ struct BatchStats {
 };
 
 class SpriteBatcher {
-public:
-    static constexpr int kSlotsPerRow = 512;  // the state texture holds 3 texels per slot
-    static constexpr int kAtlasSize = 4096;   // gradient atlas, texels per side
+    struct Entry;
+
+  public:
+    // Where a prepared sprite's mesh and state live (null: not batchable).
+    using Prepared = const Entry*;
+    struct Item {
+        const SpriteDraw* draw;
+        Prepared entry;
+    };
+
+    static constexpr int kSlotsPerRow = 512;    // the state texture holds 3 texels per slot
+    static constexpr int kAtlasSize = 4096;     // gradient atlas, texels per side
     static constexpr int kAtlasMaxTile = 1024;  // larger textures are drawn on their own
 
     SpriteBatcher() = default;
@@ -43,22 +52,22 @@ public:
     SpriteBatcher& operator=(const SpriteBatcher&) = delete;
 
     void BeginFrame(uint64_t frame);
-    // Makes `draw` ready for a batch (uploading its mesh the first time, updating its state) and
-    // tells whether it can be batched.
-    bool Prepare(const SpriteDraw& draw);
+    // Makes `draw` ready for a batch (uploading its mesh the first time, updating its state);
+    // null when it cannot be batched. Valid until the next Sweep.
+    Prepared Prepare(const SpriteDraw& draw);
     // Sends the states changed by Prepare calls. Call after the last Prepare of the frame and
     // before drawing.
     void UploadStates();
     // Draws prepared, batchable sprites in order. The batch program must be in use; `stateUnit`
     // is the texture unit the state texture is bound to, `atlasUnit` the atlas's.
-    void Draw(std::span<const SpriteDraw* const> run, GLuint stateUnit, GLuint atlasUnit);
+    void Draw(std::span<const Item> run, GLuint stateUnit, GLuint atlasUnit);
     // Frees what belongs to sprites nobody holds any more and chunks not drawn for a while.
     void Sweep();
 
     const BatchStats& Stats() const { return stats_; }
     size_t MeshCount() const { return entries_.size(); }
 
-private:
+  private:
     struct Arena {
         GLuint vao = 0, vbo = 0;
         uint32_t capacity = 0, used = 0;
@@ -74,7 +83,7 @@ private:
         uint32_t slot = 0;
         uint64_t drawnFrame = 0;  // the frame a batch last used its slot
         std::weak_ptr<const Sprite> source;
-        bool valid = false;       // indices within the vertices; false: never batched
+        bool valid = false;  // indices within the vertices; false: never batched
     };
     struct Chunk {
         std::vector<uint64_t> ids;
@@ -86,11 +95,11 @@ private:
     Entry* EntryFor(const Sprite& sprite, const std::shared_ptr<const Sprite>& owner);
     const AtlasTile* TileFor(const std::shared_ptr<const Texture>& texture);
     uint32_t AllocateSlot();
-    void DrawChunk(std::span<const SpriteDraw* const> members);
+    void DrawChunk(std::span<const Item> members);
 
     uint64_t frame_ = 0;
     std::vector<Arena> arenas_;
-    std::unordered_map<uint64_t, Entry> entries_;  // by Sprite::id
+    std::unordered_map<uint64_t, Entry> entries_;      // by Sprite::id
     std::unordered_multimap<uint64_t, Chunk> chunks_;  // by a hash of their ids
     // Slot states: 12 floats per slot, mirrored in the state texture.
     std::vector<float> states_;
