@@ -7,6 +7,7 @@
 // methods and transforms) is drawn by plain bilinear texture sampling.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 
@@ -16,6 +17,8 @@
 namespace hueleaf {
 
 namespace {
+
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 float Spread(float t, GradientSpread spread) {
     switch (spread) {
@@ -40,16 +43,42 @@ public:
 
     Color At(Vector2 drawingPoint) const {
         if (g_.stops.empty()) return Color::White();
-        if (!valid_) return WithOpacity(g_.stops.back().color);
+        const float t = OffsetAt(drawingPoint);
+        return WithOpacity(t < 0 ? g_.stops.back().color : StopColor(t));
+    }
+
+    // Fills a table of 8-bit colours over offsets 0..1, for fast texel writes.
+    void FillTable(std::array<std::array<uint8_t, 4>, 256>& table) const {
+        for (int i = 0; i < 256; ++i) {
+            const Color c = WithOpacity(g_.stops.empty() ? Color::White() : StopColor(i / 255.0f));
+            table[i] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+        }
+        if (!g_.stops.empty()) lastStop_ = {ToByte(g_.stops.back().color.r), ToByte(g_.stops.back().color.g),
+                                            ToByte(g_.stops.back().color.b),
+                                            ToByte(g_.stops.back().color.a * g_.opacity)};
+    }
+    const std::array<uint8_t, 4>& TexelAt(Vector2 drawingPoint,
+                                          const std::array<std::array<uint8_t, 4>, 256>& table) const {
+        if (g_.stops.empty()) return table[0];
+        const float t = OffsetAt(drawingPoint);
+        if (t < 0) return lastStop_;
+        return table[static_cast<int>(t * 255.0f + 0.5f)];
+    }
+
+private:
+    // The offset (0..1, spread applied) at a point; -1 where the gradient is degenerate and the
+    // last stop's colour paints everything.
+    float OffsetAt(Vector2 drawingPoint) const {
+        if (!valid_) return -1.0f;
         const Vector2 p = inverse_.Apply(drawingPoint);
         float t = 0.0f;
         if (g_.kind == GradientKind::Linear) {
             const Vector2 d = g_.end - g_.start;
             const float len2 = d.SqrMagnitude();
-            if (len2 <= 0.0f) return WithOpacity(g_.stops.back().color);
+            if (len2 <= 0.0f) return -1.0f;
             t = ((p.x - g_.start.x) * d.x + (p.y - g_.start.y) * d.y) / len2;
         } else {
-            if (g_.radius <= 0.0f) return WithOpacity(g_.stops.back().color);
+            if (g_.radius <= 0.0f) return -1.0f;
             // The circle through p in the family from the focus (t = 0) to the outer circle (t = 1).
             const Vector2 pf = p - g_.focus;
             const Vector2 cf = g_.center - g_.focus;
@@ -63,10 +92,10 @@ public:
                 t = static_cast<float>((b - std::sqrt(disc)) / a);
             }
         }
-        return WithOpacity(StopColor(Spread(t, g_.spread)));
+        if (!std::isfinite(t)) t = 0.0f;
+        return Spread(t, g_.spread);
     }
 
-private:
     Color WithOpacity(Color c) const {
         c.a *= g_.opacity;
         return c;
@@ -91,9 +120,8 @@ private:
     const GradientFill& g_;
     Affine2D inverse_;
     bool valid_ = false;
+    mutable std::array<uint8_t, 4> lastStop_{255, 255, 255, 255};
 };
-
-uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 struct Tile {
     const Geometry* geometry;
@@ -130,15 +158,17 @@ std::shared_ptr<Texture> BuildAtlas(std::vector<Tile>& tiles, int resolution) {
     }
     auto atlas = std::make_shared<Texture>(atlasWidth, y + rowHeight);
     atlas->name = "GradientAtlas";
+    std::array<std::array<uint8_t, 4>, 256> table;
     for (const Tile& t : tiles) {
         const Rect& b = t.geometry->unclippedBounds;
         const GradientSampler sampler(t.geometry->gradient);
+        sampler.FillTable(table);
         const float sx = b.width / t.width, sy = b.height / t.height;
         for (int j = -1; j <= t.height; ++j) {
-            for (int i = -1; i <= t.width; ++i) {
-                const Color c = sampler.At({b.x + (i + 0.5f) * sx, b.y + (j + 0.5f) * sy});
-                uint8_t* px = atlas->Pixel(t.x + 1 + i, t.y + 1 + j);
-                px[0] = ToByte(c.r), px[1] = ToByte(c.g), px[2] = ToByte(c.b), px[3] = ToByte(c.a);
+            uint8_t* px = atlas->Pixel(t.x, t.y + 1 + j);
+            for (int i = -1; i <= t.width; ++i, px += 4) {
+                const auto& c = sampler.TexelAt({b.x + (i + 0.5f) * sx, b.y + (j + 0.5f) * sy}, table);
+                px[0] = c[0], px[1] = c[1], px[2] = c[2], px[3] = c[3];
             }
         }
     }

@@ -30,18 +30,12 @@ Vector2 CubicTangent(Vector2 p0, const BezierSegment& s, float t) {
     return (s.p1 - p0) * (3 * u * u) + (s.p2 - s.p1) * (6 * u * t) + (s.p3 - s.p2) * (3 * t * t);
 }
 
-float AngleBetween(Vector2 a, Vector2 b) {
-    const float la = a.Magnitude(), lb = b.Magnitude();
-    if (la <= 1e-12f || lb <= 1e-12f) return 0.0f;
-    const float cosine = std::clamp((a.x * b.x + a.y * b.y) / (la * lb), -1.0f, 1.0f);
-    return std::acos(cosine);
-}
-
-float DistanceToLine(Vector2 p, Vector2 a, Vector2 b) {
-    const Vector2 ab = b - a;
-    const float len = ab.Magnitude();
-    if (len <= 1e-12f) return Vector2::Distance(p, a);
-    return std::fabs(ab.x * (p.y - a.y) - ab.y * (p.x - a.x)) / len;
+// Whether the angle between two tangents exceeds the one whose cosine is `cosLimit` (no trigonometry
+// per sample). A zero tangent never exceeds.
+bool TurnsMoreThan(Vector2 a, Vector2 b, float cosLimit) {
+    const float la2 = a.SqrMagnitude(), lb2 = b.SqrMagnitude();
+    if (la2 <= 1e-24f || lb2 <= 1e-24f) return false;
+    return a.x * b.x + a.y * b.y < cosLimit * std::sqrt(la2 * lb2);
 }
 
 class Flattener {
@@ -49,7 +43,7 @@ public:
     explicit Flattener(const TessellationOptions& o)
         : step_(o.stepDistance > 0 ? o.stepDistance : 100.0f),
           cord_(o.maxCordDeviation > 0 ? o.maxCordDeviation : 0.5f),
-          angle_(o.maxTanAngleDeviation > 0 ? o.maxTanAngleDeviation : 0.1f),
+          cosAngle_(std::cos(std::min(o.maxTanAngleDeviation > 0 ? o.maxTanAngleDeviation : 0.1f, 3.14159265f))),
           samples_(std::clamp(static_cast<int>(std::ceil(1.0f / std::clamp(o.samplingStepSize, 1e-3f, 1.0f) - 1e-4f)),
                               1, 1000)) {}
 
@@ -83,15 +77,21 @@ public:
 private:
     // Whether a flattened segment from sample `first` to sample `last` breaks a limit.
     bool Exceeds(int first, int last) const {
-        const Vector2 a = points_[first], b = points_[last];
-        if (Vector2::Distance(a, b) > step_) return true;
-        if (AngleBetween(tangents_[first], tangents_[last]) > angle_) return true;
-        for (int j = first + 1; j < last; ++j)
-            if (DistanceToLine(points_[j], a, b) > cord_) return true;
+        const Vector2 a = points_[first], ab = points_[last] - a;
+        const float len2 = ab.SqrMagnitude();
+        if (len2 > step_ * step_) return true;
+        if (TurnsMoreThan(tangents_[first], tangents_[last], cosAngle_)) return true;
+        // Distance from the chord: |cross| / |chord| > cord, compared squared.
+        const float limit = cord_ * cord_ * len2;
+        for (int j = first + 1; j < last; ++j) {
+            const Vector2 ap = points_[j] - a;
+            const float cross = ab.x * ap.y - ab.y * ap.x;
+            if (len2 <= 1e-24f ? ap.SqrMagnitude() > cord_ * cord_ : cross * cross > limit) return true;
+        }
         return false;
     }
 
-    float step_, cord_, angle_;
+    float step_, cord_, cosAngle_;
     int samples_;
     std::vector<Vector2> points_, tangents_;
 };
@@ -153,28 +153,39 @@ void TriangulateTree(const ClipperLib::PolyNode& node, Geometry& g) {
     }
 }
 
-// Triangulates a simple polygon directly when it needs no clipping: one contour whose edges do
-// not cross (checked for convex polygons only, the common case for small shapes).
+// A convex contour needs no clipping: one ring that turns one way, once around.
 bool IsConvex(const ClipperLib::Path& path) {
     const size_t n = path.size();
     if (n < 3) return false;
     int sign = 0;
-    double turning = 0.0;
+    int xFlips = 0, lastDx = 0;
     for (size_t i = 0; i < n; ++i) {
         const auto& a = path[i];
         const auto& b = path[(i + 1) % n];
         const auto& c = path[(i + 2) % n];
         const double cross = static_cast<double>(b.X - a.X) * static_cast<double>(c.Y - b.Y) -
                              static_cast<double>(b.Y - a.Y) * static_cast<double>(c.X - b.X);
-        if (cross == 0) continue;
-        const int s = cross > 0 ? 1 : -1;
-        if (sign != 0 && s != sign) return false;
-        sign = s;
-        turning += std::atan2(cross, static_cast<double>(b.X - a.X) * static_cast<double>(c.X - b.X) +
-                                         static_cast<double>(b.Y - a.Y) * static_cast<double>(c.Y - b.Y));
+        if (cross != 0) {
+            const int s = cross > 0 ? 1 : -1;
+            if (sign != 0 && s != sign) return false;
+            sign = s;
+        }
+        const int dx = b.X > a.X ? 1 : b.X < a.X ? -1 : 0;
+        if (dx != 0) {
+            if (lastDx != 0 && dx != lastDx) ++xFlips;
+            lastDx = dx;
+        }
     }
-    // A star polygon turns in one direction too, but more than once around.
-    return sign != 0 && std::fabs(turning) < 2 * M_PI + 1e-6;
+    // Close the count around the ring: the first edge's direction against the last one's.
+    for (size_t i = 0; i < n; ++i) {
+        const int dx = path[(i + 1) % n].X > path[i].X ? 1 : path[(i + 1) % n].X < path[i].X ? -1 : 0;
+        if (dx != 0) {
+            if (dx != lastDx) ++xFlips;
+            break;
+        }
+    }
+    // A star polygon turns one way too, but goes left and right more than once.
+    return sign != 0 && xFlips <= 2;
 }
 
 void FinishGeometry(Geometry& g) {
@@ -236,7 +247,7 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
             g.shapeIndex = static_cast<int>(index);
             SetPaint(g, shape.fill);
             if (paths.size() == 1 && IsConvex(paths[0])) {
-                tess::TriangulatePolygon({ToRing(paths[0])}, kInvClipperScale, g.vertices, g.indices);
+                tess::TriangulateConvex(ToRing(paths[0]), kInvClipperScale, g.vertices, g.indices);
             } else {
                 ClipperLib::Clipper clipper;
                 for (const auto& p : paths)

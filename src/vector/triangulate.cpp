@@ -259,4 +259,36 @@ void TriangulatePolygon(std::vector<std::vector<Point>> rings, double outputScal
     EarClipper(vertices, indices).Run(rings, outputScale);
 }
 
+void TriangulateConvex(const std::vector<Point>& ring, double outputScale, std::vector<Vector2>& vertices,
+                       std::vector<uint32_t>& indices) {
+    const int n = static_cast<int>(ring.size());
+    if (n < 3 || SignedArea(ring) == 0.0) return;
+    const auto base = static_cast<uint32_t>(vertices.size());
+    int top = 0;
+    for (int i = 0; i < n; ++i) {
+        vertices.push_back({static_cast<float>(ring[i].x * outputScale), static_cast<float>(ring[i].y * outputScale)});
+        if (ring[i].y < ring[top].y || (ring[i].y == ring[top].y && ring[i].x < ring[top].x)) top = i;
+    }
+    auto next = [n](int i) { return (i + 1) % n; };
+    auto prev = [n](int i) { return (i + n - 1) % n; };
+    auto emit = [&](int a, int b, int c) {
+        indices.push_back(base + static_cast<uint32_t>(a));
+        indices.push_back(base + static_cast<uint32_t>(b));
+        indices.push_back(base + static_cast<uint32_t>(c));
+    };
+    // Triangles follow the ring's own order, so they all share its orientation.
+    int a = next(top), b = prev(top);
+    emit(top, a, b);
+    while (next(a) != b) {
+        const int an = next(a), bn = prev(b);
+        if (an == bn || ring[an].y <= ring[bn].y) {
+            emit(a, an, b);
+            a = an;
+        } else {
+            emit(a, bn, b);
+            b = bn;
+        }
+    }
+}
+
 }  // namespace hueleaf::tess

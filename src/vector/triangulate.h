@@ -23,4 +23,10 @@ struct Point {
 void TriangulatePolygon(std::vector<std::vector<Point>> rings, double outputScale, std::vector<Vector2>& vertices,
                         std::vector<uint32_t>& indices);
 
+// The same for one convex ring (no holes), cut into triangles that each span only a few rows: the
+// ring's two sides from its top to its bottom are zipped together, which suits scanline
+// rasterisers better than a fan.
+void TriangulateConvex(const std::vector<Point>& ring, double outputScale, std::vector<Vector2>& vertices,
+                       std::vector<uint32_t>& indices);
+
 }  // namespace hueleaf::tess
