@@ -70,7 +70,7 @@ class ImageBuilder {
     // shapes are borrowed while it runs and put back.
     static std::vector<std::vector<Geometry>> TessellateRuns(SvgScene& scene,
                                                              const TessellationOptions& options);
-    static constexpr size_t kShapesPerRun = 128;
+    static constexpr size_t kShapesPerRun = 64;
 
     // The material both builds render with: vertex colours and gradients, unlit.
     static Material VectorGradientMaterial();

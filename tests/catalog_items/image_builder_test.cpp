@@ -266,7 +266,7 @@ class CatalogImageBuilderPieces : public CatalogImageBuilder {
         ImageBuilder::SetSettings({});
         CatalogImageBuilder::TearDown();
     }
-    const std::string svg = GenerateBenchmarkDrawing(300, 7);  // three runs of shapes
+    const std::string svg = GenerateBenchmarkDrawing(300, 7);  // several runs of shapes
 };
 
 TEST_F(CatalogImageBuilderPieces, RunsJoinedAreExactlyTheSceneTessellatedAtOnce) {
@@ -274,7 +274,8 @@ TEST_F(CatalogImageBuilderPieces, RunsJoinedAreExactlyTheSceneTessellatedAtOnce)
     ASSERT_TRUE(imported.ok) << imported.error;
     const std::vector<Geometry> whole = TessellateScene(imported.scene, ColoringTessellationOptions());
     const auto runs = ImageBuilder::TessellateRuns(imported.scene, ColoringTessellationOptions());
-    ASSERT_EQ(runs.size(), 3u);
+    ASSERT_EQ(runs.size(), (300 + ImageBuilder::kShapesPerRun - 1) / ImageBuilder::kShapesPerRun);
+    ASSERT_GT(runs.size(), 2u);
     EXPECT_EQ(imported.scene.shapes.size(), 300u);  // the shapes are put back
     size_t i = 0;
     for (const auto& run : runs) {
