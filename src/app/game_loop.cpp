@@ -1,0 +1,110 @@
+#include "app/game_loop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "engine/engine.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/png.h"
+
+namespace hueleaf {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr float kLongestFrame = 0.25f;  // seconds: a stall (a breakpoint, a dragged window) counts as this
+
+std::string Seconds(float t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(t));
+    return text;
+}
+
+}  // namespace
+
+bool WriteScreenshot(const Frame& frame, const std::string& path) {
+    if (frame.width <= 0 || frame.height <= 0) {
+        Log::Error("Screenshot: nothing was drawn (no GPU renderer); " + path + " not written");
+        return false;
+    }
+    const std::vector<uint8_t> png = EncodePng(frame);
+    if (png.empty()) return false;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty() && !Files::MakeFolders(folder.string())) return false;
+    if (!Files::WriteAtomic(path, png)) return false;
+    Log::Info("Screenshot: " + path + " (" + std::to_string(frame.width) + "x" +
+              std::to_string(frame.height) + ")");
+    return true;
+}
+
+GameLoop::GameLoop(const AppSettings& settings, Engine& engine, IRenderer& renderer, bool throttle)
+    : settings_(settings), engine_(engine), renderer_(renderer), throttle_(throttle) {
+    if (!settings_.replayFile.empty()) replay_ = Replay::Load(settings_.replayFile);
+    shotTaken_.assign(settings_.screenshots.size(), false);
+}
+
+bool GameLoop::Run() {
+    Clock::time_point previous = Clock::now();
+    std::vector<InputEvent> due;
+    while (!engine_.hasQuit()) {
+        const Clock::time_point start = Clock::now();
+        float dt = settings_.fixedDt;
+        if (dt <= 0.0f) {
+            dt = frames_ == 0 ? 1.0f / static_cast<float>(std::max(1, Time::targetFrameRate))
+                              : std::chrono::duration<float>(start - previous).count();
+            dt = std::clamp(dt, 0.0f, kLongestFrame);
+        }
+        previous = start;
+        time_ += dt;
+
+        due.clear();
+        replay_.TakeDue(time_, due);
+        if (settings_.quitAfter > 0.0f && time_ >= settings_.quitAfter && !quitSent_) {
+            // The same event a closed window sends.
+            InputEvent quit;
+            quit.type = InputEvent::Type::Quit;
+            due.push_back(quit);
+            quitSent_ = true;
+        }
+        for (const InputEvent& e : due) engine_.PushEvent(e);
+
+        engine_.Step(dt);
+        ++frames_;
+        TakeScreenshots();
+
+        if (throttle_ && Time::targetFrameRate > 0) {
+            const auto frameLength =
+                std::chrono::duration<float>(1.0f / static_cast<float>(Time::targetFrameRate));
+            std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(frameLength));
+        }
+    }
+    for (size_t i = 0; i < shotTaken_.size(); ++i) {
+        if (!shotTaken_[i]) {
+            Log::Error("Screenshot: the game quit at " + Seconds(time_) + ", before " +
+                       Seconds(settings_.screenshots[i].time) + "; " + settings_.screenshots[i].path +
+                       " not written");
+            ok_ = false;
+        }
+    }
+    return ok_;
+}
+
+void GameLoop::TakeScreenshots() {
+    Frame frame;
+    bool read = false;
+    for (size_t i = 0; i < shotTaken_.size(); ++i) {
+        if (shotTaken_[i] || settings_.screenshots[i].time > time_) continue;
+        if (!read) {
+            frame = renderer_.ReadFrame();
+            read = true;
+        }
+        shotTaken_[i] = true;
+        if (!WriteScreenshot(frame, settings_.screenshots[i].path)) ok_ = false;
+    }
+}
+
+}  // namespace hueleaf
