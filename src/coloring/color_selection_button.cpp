@@ -8,7 +8,7 @@ namespace hueleaf {
 
 void ColorSelectionButton::Awake() {
     image = GetComponent<Image>();
-    svgController = FindObjectOfType<SVGController>();
+    svgController = SVGController::Current();
     rectTransform = gameObject().rectTransform();
     RegisterInvokable("SetDisable", [this] { SetDisable(); });
 }
@@ -80,7 +80,7 @@ void ColorSelectionButton::UpdateFillCircle(bool withSound) {
 void ColorSelectionButton::SetDisable() { gameObject().SetActive(false); }
 
 void ColorSelectionButton::Click() {
-    if (SVGController* controller = FindObjectOfType<SVGController>()) controller->ChangeColorToPaint(targetColor);
+    if (SVGController* controller = SVGController::Current()) controller->ChangeColorToPaint(targetColor);
 }
 
 }  // namespace hueleaf

@@ -23,7 +23,16 @@ namespace hueleaf {
 // =============================================================================================
 // Set-up
 
-void SVGController::Awake() { RegisterInvokable("UpdateFill", [this] { UpdateFill(); }); }
+void SVGController::Awake() {
+    _current = this;
+    RegisterInvokable("UpdateFill", [this] { UpdateFill(); });
+}
+
+SVGController* SVGController::Current() {
+    SVGController* current = _current.get();
+    if (current && current->isActiveAndEnabled()) return current;
+    return FindObjectOfType<SVGController>();
+}
 
 void SVGController::Start() {
     if (RectTransform* palette = paletteTransform.get()) startPaletteYPos = palette->anchoredPosition.y;

@@ -136,6 +136,11 @@ public:
     void InitColoredPicture();
     void UpdateShareButton();
 
+    // The scene's picture controller: the live one that was created last, else a lookup of the
+    // scene's objects. Every palette button asks when it is created, so this must not walk the
+    // whole scene each time.
+    static SVGController* Current();
+
     // The plain scans the per-colour counts replace (kept to check them against and to measure).
     float ScanFilledColorPercentage(Color targetColor) const;
     float ScanFillAmount() const;
@@ -148,6 +153,8 @@ private:
 
     std::shared_ptr<PartTally> tally_ = std::make_shared<PartTally>();
     std::vector<Collider2D*> hits_;  // reused by every tap
+
+    static inline Handle<SVGController> _current;
 };
 
 }  // namespace hueleaf

@@ -1,0 +1,146 @@
+// The colouring scene's two costly moments, each beside a peer measured in the same run:
+//
+//   BM_SetUp3000Parts      the scene's start frame on a generated 3,000-shape drawing: SVG text to
+//                          the last part and palette button built
+//   BM_ImportTessellate    peer: importing and tessellating the same text alone
+//   BM_Tap10000Parts       one tap on a 10,000-part, 100-colour picture: ColorInPoint with its
+//                          UpdateButtons and UpdateFill (target: median at most 1 ms)
+//   BM_TapPlainScans       peer: the same tap's work with the plain scans over every part that the
+//                          per-colour counts replace
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "catalog/colorings_manager.h"
+#include "catalog/file_manager.h"
+#include "catalog/image_builder.h"
+#include "catalog/save_manager.h"
+#include "coloring/color_selection_button.h"
+#include "coloring/svg_controller.h"
+#include "engine/engine.h"
+#include "platform/application.h"
+#include "platform/log.h"
+#include "platform/preferences.h"
+#include "platform/vector.h"
+#include "scenes/scenes.h"
+#include "vector/benchmark_drawing.h"
+
+namespace hueleaf {
+namespace {
+
+// 10,000 squares in a 100 x 100 grid, 100 colours spread over the grid.
+std::string GridDrawing() {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 2048 2048">)";
+    for (int i = 0; i < 10000; ++i) {
+        const int colour = (i * 37) % 100;
+        char fill[8];
+        std::snprintf(fill, sizeof fill, "#%02x%02x%02x", 20 + colour * 2, 200 - colour, 60 + colour);
+        svg += "<rect x=\"" + std::to_string(i % 100 * 20 + 24) + "\" y=\"" + std::to_string(i / 100 * 20 + 24) +
+               "\" width=\"18\" height=\"18\" fill=\"" + fill + "\"/>";
+    }
+    return svg + "</svg>";
+}
+
+// A headless colouring scene opened on one drawing.
+struct Scene {
+    HeadlessApplication app;
+    ScriptedWindow window;
+    std::unique_ptr<Engine> engine;
+
+    explicit Scene(const std::string& svg) {
+        Log::SetQuiet(true);
+        Application::Set(&app);
+        FileManager::SetDataFolder("/tmp/hueleaf-coloring-bench");
+        SaveManager::SetStore(std::make_shared<MemoryPreferenceStore>());
+        RegisterScenes(SceneSettings{.soundsFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/sounds"});
+        engine = std::make_unique<Engine>(EngineSettings{}, &window);
+        Open(svg);
+    }
+    ~Scene() {
+        engine.reset();
+        Application::Set(nullptr);
+    }
+    void Open(const std::string& svg) {
+        auto item = std::make_shared<ColoringItem>(ColoringItemData("bench", "Bench", "", false, false));
+        item->textAsset = svg;
+        ColoringsManager::currentColoringItem = item;
+        SceneManager::LoadScene(kColoringSceneIndex);
+        engine->Step(1.0f / 60.0f);
+    }
+    SVGController& Svg() const { return *FindObjectOfType<SVGController>(); }
+};
+
+void BM_SetUp3000Parts(benchmark::State& state) {
+    const std::string svg = GenerateBenchmarkDrawing(3000, 7);
+    Scene scene(svg);
+    for (auto _ : state) {
+        scene.Open(svg);  // the old scene goes and the new one is built, all in this frame
+        benchmark::DoNotOptimize(scene.Svg().imageParts->size());
+    }
+    state.counters["parts"] = static_cast<double>(scene.Svg().imageParts->size());
+}
+BENCHMARK(BM_SetUp3000Parts)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_ImportTessellate(benchmark::State& state) {
+    const std::string svg = GenerateBenchmarkDrawing(3000, 7);
+    for (auto _ : state) {
+        SvgImportResult imported = ImportSvg(svg, ColoringImportSettings());
+        benchmark::DoNotOptimize(TessellateScene(imported.scene, ColoringTessellationOptions()).size());
+    }
+}
+BENCHMARK(BM_ImportTessellate)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Taps, one per iteration, on the uncoloured parts of the selected colour in turn. Between rounds
+// (untimed) the picture is reset and a frame runs so that finished reveals go.
+template <bool kPlainScans>
+void TapBench(benchmark::State& state) {
+    Scene scene(GridDrawing());
+    SVGController& svg = scene.Svg();
+    scene.engine->StepFrames(70, 1.0f / 60.0f);  // the set-up's second step
+    Camera* camera = svg.cam.get();
+    std::vector<ImagePart*> parts;
+    size_t colour = 0;
+    size_t next = 0;
+    auto selectNext = [&] {
+        colour = (colour + 1) % svg.colors.size();
+        svg.ChangeColorToPaint(svg.colors[colour]);
+        parts.clear();
+        for (const auto& p : *svg.imageParts)
+            if (p->originalColor.ExactlyEquals(svg.colors[colour])) parts.push_back(p.get());
+        next = 0;
+    };
+    selectNext();
+    for (auto _ : state) {
+        if (next + 1 >= parts.size()) {
+            // Keep the picture from finishing: never colour a colour's last part.
+            state.PauseTiming();
+            svg.ResetColors();
+            scene.engine->StepFrames(60, 1.0f / 60.0f);
+            selectNext();
+            state.ResumeTiming();
+        }
+        ImagePart* part = parts[next++];
+        Input::mousePosition = camera->WorldToScreenPoint(part->ImagePos());
+        Input::mousePosition.z = 0.0f;
+        if constexpr (!kPlainScans) {
+            svg.ColorInPoint();
+        } else {
+            part->ColorMe(part->ImagePos());
+            float sum = 0.0f;
+            for (const Color& c : svg.colors) sum += svg.ScanFilledColorPercentage(c);
+            benchmark::DoNotOptimize(sum + svg.ScanFillAmount());
+        }
+    }
+}
+
+void BM_Tap10000Parts(benchmark::State& state) { TapBench<false>(state); }
+BENCHMARK(BM_Tap10000Parts)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_TapPlainScans(benchmark::State& state) { TapBench<true>(state); }
+BENCHMARK(BM_TapPlainScans)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
+}  // namespace hueleaf
+
+BENCHMARK_MAIN();
