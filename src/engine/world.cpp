@@ -239,11 +239,17 @@ void World::DestroyMarked() {
             c->destroyed_ = true;
         }
 
-        // Unlink the roots from their (surviving) parents.
+        // Unlink the roots from their surviving parents: one pass per parent, as thousands of
+        // siblings may go at once.
+        std::vector<Transform*> parents;
         for (GameObject* root : roots) {
-            Transform& t = root->transform();
-            if (t.parent_ && !t.parent_->gameObject().destroyed_) std::erase(t.parent_->children_, &t);
+            Transform* p = root->transform().parent_;
+            if (p && !p->gameObject().destroyed_) parents.push_back(p);
         }
+        std::sort(parents.begin(), parents.end());
+        parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+        for (Transform* p : parents)
+            std::erase_if(p->children_, [](const Transform* c) { return c->gameObject().destroyed_; });
 
         auto dead = [](auto* c) { return c->destroyed_; };
         std::erase_if(components_, [](Component* c) { return c->destroyed_; });
