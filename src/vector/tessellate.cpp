@@ -252,6 +252,9 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
                 ClipperLib::Clipper clipper;
                 for (const auto& p : paths)
                     if (p.size() >= 3) clipper.AddPath(p, ClipperLib::ptSubject, true);
+                // Strictly simple output: rings that touch themselves (where a path doubles back
+                // or crosses itself at a vertex) are split, as the ear clipper needs.
+                clipper.StrictlySimple(true);
                 ClipperLib::PolyTree tree;
                 const auto rule = shape.fillRule == FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
                 clipper.Execute(ClipperLib::ctUnion, tree, rule, rule);
@@ -280,8 +283,14 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
                 if (paths[i].size() < 2 && openEnd == ClipperLib::etOpenButt) continue;
                 offset.AddPath(paths[i], join, closed[i] ? ClipperLib::etClosedLine : openEnd);
             }
+            // The outline as strictly simple rings (see the fill above).
+            ClipperLib::Paths outline;
+            offset.Execute(outline, delta);
+            ClipperLib::Clipper simplify;
+            simplify.StrictlySimple(true);
+            simplify.AddPaths(outline, ClipperLib::ptSubject, true);
             ClipperLib::PolyTree tree;
-            offset.Execute(tree, delta);
+            simplify.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
             TriangulateTree(tree, g);
             if (!g.indices.empty()) {
                 FinishGeometry(g);

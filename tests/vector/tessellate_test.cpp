@@ -87,6 +87,16 @@ TEST(VectorFillRules, EvenOddAndNonZeroCoverDifferentAreas) {
         EXPECT_NEAR(CoveredArea(geometries[0]), c.area, c.area * 1e-4);
         EXPECT_GT(CoverageWithoutOverlap(geometries[0]), 0);
     }
+    // A path that goes out along an arc and back along the same arc encloses nothing; its two
+    // flattenings differ slightly and cross, leaving slivers that must not become big triangles.
+    for (const char* rule : {"nonzero", "evenodd"}) {
+        SCOPED_TRACE(rule);
+        const auto g = Tessellate("<path fill-rule=\"" + std::string(rule) +
+                                  "\" d=\"M20 100 a40 20 30 1 0 80 0 a40 20 30 0 1 -80 0z\"/>");
+        double area = 0;
+        for (const Geometry& geometry : g) area += CoveredArea(geometry);
+        EXPECT_LT(area, 40.0);
+    }
 }
 
 TEST(VectorStrokes, AreaIsCloseToLengthTimesWidth) {
