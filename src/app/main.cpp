@@ -4,16 +4,26 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/app_settings.h"
 #include "app/desktop_application.h"
 #include "app/game_loop.h"
+#include "backends/ads_services/desktop_ads_services.h"
+#include "backends/openal/openal_audio.h"
 #include "backends/sdl_gl/gl_renderer.h"
 #include "backends/sdl_gl/sdl_gl_window.h"
+#include "backends/sqlite/sqlite_preference_store.h"
+#include "catalog/colorings_manager.h"
+#include "catalog/file_manager.h"
+#include "catalog/save_manager.h"
 #include "engine/engine.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "scenes/scenes.h"
+#include "services/audio_source.h"
 
 namespace hueleaf {
 namespace {
@@ -27,13 +37,21 @@ std::string ResolveDataDir(const AppSettings& settings) {
     return folder;
 }
 
-// The scene shown until the game's own scenes are registered: a camera over an empty world.
-void RegisterFallbackScene() {
-    if (SceneManager::IsRegistered(0)) return;
-    SceneManager::Register(0, [] {
-        GameObject* camera = GameObject::Create("Main Camera");
-        camera->AddComponent<Camera>()->orthographicSize = 2400.0f;
-    });
+// --picture: a picture item carrying a local drawing, for the colouring scene to open. False,
+// logged, when the file cannot be read (the game then starts in the menu).
+bool OpenLocalPicture(const std::string& path) {
+    std::optional<std::string> text = Files::ReadText(path);
+    if (!text) {
+        Log::Error("Picture " + path + " cannot be read; starting in the menu");
+        return false;
+    }
+    auto item = std::make_shared<ColoringItem>();
+    // Progress of a local drawing is kept under its file name, apart from catalog pictures.
+    item->data.id = "local_" + std::filesystem::path(path).stem().string();
+    item->data.category = "local";
+    item->textAsset = std::move(*text);
+    ColoringsManager::currentColoringItem = std::move(item);
+    return true;
 }
 
 int Main(int argc, char** argv) {
@@ -56,6 +74,12 @@ int Main(int argc, char** argv) {
         Log::Error("Data folder " + dataDir + " cannot be made; progress will not be kept");
     }
     Log::Info("Data folder: " + dataDir);
+    FileManager::SetDataFolder(dataDir);
+    std::shared_ptr<IPreferenceStore> preferences = SqlitePreferenceStore::OpenInFolder(dataDir);
+    if (!preferences) preferences = SqlitePreferenceStore::OpenInMemory();
+    SaveManager::SetStore(preferences);
+    const std::string assets = HUELEAF_ASSETS_DIR;
+    if (!settings.bucketUrl.empty()) Log::Info("Bucket: " + settings.bucketUrl);
 
     WindowSettings windowSettings;
     windowSettings.width = settings.windowWidth;
@@ -90,17 +114,36 @@ int Main(int argc, char** argv) {
     Application::Set(&application);
     if (window) window->SetTitle("Hueleaf");
 
+    OpenALAudio audio;
+    AudioOutput::Scope audioScope(&audio);
+
     int status = 0;
     {
+        DesktopAdsServicesSettings adsSettings;
+        adsSettings.dataDir = dataDir;
+        adsSettings.remoteConfigUrl = DesktopAdsServices::BundledRemoteConfigUrl(assets + "/bucket");
+        adsSettings.offline = settings.offline;
+        DesktopAdsServices services(adsSettings,
+                                    [](std::function<void()> task) { MainThread::Post(std::move(task)); });
+        // Adverts are drawn over the game and take its input while they show.
+        std::optional<AdOverlayWindow> adWindow;
+        std::optional<AdOverlayRenderer> adRenderer;
+        if (window) adWindow.emplace(*window, services.AdNetwork());
+        if (renderer) adRenderer.emplace(*renderer, services.AdNetwork());
+
         EngineSettings engineSettings;
         engineSettings.headlessWidth = settings.windowWidth;
         engineSettings.headlessHeight = settings.windowHeight;
-        Engine engine(engineSettings, window.get(), renderer.get());
-        RegisterFallbackScene();
-        SceneManager::LoadScene(0);
+        Engine engine(engineSettings, adWindow ? &*adWindow : nullptr, adRenderer ? &*adRenderer : nullptr);
+        SceneSettings sceneSettings;
+        sceneSettings.soundsFolder = assets + "/sounds";
+        RegisterScenes(sceneSettings);
+        const bool picture = !settings.picture.empty() && OpenLocalPicture(settings.picture);
+        SceneManager::LoadScene(picture ? kColoringSceneIndex : kMenuSceneIndex);
         GameLoop loop(settings, engine, engine.renderer(), !settings.headless);
         status = loop.Run() ? 0 : 1;
     }
+    ColoringsManager::currentColoringItem.reset();
     Application::Set(nullptr);
     return status;
 }
