@@ -79,6 +79,9 @@ TEST_F(AdsDesktopScene, InterstitialCoversTheGameUntilThePlayerClosesIt) {
     ASSERT_TRUE(desktop->IsInterstitialReady());
     EXPECT_TRUE(ads->BannerLoaded());
     EXPECT_TRUE(recorder.Shows("баннер"));
+    // The strip drawn is the height the layouts make room for.
+    EXPECT_FLOAT_EQ(ads->BannerSizeY(),
+                    420.0f * desktop->BannerHeightPixels() / static_cast<float>(window.height));
 
     const Vector2 middle{540, 960};
     Tap(middle);
