@@ -32,12 +32,12 @@ constexpr int kMaxHrefChain = 32;               // gradient href links followed
 enum class Prop {
     Fill, FillOpacity, FillRule, Stroke, StrokeWidth, StrokeOpacity, StrokeLinejoin, StrokeLinecap,
     StrokeMiterlimit, Color, Visibility, Display, Opacity, StopColor, StopOpacity, Filter, Mask, ClipPath,
-    Count
+    StrokeDasharray, Count
 };
 constexpr std::array<const char*, static_cast<size_t>(Prop::Count)> kPropNames = {
     "fill", "fill-opacity", "fill-rule", "stroke", "stroke-width", "stroke-opacity", "stroke-linejoin",
     "stroke-linecap", "stroke-miterlimit", "color", "visibility", "display", "opacity", "stop-color",
-    "stop-opacity", "filter", "mask", "clip-path"};
+    "stop-opacity", "filter", "mask", "clip-path", "stroke-dasharray"};
 
 std::optional<Prop> PropByName(std::string_view name) {
     for (size_t i = 0; i < kPropNames.size(); ++i)
@@ -419,7 +419,8 @@ private:
         }
         if (const auto& v = d[Prop::Opacity]; v && !IsInherit(v))
             if (auto o = svg::ParseUnitInterval(*v)) s.opacity *= *o;
-        for (Prop p : {Prop::Filter, Prop::Mask, Prop::ClipPath})
+        // Not drawn: the shape is drawn without them (dashed strokes as solid ones).
+        for (Prop p : {Prop::Filter, Prop::Mask, Prop::ClipPath, Prop::StrokeDasharray})
             if (const auto& v = d[p]; v && *v != "none" && !v->empty()) Skip(kPropNames[static_cast<size_t>(p)]);
     }
 

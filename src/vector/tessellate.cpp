@@ -271,11 +271,14 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
             g.isStroke = true;
             SetPaint(g, shape.stroke);
             const double delta = shape.strokeWidth * ScaleOf(shape.transform) * 0.5 * kClipperScale;
-            ClipperLib::ClipperOffset offset(std::max(2.0, static_cast<double>(shape.miterLimit)),
-                                             std::max(0.05, options.maxCordDeviation * 0.25) * kClipperScale);
-            const ClipperLib::JoinType join = shape.lineJoin == LineJoin::Round   ? ClipperLib::jtRound
-                                              : shape.lineJoin == LineJoin::Bevel ? ClipperLib::jtSquare
-                                                                                  : ClipperLib::jtMiter;
+            // Clipper has no bevel join: a round join with the coarsest arc tolerance (a quarter of
+            // the half width) cuts corners of up to about 80 degrees with one straight edge.
+            const bool bevel = shape.lineJoin == LineJoin::Bevel;
+            const double arcTolerance =
+                bevel ? delta * 0.25 : std::max(0.05, options.maxCordDeviation * 0.25) * kClipperScale;
+            ClipperLib::ClipperOffset offset(std::max(2.0, static_cast<double>(shape.miterLimit)), arcTolerance);
+            const ClipperLib::JoinType join =
+                shape.lineJoin == LineJoin::Miter ? ClipperLib::jtMiter : ClipperLib::jtRound;
             const ClipperLib::EndType openEnd = shape.lineCap == LineCap::Round    ? ClipperLib::etOpenRound
                                                 : shape.lineCap == LineCap::Square ? ClipperLib::etOpenSquare
                                                                                    : ClipperLib::etOpenButt;

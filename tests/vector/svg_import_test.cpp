@@ -175,13 +175,14 @@ TEST(VectorImport, UnsupportedContentIsSkippedWithOneLogLine) {
         <defs><filter id="f"/><mask id="m"/><clipPath id="c"><rect width="1" height="1"/></clipPath></defs>
         <rect width="5" height="5" filter="url(#f)" clip-path="url(#c)"/>
         <foreignObject width="5" height="5"/>
-        <circle r="3"/>
+        <circle r="3" stroke="#000" stroke-dasharray="4 2"/>
     )svg"));
     EXPECT_EQ(scene.shapes.size(), 2u);
     EXPECT_EQ(capture.Count("SVG import: skipped unsupported content"), 1);
     EXPECT_TRUE(capture.Contains("text (2)"));
     EXPECT_TRUE(capture.Contains("image (1)"));
     EXPECT_TRUE(capture.Contains("clip-path (1)"));
+    EXPECT_TRUE(capture.Contains("stroke-dasharray (1)"));
 }
 
 TEST(VectorImport, BadInputGivesAClearError) {

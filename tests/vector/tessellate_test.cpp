@@ -139,6 +139,11 @@ TEST(VectorStrokes, JoinsFollowTheMiterLimit) {
     EXPECT_LT(sharpTop, 85.0f);  // the miter tip: 5 / sin(half angle) above the corner
     EXPECT_GT(cutTop, 88.0f);
     EXPECT_NEAR(roundTop, 95.0f, 0.2f);
+    // A right-angled bevel cuts the corner: its area lies between the miter's and the square's.
+    const std::string corner = "<path d=\"M100 100H200V200\" fill=\"none\" stroke=\"#000\" stroke-width=\"20\" ";
+    const double miter = CoveredArea(Tessellate(corner + "/>")[0]);
+    const double bevel = CoveredArea(Tessellate(corner + "stroke-linejoin=\"bevel\"/>")[0]);
+    EXPECT_NEAR(miter - bevel, 50.0, 1.0);  // the cut-off corner triangle: half of 10 x 10
 }
 
 TEST(VectorFlattening, OptionsBoundTheSegments) {
