@@ -57,8 +57,8 @@ class IAdNetwork {
     virtual bool IsRewardedVideoAvailable() = 0;
     virtual void ShowRewardedVideo() = 0;
 
-    // Advances the service's own clock (loading, countdowns). Called once per frame by whoever owns
-    // the frame loop; a service that needs no clock ignores it.
+    // Advances the service's own clock (loading, countdowns). The ad controller calls it from its
+    // per-frame hook, once per frame; nothing else should. A service that needs no clock ignores it.
     virtual void Update(float deltaSeconds) { (void)deltaSeconds; }
 
     Signal<> InterstitialShowSucceeded;
