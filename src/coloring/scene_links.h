@@ -28,7 +28,6 @@ void ShowMenuAds();
 void LogLevelStart(const std::string& number, const std::string& category, const std::string& state,
                    int32_t hintBalance);
 void LogLevelEnd(const std::string& number, const std::string& category, const std::string& state);
-void LogEvent(const std::string& name, const std::string& parameter, const std::string& value);
 
 }  // namespace scene_links
 }  // namespace hueleaf

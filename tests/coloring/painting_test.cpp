@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "coloring_scene.h"
+#include "menu/window.h"
 
 namespace hueleaf::coloring_test {
 namespace {
@@ -234,6 +235,16 @@ TEST_F(ColoringPainting, ChangingTheColourDuringARevealGivesThePartItsLookAtOnce
     EXPECT_EQ(Part(kA).myImage->material.mode, MaterialMode::VertexColors);
     EXPECT_FALSE(Part(kA).Collider()->enabled());
     EXPECT_TRUE(Part(kBluePart).Collider()->enabled());
+}
+
+TEST_F(ColoringPainting, TapsWaitWhileAWindowIsOpen) {
+    auto* window = GameObject::Create("Window")->AddComponent<Window>();
+    window->Open();
+    TapWorld(kOnlyA);
+    EXPECT_FALSE(Part(kA).isColored());
+    window->Close();
+    TapWorld(kOnlyA);
+    EXPECT_TRUE(Part(kA).isColored());
 }
 
 }  // namespace

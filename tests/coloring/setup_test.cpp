@@ -1,6 +1,8 @@
 // Picture set-up and the four kinds of part, on the real scene built headless.
 #include <gtest/gtest.h>
 
+#include "ads/ads_controller.h"
+#include "backends/desktop_ads/scripted_ad_network.h"
 #include "coloring/main_controller.h"
 #include "coloring_scene.h"
 #include "platform/log.h"
@@ -196,6 +198,29 @@ TEST_F(ColoringSetup, ColourAgainSkipsTheNextStartEventOnly) {
     starts = analytics->Named("Level_Start");
     ASSERT_EQ(starts.size(), 3u);
     EXPECT_EQ(starts[2].Text("State"), "Start");
+}
+
+TEST_F(ColoringSetup, TheBannerRaisesThePaletteByItsHeightOnce) {
+    auto network = std::make_shared<ScriptedAdNetwork>();
+    AdService::Install(network);
+    GameObject::Create("Ads")->AddComponent<AdsController>();
+    Frames(1);
+    for (bool beforeSlideIn : {true, false}) {
+        SCOPED_TRACE(beforeSlideIn ? "loaded before the slide-in" : "loaded after it");
+        if (beforeSlideIn) network->BannerLoaded.Emit();
+        Open(Fixture("taps.svg"));
+        if (!beforeSlideIn) {
+            Seconds(1.0f);
+            network->BannerLoaded.Emit();
+        }
+        Frames(1);
+        EXPECT_FALSE(SVGController::bannerLoadedFlag) << "consumed at the next fixed step";
+        Seconds(1.0f);
+        const float banner = AdsController::Instance->BannerSizeY();
+        EXPECT_GT(banner, 0.0f);
+        EXPECT_FLOAT_EQ(Svg().paletteTransform->anchoredPosition.y, Svg().startPaletteYPos + 100.0f + banner);
+    }
+    AdService::Install(nullptr);
 }
 
 }  // namespace
