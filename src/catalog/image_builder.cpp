@@ -223,7 +223,7 @@ std::optional<std::vector<std::vector<Geometry>>> ImageBuilder::Geometries(Color
 }
 
 std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geometry>>& runs, int divisor,
-                                             std::string name) {
+                                             std::string name, const std::string& id) {
     std::vector<VertexBounds> runBounds(runs.size());
     ParallelFor(runs.size(), [&](size_t r) { runBounds[r] = VertexBounds::Of(runs[r]); });
     VertexBounds whole;
@@ -232,6 +232,14 @@ std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geome
     // The size of the one sprite all geometries would make; (int) truncates toward zero, and so
     // does the integer division.
     const float boundsWidth = whole.x1 - whole.x0, boundsHeight = whole.y1 - whole.y0;
+    constexpr float kLongestSide = 1 << 24;  // keeps the (int) conversions defined
+    if (!(boundsWidth <= kLongestSide && boundsHeight <= kLongestSide) ||
+        static_cast<int64_t>(boundsWidth / divisor) * static_cast<int64_t>(boundsHeight / divisor) >
+            gSettings.maxPixels) {
+        Log::Error("Picture " + id + ": drawing of " + std::to_string(boundsWidth) + " x " +
+                   std::to_string(boundsHeight) + " units is too large to render");
+        return nullptr;
+    }
     const int width = static_cast<int>(boundsWidth) / divisor;
     const int height = static_cast<int>(boundsHeight) / divisor;
     auto texture = std::make_shared<Texture>(std::max(0, width), std::max(0, height));
@@ -273,7 +281,7 @@ std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geome
 std::shared_ptr<Sprite> ImageBuilder::BuildColoredSprite(ColoringItem& item) {
     const auto geometries = Geometries(item);
     if (!geometries) return nullptr;
-    return Render(*geometries, 1, "RasterColoredSprite_" + item.data.id);
+    return Render(*geometries, 1, "RasterColoredSprite_" + item.data.id, item.data.id);
 }
 
 std::shared_ptr<Sprite> ImageBuilder::BuildCurrentSprite(ColoringItem& item) {
@@ -290,7 +298,7 @@ std::shared_ptr<Sprite> ImageBuilder::BuildCurrentSprite(ColoringItem& item) {
                      std::to_string(record->filledColors.size()) + " flags for " + std::to_string(parts) +
                      " shapes: the rest read as not coloured");
     }
-    return Render(*runs, 5, "RasterWhiteSprite_" + item.data.id);
+    return Render(*runs, 5, "RasterWhiteSprite_" + item.data.id, item.data.id);
 }
 
 void ImageBuilder::WhitenUncoloured(std::span<Geometry> geometries, const std::optional<SaveData>& record,

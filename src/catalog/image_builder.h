@@ -17,6 +17,7 @@
 // number of threads, so neither do the pixels.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -46,12 +47,16 @@ struct ImageBuilderSettings {
     // Threads a build may use (the calling one included); 0: one per hardware thread. The pixels
     // do not depend on it: the work is always cut into the same pieces.
     int threads = 0;
+    // Largest texture a build makes, in pixels (default 8192 x 8192). A drawing whose bounds need
+    // more is refused with a log line instead of exhausting memory.
+    int64_t maxPixels = int64_t{1} << 26;
 };
 
 class ImageBuilder {
   public:
     // The coloured picture: a (int) width x (int) height texture of the built sprite's bounds,
-    // named "RasterColoredSprite_" + id. Null (logged) when the drawing is missing or broken.
+    // named "RasterColoredSprite_" + id. Null (logged) when the drawing is missing or broken, or
+    // its texture would exceed the settings' maxPixels.
     static std::shared_ptr<Sprite> BuildColoredSprite(ColoringItem& item);
     // The progress picture: ((int) width) / 5 x ((int) height) / 5, named "RasterWhiteSprite_" + id.
     // Its texture is empty when the drawing is under 5 units in either direction.
@@ -91,7 +96,7 @@ class ImageBuilder {
     // Builds the runs' sprites and renders them, in order, into one texture of the drawing's
     // bounds divided by `divisor`.
     static std::shared_ptr<Sprite> Render(const std::vector<std::vector<Geometry>>& runs, int divisor,
-                                          std::string name);
+                                          std::string name, const std::string& id);
 };
 
 }  // namespace hueleaf

@@ -250,6 +250,16 @@ TEST_F(CatalogImageBuilder, MissingOrBrokenDrawingGivesNoSpriteAndALogLine) {
     }
 }
 
+TEST_F(CatalogImageBuilder, DrawingTooLargeToRenderIsRefusedWithALogLine) {
+    // 100,000 units square: 40 GB as a coloured texture, 1.6 GB at a fifth.
+    ColoringItem item =
+        ItemWith("big", Svg(R"(<rect width="100000" height="100000" fill="red"/>)", "0 0 10 10"));
+    Log::ScopedCapture log;
+    EXPECT_EQ(ImageBuilder::BuildColoredSprite(item), nullptr);
+    EXPECT_EQ(ImageBuilder::BuildCurrentSprite(item), nullptr);
+    EXPECT_EQ(log.Count("too large"), 2);
+}
+
 TEST_F(CatalogImageBuilder, DebugItemsRenderFromTheirOwnText) {
     ColoringItem item(ColoringItemData("dbg", "A", "", false, false));
     item.textAsset = Svg(R"(<rect width="50" height="25" fill="#ff0000"/>)", "0 0 50 25");
