@@ -2,6 +2,7 @@
 // failing, stalled) and the install tracker's first-launch record.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -145,6 +146,23 @@ TEST_F(AnalyticsDesktop, StalledCollectorNeverBlocksLoggingAndTheQueueStaysBound
     const std::vector<std::string> names = Delivered(server);
     // The batch in flight survived; the oldest waiting events made room for the newest.
     EXPECT_EQ(names, (std::vector<std::string>{"A", "N6", "N7", "N8", "N9"}));
+}
+
+TEST_F(AnalyticsDesktop, EventsTheCollectorNeverTookAreSentNextRun) {
+    HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::Reply{200, "{}"}; });
+    server.Stop();
+    {
+        AnalyticsLog log(Settings(server.Url("/collect")), http);
+        log.LogEvent("Level_Start", {{"HintBalance", int64_t{2}}});
+        log.LogEvent("Level_End", {});
+    }
+    // A line cut short (a crash while writing) is skipped, not posted.
+    std::ofstream(folder.File("analytics_pending.jsonl"), std::ios::app) << "{\"time\":1,\"ev";
+
+    server.Start();
+    AnalyticsLog next(Settings(server.Url("/collect")), http);
+    ASSERT_TRUE(test::WaitUntil([&] { return next.Uploader()->DeliveredCount() == 2; }));
+    EXPECT_EQ(Delivered(server), (std::vector<std::string>{"Level_Start", "Level_End"}));
 }
 
 TEST(AnalyticsInstallTracker, RecordsTheFirstLaunchOnceWithoutTheKeyInClear) {

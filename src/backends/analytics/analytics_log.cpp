@@ -5,6 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "backends/curl/atomic_file.h"
 #include "platform/log.h"
 
 namespace hueleaf {
@@ -16,6 +17,16 @@ CollectorUploader::CollectorUploader(CollectorSettings settings, std::shared_ptr
     : settings_(std::move(settings)), http_(std::move(http)) {
     settings_.batchSize = std::max(1, settings_.batchSize);
     settings_.maxQueuedEvents = std::max(settings_.batchSize, settings_.maxQueuedEvents);
+    if (!settings_.pendingPath.empty()) {
+        std::ifstream in(settings_.pendingPath, std::ios::binary);
+        for (std::string line; std::getline(in, line);) {
+            // A line cut short by a crash is not an event; skip it rather than post it.
+            if (nlohmann::json::accept(line)) queue_.push_back(std::move(line));
+        }
+        while (queue_.size() > static_cast<size_t>(settings_.maxQueuedEvents)) queue_.pop_front();
+        if (!queue_.empty())
+            Log::Info("Analytics collector: " + std::to_string(queue_.size()) + " events from the last run");
+    }
     worker_ = std::thread([this] { Run(); });
 }
 
@@ -26,10 +37,19 @@ CollectorUploader::~CollectorUploader() {
     }
     wake_.notify_all();
     worker_.join();
-    if (!queue_.empty()) {
-        Log::Warning("Analytics collector: " + std::to_string(queue_.size()) +
-                     " events not uploaded at shutdown (they stay in the analytics log)");
+    if (settings_.pendingPath.empty()) {
+        if (!queue_.empty()) {
+            Log::Warning("Analytics collector: " + std::to_string(queue_.size()) +
+                         " events not uploaded at shutdown (they stay in the analytics log)");
+        }
+        return;
     }
+    std::string pending;
+    for (const std::string& event : queue_) pending += event + '\n';
+    if (!queue_.empty()) {
+        Log::Info("Analytics collector: " + std::to_string(queue_.size()) + " events kept for the next run");
+    }
+    WriteFileAtomically(settings_.pendingPath, pending, "Analytics collector");
 }
 
 void CollectorUploader::Enqueue(std::string eventJson) {
@@ -118,6 +138,8 @@ void CollectorUploader::Run() {
 
 AnalyticsLog::AnalyticsLog(AnalyticsLogSettings settings, std::shared_ptr<IHttpClient> http)
     : path_(settings.dataDir + "/analytics.jsonl") {
+    if (settings.collector.pendingPath.empty())
+        settings.collector.pendingPath = settings.dataDir + "/analytics_pending.jsonl";
     if (!settings.collector.url.empty()) {
         if (http) {
             uploader_ = std::make_unique<CollectorUploader>(std::move(settings.collector), std::move(http));

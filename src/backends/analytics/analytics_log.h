@@ -7,6 +7,7 @@
 //    {"name":"State","value":"Start"},{"name":"Category","value":"Animals"},{"name":"HintBalance","value":2}]}
 // with the parameters in the order they were given, integers as JSON numbers and texts as strings.
 // A batch posted to the collector is {"events":[<line object>, ...]} (Content-Type application/json).
+// Events the collector has not accepted by shutdown wait in "analytics_pending.jsonl" for the next run.
 #pragma once
 
 #include <condition_variable>
@@ -28,12 +29,14 @@ struct CollectorSettings {
     int maxQueuedEvents = 5000;        // events kept while the collector is unreachable; the oldest go first
     float firstRetryDelaySeconds = 2;  // wait after a failed POST, doubled after each further failure
     float maxRetryDelaySeconds = 120;  // the longest wait between two tries
-    long requestTimeoutMs = 15000;     // one POST's time limit
+    long requestTimeoutMs = 5000;      // one POST's time limit (shutdown waits for one under way)
+    std::string pendingPath;           // unsent events wait here between runs, one per line; empty: not kept
 };
 
 // Posts batches of event lines to a collector from its own thread. A failed POST keeps its batch
 // at the front of the queue and is tried again after a growing delay; a full queue drops its
-// oldest events (and says so in the log). Enqueue never waits for the network.
+// oldest events (and says so in the log). Enqueue never waits for the network. Events still
+// queued when the uploader is destroyed are kept in the pending file and sent first next run.
 class CollectorUploader {
   public:
     CollectorUploader(CollectorSettings settings, std::shared_ptr<IHttpClient> http);
