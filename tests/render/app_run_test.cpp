@@ -1,0 +1,132 @@
+// Runs the real executable headless: replayed taps, screenshots read back, exit codes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/png.h"
+
+namespace hueleaf {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+    int r, g, b;
+};
+
+class RenderAppRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("hueleaf_app_run_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs hueleaf with `flags` (headless, fixed 0.05 s frames, its own data folder); the exit code.
+    int Run(const std::string& flags) {
+        const std::string command = std::string("'") + HUELEAF_EXECUTABLE +
+                                    "' --headless --fixed-dt 0.05 --data-dir '" + (dir / "data").string() +
+                                    "' " + flags + " > '" + (dir / "log.txt").string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Log() const {
+        std::ifstream in(dir / "log.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    Texture Png(const std::string& name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return DecodePng(bytes);
+    }
+    std::string File(const std::string& name) const { return (dir / name).string(); }
+
+    fs::path dir;
+};
+
+Rgb At(const Texture& t, int x, int yFromTop) {
+    const uint8_t* p = t.Pixel(x, yFromTop);
+    return {p[0], p[1], p[2]};
+}
+bool Near(Rgb a, Rgb b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= 12;
+}
+std::ostream& operator<<(std::ostream& os, Rgb c) {
+    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+// The sample leaf picture at 720 x 1280: its 2048-unit square spans 544 pixels from (88, 367),
+// top-down. Its sky (#cdeefc) is the first palette colour, so it is highlighted at the start.
+constexpr Rgb kSky{0xcd, 0xee, 0xfc};
+int ScreenX(float drawingX) {
+    return static_cast<int>(88 + drawingX * 544.0f / 2048.0f);
+}
+int ScreenY(float drawingY) {
+    return static_cast<int>(367 + drawingY * 544.0f / 2048.0f);
+}
+
+TEST_F(RenderAppRun, TappedPartRevealsInsideItsCircleThenTakesItsColour) {
+    const std::string picture = std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/svg/leaf.svg";
+    const int tapX = ScreenX(300), tapY = ScreenY(300);  // the sky, top-left
+    {
+        std::ofstream replay(File("tap.txt"));
+        // After the set-up (which ignores taps for its first second).
+        replay << "1.5 press " << tapX << " " << 1280 - tapY << "\n1.55 release " << tapX << " "
+               << 1280 - tapY << "\n";
+    }
+    ASSERT_EQ(Run("--picture '" + picture + "' --replay '" + File("tap.txt") +
+                  "' --screenshot '1.4:" + File("before.png") + "' --screenshot '1.65:" + File("during.png") +
+                  "' --screenshot '3:" + File("after.png") + "' --quit-after 3.1"),
+              0)
+        << Log();
+    const Texture before = Png("before.png"), during = Png("during.png"), after = Png("after.png");
+    ASSERT_EQ(before.width, 720);
+    ASSERT_EQ(before.height, 1280);
+
+    const int farX = ScreenX(1950), farY = ScreenY(1700);  // the sky's far corner, beside the meadow
+    const int sunX = ScreenX(1650), sunY = ScreenY(400);   // another part
+    EXPECT_FALSE(Near(At(before, tapX, tapY), kSky)) << At(before, tapX, tapY);
+    // Mid-reveal: the circle around the tap shows the colour, the rest of the part does not yet,
+    // and no other part changes.
+    EXPECT_TRUE(Near(At(during, tapX, tapY), kSky)) << At(during, tapX, tapY);
+    EXPECT_FALSE(Near(At(during, farX, farY), kSky)) << At(during, farX, farY);
+    EXPECT_TRUE(Near(At(during, farX, farY), At(before, farX, farY))) << At(during, farX, farY);
+    EXPECT_TRUE(Near(At(during, sunX, sunY), At(before, sunX, sunY))) << At(during, sunX, sunY);
+    // 0.9 s after the tap the whole part has its own colour.
+    EXPECT_TRUE(Near(At(after, tapX, tapY), kSky)) << At(after, tapX, tapY);
+    EXPECT_TRUE(Near(At(after, farX, farY), kSky)) << At(after, farX, farY);
+    EXPECT_TRUE(Near(At(after, sunX, sunY), At(before, sunX, sunY))) << At(after, sunX, sunY);
+}
+
+TEST_F(RenderAppRun, ExitCodesTellFailures) {
+    struct Case {
+        std::string flags;
+        int code;
+        std::string logged;
+    };
+    const std::vector<Case> cases = {
+        {"--quit-after 0.2", 0, ""},
+        {"--help", 0, "--screenshot"},
+        {"--window 12", 2, "--window wants"},
+        // A screenshot after the quit is not taken: reported, not passed over.
+        {"--quit-after 0.2 --screenshot '5:" + File("late.png") + "'", 1, "before 5.000 s"},
+        // A replayed quit ends the run like a closed window.
+        {"--replay '" + File("quit.txt") + "'", 0, ""},
+    };
+    std::ofstream(File("quit.txt")) << "0.3 quit\n";
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(c.flags), c.code) << c.flags << "\n" << Log();
+        EXPECT_NE(Log().find(c.logged), std::string::npos) << c.flags << "\n" << Log();
+    }
+}
+
+}  // namespace
+}  // namespace hueleaf
