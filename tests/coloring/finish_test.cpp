@@ -1,0 +1,70 @@
+// The finishing sequence's end and the scene controls around the picture.
+#include <gtest/gtest.h>
+
+#include "coloring/main_controller.h"
+#include "coloring_scene.h"
+#include "menu/window.h"
+
+namespace hueleaf::coloring_test {
+namespace {
+
+using ColoringFinish = ColoringScene;
+
+TEST_F(ColoringFinish, TheRatingWindowOpensOnTheFourthNinthAndSoOnCompletion) {
+    struct Case {
+        int countBefore;
+        bool rated, opens;
+    } cases[] = {{3, false, true}, {4, false, false}, {8, false, true}, {3, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "coloredCount " << c.countBefore << (c.rated ? " rated" : ""));
+        SaveManager::SetColoredCount(c.countBefore);
+        SaveManager::SetColoredCounter(0);
+        SaveManager::SetRated(c.rated);
+        FileManager::DeleteStateData("7");  // the previous case finished the picture
+        Open(Fixture("taps.svg"));
+        Seconds(1.1f);
+        GameObject* rateObject = GameObject::Create("WindowRate");
+        auto* rate = rateObject->AddComponent<Window>();
+        rateObject->SetActive(false);
+        Svg().windowRate = rate;
+
+        Svg()._FillNextForce_();
+        Seconds(1.0f + 2.3f + 0.1f);  // the delayed UpdateFill, then the four waits of the finish
+        EXPECT_EQ(SaveManager::GetColoredCount(), c.countBefore + 1);
+        EXPECT_EQ(SaveManager::GetColoredCounter(), 1);
+        EXPECT_EQ(rateObject->activeSelf(), c.opens);
+        EXPECT_EQ(Window::IsWindowOpen(), c.opens);
+        rate->Close();
+    }
+}
+
+TEST_F(ColoringFinish, TheFinishedPageOffersTheHintShareOnlyUntilTheHintWasReceived) {
+    WriteProgress(std::vector<bool>(6, true));
+    for (bool received : {false, true}) {
+        if (received) SaveManager::SetHintReceivedFromImage("7");
+        Open(Fixture("taps.svg"));
+        EXPECT_EQ(Svg().shareButtonHint->activeSelf(), !received);
+        EXPECT_EQ(Svg().shareButton->activeSelf(), received);
+    }
+}
+
+TEST_F(ColoringFinish, TheHintCounterAndTheDebugButtonsFollowThePreferences) {
+    for (bool debug : {false, true}) {
+        SaveManager::SetIsDebug(debug);
+        SaveManager::SetHintCount(4);
+        Open(Fixture("taps.svg"));
+        MainController& controls = *FindObjectOfType<MainController>();
+        EXPECT_EQ(controls.fillObjectButtonsCheat->activeSelf(), debug);
+        EXPECT_EQ(controls.hintCountText->text, "4");
+
+        // A starting balance granted meanwhile shows on the next frame.
+        SaveManager::AddFirstHints(2);
+        EXPECT_TRUE(MainController::hintsCountChanged);
+        Frames(1);
+        EXPECT_EQ(controls.hintCountText->text, debug ? "4" : "2") << "granted once per store";
+        EXPECT_FALSE(MainController::hintsCountChanged);
+    }
+}
+
+}  // namespace
+}  // namespace hueleaf::coloring_test
