@@ -24,11 +24,13 @@ Affine2D Transform::WorldAffine() const {
     return m;
 }
 
-Vector3 Transform::position() const {
+float Transform::WorldZ() const {
     float z = localPosition.z;
     for (const Transform* p = parent_; p; p = p->parent_) z = p->localPosition.z + p->localScale.z * z;
-    return Vector3(WorldAffine().Apply({0.0f, 0.0f}), z);
+    return z;
 }
+
+Vector3 Transform::position() const { return Vector3(WorldAffine().Apply({0.0f, 0.0f}), WorldZ()); }
 
 void Transform::SetPosition(Vector3 world) {
     if (!parent_) {

@@ -49,6 +49,8 @@ public:
     // (scaled by the parents' z scale).
     Vector3 position() const;
     virtual void SetPosition(Vector3 world);
+    // The world z alone (cheaper than position()).
+    float WorldZ() const;
     // World rotation in degrees about z.
     float rotation() const;
     void SetRotation(float worldDegrees);

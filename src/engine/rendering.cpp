@@ -113,23 +113,30 @@ void World::BuildRenderList(RenderList& list) {
     // Sprites: order, then depth (far first), then creation order. The list's elements are
     // assigned in place so that their strings keep their capacity from frame to frame.
     sortScratch_.clear();
+    worldScratch_.clear();
     for (uint32_t i = 0; i < renderers.size(); ++i) {
         const SpriteRenderer* r = renderers[i];
         if (!r->sprite || !r->isActiveAndEnabled()) continue;
-        sortScratch_.push_back({r->sortingOrder, r->transform().position().z, i});
+        const Transform& t = r->transform();
+        sortScratch_.push_back({r->sortingOrder, t.WorldZ(), i, static_cast<uint32_t>(worldScratch_.size())});
+        worldScratch_.push_back(t.WorldAffine());
     }
-    std::sort(sortScratch_.begin(), sortScratch_.end(), [](const SortEntry& a, const SortEntry& b) {
+    auto before = [](const SortEntry& a, const SortEntry& b) {
         if (a.order != b.order) return a.order < b.order;
         if (a.depth != b.depth) return a.depth > b.depth;
         return a.index < b.index;
-    });
+    };
+    // Pictures usually create their parts in drawing order already.
+    if (!std::is_sorted(sortScratch_.begin(), sortScratch_.end(), before))
+        std::sort(sortScratch_.begin(), sortScratch_.end(), before);
     list.sprites.resize(sortScratch_.size());
     for (size_t k = 0; k < sortScratch_.size(); ++k) {
-        const SpriteRenderer* r = renderers[sortScratch_[k].index];
+        const SortEntry& e = sortScratch_[k];
+        const SpriteRenderer* r = renderers[e.index];
         SpriteDraw& d = list.sprites[k];
         if (d.sprite != r->sprite) d.sprite = r->sprite;
-        d.world = r->transform().WorldAffine();
-        d.depth = sortScratch_[k].depth;
+        d.world = worldScratch_[e.world];
+        d.depth = e.depth;
         d.sortingOrder = r->sortingOrder;
         d.material.name = r->material.name;
         d.material.mode = r->material.mode;

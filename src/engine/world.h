@@ -227,9 +227,11 @@ private:
     struct SortEntry {
         int order;
         float depth;
-        uint32_t index;
+        uint32_t index;  // into renderers
+        uint32_t world;  // into worldScratch_
     };
     std::vector<SortEntry> sortScratch_;
+    std::vector<Affine2D> worldScratch_;
     std::vector<Canvas*> canvasScratch_;
 };
 
