@@ -390,6 +390,9 @@ T* Instantiate(const Template& original, Transform* parent = nullptr) {
 // Copies an existing object with its children under `parent`, keeping the original's local
 // values: name, active flag, transform, and every component whose CloneInto makes a copy (the
 // engine's own rendering, collider and UI components do). Hooks run as for a template.
+// Fields are copied as they are: a handle, a button's listeners or a toggle's group still name
+// what the original named. An object whose wiring must point into the copy is better built
+// from a Template.
 GameObject* Instantiate(const GameObject& original, Transform* parent);
 
 // Keeps the object's root, with everything under it, across scene loads.

@@ -146,6 +146,13 @@ void CollectSubtree(GameObject& o, std::vector<GameObject*>& out) {
 
 }  // namespace
 
+void World::CollectDoomed(GameObject& o, std::vector<GameObject*>& out) {
+    if (o.destroyed_) return;
+    o.destroyed_ = true;
+    out.push_back(&o);
+    for (Transform* child : o.transform().children()) CollectDoomed(child->gameObject(), out);
+}
+
 void World::PropagateActive(GameObject& root, bool active) {
     if (active && deferring()) return;  // the build's end runs the hooks
     std::vector<GameObject*> subtree;
@@ -211,13 +218,10 @@ void World::DestroyMarked() {
         markedObjects_.clear();
         markedComponents_.clear();
 
+        // A root may lie inside another root's subtree (a child destroyed with its parent):
+        // each object is collected once.
         std::vector<GameObject*> doomed;
-        for (GameObject* root : roots) {
-            if (root->destroyed_) continue;
-            const size_t first = doomed.size();
-            CollectSubtree(*root, doomed);
-            for (size_t i = first; i < doomed.size(); ++i) doomed[i]->destroyed_ = true;
-        }
+        for (GameObject* root : roots) CollectDoomed(*root, doomed);
         std::vector<Component*> doomedComponents;
         for (GameObject* o : doomed)
             for (auto& c : o->components_) doomedComponents.push_back(c.get());
@@ -744,8 +748,10 @@ void World::RunTweens(float dt) {
             FinishTween(i);
         } else if (t.channel.apply) {
             const float eased = EvaluateEase(t.ease, static_cast<float>(t.elapsed / t.duration));
-            auto apply = t.channel.apply;
+            // Moved out and back (no copy, no allocation): the setter might add tweens.
+            auto apply = std::move(t.channel.apply);
             GuardTween([&] { apply(eased); });
+            tweens_[i].channel.apply = std::move(apply);
         }
     }
     std::erase_if(tweens_, [](const TweenRecord& t) { return t.dead; });

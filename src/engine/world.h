@@ -179,6 +179,8 @@ private:
     void EndSequence(detail::Sequence& s);
     // Destroys everything marked so far (hooks, unlinking, freeing), repeating while hooks mark more.
     void DestroyMarked();
+    // Collects the object and its descendants not collected yet, flagging them destroyed.
+    static void CollectDoomed(GameObject& o, std::vector<GameObject*>& out);
     void CompactSequences();
 
     static inline World* current_ = nullptr;

@@ -159,6 +159,21 @@ TEST(EngineDestroy, IsDeferredToTheEndOfTheFrameWithChildren) {
     EXPECT_THAT(j, ElementsAre("r.Start", "c.Start", "r.OnDisable", "c.OnDisable", "r.OnDestroy", "c.OnDestroy"));
 }
 
+TEST(EngineDestroy, AChildDestroyedWithItsParentInTheSameFrameGoesOnce) {
+    Journal j;
+    Engine engine;
+    GameObject* parent = GameObject::Create("parent");
+    GameObject* child = GameObject::Create("child", &parent->transform());
+    child->AddComponent<Recorder>(&j, "c");
+    Destroy(child);
+    Destroy(parent);
+    Destroy(child);
+    j.clear();
+    engine.Step(kFrame);
+    EXPECT_THAT(j, ElementsAre("c.OnDisable", "c.OnDestroy"));
+    EXPECT_EQ(engine.objectCount(), 0);
+}
+
 TEST(EngineDestroy, WithADelayHappensAtTheEndOfTheFirstFrameAtOrAfterIt) {
     Journal j;
     Engine engine;
