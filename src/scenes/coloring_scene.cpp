@@ -231,6 +231,11 @@ void BuildColoringScene(const SceneSettings& settings) {
     GameObject* content = Place("Content", &palette->transform(), {0.0f, 0.5f}, {0.5f, 0.5f}, {2000.0f, 0.0f},
                                 {0.0f, kButtonCircle});
     content->AddComponent<RowLayout>();
+    // More colours than the screen is wide: the row scrolls sideways under a drag.
+    auto* scroll = palette->AddComponent<ScrollRect>();
+    scroll->content = content->rectTransform();
+    scroll->horizontal = true;
+    scroll->vertical = false;
 
     // Finished page.
     GameObject* pageFinished = GameObject::CreateUI("PageFinished", root);

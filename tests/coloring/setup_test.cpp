@@ -200,6 +200,19 @@ TEST_F(ColoringSetup, ColourAgainSkipsTheNextStartEventOnly) {
     EXPECT_EQ(starts[2].Text("State"), "Start");
 }
 
+TEST_F(ColoringSetup, TheCatalogManagerKeepsItselfAcrossLoadsAndLaterCopiesGo) {
+    SceneManager::LoadScene(kMenuSceneIndex);
+    Frames(1);
+    ColoringsManager* first = ColoringsManager::Instance();
+    ASSERT_NE(first, nullptr);
+    for (int scene : {kColoringSceneIndex, kMenuSceneIndex, kMenuSceneIndex}) {
+        SceneManager::LoadScene(scene);
+        Frames(2);
+        EXPECT_EQ(ColoringsManager::Instance(), first);
+        EXPECT_EQ(FindObjectsOfType<ColoringsManager>().size(), 1u);
+    }
+}
+
 TEST_F(ColoringSetup, TheBannerRaisesThePaletteByItsHeightOnce) {
     auto network = std::make_shared<ScriptedAdNetwork>();
     AdService::Install(network);
