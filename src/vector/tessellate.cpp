@@ -1,5 +1,5 @@
 // The tessellator: curves flattened with the four options, fill rules resolved and strokes
-// outlined by Clipper (integer coordinates), the resulting polygons with holes ear-clipped.
+// outlined by Clipper (integer coordinates), the resulting regions cut into trapezoids.
 
 #include <polyclipping/clipper.hpp>
 
@@ -136,21 +136,12 @@ std::vector<tess::Point> ToRing(const ClipperLib::Path& path) {
     return ring;
 }
 
-// Triangulates every outer polygon of a Clipper tree with its holes.
-void TriangulateTree(const ClipperLib::PolyNode& node, Geometry& g) {
-    for (const ClipperLib::PolyNode* child : node.Childs) {
-        if (child->IsHole()) {
-            TriangulateTree(*child, g);
-            continue;
-        }
-        std::vector<std::vector<tess::Point>> rings;
-        rings.reserve(child->Childs.size() + 1);
-        rings.push_back(ToRing(child->Contour));
-        for (const ClipperLib::PolyNode* hole : child->Childs) rings.push_back(ToRing(hole->Contour));
-        tess::TriangulatePolygon(std::move(rings), kInvClipperScale, g.vertices, g.indices);
-        // Outer polygons inside this polygon's holes.
-        for (const ClipperLib::PolyNode* hole : child->Childs) TriangulateTree(*hole, g);
-    }
+// Triangulates the region bounded by Clipper's output rings.
+void TriangulatePaths(const ClipperLib::Paths& paths, Geometry& g) {
+    std::vector<std::vector<tess::Point>> rings;
+    rings.reserve(paths.size());
+    for (const auto& p : paths) rings.push_back(ToRing(p));
+    tess::TriangulateRegion(rings, kInvClipperScale, g.vertices, g.indices);
 }
 
 // A convex contour needs no clipping: one ring that turns one way, once around.
@@ -165,7 +156,12 @@ bool IsConvex(const ClipperLib::Path& path) {
         const auto& c = path[(i + 2) % n];
         const double cross = static_cast<double>(b.X - a.X) * static_cast<double>(c.Y - b.Y) -
                              static_cast<double>(b.Y - a.Y) * static_cast<double>(c.X - b.X);
-        if (cross != 0) {
+        if (cross == 0) {
+            // Collinear: fine going on, not doubling back.
+            const double dot = static_cast<double>(b.X - a.X) * static_cast<double>(c.X - b.X) +
+                               static_cast<double>(b.Y - a.Y) * static_cast<double>(c.Y - b.Y);
+            if (dot < 0) return false;
+        } else {
             const int s = cross > 0 ? 1 : -1;
             if (sign != 0 && s != sign) return false;
             sign = s;
@@ -252,13 +248,10 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
                 ClipperLib::Clipper clipper;
                 for (const auto& p : paths)
                     if (p.size() >= 3) clipper.AddPath(p, ClipperLib::ptSubject, true);
-                // Strictly simple output: rings that touch themselves (where a path doubles back
-                // or crosses itself at a vertex) are split, as the ear clipper needs.
-                clipper.StrictlySimple(true);
-                ClipperLib::PolyTree tree;
+                ClipperLib::Paths region;
                 const auto rule = shape.fillRule == FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
-                clipper.Execute(ClipperLib::ctUnion, tree, rule, rule);
-                TriangulateTree(tree, g);
+                clipper.Execute(ClipperLib::ctUnion, region, rule, rule);
+                TriangulatePaths(region, g);
             }
             if (!g.indices.empty()) {
                 FinishGeometry(g);
@@ -286,15 +279,10 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
                 if (paths[i].size() < 2 && openEnd == ClipperLib::etOpenButt) continue;
                 offset.AddPath(paths[i], join, closed[i] ? ClipperLib::etClosedLine : openEnd);
             }
-            // The outline as strictly simple rings (see the fill above).
+            // The offset's output is already one resolved region.
             ClipperLib::Paths outline;
             offset.Execute(outline, delta);
-            ClipperLib::Clipper simplify;
-            simplify.StrictlySimple(true);
-            simplify.AddPaths(outline, ClipperLib::ptSubject, true);
-            ClipperLib::PolyTree tree;
-            simplify.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-            TriangulateTree(tree, g);
+            TriangulatePaths(outline, g);
             if (!g.indices.empty()) {
                 FinishGeometry(g);
                 result.push_back(std::move(g));

@@ -2,24 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace hueleaf::tess {
 
 namespace {
 
-// A vertex of the working polygon: a circular doubly linked list over `nodes`.
-struct Node {
-    double x, y;
-    uint32_t vertex;  // index into the output vertices
-    int prev, next;
-    bool removed = false;
-    bool reflex = false;
+// A non-horizontal boundary edge, from its upper end (smaller y) to its lower end.
+struct Edge {
+    double x0, y0, x1, y1;
+    double XAt(double y) const {
+        if (y == y0) return x0;
+        if (y == y1) return x1;
+        return x0 + (y - y0) * (x1 - x0) / (y1 - y0);
+    }
 };
-
-double Cross(double ax, double ay, double bx, double by, double cx, double cy) {
-    return (bx - ax) * (cy - by) - (by - ay) * (cx - bx);
-}
 
 double SignedArea(const std::vector<Point>& ring) {
     double area = 0.0;
@@ -27,236 +23,90 @@ double SignedArea(const std::vector<Point>& ring) {
     return area * 0.5;
 }
 
-class EarClipper {
-public:
-    EarClipper(std::vector<Vector2>& vertices, std::vector<uint32_t>& indices) : vertices_(vertices), indices_(indices) {}
-
-    void Run(std::vector<std::vector<Point>>& rings, double outputScale) {
-        // Orient: the outer ring counter-clockwise (positive area), holes clockwise.
-        if (rings.empty() || rings[0].size() < 3) return;
-        const double outerArea = SignedArea(rings[0]);
-        if (outerArea == 0.0) return;
-        if (outerArea < 0) std::reverse(rings[0].begin(), rings[0].end());
-        size_t total = 0;
-        for (const auto& r : rings) total += r.size();
-        nodes_.reserve(total + 2 * rings.size());
-        const int outer = AddRing(rings[0], outputScale);
-        std::vector<int> holes;  // rightmost node of each hole
-        for (size_t i = 1; i < rings.size(); ++i) {
-            auto& ring = rings[i];
-            if (ring.size() < 3) continue;
-            const double area = SignedArea(ring);
-            if (area == 0.0) continue;
-            if (area > 0) std::reverse(ring.begin(), ring.end());
-            const int first = AddRing(ring, outputScale);
-            int rightmost = first;
-            for (int n = nodes_[first].next; n != first; n = nodes_[n].next)
-                if (nodes_[n].x > nodes_[rightmost].x ||
-                    (nodes_[n].x == nodes_[rightmost].x && nodes_[n].y < nodes_[rightmost].y))
-                    rightmost = n;
-            holes.push_back(rightmost);
-        }
-        std::sort(holes.begin(), holes.end(), [&](int a, int b) {
-            return nodes_[a].x != nodes_[b].x ? nodes_[a].x > nodes_[b].x : nodes_[a].y < nodes_[b].y;
-        });
-        int start = outer;
-        for (int hole : holes) start = Bridge(start, hole);
-        Clip(start);
-    }
-
-private:
-    int AddRing(const std::vector<Point>& ring, double scale) {
-        const int first = static_cast<int>(nodes_.size());
-        const int n = static_cast<int>(ring.size());
-        for (int i = 0; i < n; ++i) {
-            const auto vertex = static_cast<uint32_t>(vertices_.size());
-            vertices_.push_back({static_cast<float>(ring[i].x * scale), static_cast<float>(ring[i].y * scale)});
-            nodes_.push_back({ring[i].x, ring[i].y, vertex, first + (i + n - 1) % n, first + (i + 1) % n});
-        }
-        return first;
-    }
-
-    double CrossAt(int n) const {
-        const Node& a = nodes_[nodes_[n].prev];
-        const Node& b = nodes_[n];
-        const Node& c = nodes_[nodes_[n].next];
-        return Cross(a.x, a.y, b.x, b.y, c.x, c.y);
-    }
-
-    // Inside or on the edges of the counter-clockwise triangle a, b, c.
-    static bool InTriangle(const Node& a, const Node& b, const Node& c, double px, double py) {
-        return Cross(a.x, a.y, b.x, b.y, px, py) >= 0 && Cross(b.x, b.y, c.x, c.y, px, py) >= 0 &&
-               Cross(c.x, c.y, a.x, a.y, px, py) >= 0;
-    }
-
-    // Joins the hole whose rightmost node is `m` to the outer polygon through a node visible from
-    // it; returns a node of the joined polygon.
-    int Bridge(int outerStart, int m) {
-        const double mx = nodes_[m].x, my = nodes_[m].y;
-        // Cast a ray from m to the right; the nearest crossing edge gives the candidate.
-        double bestX = std::numeric_limits<double>::infinity();
-        int candidate = -1;
-        int n = outerStart;
-        do {
-            const Node& a = nodes_[n];
-            const Node& b = nodes_[a.next];
-            if (((a.y <= my && b.y >= my) || (a.y >= my && b.y <= my)) && a.y != b.y) {
-                const double ix = a.x + (my - a.y) * (b.x - a.x) / (b.y - a.y);
-                if (ix >= mx && ix < bestX) {
-                    bestX = ix;
-                    candidate = a.x > b.x ? n : a.next;
-                    if (ix == a.x && a.y == my) candidate = n;
-                    if (ix == b.x && b.y == my) candidate = a.next;
-                }
-            } else if (a.y == my && a.x >= mx && a.x < bestX) {
-                bestX = a.x;
-                candidate = n;
-            }
-            n = a.next;
-        } while (n != outerStart);
-        if (candidate < 0) {
-            // No crossing (a hole outside its ring: bad input): join to the nearest node.
-            double best = std::numeric_limits<double>::infinity();
-            n = outerStart;
-            do {
-                const double d = std::hypot(nodes_[n].x - mx, nodes_[n].y - my);
-                if (d < best) best = d, candidate = n;
-                n = nodes_[n].next;
-            } while (n != outerStart);
-        } else if (!(nodes_[candidate].y == my && nodes_[candidate].x == bestX)) {
-            // Reflex nodes inside the triangle (m, crossing, candidate) may hide the candidate: take
-            // the one with the smallest angle to the ray.
-            Node mNode = nodes_[m];
-            Node iNode = mNode;
-            iNode.x = bestX;
-            const Node& p = nodes_[candidate];
-            const bool ccw = Cross(mNode.x, mNode.y, iNode.x, iNode.y, p.x, p.y) > 0;
-            double bestCos = -2.0, bestDist = std::numeric_limits<double>::infinity();
-            const int chosen = candidate;
-            n = outerStart;
-            do {
-                const Node& r = nodes_[n];
-                if (n != chosen && CrossAt(n) < 0 &&
-                    (ccw ? InTriangle(mNode, iNode, p, r.x, r.y) : InTriangle(mNode, p, iNode, r.x, r.y))) {
-                    const double dx = r.x - mx, dy = r.y - my;
-                    const double dist = std::hypot(dx, dy);
-                    const double cosine = dist > 0 ? dx / dist : 1.0;
-                    if (cosine > bestCos || (cosine == bestCos && dist < bestDist)) {
-                        bestCos = cosine;
-                        bestDist = dist;
-                        candidate = n;
-                    }
-                }
-                n = r.next;
-            } while (n != outerStart);
-        }
-        // Splice: candidate -> m ... (around the hole) ... -> m' -> candidate' -> after candidate.
-        const int p = candidate;
-        const int pNext = nodes_[p].next;
-        const int mPrev = nodes_[m].prev;
-        const int m2 = static_cast<int>(nodes_.size());
-        nodes_.push_back(nodes_[m]);
-        const int p2 = static_cast<int>(nodes_.size());
-        nodes_.push_back(nodes_[p]);
-        nodes_[p].next = m;
-        nodes_[m].prev = p;
-        nodes_[mPrev].next = m2;
-        nodes_[m2].prev = mPrev;
-        nodes_[m2].next = p2;
-        nodes_[p2].prev = m2;
-        nodes_[p2].next = pNext;
-        nodes_[pNext].prev = p2;
-        return p;
-    }
-
-    bool IsEar(int ear, const std::vector<int>& reflex) const {
-        const Node& a = nodes_[nodes_[ear].prev];
-        const Node& b = nodes_[ear];
-        const Node& c = nodes_[b.next];
-        const double minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
-        const double minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
-        for (int r : reflex) {
-            const Node& p = nodes_[r];
-            if (p.removed || !p.reflex) continue;
-            if (p.x < minX || p.x > maxX || p.y < minY || p.y > maxY) continue;
-            if ((p.x == a.x && p.y == a.y) || (p.x == b.x && p.y == b.y) || (p.x == c.x && p.y == c.y)) continue;
-            if (InTriangle(a, b, c, p.x, p.y)) return false;
-        }
-        return true;
-    }
-
-    void Emit(int a, int b, int c) {
-        indices_.push_back(nodes_[a].vertex);
-        indices_.push_back(nodes_[b].vertex);
-        indices_.push_back(nodes_[c].vertex);
-    }
-
-    void Remove(int n) {
-        Node& node = nodes_[n];
-        node.removed = true;
-        nodes_[node.prev].next = node.next;
-        nodes_[node.next].prev = node.prev;
-    }
-
-    void Clip(int start) {
-        int count = 0;
-        std::vector<int> reflex;
-        int n = start;
-        do {
-            nodes_[n].reflex = CrossAt(n) <= 0;
-            if (nodes_[n].reflex) reflex.push_back(n);
-            ++count;
-            n = nodes_[n].next;
-        } while (n != start);
-
-        int ear = start;
-        int stalled = 0;
-        while (count > 3) {
-            const int prev = nodes_[ear].prev, next = nodes_[ear].next;
-            const double cross = CrossAt(ear);
-            bool clip = false;
-            if (cross == 0.0) {
-                // No area: drop the node without a triangle.
-                Remove(ear);
-                --count;
-                clip = true;
-            } else if (stalled > count || (cross > 0 && IsEar(ear, reflex))) {
-                // A full pass without an ear only happens on degenerate input: clip anyway.
-                if (cross > 0) Emit(prev, ear, next);
-                Remove(ear);
-                --count;
-                clip = true;
-            }
-            if (clip) {
-                for (int k : {prev, next}) {
-                    const bool wasReflex = nodes_[k].reflex;
-                    nodes_[k].reflex = CrossAt(k) <= 0;
-                    if (nodes_[k].reflex && !wasReflex) reflex.push_back(k);
-                }
-                ear = next;
-                stalled = 0;
-                // Keep the reflex list short as nodes stop being reflex.
-                if (reflex.size() > 64 && reflex.size() > static_cast<size_t>(2 * count)) {
-                    std::erase_if(reflex, [&](int r) { return nodes_[r].removed || !nodes_[r].reflex; });
-                }
-            } else {
-                ear = next;
-                ++stalled;
-            }
-        }
-        if (count == 3 && CrossAt(ear) > 0) Emit(nodes_[ear].prev, ear, nodes_[ear].next);
-    }
-
-    std::vector<Node> nodes_;
-    std::vector<Vector2>& vertices_;
-    std::vector<uint32_t>& indices_;
+struct Trapezoid {
+    int left, right;  // edge indices
+    double top;       // where it started
 };
 
 }  // namespace
 
-void TriangulatePolygon(std::vector<std::vector<Point>> rings, double outputScale, std::vector<Vector2>& vertices,
-                        std::vector<uint32_t>& indices) {
-    EarClipper(vertices, indices).Run(rings, outputScale);
+void TriangulateRegion(const std::vector<std::vector<Point>>& rings, double outputScale,
+                       std::vector<Vector2>& vertices, std::vector<uint32_t>& indices) {
+    std::vector<Edge> edges;
+    std::vector<double> heights;
+    for (const auto& ring : rings) {
+        if (ring.size() < 3) continue;
+        for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+            const Point& a = ring[j];
+            const Point& b = ring[i];
+            if (a.y == b.y) continue;
+            edges.push_back(a.y < b.y ? Edge{a.x, a.y, b.x, b.y} : Edge{b.x, b.y, a.x, a.y});
+            heights.push_back(a.y);
+        }
+    }
+    if (edges.size() < 2) return;
+    std::sort(heights.begin(), heights.end());
+    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+    std::vector<int> byTop(edges.size());
+    for (size_t i = 0; i < edges.size(); ++i) byTop[i] = static_cast<int>(i);
+    std::sort(byTop.begin(), byTop.end(), [&](int a, int b) { return edges[a].y0 < edges[b].y0; });
+
+    auto emit = [&](const Trapezoid& t, double bottom) {
+        const Edge& l = edges[t.left];
+        const Edge& r = edges[t.right];
+        const Vector2 tl{static_cast<float>(l.XAt(t.top) * outputScale), static_cast<float>(t.top * outputScale)};
+        const Vector2 tr{static_cast<float>(r.XAt(t.top) * outputScale), tl.y};
+        const Vector2 bl{static_cast<float>(l.XAt(bottom) * outputScale), static_cast<float>(bottom * outputScale)};
+        const Vector2 br{static_cast<float>(r.XAt(bottom) * outputScale), bl.y};
+        if (tl.y == bl.y) return;
+        const auto base = static_cast<uint32_t>(vertices.size());
+        vertices.push_back(tl);
+        vertices.push_back(tr);
+        vertices.push_back(br);
+        vertices.push_back(bl);
+        if (tl.x != tr.x) indices.insert(indices.end(), {base, base + 1, base + 2});
+        if (bl.x != br.x) indices.insert(indices.end(), {base, base + 2, base + 3});
+        if (tl.x == tr.x && bl.x == br.x) vertices.resize(base);
+    };
+
+    std::vector<int> active;
+    std::vector<Trapezoid> open, next;
+    std::vector<int> openByLeft(edges.size(), -1);  // open trapezoid index by its left edge
+    size_t nextEdge = 0;
+    for (size_t h = 0; h + 1 < heights.size(); ++h) {
+        const double top = heights[h], bottom = heights[h + 1];
+        // Edges never cross inside a band, so the active list stays sorted from band to band:
+        // ended edges leave it and new ones go in at their place at the band's middle.
+        std::erase_if(active, [&](int e) { return edges[e].y1 <= top; });
+        const double middle = (top + bottom) * 0.5;
+        auto before = [&](int a, int b) {
+            const double xa = edges[a].XAt(middle), xb = edges[b].XAt(middle);
+            return xa != xb ? xa < xb : a < b;
+        };
+        while (nextEdge < byTop.size() && edges[byTop[nextEdge]].y0 <= top) {
+            const int e = byTop[nextEdge++];
+            if (edges[e].y1 > top) active.insert(std::lower_bound(active.begin(), active.end(), e, before), e);
+        }
+        // Pairs of edges bound the inside; a pair that already bounds an open trapezoid extends it.
+        next.clear();
+        for (size_t i = 0; i + 1 < active.size(); i += 2) {
+            const int l = active[i], r = active[i + 1];
+            const int o = openByLeft[l];
+            if (o >= 0 && open[o].right == r) {
+                next.push_back(open[o]);
+                open[o].right = -1;  // taken over
+            } else {
+                next.push_back({l, r, top});
+            }
+        }
+        for (const Trapezoid& t : open) {
+            openByLeft[t.left] = -1;
+            if (t.right >= 0) emit(t, top);
+        }
+        open.swap(next);
+        for (size_t i = 0; i < open.size(); ++i) openByLeft[open[i].left] = static_cast<int>(i);
+    }
+    for (const Trapezoid& t : open) emit(t, heights.back());
 }
 
 void TriangulateConvex(const std::vector<Point>& ring, double outputScale, std::vector<Vector2>& vertices,

@@ -1,6 +1,6 @@
-// Triangulation of simple polygons with holes (ear clipping after bridging the holes into the
-// outer ring). Internal to hueleaf_vector; the input is what Clipper gives: simple rings that do
-// not cross, holes inside their outer ring, touching at single points at most.
+// Triangulation of filled regions. Internal to hueleaf_vector; the input is what Clipper gives:
+// the boundary rings of a region whose fill rule is already resolved (outer rings and holes,
+// which never cross and touch at single points at most), in integer-valued coordinates.
 #pragma once
 
 #include <cstdint>
@@ -15,17 +15,19 @@ struct Point {
     double y = 0.0;
 };
 
-// rings[0] is the outer ring, the others are its holes, each without a repeated closing point and
-// in any orientation, in integer-valued coordinates (Clipper's), so that orientation tests are
-// exact. Appends every ring point times `outputScale` to `vertices` and triangles (three indices
-// each, into `vertices`) to `indices`. Degenerate rings (fewer than three points, no area) give
-// no triangles.
-void TriangulatePolygon(std::vector<std::vector<Point>> rings, double outputScale, std::vector<Vector2>& vertices,
-                        std::vector<uint32_t>& indices);
+// Cuts the region bounded by `rings` (inside: between the first and second boundary met along a
+// horizontal line, the third and fourth, ...) into trapezoids between the rings' vertex heights,
+// each as one or two triangles, and appends them: corners (times `outputScale`) to `vertices`,
+// three indices per triangle to `indices`. A trapezoid runs down as long as the same two edges
+// bound it, so the count stays proportional to the vertices. Touching rings, holes and pinched
+// outlines need no special care; horizontal edges and empty rings add nothing. Adjacent
+// trapezoids meet exactly (same corner coordinates), so no pixel is covered twice.
+void TriangulateRegion(const std::vector<std::vector<Point>>& rings, double outputScale,
+                       std::vector<Vector2>& vertices, std::vector<uint32_t>& indices);
 
-// The same for one convex ring (no holes), cut into triangles that each span only a few rows: the
-// ring's two sides from its top to its bottom are zipped together, which suits scanline
-// rasterisers better than a fan.
+// One convex ring (no holes), cut into triangles that each span only a few rows: the ring's two
+// sides from its top to its bottom are zipped together, which suits scanline rasterisers better
+// than a fan.
 void TriangulateConvex(const std::vector<Point>& ring, double outputScale, std::vector<Vector2>& vertices,
                        std::vector<uint32_t>& indices);
 
