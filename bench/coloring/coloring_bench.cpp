@@ -36,8 +36,8 @@ std::string GridDrawing() {
         const int colour = (i * 37) % 100;
         char fill[8];
         std::snprintf(fill, sizeof fill, "#%02x%02x%02x", 20 + colour * 2, 200 - colour, 60 + colour);
-        svg += "<rect x=\"" + std::to_string(i % 100 * 20 + 24) + "\" y=\"" + std::to_string(i / 100 * 20 + 24) +
-               "\" width=\"18\" height=\"18\" fill=\"" + fill + "\"/>";
+        svg += "<rect x=\"" + std::to_string(i % 100 * 20 + 24) + "\" y=\"" +
+               std::to_string(i / 100 * 20 + 24) + "\" width=\"18\" height=\"18\" fill=\"" + fill + "\"/>";
     }
     return svg + "</svg>";
 }
@@ -134,10 +134,14 @@ void TapBench(benchmark::State& state) {
     }
 }
 
-void BM_Tap10000Parts(benchmark::State& state) { TapBench<false>(state); }
+void BM_Tap10000Parts(benchmark::State& state) {
+    TapBench<false>(state);
+}
 BENCHMARK(BM_Tap10000Parts)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_TapPlainScans(benchmark::State& state) { TapBench<true>(state); }
+void BM_TapPlainScans(benchmark::State& state) {
+    TapBench<true>(state);
+}
 BENCHMARK(BM_TapPlainScans)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

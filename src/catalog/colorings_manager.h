@@ -15,7 +15,7 @@
 namespace hueleaf {
 
 class ColoringsManager : public Component {
-public:
+  public:
     // The surviving manager (null before the menu scene made one, or once it is gone).
     static ColoringsManager* Instance() { return _instance.get(); }
 
@@ -27,7 +27,7 @@ public:
 
     void Awake() override;
 
-private:
+  private:
     static inline Handle<ColoringsManager> _instance;
 };
 

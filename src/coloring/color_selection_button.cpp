@@ -37,9 +37,11 @@ void ColorSelectionButton::ResizeAll(float buttonSize, float circleSize) {
     if (RectTransform* rect = thisRect.get())
         sizeTweens_.push_back(Tween::SizeDelta(*rect, {buttonSize, buttonSize}, kResizeSeconds));
     if (Image* ring = circleImage.get())
-        sizeTweens_.push_back(Tween::SizeDelta(ring->rectTransform(), {circleSize, circleSize}, kResizeSeconds));
+        sizeTweens_.push_back(
+            Tween::SizeDelta(ring->rectTransform(), {circleSize, circleSize}, kResizeSeconds));
     if (Image* fill = fillImage.get())
-        sizeTweens_.push_back(Tween::SizeDelta(fill->rectTransform(), {circleSize, circleSize}, kResizeSeconds));
+        sizeTweens_.push_back(
+            Tween::SizeDelta(fill->rectTransform(), {circleSize, circleSize}, kResizeSeconds));
 }
 
 void ColorSelectionButton::UpdateFillCircle(bool withSound) {
@@ -77,7 +79,9 @@ void ColorSelectionButton::UpdateFillCircle(bool withSound) {
     currentPercantage = p;
 }
 
-void ColorSelectionButton::SetDisable() { gameObject().SetActive(false); }
+void ColorSelectionButton::SetDisable() {
+    gameObject().SetActive(false);
+}
 
 void ColorSelectionButton::Click() {
     if (SVGController* controller = SVGController::Current()) controller->ChangeColorToPaint(targetColor);

@@ -21,14 +21,14 @@ namespace hueleaf {
 class SVGController;
 
 class ColorSelectionButton : public Component {
-public:
-    static constexpr float kResizeSeconds = 0.6f;    // shrink and grow-back duration
-    static constexpr float kSoundVolume = 0.4f;      // gain of both sounds
-    static constexpr float kCompleteScale = 0.9f;    // scale of a complete colour's button
+  public:
+    static constexpr float kResizeSeconds = 0.6f;  // shrink and grow-back duration
+    static constexpr float kSoundVolume = 0.4f;    // gain of both sounds
+    static constexpr float kCompleteScale = 0.9f;  // scale of a complete colour's button
 
     // Set in the template.
-    Handle<Image> circleImage;  // the selection ring: its object is active while selected
-    Handle<Image> fillImage;    // the fill circle, a filled image in the target colour
+    Handle<Image> circleImage;        // the selection ring: its object is active while selected
+    Handle<Image> fillImage;          // the fill circle, a filled image in the target colour
     AudioClipRef colorSound;          // the progress tone
     AudioClipRef coloredCircleSound;  // the completion sound
 
@@ -58,7 +58,7 @@ public:
     // The tap handler: selects this colour.
     void Click();
 
-private:
+  private:
     bool SizeTweenRunning() const;
     void ResizeAll(float buttonSize, float circleSize);
 

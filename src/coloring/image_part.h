@@ -30,12 +30,12 @@ namespace hueleaf {
 // palette and the progress ring need no scan of every part after a tap. Parts of one exact
 // colour form one group; queries by colour equality add up every group that is equal.
 struct PartTally {
-    std::vector<Color> colors;   // one entry per group: the exact colour of its parts
-    std::vector<int> total;      // parts per group
-    std::vector<int> colored;    // coloured parts per group
-    std::vector<bool> counted;   // the group counts for overall progress (neither white nor black)
-    int countedTotal = 0;        // parts that count for overall progress
-    int countedColored = 0;      // of those, the coloured ones
+    std::vector<Color> colors;  // one entry per group: the exact colour of its parts
+    std::vector<int> total;     // parts per group
+    std::vector<int> colored;   // coloured parts per group
+    std::vector<bool> counted;  // the group counts for overall progress (neither white nor black)
+    int countedTotal = 0;       // parts that count for overall progress
+    int countedColored = 0;     // of those, the coloured ones
 
     // The group of `color` (exact match), made when it is new.
     int GroupOf(const Color& color);
@@ -43,18 +43,18 @@ struct PartTally {
     // Coloured fraction of the parts whose colour equals `target` (colour equality).
     float Fraction(const Color& target) const;
 
-private:
+  private:
     std::vector<std::pair<Color, int>> index_;  // exact colour -> group, searched linearly per new part
 };
 
 class ImagePart : public Component {
-public:
+  public:
     // Set in the part template.
-    Template maskTemplate;          // the reveal mask (MaskObject) spawned when coloured
-    Handle<SpriteRenderer> myImage; // the part's renderer, on the part's own object
-    Material materialWhite;         // uncoloured: plain white
-    Material materialGray;          // highlight: uncoloured, its colour selected
-    Material materialNormal;        // coloured: the shape's own fill (colour or gradient)
+    Template maskTemplate;           // the reveal mask (MaskObject) spawned when coloured
+    Handle<SpriteRenderer> myImage;  // the part's renderer, on the part's own object
+    Material materialWhite;          // uncoloured: plain white
+    Material materialGray;           // highlight: uncoloured, its colour selected
+    Material materialNormal;         // coloured: the shape's own fill (colour or gradient)
 
     // Set once by Init.
     bool isBlack = false;  // solid fill colour-equal to black; always false for gradients
@@ -85,7 +85,7 @@ public:
     // A stand-in for the reveal's copy of a part: counts as coloured, belongs to no tally.
     void MarkAsRevealCopy(const ImagePart& original);
 
-private:
+  private:
     void SetColored(bool value);
 
     bool isColored_ = false;

@@ -48,7 +48,9 @@ void MainController::UpdateHintsCount() {
     if (Text* text = hintCountText.get()) text->text = std::to_string(SaveManager::GetHintCount());
 }
 
-void MainController::OpenHintReceivedWindow() { scene_links::OpenWindow(windowInfo.get()); }
+void MainController::OpenHintReceivedWindow() {
+    scene_links::OpenWindow(windowInfo.get());
+}
 
 void MainController::BackToMenu(bool win) {
     if (GameObject* loading = loadingObject.get()) loading->SetActive(true);

@@ -17,27 +17,33 @@
 namespace hueleaf {
 
 class MainController : public Component {
-public:
+  public:
     // Set in the scene.
     Handle<GameObject> fillObjectButtonsCheat;  // the debug fill buttons, shown only in debug mode
     Handle<Image> bulbImage;                    // the hint (bulb) icon
     Handle<Image> bulbImage2;                   // a second image of the same icon
     std::vector<std::shared_ptr<const Sprite>> bulbSprites;  // icon variants, indexed by iconNum
-    Handle<Text> hintCountText;                 // the hint counter label
-    Handle<Component> windowInfo;               // tells the player a hint was received for sharing
-    Handle<GameObject> loadingObject;           // loading overlay while the scene is left
+    Handle<Text> hintCountText;                              // the hint counter label
+    Handle<Component> windowInfo;      // tells the player a hint was received for sharing
+    Handle<GameObject> loadingObject;  // loading overlay while the scene is left
 
     // Android package ids of the apps offered as share targets, in this order.
-    const std::array<std::string, 11> socialNetworksListAndroid{
-        "com.facebook.katana",     "com.facebook.lite",         "com.viber.voip",
-        "com.zhiliaoapp.musically", "com.zhiliaoapp.musically.go", "com.instagram.android",
-        "org.telegram.messenger",  "com.whatsapp",              "com.twitter.android",
-        "com.twitter.android.lite", "com.vkontakte.android"};
+    const std::array<std::string, 11> socialNetworksListAndroid{"com.facebook.katana",
+                                                                "com.facebook.lite",
+                                                                "com.viber.voip",
+                                                                "com.zhiliaoapp.musically",
+                                                                "com.zhiliaoapp.musically.go",
+                                                                "com.instagram.android",
+                                                                "org.telegram.messenger",
+                                                                "com.whatsapp",
+                                                                "com.twitter.android",
+                                                                "com.twitter.android.lite",
+                                                                "com.vkontakte.android"};
 
     // Run-wide values, kept across scene loads.
-    static inline int32_t iconNum = 0;              // index into bulbSprites; remote "hint_icon_option", default 0
-    static inline bool sharingHint = false;         // a share earns a hint; remote "sharing_hint", default false
-    static inline bool hintsCountChanged = false;   // set when the starting hint balance is granted
+    static inline int32_t iconNum = 0;       // index into bulbSprites; remote "hint_icon_option", default 0
+    static inline bool sharingHint = false;  // a share earns a hint; remote "sharing_hint", default false
+    static inline bool hintsCountChanged = false;  // set when the starting hint balance is granted
 
     static constexpr int kMenuScene = 0;
     static constexpr int kColoringScene = 1;

@@ -9,9 +9,14 @@
 
 namespace hueleaf {
 
-void MaskObject::Awake() { spriteMask = GetComponent<SpriteMask>(); }
+void MaskObject::Awake() {
+    spriteMask = GetComponent<SpriteMask>();
+}
 
-void MaskObject::Update() { transform().localScale = transform().localScale + Vector3::One() * (Time::deltaTime * maxSize * kGrowthPerSecond); }
+void MaskObject::Update() {
+    transform().localScale =
+        transform().localScale + Vector3::One() * (Time::deltaTime * maxSize * kGrowthPerSecond);
+}
 
 void MaskObject::Initi(Vector3 pos, SpriteRenderer& originalImage) {
     const int order = originalImage.sortingOrder;

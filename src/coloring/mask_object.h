@@ -17,12 +17,12 @@
 namespace hueleaf {
 
 class MaskObject : public Component {
-public:
-    static constexpr float kRevealSeconds = 0.9f;  // from ColorMe to the part's coloured look
-    static constexpr float kGrowthPerSecond = 3.0f; // scale growth per second, in units of maxSize
+  public:
+    static constexpr float kRevealSeconds = 0.9f;    // from ColorMe to the part's coloured look
+    static constexpr float kGrowthPerSecond = 3.0f;  // scale growth per second, in units of maxSize
 
-    Material normalMaterial;      // set in the template: the coloured look, for the copy and the part
-    float maxSize = 0.0f;         // the larger side of the part sprite's bounds
+    Material normalMaterial;        // set in the template: the coloured look, for the copy and the part
+    float maxSize = 0.0f;           // the larger side of the part sprite's bounds
     Handle<SpriteMask> spriteMask;  // the mask on this object, looked up when created
 
     void Awake() override;
@@ -35,8 +35,9 @@ public:
     // The copy of the part shown inside the mask (gone once the reveal ends).
     GameObject* overVector() const { return overVector_.get(); }
 
-private:
-    Coroutine Process(Handle<SpriteRenderer> originalImage, Material newMaterial, Handle<GameObject> overVector);
+  private:
+    Coroutine Process(Handle<SpriteRenderer> originalImage, Material newMaterial,
+                      Handle<GameObject> overVector);
 
     Handle<GameObject> overVector_;
 };

@@ -8,7 +8,9 @@
 
 namespace hueleaf::scene_links {
 
-bool IsWindowOpen() { return Window::IsWindowOpen(); }
+bool IsWindowOpen() {
+    return Window::IsWindowOpen();
+}
 
 bool OpenWindow(Component* window) {
     if (auto* w = dynamic_cast<Window*>(window)) {

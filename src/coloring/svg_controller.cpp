@@ -103,7 +103,8 @@ SvgScene SVGController::loadSVG() {
     // The importer reads the text in place and keeps nothing of it, success or not.
     SvgImportResult imported = ImportSvg(*text, ColoringImportSettings());
     if (!imported.ok)
-        throw std::runtime_error("picture " + item->data.id + ": the drawing does not import: " + imported.error);
+        throw std::runtime_error("picture " + item->data.id +
+                                 ": the drawing does not import: " + imported.error);
     return std::move(imported.scene);
 }
 
@@ -124,7 +125,9 @@ void SVGController::ChangeToFirstColor() {
     ChangeColorToPaint(colors[0]);
 }
 
-float SVGController::AdsBannerSize() const { return scene_links::BannerLoaded() ? scene_links::BannerSizeY() : 0.0f; }
+float SVGController::AdsBannerSize() const {
+    return scene_links::BannerLoaded() ? scene_links::BannerSizeY() : 0.0f;
+}
 
 void SVGController::UpdateScaleWithBanner() {
     if (!paletteShown) return;
@@ -177,14 +180,17 @@ void SVGController::ColorInPoint() {
 
 void SVGController::ChangeColorToPaint(Color targetColor) {
     for (const auto& handle : colorButtons)
-        if (ColorSelectionButton* button = handle.get()) button->SetButtonState(targetColor.Equals(button->targetColor));
+        if (ColorSelectionButton* button = handle.get())
+            button->SetButtonState(targetColor.Equals(button->targetColor));
     currentColor = targetColor;
     if (!imageParts) return;
     for (const auto& handle : *imageParts)
         if (ImagePart* part = handle.get()) part->UpdateCurrentMaterial();
 }
 
-float SVGController::FilledColorPercentage(Color targetColor) const { return tally_->Fraction(targetColor); }
+float SVGController::FilledColorPercentage(Color targetColor) const {
+    return tally_->Fraction(targetColor);
+}
 
 float SVGController::ScanFilledColorPercentage(Color targetColor) const {
     int all = 0;
@@ -238,7 +244,8 @@ bool SVGController::CheckIsAllColored() {
     if (!Item()) return false;
     loadedData = FileManager::LoadState(PictureId());
     if (!loadedData) return false;
-    return std::all_of(loadedData->filledColors.begin(), loadedData->filledColors.end(), [](bool f) { return f; });
+    return std::all_of(loadedData->filledColors.begin(), loadedData->filledColors.end(),
+                       [](bool f) { return f; });
 }
 
 // =============================================================================================
@@ -273,8 +280,8 @@ void SVGController::LoadColors() {
             const std::vector<bool>& flags = loadedData->filledColors;
             for (size_t i = 0; i < imageParts->size(); ++i) {
                 if (i >= flags.size())
-                    throw std::out_of_range("the progress has " + std::to_string(flags.size()) + " flags for " +
-                                            std::to_string(imageParts->size()) + " parts");
+                    throw std::out_of_range("the progress has " + std::to_string(flags.size()) +
+                                            " flags for " + std::to_string(imageParts->size()) + " parts");
                 ImagePart* part = (*imageParts)[i].get();
                 if (flags[i] && part && !part->IsBlack() && !part->IsWhite()) part->ColorForce();
             }
@@ -307,7 +314,9 @@ void SVGController::OnApplicationPause(bool paused) {
     if (paused) SaveOnLeave("the application goes to the background");
 }
 
-void SVGController::OnApplicationQuit() { SaveOnLeave("the application quits"); }
+void SVGController::OnApplicationQuit() {
+    SaveOnLeave("the application quits");
+}
 
 // =============================================================================================
 // Hints
@@ -328,7 +337,8 @@ void SVGController::FillAll() {
     if (imageParts)
         for (const auto& handle : *imageParts) {
             ImagePart* part = handle.get();
-            if (part && !part->isColored() && !part->IsBlack() && !part->IsWhite()) part->ColorMe(part->ImagePos());
+            if (part && !part->isColored() && !part->IsBlack() && !part->IsWhite())
+                part->ColorMe(part->ImagePos());
         }
     UpdateButtons(false);
     Invoke("UpdateFill", 1.0f);
@@ -352,7 +362,8 @@ Coroutine SVGController::FillNextColors(bool isAll) {
     size_t fruitlessMoves = 0;
     const size_t partCount = imageParts ? imageParts->size() : 0;
     auto isTarget = [](const ImagePart* p) {
-        return p && p->originalColor.Equals(currentColor) && !p->isColored() && !p->IsBlack() && !p->IsWhite();
+        return p && p->originalColor.Equals(currentColor) && !p->isColored() && !p->IsBlack() &&
+               !p->IsWhite();
     };
 
     while (true) {
@@ -363,7 +374,8 @@ Coroutine SVGController::FillNextColors(bool isAll) {
             if (isTarget(p)) current = p;
         }
         if (!current) {
-            if (count == target || fillAmountAll == 1.0f || colors.empty() || fruitlessMoves > colors.size()) break;
+            if (count == target || fillAmountAll == 1.0f || colors.empty() || fruitlessMoves > colors.size())
+                break;
             ++fruitlessMoves;
             int i = -1;
             for (size_t k = 0; k < colors.size(); ++k)
@@ -426,7 +438,8 @@ Coroutine SVGController::Result() {
     }
     if (RectTransform* palette = paletteTransform.get())
         Tween::AnchorPosY(*palette, palette->anchoredPosition.y - kPaletteRise - AdsBannerSize(), 0.7f);
-    if (RectTransform* bar = buttonsTop.get()) Tween::AnchorPosY(*bar, bar->anchoredPosition.y + kPaletteRise, 0.7f);
+    if (RectTransform* bar = buttonsTop.get())
+        Tween::AnchorPosY(*bar, bar->anchoredPosition.y + kPaletteRise, 0.7f);
     co_await Wait(1.0f);
 
     if (Transform* container = cont.get()) Tween::MoveY(*container, 700.0f, 0.5f);
@@ -441,7 +454,8 @@ Coroutine SVGController::Result() {
     scene_links::ShowEndAds();
     SaveManager::SetColoredCounter(SaveManager::GetColoredCounter() + 1);
     SaveManager::SetColoredCount(SaveManager::GetColoredCount() + 1);
-    if ((SaveManager::GetColoredCount() + 1) % 5 == 0 && !SaveManager::GetRated()) scene_links::OpenWindow(windowRate.get());
+    if ((SaveManager::GetColoredCount() + 1) % 5 == 0 && !SaveManager::GetRated())
+        scene_links::OpenWindow(windowRate.get());
 }
 
 void SVGController::InitColoredPicture() {
@@ -470,7 +484,9 @@ void SVGController::UpdateShareButton() {
 
 // =============================================================================================
 
-ColoringItem* SVGController::Item() const { return ColoringsManager::currentColoringItem.get(); }
+ColoringItem* SVGController::Item() const {
+    return ColoringsManager::currentColoringItem.get();
+}
 
 std::string SVGController::PictureId() const {
     ColoringItem* item = Item();

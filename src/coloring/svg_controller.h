@@ -38,33 +38,33 @@ class ColorSelectionButton;
 class ColoringItem;
 
 class SVGController : public Component {
-public:
+  public:
     // ---- scene references (set by the scene, never assigned by code)
-    Template partTemplate;                 // one per shape: ImagePart + SpriteRenderer on one object
-    Handle<Camera> cam;                    // the scene camera
-    Handle<Transform> cont;                // container of all parts
-    Handle<RectTransform> paletteObject;   // the palette's content, parent of the buttons
+    Template partTemplate;                   // one per shape: ImagePart + SpriteRenderer on one object
+    Handle<Camera> cam;                      // the scene camera
+    Handle<Transform> cont;                  // container of all parts
+    Handle<RectTransform> paletteObject;     // the palette's content, parent of the buttons
     Handle<RectTransform> paletteTransform;  // the palette panel
-    Handle<RectTransform> buttonsTop;      // the top button bar
-    Handle<SpriteRenderer> coloredImage;   // the finished picture when reopened finished
-    Template buttonTemplate;               // palette button (ColorSelectionButton)
-    Handle<GameObject> pageColoring;       // the colouring page of the UI
-    Handle<GameObject> pageFinished;       // the finished page of the UI
-    Handle<GameObject> shareButtonHint;    // share button that earns a hint
-    Handle<GameObject> shareButton;        // plain share button
-    Handle<Image> fillCircleAll;           // the hint button's progress ring
-    Handle<Image> fillCircleAllButton;     // the hint button's image
-    Handle<Image> fillIcon;                // the hint button's icon
-    Handle<Image> filledCircle;            // overall progress ring
-    Handle<Text> filledText;               // overall progress in percent
-    Handle<Text> fillText;                 // parts still to be filled by a running hint
-    Handle<Text> allFilledText;            // congratulation on the finished page
-    Handle<Component> windowRate;          // the rating window, opened at some completions
+    Handle<RectTransform> buttonsTop;        // the top button bar
+    Handle<SpriteRenderer> coloredImage;     // the finished picture when reopened finished
+    Template buttonTemplate;                 // palette button (ColorSelectionButton)
+    Handle<GameObject> pageColoring;         // the colouring page of the UI
+    Handle<GameObject> pageFinished;         // the finished page of the UI
+    Handle<GameObject> shareButtonHint;      // share button that earns a hint
+    Handle<GameObject> shareButton;          // plain share button
+    Handle<Image> fillCircleAll;             // the hint button's progress ring
+    Handle<Image> fillCircleAllButton;       // the hint button's image
+    Handle<Image> fillIcon;                  // the hint button's icon
+    Handle<Image> filledCircle;              // overall progress ring
+    Handle<Text> filledText;                 // overall progress in percent
+    Handle<Text> fillText;                   // parts still to be filled by a running hint
+    Handle<Text> allFilledText;              // congratulation on the finished page
+    Handle<Component> windowRate;            // the rating window, opened at some completions
 
     // ---- scene values
-    int32_t colorsToFill = 3;          // parts one hint colours (positive); default 3
-    int32_t colorsToFillFast = 10;     // parts _FillNextSlow_ colours (positive); default 10
-    float colorFillDelay = 0.4f;       // step delay of both hint variants, seconds; default 0.4
+    int32_t colorsToFill = 3;       // parts one hint colours (positive); default 3
+    int32_t colorsToFillFast = 10;  // parts _FillNextSlow_ colours (positive); default 10
+    float colorFillDelay = 0.4f;    // step delay of both hint variants, seconds; default 0.4
 
     // ---- fixed texts
     const std::array<std::string, 4> filledTexts{"Продолжай в том же духе!", "Молодец:)", "Раскрашено!",
@@ -72,27 +72,27 @@ public:
 
     // ---- run-time state
     std::vector<Color> colors;  // the palette: distinct target colours in order of first use
-    std::vector<Handle<ColorSelectionButton>> colorButtons;  // one per palette colour
+    std::vector<Handle<ColorSelectionButton>> colorButtons;    // one per palette colour
     std::optional<std::vector<Handle<ImagePart>>> imageParts;  // one per geometry; unset until built
     bool paletteShown = false;
-    float startPaletteYPos = 0.0f;     // the palette panel's anchored y as the scene placed it
+    float startPaletteYPos = 0.0f;  // the palette panel's anchored y as the scene placed it
     std::optional<SaveData> loadedData;
-    Vector2 startMousePos;             // screen pixels where the current touch began
-    float fillAmountAll = 0.0f;        // overall progress, 0..1
+    Vector2 startMousePos;       // screen pixels where the current touch began
+    float fillAmountAll = 0.0f;  // overall progress, 0..1
     TessellationOptions tessOptions;
     SvgScene sceneInfo;
 
     // ---- statics: live for the whole run, a scene reload does not reset them
-    static inline bool inProgress = false;        // set-up or hint running: taps, gestures and hints wait
-    static inline bool isDone = false;            // picture finished or shown finished; cleared at each start
-    static inline bool isRestart = false;         // set by colour-again: the next set-up skips its "Start" event
+    static inline bool inProgress = false;  // set-up or hint running: taps, gestures and hints wait
+    static inline bool isDone = false;      // picture finished or shown finished; cleared at each start
+    static inline bool isRestart = false;   // set by colour-again: the next set-up skips its "Start" event
     static inline bool bannerLoadedFlag = false;  // set by the ad controller; consumed every fixed step
     static inline Color currentColor{0.0f, 0.0f, 0.0f, 0.0f};  // the selected palette colour
 
-    static constexpr float kBaseDepth = -0.01f;     // z before the first part
-    static constexpr float kDepthStep = 0.001f;     // each later part this much nearer the camera
-    static constexpr float kTapCircleRadius = 2.0f; // world units
-    static constexpr float kPaletteRise = 100.0f;   // canvas units the palette slides up
+    static constexpr float kBaseDepth = -0.01f;      // z before the first part
+    static constexpr float kDepthStep = 0.001f;      // each later part this much nearer the camera
+    static constexpr float kTapCircleRadius = 2.0f;  // world units
+    static constexpr float kPaletteRise = 100.0f;    // canvas units the palette slides up
 
     // ---- set-up
     void Awake() override;
@@ -145,7 +145,7 @@ public:
     float ScanFilledColorPercentage(Color targetColor) const;
     float ScanFillAmount() const;
 
-private:
+  private:
     ColoringItem* Item() const;
     std::string PictureId() const;
     void ShowProgress();

@@ -46,10 +46,13 @@ struct Looks {
     std::shared_ptr<Sprite> selectRing = shapes::Ring(0.46f, 0.5f, 0.5f);
 };
 
-RectTransform& Ui(GameObject* object) { return *object->rectTransform(); }
+RectTransform& Ui(GameObject* object) {
+    return *object->rectTransform();
+}
 
 // A UI object anchored at one point of its parent.
-GameObject* Place(const char* name, Transform* parent, Vector2 anchor, Vector2 pivot, Vector2 position, Vector2 size) {
+GameObject* Place(const char* name, Transform* parent, Vector2 anchor, Vector2 pivot, Vector2 position,
+                  Vector2 size) {
     GameObject* o = GameObject::CreateUI(name, parent);
     RectTransform& r = Ui(o);
     r.anchorMin = r.anchorMax = anchor;
@@ -122,12 +125,14 @@ Template ButtonTemplate(const Looks& looks, const GameSounds& sounds) {
         [looks, sounds](GameObject& root) {
             Ui(&root).sizeDelta = {kButtonSize, kButtonSize};
             AddImage(&root, looks.disc, Color::White());
-            GameObject* fill = Place("Fill", &root.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {kButtonCircle, kButtonCircle});
+            GameObject* fill = Place("Fill", &root.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {},
+                                     {kButtonCircle, kButtonCircle});
             Image* fillImage = AddImage(fill, looks.fillRing, Color::White());
             fillImage->type = ImageType::Filled;
             fillImage->fillAmount = 0.0f;
             fillImage->raycastTarget = false;
-            GameObject* circle = Place("Circle", &root.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {kButtonCircle, kButtonCircle});
+            GameObject* circle = Place("Circle", &root.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {},
+                                       {kButtonCircle, kButtonCircle});
             Image* ring = AddImage(circle, looks.selectRing, Color{0.2f, 0.2f, 0.2f, 1.0f});
             ring->raycastTarget = false;
             circle->SetActive(false);
@@ -180,25 +185,31 @@ void BuildColoringScene(const SceneSettings& settings) {
     // Top bar: back, overall progress, hint button with its counter, debug fills.
     GameObject* topBar = Band("TopBar", &pageColoring->transform(), 1.0f, 1.0f, 0.0f, kTopBarHeight);
     AddImage(topBar, nullptr, Color{1.0f, 1.0f, 1.0f, 0.92f});
-    GameObject* back = Place("Back", &topBar->transform(), {0.0f, 0.5f}, {0.0f, 0.5f}, {24.0f, 0.0f}, {100.0f, 100.0f});
+    GameObject* back =
+        Place("Back", &topBar->transform(), {0.0f, 0.5f}, {0.0f, 0.5f}, {24.0f, 0.0f}, {100.0f, 100.0f});
     AddImage(back, looks.disc, Color{0.85f, 0.85f, 0.85f, 1.0f});
     Button* backButton = AddButton(back, [] {});
 
-    GameObject* progress = Place("Progress", &topBar->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {110.0f, 110.0f});
+    GameObject* progress =
+        Place("Progress", &topBar->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {110.0f, 110.0f});
     AddImage(progress, looks.fillRing, Color{0.9f, 0.9f, 0.9f, 1.0f})->raycastTarget = false;
-    GameObject* progressFill = Place("Fill", &progress->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {110.0f, 110.0f});
+    GameObject* progressFill =
+        Place("Fill", &progress->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {110.0f, 110.0f});
     Image* filledCircle = AddImage(progressFill, looks.fillRing, Color{0.30f, 0.69f, 0.31f, 1.0f});
     filledCircle->type = ImageType::Filled;
     filledCircle->fillAmount = 0.0f;
     filledCircle->raycastTarget = false;
-    GameObject* percent = Place("Percent", &progress->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {100.0f, 40.0f});
+    GameObject* percent =
+        Place("Percent", &progress->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {100.0f, 40.0f});
     Text* filledText = AddText(percent, 28.0f, Color{0.2f, 0.2f, 0.2f, 1.0f});
     filledText->text = "0%";
     filledText->raycastTarget = false;
 
-    GameObject* hint = Place("Hint", &topBar->transform(), {1.0f, 0.5f}, {1.0f, 0.5f}, {-24.0f, 0.0f}, {100.0f, 100.0f});
+    GameObject* hint =
+        Place("Hint", &topBar->transform(), {1.0f, 0.5f}, {1.0f, 0.5f}, {-24.0f, 0.0f}, {100.0f, 100.0f});
     Image* fillCircleAllButton = AddImage(hint, looks.disc, Color::White());
-    GameObject* hintRing = Place("Ring", &hint->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {100.0f, 100.0f});
+    GameObject* hintRing =
+        Place("Ring", &hint->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {100.0f, 100.0f});
     Image* fillCircleAll = AddImage(hintRing, looks.fillRing, Color::White());
     fillCircleAll->type = ImageType::Filled;
     fillCircleAll->fillAmount = 0.0f;
@@ -206,14 +217,17 @@ void BuildColoringScene(const SceneSettings& settings) {
     GameObject* icon = Place("Icon", &hint->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {56.0f, 56.0f});
     Image* fillIcon = AddImage(icon, looks.disc, Color{1.0f, 0.80f, 0.20f, 1.0f});
     fillIcon->raycastTarget = false;
-    GameObject* remaining = Place("Remaining", &hint->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {100.0f, 40.0f});
+    GameObject* remaining =
+        Place("Remaining", &hint->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {100.0f, 40.0f});
     Text* fillText = AddText(remaining, 30.0f, Color{0.2f, 0.2f, 0.2f, 1.0f});
     fillText->raycastTarget = false;
-    GameObject* hintCount = Place("HintCount", &hint->transform(), {0.0f, 0.5f}, {1.0f, 0.5f}, {-8.0f, 0.0f}, {60.0f, 40.0f});
+    GameObject* hintCount =
+        Place("HintCount", &hint->transform(), {0.0f, 0.5f}, {1.0f, 0.5f}, {-8.0f, 0.0f}, {60.0f, 40.0f});
     Text* hintCountText = AddText(hintCount, 28.0f, Color{0.2f, 0.2f, 0.2f, 1.0f});
     hintCountText->raycastTarget = false;
 
-    GameObject* cheats = Place("DebugFill", &topBar->transform(), {0.5f, 0.0f}, {0.5f, 1.0f}, {0.0f, -8.0f}, {300.0f, 60.0f});
+    GameObject* cheats =
+        Place("DebugFill", &topBar->transform(), {0.5f, 0.0f}, {0.5f, 1.0f}, {0.0f, -8.0f}, {300.0f, 60.0f});
     cheats->AddComponent<RowLayout>()->padding = 0.0f;
     GameObject* fillNext = GameObject::CreateUI("FillNext", &cheats->transform());
     GameObject* fillSlow = GameObject::CreateUI("FillSlow", &cheats->transform());

@@ -8,7 +8,7 @@
 namespace hueleaf {
 
 class RowLayout : public Component {
-public:
+  public:
     float spacing = 16.0f;  // between children, canvas units; default 16
     float padding = 24.0f;  // before the first and after the last child, canvas units; default 24
 

@@ -14,9 +14,9 @@ namespace hueleaf {
 
 struct SceneSettings {
     std::string soundsFolder = "assets/sounds";  // where progress.wav, chime.wav and buzz.wav are
-    int colorsToFill = 3;          // parts one hint colours; default 3
-    int colorsToFillFast = 10;     // parts the slow debug hint colours; default 10
-    float colorFillDelay = 0.4f;   // hint step delay, seconds; default 0.4
+    int colorsToFill = 3;                        // parts one hint colours; default 3
+    int colorsToFillFast = 10;                   // parts the slow debug hint colours; default 10
+    float colorFillDelay = 0.4f;                 // hint step delay, seconds; default 0.4
 };
 
 // Registers the builders of scene 0 (menu) and scene 1 (colouring) with the SceneManager.

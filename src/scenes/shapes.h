@@ -12,6 +12,7 @@ namespace hueleaf::shapes {
 std::shared_ptr<Sprite> Disc(float radius, int segments = 48);
 // A ring between `innerRadius` and `outerRadius` around the pivot. Its bounds are the square of
 // `frameRadius` (at least the outer radius), so rings of one frame drawn in one rectangle nest.
-std::shared_ptr<Sprite> Ring(float innerRadius, float outerRadius, float frameRadius = 0.0f, int segments = 48);
+std::shared_ptr<Sprite> Ring(float innerRadius, float outerRadius, float frameRadius = 0.0f,
+                             int segments = 48);
 
 }  // namespace hueleaf::shapes

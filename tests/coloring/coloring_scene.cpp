@@ -76,9 +76,13 @@ void ColoringScene::Open(std::optional<std::string> svgText, const std::string& 
     engine->Step(kFrame);
 }
 
-void ColoringScene::Frames(int count) { engine->StepFrames(count, kFrame); }
+void ColoringScene::Frames(int count) {
+    engine->StepFrames(count, kFrame);
+}
 
-void ColoringScene::Seconds(float seconds) { Frames(static_cast<int>(seconds / kFrame + 0.5f)); }
+void ColoringScene::Seconds(float seconds) {
+    Frames(static_cast<int>(seconds / kFrame + 0.5f));
+}
 
 void ColoringScene::Touch(Vector2 press, Vector2 release) {
     window.PointerDown(press);
@@ -95,7 +99,9 @@ Vector2 ColoringScene::ScreenOf(Vector2 world) const {
     return Camera::main()->WorldToScreenPoint(Vector3(world, 0.0f)).XY();
 }
 
-void ColoringScene::TapWorld(Vector2 world) { Tap(ScreenOf(world)); }
+void ColoringScene::TapWorld(Vector2 world) {
+    Tap(ScreenOf(world));
+}
 
 SVGController& ColoringScene::Svg() const {
     SVGController* svg = FindObjectOfType<SVGController>();
@@ -129,6 +135,8 @@ void ColoringScene::WriteProgress(const std::vector<bool>& flags, const std::str
     ASSERT_TRUE(FileManager::SaveState(data, id));
 }
 
-std::optional<SaveData> ColoringScene::ReadProgress(const std::string& id) const { return FileManager::LoadState(id); }
+std::optional<SaveData> ColoringScene::ReadProgress(const std::string& id) const {
+    return FileManager::LoadState(id);
+}
 
 }  // namespace hueleaf::coloring_test

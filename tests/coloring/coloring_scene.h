@@ -37,7 +37,7 @@ struct RecordedEvent {
 };
 
 class RecordingEvents : public IAnalytics {
-public:
+  public:
     void LogEvent(const std::string& eventName, const AnalyticsParameters& parameters) override {
         events.push_back({eventName, parameters});
     }
@@ -47,7 +47,7 @@ public:
 };
 
 class ColoringScene : public ::testing::Test {
-protected:
+  protected:
     static constexpr float kFrame = 1.0f / 60.0f;
 
     void SetUp() override;

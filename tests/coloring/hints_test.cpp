@@ -11,7 +11,7 @@ namespace hueleaf::coloring_test {
 namespace {
 
 class ColoringHints : public ColoringScene {
-protected:
+  protected:
     void SetUp() override {
         ColoringScene::SetUp();
         Open(Fixture("taps.svg"));
@@ -43,7 +43,8 @@ TEST_F(ColoringHints, AHintMovesOnToTheNextColourAndShowsItsOwnProgress) {
         Svg()._FillNext_();  // ignored while the run goes on
         Seconds(delay * 2.5f);
     }
-    EXPECT_TRUE(SVGController::currentColor.ExactlyEquals(Svg().colors[1])) << "the run's last colour stays selected";
+    EXPECT_TRUE(SVGController::currentColor.ExactlyEquals(Svg().colors[1]))
+        << "the run's last colour stays selected";
     EXPECT_TRUE(Buttons()[1]->circleImage->gameObject().activeSelf());
 
     Seconds(1.1f);
@@ -96,8 +97,9 @@ TEST_F(ColoringHints, PerColourCountsGiveWhatThePlainScansGive) {
     // Reds that are colour-equal but not exact matches (an opacity a hair under 1) are two palette
     // entries whose buttons both count the parts of both.
     std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 2048 2048">)";
-    const char* fills[] = {R"(fill="#ff0000")", R"(fill="#ff0000" fill-opacity="0.9999999")", R"(fill="#0000ff")",
-                           R"(fill="#ffffff")", R"(fill="#000000")", R"(fill="#00ff00")"};
+    const char* fills[] = {R"(fill="#ff0000")", R"(fill="#ff0000" fill-opacity="0.9999999")",
+                           R"(fill="#0000ff")", R"(fill="#ffffff")",
+                           R"(fill="#000000")", R"(fill="#00ff00")"};
     for (int i = 0; i < 60; ++i)
         svg += "<rect x=\"" + std::to_string(i % 8 * 200) + "\" y=\"" + std::to_string(i / 8 * 200) +
                "\" width=\"150\" height=\"150\" " + fills[(i * 7) % 6] + "/>";
@@ -108,9 +110,15 @@ TEST_F(ColoringHints, PerColourCountsGiveWhatThePlainScansGive) {
     for (int step = 0; step < 300; ++step) {
         ImagePart& part = Part(random() % Parts().size());
         switch (random() % 4) {
-            case 0: part.ColorForce(); break;
-            case 1: part.ColorMe(part.ImagePos()); break;
-            case 2: part.ResetColor(); break;
+            case 0:
+                part.ColorForce();
+                break;
+            case 1:
+                part.ColorMe(part.ImagePos());
+                break;
+            case 2:
+                part.ResetColor();
+                break;
             default:
                 if (random() % 20 == 0) Svg().ResetColors();
         }

@@ -30,7 +30,7 @@ const Vector2 kBackground{-900, -900};
 constexpr size_t kA = 1, kBluePart = 3, kGreenPart = 5;
 
 class ColoringPainting : public ColoringScene {
-protected:
+  protected:
     void SetUp() override {
         ColoringScene::SetUp();
         Open(Fixture("taps.svg"));
@@ -191,7 +191,9 @@ TEST_F(ColoringPainting, TheRevealGrowsFromTheTapInsideItsOwnRangeAndHandsOverAf
     EXPECT_EQ(frame.masks[0].backSortingOrder, s + 1);
     EXPECT_EQ(frame.masks[0].frontSortingOrder, s + 2);
     EXPECT_EQ(std::count_if(frame.sprites.begin(), frame.sprites.end(),
-                            [](const SpriteDraw& d) { return d.maskInteraction == MaskInteraction::VisibleInsideMask; }),
+                            [](const SpriteDraw& d) {
+                                return d.maskInteraction == MaskInteraction::VisibleInsideMask;
+                            }),
               1);
 
     // Growth: 3 x maxSize per second.

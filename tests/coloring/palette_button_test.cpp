@@ -14,7 +14,7 @@ const Vector2 kOnlyB{-24, 24};
 constexpr float kShrink = ColorSelectionButton::kResizeSeconds;
 
 class ColoringPalette : public ColoringScene {
-protected:
+  protected:
     void SetUp() override {
         ColoringScene::SetUp();
         Open(Fixture("taps.svg"));

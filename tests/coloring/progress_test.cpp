@@ -15,7 +15,9 @@ using ColoringProgress = ColoringScene;
 const Vector2 kOnlyA{-724, 724};
 const Vector2 kOnlyB{-24, 24};
 
-MainController& Controls() { return *FindObjectOfType<MainController>(); }
+MainController& Controls() {
+    return *FindObjectOfType<MainController>();
+}
 
 TEST_F(ColoringProgress, LeavingUncolouredSavesOnlyWhiteAndBlackAsDone) {
     Open(Fixture("taps.svg"));
@@ -65,11 +67,17 @@ TEST_F(ColoringProgress, RestoreTakesFittingFlagsAndDiscardsARecordThatIsTooShor
         std::vector<bool> restored;
         bool fileKept;
     } cases[] = {
-        {"exact; true flags on white and black change nothing", {true, true, false, true, true, false},
-         {false, true, false, true, false, false}, true},
-        {"longer: the extra flags are ignored", {false, false, true, false, false, true, true, true},
-         {false, false, true, false, false, true}, true},
-        {"shorter: the parts before the gap stay", {false, true, true}, {false, true, true, false, false, false},
+        {"exact; true flags on white and black change nothing",
+         {true, true, false, true, true, false},
+         {false, true, false, true, false, false},
+         true},
+        {"longer: the extra flags are ignored",
+         {false, false, true, false, false, true, true, true},
+         {false, false, true, false, false, true},
+         true},
+        {"shorter: the parts before the gap stay",
+         {false, true, true},
+         {false, true, true, false, false, false},
          false},
     };
     for (const Case& c : cases) {
