@@ -142,8 +142,9 @@ TEST_F(ColoringSetup, EachKindOfPartHasItsLookAndCollider) {
             EXPECT_EQ(p.IsWhite(), c.IsWhite);
             EXPECT_EQ(lookOf(p), selection == 0 ? c.lookRed : c.lookGreen);
             ASSERT_EQ(p.Collider() != nullptr, c.hasCollider);
-            if (c.hasCollider)
+            if (c.hasCollider) {
                 EXPECT_EQ(p.Collider()->enabled(), selection == 0 ? c.colliderRed : c.colliderGreen);
+            }
         }
     }
 }
