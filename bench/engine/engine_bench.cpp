@@ -142,6 +142,50 @@ void BM_EngineRenderList10kSprites(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineRenderList10kSprites)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// A menu-like frame: a canvas of 200 images and texts, 100 running tweens, sequences waiting.
+// Reported for its allocations per frame.
+class Waiter : public Component {
+public:
+    void Start() override { StartCoroutine(Loop()); }
+    Coroutine Loop() {
+        for (;;) co_await Wait(0.05f);
+    }
+};
+
+void BM_EngineFrameUiAndTweens(benchmark::State& state) {
+    Log::SetQuiet(true);
+    Engine engine;
+    GameObject* canvas = GameObject::CreateUI("canvas");
+    canvas->AddComponent<Canvas>();
+    GameObject* grid = GameObject::CreateUI("grid", &canvas->transform());
+    grid->AddComponent<GridLayoutGroup>()->constraintCount = 4;
+    for (int i = 0; i < 100; ++i) {
+        GameObject* cell = GameObject::CreateUI("cell", &grid->transform());
+        cell->AddComponent<Image>();
+        GameObject* label = GameObject::CreateUI("label", &cell->transform());
+        label->AddComponent<Text>()->text = "a label longer than the small-string buffer";
+        cell->AddComponent<Button>();
+        cell->AddComponent<Waiter>();
+    }
+    GameObject* sprites = GameObject::Create("sprites");
+    std::vector<Transform*> moving;
+    for (int i = 0; i < 100; ++i) moving.push_back(&GameObject::Create("s", &sprites->transform())->transform());
+    auto restart = [&] {
+        for (Transform* t : moving) Tween::Scale(*t, t->localScale.x > 1.5f ? 1.0f : 2.0f, 1000.0f);
+    };
+    restart();
+    engine.Step(0.02f);
+    long allocations = 0;
+    for (auto _ : state) {
+        const long before = g_allocations.load();
+        engine.Step(0.02f);
+        allocations += g_allocations.load() - before;
+    }
+    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(allocations) / state.iterations());
+    state.counters["ui"] = static_cast<double>(engine.renderList().ui.size());
+}
+BENCHMARK(BM_EngineFrameUiAndTweens)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 void BM_PeerCopyAndSort10kDraws(benchmark::State& state) {
     auto sprite = SmallSprite();
     std::vector<SpriteDraw> source(kObjects);

@@ -239,11 +239,14 @@ void World::VisitUi(const std::function<void(Graphic&, const Rect*)>& visit) {
         if (parent && parent->gameObject().GetComponentInParent<Canvas>()) continue;
         canvasScratch_.push_back(c);
     }
-    std::stable_sort(canvasScratch_.begin(), canvasScratch_.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    // A copy: a visit may reach code that walks the UI again.
-    const std::vector<Canvas*> roots = canvasScratch_;
+    // A stable insertion sort by sorting order: few canvases, and no temporary buffer.
+    for (size_t i = 1; i < canvasScratch_.size(); ++i)
+        for (size_t k = i; k > 0 && canvasScratch_[k - 1]->sortingOrder > canvasScratch_[k]->sortingOrder; --k)
+            std::swap(canvasScratch_[k - 1], canvasScratch_[k]);
+    // Moved out while walking (no copy, no allocation), in case a visit walks the UI again.
+    std::vector<Canvas*> roots = std::move(canvasScratch_);
     for (Canvas* c : roots) WalkUi(c->gameObject(), nullptr, visit);
+    canvasScratch_ = std::move(roots);
 }
 
 void World::LayoutUi() {

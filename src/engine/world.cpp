@@ -121,6 +121,7 @@ void World::AwakeAndEnable(Component* c) {
 void World::Enable(Component* c) {
     if (c->live_) return;
     c->live_ = true;
+    if (!c->started_) awaitingStart_.push_back(c);
     SafeCall(c, "OnEnable", [c] { c->OnEnable(); });
 }
 
@@ -257,6 +258,7 @@ void World::DestroyMarked() {
 
         auto dead = [](auto* c) { return c->destroyed_; };
         std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+        std::erase_if(awaitingStart_, [](Component* c) { return c->destroyed_; });
         std::erase_if(renderers, dead);
         std::erase_if(masks, dead);
         std::erase_if(colliders, dead);
@@ -423,13 +425,21 @@ void World::LoadPendingScene() {
 }
 
 void World::RunStarts() {
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c->started_ || !c->live_ || c->marked_ || c->destroyed_) continue;
+    if (awaitingStart_.empty()) return;
+    // Those enabled so far, in creation order; ones enabled while these start wait for next frame.
+    startBatch_.swap(awaitingStart_);
+    awaitingStart_.clear();
+    std::sort(startBatch_.begin(), startBatch_.end(), [](const Component* a, const Component* b) { return a->order_ < b->order_; });
+    for (Component* c : startBatch_) {
+        if (c->started_ || c->destroyed_) continue;
+        if (!c->live_ || c->marked_) {
+            // Disabled again before its first frame: it starts when next enabled.
+            continue;
+        }
         c->started_ = true;
         SafeCall(c, "Start", [c] { c->Start(); });
     }
+    startBatch_.clear();
 }
 
 void World::RunFixedSteps(float dt) {

@@ -192,6 +192,8 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;
+    std::vector<Component*> awaitingStart_;  // enabled, not started yet (may repeat; may be disabled again)
+    std::vector<Component*> startBatch_;
     uint64_t nextOrder_ = 1;
     int deferDepth_ = 0;
     size_t deferStart_ = 0;
