@@ -39,6 +39,17 @@ namespace {
 
 constexpr int kObjects = 10000;
 
+// Runs one 0.02 s frame per iteration and reports the heap allocations per frame.
+void StepMeasured(benchmark::State& state, Engine& engine) {
+    long allocations = 0;
+    for (auto _ : state) {
+        const long before = g_allocations.load();
+        engine.Step(0.02f);
+        allocations += g_allocations.load() - before;
+    }
+    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(allocations) / state.iterations());
+}
+
 class Empty : public Component {
 public:
     void Update() override { benchmark::ClobberMemory(); }
@@ -50,13 +61,7 @@ void BM_EngineFrame10kComponents(benchmark::State& state) {
     Engine engine;
     for (int i = 0; i < kObjects; ++i) GameObject::Create("o")->AddComponent<Empty>();
     engine.Step(0.02f);  // starts them
-    long allocations = 0;
-    for (auto _ : state) {
-        const long before = g_allocations.load();
-        engine.Step(0.02f);  // one fixed step and one update each
-        allocations += g_allocations.load() - before;
-    }
-    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(allocations) / state.iterations());
+    StepMeasured(state, engine);  // one fixed step and one update each per frame
 }
 BENCHMARK(BM_EngineFrame10kComponents)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -131,13 +136,7 @@ void BM_EngineRenderList10kSprites(benchmark::State& state) {
     }
     GameObject::Create("camera")->AddComponent<Camera>();
     engine.Step(0.02f);
-    long allocations = 0;
-    for (auto _ : state) {
-        const long before = g_allocations.load();
-        engine.Step(0.02f);
-        allocations += g_allocations.load() - before;
-    }
-    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(allocations) / state.iterations());
+    StepMeasured(state, engine);
     state.counters["sprites"] = static_cast<double>(engine.renderList().sprites.size());
 }
 BENCHMARK(BM_EngineRenderList10kSprites)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -175,13 +174,7 @@ void BM_EngineFrameUiAndTweens(benchmark::State& state) {
     };
     restart();
     engine.Step(0.02f);
-    long allocations = 0;
-    for (auto _ : state) {
-        const long before = g_allocations.load();
-        engine.Step(0.02f);
-        allocations += g_allocations.load() - before;
-    }
-    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(allocations) / state.iterations());
+    StepMeasured(state, engine);
     state.counters["ui"] = static_cast<double>(engine.renderList().ui.size());
 }
 BENCHMARK(BM_EngineFrameUiAndTweens)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
