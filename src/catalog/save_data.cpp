@@ -161,7 +161,7 @@ class SaveDataReader {
             data.num.reset();
             return true;
         }
-        if (type == kMemberReference) return in_.Int32(pendingNumId_);
+        if (type == kMemberReference) return ReadReference(pendingNumId_);
         if (type != kBinaryObjectString) return in_.Fail();
         int32_t id = 0;
         std::string value;
@@ -177,9 +177,17 @@ class SaveDataReader {
             data.filledColors.clear();
             return true;
         }
-        if (type == kMemberReference) return in_.Int32(pendingFlagsId_);
+        if (type == kMemberReference) return ReadReference(pendingFlagsId_);
         if (type == kArraySinglePrimitive) return ReadBoolArray(nullptr);
         return in_.Fail();
+    }
+
+    // A member reference: the id of an object that must come later in the stream.
+    bool ReadReference(std::optional<int32_t>& pending) {
+        int32_t id = 0;
+        if (!in_.Int32(id)) return false;
+        pending = id;
+        return true;
     }
 
     // The array's header and flags. With `id` given, the array's object id must match it.
@@ -202,7 +210,7 @@ class SaveDataReader {
             if (!in_.Byte(type)) return false;
             switch (type) {
                 case kMessageEnd:
-                    return pendingNumId_ == 0 && pendingFlagsId_ == 0;
+                    return !pendingNumId_ && !pendingFlagsId_;
                 case kBinaryLibrary:
                     if (!SkipLibrary()) return false;
                     break;
@@ -210,14 +218,14 @@ class SaveDataReader {
                     int32_t id = 0;
                     std::string value;
                     if (!in_.Int32(id) || !in_.String(value)) return false;
-                    if (pendingNumId_ == 0 || id != pendingNumId_) return in_.Fail();
+                    if (id != pendingNumId_) return in_.Fail();
                     data.num = std::move(value);
-                    pendingNumId_ = 0;
+                    pendingNumId_.reset();
                     break;
                 }
                 case kArraySinglePrimitive:
-                    if (pendingFlagsId_ == 0 || !ReadBoolArray(&pendingFlagsId_)) return in_.Fail();
-                    pendingFlagsId_ = 0;
+                    if (!pendingFlagsId_ || !ReadBoolArray(&*pendingFlagsId_)) return in_.Fail();
+                    pendingFlagsId_.reset();
                     break;
                 default:
                     return in_.Fail();
@@ -226,8 +234,8 @@ class SaveDataReader {
     }
 
     BinaryReader in_;
-    int32_t pendingNumId_ = 0;    // object id the num member refers to; 0: none pending
-    int32_t pendingFlagsId_ = 0;  // object id the filledColors member refers to; 0: none pending
+    std::optional<int32_t> pendingNumId_;    // object id the num member refers to, until it is read
+    std::optional<int32_t> pendingFlagsId_;  // object id the filledColors member refers to, until read
 };
 
 }  // namespace

@@ -93,6 +93,7 @@ TEST(StorageCodec, MalformedStreamsGiveNone) {
         const char* name;
         size_t offset;
         Bytes replacement;
+        size_t length = 0;  // bytes kept after the replacement; 0: all
     };
     const Case cases[] = {
         {"not a stream header", 0, {0x01}},
@@ -102,6 +103,7 @@ TEST(StorageCodec, MalformedStreamsGiveNone) {
         {"id longer than the bytes left", 73, {0x7F}},
         {"length prefix over 31 bits", 73, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
         {"reference to an object that never comes", 76, {0x05}},
+        {"reference to object 0, then the message end", 76, {0x00, 0x00, 0x00, 0x00, 0x0B}, 81},
         {"unknown record after the members", 80, {0x20}},
         {"array length beyond the bytes left", 85, {0xFF, 0xFF, 0xFF, 0x7F}},
         {"negative array length", 85, {0xFF, 0xFF, 0xFF, 0xFF}},
@@ -112,6 +114,7 @@ TEST(StorageCodec, MalformedStreamsGiveNone) {
         SCOPED_TRACE(c.name);
         Bytes bytes = kFiveTrueFalseTrue;
         std::copy(c.replacement.begin(), c.replacement.end(), bytes.begin() + c.offset);
+        if (c.length) bytes.resize(c.length);
         Log::ScopedCapture log;
         EXPECT_EQ(SaveDataCodec::Decode(bytes), std::nullopt);
         EXPECT_EQ(log.Count("not a valid progress record"), 1);
