@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "backends/sqlite/sqlite_preference_store.h"
+#include "bench_report.h"
 #include "catalog/file_manager.h"
 #include "catalog/save_manager.h"
 #include "platform/files.h"
@@ -128,20 +128,6 @@ void GetPeer(benchmark::State& state, bool) {
     for (auto _ : state) benchmark::DoNotOptimize(memory.GetInt("hintCount"));
 }
 
-// Keeps each benchmark's median wall time, to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> medians;  // name -> median real time, us
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 void Register(const std::string& name, void (*fn)(benchmark::State&, bool), bool flag = false) {
     benchmark::RegisterBenchmark(name.c_str(), fn, flag)
         ->Unit(benchmark::kMicrosecond)
@@ -166,16 +152,16 @@ int main(int argc, char** argv) {
     Register("pref_set/peer", SetPeer);
     Register("pref_get/hueleaf", GetOurs);
     Register("pref_get/peer", GetPeer);
-    RatioReporter reporter;
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::pair<const char*, double> targets[] = {
         {"save_10000", 1000}, {"load_10000", 1000}, {"pref_set", 50}, {"pref_get", 50}};
     for (const auto& [kind, target] : targets) {
-        const auto ours = reporter.medians.find(std::string(kind) + "/hueleaf");
-        const auto peer = reporter.medians.find(std::string(kind) + "/peer");
-        if (ours == reporter.medians.end() || peer == reporter.medians.end() || peer->second <= 0) continue;
-        std::printf("%s: hueleaf %.1f us (target <= %.0f us), peer %.1f us, ratio %.2f\n", kind, ours->second,
-                    target, peer->second, ours->second / peer->second);
+        const std::string ours = std::string(kind) + "/hueleaf", peer = std::string(kind) + "/peer";
+        const auto ratio = reporter.Ratio(ours, peer);
+        if (!ratio) continue;
+        std::printf("%s: hueleaf %.1f us (target <= %.0f us), peer %.1f us, ratio %.2f\n", kind,
+                    *reporter.Median(ours), target, *reporter.Median(peer), *ratio);
     }
     Fixture& f = Shared();
     sqlite3_finalize(f.fullSyncUpsert);
