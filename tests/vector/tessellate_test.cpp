@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 
 #include "platform/vector.h"
@@ -96,6 +97,65 @@ TEST(VectorFillRules, EvenOddAndNonZeroCoverDifferentAreas) {
         double area = 0;
         for (const Geometry& geometry : g) area += CoveredArea(geometry);
         EXPECT_LT(area, 40.0);
+    }
+}
+
+TEST(VectorFillRules, RandomSelfCrossingPathsCoverExactlyTheirPixels) {
+    // Tangled straight-edged paths (crossings, repeated points, edges that double back) checked
+    // pixel by pixel against the fill rule evaluated directly at each pixel centre.
+    std::mt19937 rng(11);
+    // Points drawn from a small pool, so that paths revisit points and run back along edges.
+    std::vector<std::pair<double, double>> pool(14);
+    for (auto& p : pool) p = {(rng() % 100000) / 1000.0, (rng() % 100000) / 1000.0};
+    for (int iteration = 0; iteration < 60; ++iteration) {
+        SCOPED_TRACE(iteration);
+        const bool evenOdd = iteration % 2 == 1;
+        std::vector<std::vector<std::pair<double, double>>> contours(1 + rng() % 3);
+        std::string d;
+        for (auto& contour : contours) {
+            const int points = 3 + static_cast<int>(rng() % 12);
+            for (int k = 0; k < points; ++k) contour.push_back(pool[rng() % pool.size()]);
+            for (size_t k = 0; k < contour.size(); ++k)
+                d += (k == 0 ? "M" : "L") + std::to_string(contour[k].first) + "," + std::to_string(contour[k].second);
+            d += "Z";
+        }
+        // A frame at (0,0)-(100,100) fixes the sprite's bounds to the 100 x 100 pixel grid.
+        const auto g = Tessellate("<path d=\"M-0.5 -0.5h101v101h-101z M0 0v100h100v-100z\" fill-rule=\"evenodd\"/>"
+                                  "<path fill-rule=\"" + std::string(evenOdd ? "evenodd" : "nonzero") + "\" d=\"" + d + "\"/>");
+        std::vector<Geometry> shape;
+        for (const Geometry& geometry : g)
+            if (geometry.shapeIndex == 1) shape.push_back(geometry);
+        Geometry frame = g[0];
+        frame.color = Color::Clear();
+        shape.insert(shape.begin(), frame);
+        for (size_t i = 1; i < shape.size(); ++i) shape[i].color = {1, 0, 0, 0.5f};
+        const Texture t = RenderSpriteToTexture(*BuildSprite(shape), 101, 101);
+        int mismatches = 0, overlaps = 0;
+        for (int py = 0; py < 100; ++py) {
+            for (int px = 0; px < 100; ++px) {
+                // Winding number of the pixel centre (drawing y is pixel y here: the frame starts at -0.5).
+                const double x = px + 0.5 - 0.5, y = py + 0.5 - 0.5;
+                int winding = 0;
+                for (const auto& contour : contours) {
+                    for (size_t k = 0; k < contour.size(); ++k) {
+                        const auto [x0, y0] = contour[k];
+                        const auto [x1, y1] = contour[(k + 1) % contour.size()];
+                        if ((y0 <= y) != (y1 <= y)) {
+                            const double cross = x0 + (y - y0) * (x1 - x0) / (y1 - y0);
+                            if (cross > x) winding += y1 > y0 ? 1 : -1;
+                        }
+                    }
+                }
+                const bool inside = evenOdd ? (winding % 2 != 0) : winding != 0;
+                const uint8_t alpha = t.Pixel(px, py)[3];
+                if (alpha > 128) ++overlaps;
+                if ((alpha == 128) != inside) ++mismatches;
+            }
+        }
+        // Centres within a hair of an edge may fall either way: where Clipper's rings touch along a
+        // line, the two sides meet within rounding, and one pixel may be drawn by both.
+        EXPECT_LE(overlaps, 1);
+        EXPECT_LE(mismatches, 3);
     }
 }
 
