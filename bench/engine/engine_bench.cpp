@@ -31,8 +31,12 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace hueleaf {
 namespace {
@@ -47,11 +51,12 @@ void StepMeasured(benchmark::State& state, Engine& engine) {
         engine.Step(0.02f);
         allocations += g_allocations.load() - before;
     }
-    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(allocations) / state.iterations());
+    state.counters["allocs/frame"] =
+        benchmark::Counter(static_cast<double>(allocations) / state.iterations());
 }
 
 class Empty : public Component {
-public:
+  public:
     void Update() override { benchmark::ClobberMemory(); }
     void FixedUpdate() override { benchmark::ClobberMemory(); }
 };
@@ -60,10 +65,13 @@ void BM_EngineFrame10kComponents(benchmark::State& state) {
     Log::SetQuiet(true);
     Engine engine;
     for (int i = 0; i < kObjects; ++i) GameObject::Create("o")->AddComponent<Empty>();
-    engine.Step(0.02f);  // starts them
+    engine.Step(0.02f);           // starts them
     StepMeasured(state, engine);  // one fixed step and one update each per frame
 }
-BENCHMARK(BM_EngineFrame10kComponents)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EngineFrame10kComponents)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 struct PlainBase {
     virtual ~PlainBase() = default;
@@ -86,7 +94,10 @@ void BM_PeerPlainVirtualCalls(benchmark::State& state) {
             if (o->live) o->Update();
     }
 }
-BENCHMARK(BM_PeerPlainVirtualCalls)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PeerPlainVirtualCalls)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_EngineSpawnAndDestroy10k(benchmark::State& state) {
     Log::SetQuiet(true);
@@ -102,7 +113,10 @@ void BM_EngineSpawnAndDestroy10k(benchmark::State& state) {
         engine.Step(0.0f);  // the end of the frame destroys them
     }
 }
-BENCHMARK(BM_EngineSpawnAndDestroy10k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EngineSpawnAndDestroy10k)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_PeerPlainNewDelete10k(benchmark::State& state) {
     std::vector<std::unique_ptr<PlainBase>> objects;
@@ -113,7 +127,10 @@ void BM_PeerPlainNewDelete10k(benchmark::State& state) {
         objects.clear();
     }
 }
-BENCHMARK(BM_PeerPlainNewDelete10k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PeerPlainNewDelete10k)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 std::shared_ptr<const Sprite> SmallSprite() {
     auto s = std::make_shared<Sprite>();
@@ -139,12 +156,15 @@ void BM_EngineRenderList10kSprites(benchmark::State& state) {
     StepMeasured(state, engine);
     state.counters["sprites"] = static_cast<double>(engine.renderList().sprites.size());
 }
-BENCHMARK(BM_EngineRenderList10kSprites)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EngineRenderList10kSprites)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // A menu-like frame: a canvas of 200 images and texts, 100 running tweens, sequences waiting.
 // Reported for its allocations per frame.
 class Waiter : public Component {
-public:
+  public:
     void Start() override { StartCoroutine(Loop()); }
     Coroutine Loop() {
         for (;;) co_await Wait(0.05f);
@@ -168,7 +188,8 @@ void BM_EngineFrameUiAndTweens(benchmark::State& state) {
     }
     GameObject* sprites = GameObject::Create("sprites");
     std::vector<Transform*> moving;
-    for (int i = 0; i < 100; ++i) moving.push_back(&GameObject::Create("s", &sprites->transform())->transform());
+    for (int i = 0; i < 100; ++i)
+        moving.push_back(&GameObject::Create("s", &sprites->transform())->transform());
     auto restart = [&] {
         for (Transform* t : moving) Tween::Scale(*t, t->localScale.x > 1.5f ? 1.0f : 2.0f, 1000.0f);
     };
@@ -177,7 +198,10 @@ void BM_EngineFrameUiAndTweens(benchmark::State& state) {
     StepMeasured(state, engine);
     state.counters["ui"] = static_cast<double>(engine.renderList().ui.size());
 }
-BENCHMARK(BM_EngineFrameUiAndTweens)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EngineFrameUiAndTweens)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_PeerCopyAndSort10kDraws(benchmark::State& state) {
     auto sprite = SmallSprite();
@@ -190,12 +214,16 @@ void BM_PeerCopyAndSort10kDraws(benchmark::State& state) {
     std::vector<SpriteDraw> out(kObjects);
     for (auto _ : state) {
         for (size_t i = 0; i < source.size(); ++i) out[i] = source[i];
-        std::stable_sort(out.begin(), out.end(),
-                         [](const SpriteDraw& a, const SpriteDraw& b) { return a.sortingOrder < b.sortingOrder; });
+        std::stable_sort(out.begin(), out.end(), [](const SpriteDraw& a, const SpriteDraw& b) {
+            return a.sortingOrder < b.sortingOrder;
+        });
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(BM_PeerCopyAndSort10kDraws)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PeerCopyAndSort10kDraws)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace hueleaf

@@ -58,7 +58,9 @@ void Wait::await_suspend(Coroutine::Handle h) noexcept {
     }
 }
 
-void NextFrame::await_suspend(Coroutine::Handle h) noexcept { Park(h, detail::Sequence::Wake::Frame); }
+void NextFrame::await_suspend(Coroutine::Handle h) noexcept {
+    Park(h, detail::Sequence::Wake::Frame);
+}
 
 void WaitUntil::await_suspend(Coroutine::Handle h) noexcept {
     if (detail::Sequence* s = Park(h, detail::Sequence::Wake::Until)) s->until = predicate;

@@ -29,10 +29,10 @@ struct Sequence;
 }
 
 class Coroutine {
-public:
+  public:
     struct promise_type {
-        detail::Sequence* sequence = nullptr;     // the running sequence this frame belongs to
-        std::coroutine_handle<> continuation;     // the awaiting coroutine, for a nested one
+        detail::Sequence* sequence = nullptr;  // the running sequence this frame belongs to
+        std::coroutine_handle<> continuation;  // the awaiting coroutine, for a nested one
         std::exception_ptr exception;
 
         Coroutine get_return_object() { return Coroutine(Handle::from_promise(*this)); }
@@ -69,7 +69,7 @@ public:
     };
     NestedAwaiter operator co_await() && { return NestedAwaiter{handle_}; }
 
-private:
+  private:
     Handle handle_;
 };
 

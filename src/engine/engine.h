@@ -50,17 +50,17 @@
 namespace hueleaf {
 
 struct EngineSettings {
-    float fixedDeltaTime = 0.02f;     // seconds per fixed step
-    int maxFixedStepsPerFrame = 8;    // catch-up cap; time beyond it is dropped
+    float fixedDeltaTime = 0.02f;          // seconds per fixed step
+    int maxFixedStepsPerFrame = 8;         // catch-up cap; time beyond it is dropped
     bool simulateMouseWithTouches = true;  // the first finger drives the primary button and pointer
-    float dragThreshold = 10.0f;      // pixels a press moves before it becomes a scroll drag
-    int headlessWidth = 0;            // frame size without a window, pixels; 0: Screen::Width()
-    int headlessHeight = 0;           // 0: Screen::Height()
+    float dragThreshold = 10.0f;           // pixels a press moves before it becomes a scroll drag
+    int headlessWidth = 0;                 // frame size without a window, pixels; 0: Screen::Width()
+    int headlessHeight = 0;                // 0: Screen::Height()
 };
 
 // Draws nothing; measures text as 0.55 * fontSize per character by fontSize.
 class NullRenderer : public IRenderer {
-public:
+  public:
     void Render(const RenderList& list) override {
         ++frames;
         lastWidth = list.width;
@@ -77,7 +77,7 @@ public:
 
 // A window with no display: events come from a script, the size is a field.
 class ScriptedWindow : public IWindow {
-public:
+  public:
     int width = 1080;
     int height = 1920;
     float dpi = 160.0f;
@@ -116,12 +116,12 @@ public:
         return e;
     }
 
-private:
+  private:
     std::vector<InputEvent> pending_;
 };
 
 class Engine {
-public:
+  public:
     // `window` and `renderer` are not owned and must outlive the engine; null renderer: a
     // NullRenderer of the engine's own. Without a window the frame size is the settings' (or the
     // Screen's).
@@ -137,9 +137,9 @@ public:
     void StepFrames(int frames, float dt);
 
     struct RunOptions {
-        float fixedFrameTime = 0.0f;  // > 0: every frame advances time by this (not the clock)
-        bool throttle = true;         // sleep to keep Time::targetFrameRate
-        int maxFrames = 0;            // > 0: quit after this many frames
+        float fixedFrameTime = 0.0f;      // > 0: every frame advances time by this (not the clock)
+        bool throttle = true;             // sleep to keep Time::targetFrameRate
+        int maxFrames = 0;                // > 0: quit after this many frames
         std::function<bool()> quitAfter;  // checked after each frame; true requests a quit
     };
     // Runs frames until a quit has been carried out.
@@ -169,7 +169,7 @@ public:
     // The running engine, or null.
     static Engine* Current();
 
-private:
+  private:
     std::unique_ptr<World> world_;
 };
 

@@ -19,7 +19,7 @@
 namespace hueleaf {
 
 class Object {
-public:
+  public:
     Object();
     // A copy is a new object: it takes its own slot.
     Object(const Object&);
@@ -32,7 +32,7 @@ public:
     // Whether the (slot, generation) pair still names a live object.
     static bool IsAlive(uint32_t slot, uint32_t generation);
 
-private:
+  private:
     uint32_t slot_;
     uint32_t generation_;
 };
@@ -40,15 +40,12 @@ private:
 // A weak reference to an engine object: null once the object is destroyed.
 template <class T>
 class Handle {
-public:
+  public:
     Handle() = default;
     Handle(std::nullptr_t) {}
     Handle(T* object) { Assign(object); }
     template <class U>
-        requires std::convertible_to<U*, T*>
-    Handle(const Handle<U>& other) {
-        Assign(other.get());
-    }
+    requires std::convertible_to<U*, T*> Handle(const Handle<U>& other) { Assign(other.get()); }
 
     Handle& operator=(T* object) {
         Assign(object);
@@ -70,7 +67,7 @@ public:
     friend bool operator==(const Handle& a, const Handle& b) { return a.get() == b.get(); }
     friend bool operator==(const Handle& a, const T* b) { return a.get() == b; }
 
-private:
+  private:
     void Assign(T* object) {
         ptr_ = object;
         if (object) {

@@ -12,9 +12,15 @@ detail::InputState& detail::Input() {
     return state;
 }
 
-bool Input::GetMouseButtonDown(int button) { return button == 0 && detail::Input().down; }
-bool Input::GetMouseButtonUp(int button) { return button == 0 && detail::Input().up; }
-bool Input::GetMouseButton(int button) { return button == 0 && detail::Input().held; }
+bool Input::GetMouseButtonDown(int button) {
+    return button == 0 && detail::Input().down;
+}
+bool Input::GetMouseButtonUp(int button) {
+    return button == 0 && detail::Input().up;
+}
+bool Input::GetMouseButton(int button) {
+    return button == 0 && detail::Input().held;
+}
 
 const Touch& Input::GetTouch(int index) {
     const auto& touches = detail::Input().touches;
@@ -27,7 +33,9 @@ const Touch& Input::GetTouch(int index) {
     return touches[static_cast<size_t>(index)];
 }
 
-const std::vector<Touch>& Input::touches() { return detail::Input().touches; }
+const std::vector<Touch>& Input::touches() {
+    return detail::Input().touches;
+}
 
 float Input::GetAxis(std::string_view name) {
     if (name == "Mouse ScrollWheel") return detail::Input().wheel.y * 0.1f;

@@ -23,7 +23,7 @@ struct Touch {
 };
 
 class Input {
-public:
+  public:
     // Button 0 is the primary button; other buttons are never pressed.
     static bool GetMouseButtonDown(int button);
     static bool GetMouseButtonUp(int button);

@@ -49,6 +49,8 @@ int MainThread::Drain() {
     return static_cast<int>(work.size());
 }
 
-bool MainThread::IsMainThread() { return std::this_thread::get_id() == TheQueue().mainThread; }
+bool MainThread::IsMainThread() {
+    return std::this_thread::get_id() == TheQueue().mainThread;
+}
 
 }  // namespace hueleaf

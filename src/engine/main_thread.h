@@ -6,7 +6,7 @@
 namespace hueleaf {
 
 class MainThread {
-public:
+  public:
     // Callable from any thread. Work posted while the queue is drained runs in the next frame.
     static void Post(std::function<void()> work);
     // Runs everything posted so far (the engine calls this; exceptions are logged). Returns how

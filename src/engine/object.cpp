@@ -30,7 +30,9 @@ float Transform::WorldZ() const {
     return z;
 }
 
-Vector3 Transform::position() const { return Vector3(WorldAffine().Apply({0.0f, 0.0f}), WorldZ()); }
+Vector3 Transform::position() const {
+    return Vector3(WorldAffine().Apply({0.0f, 0.0f}), WorldZ());
+}
 
 void Transform::SetPosition(Vector3 world) {
     if (!parent_) {
@@ -88,7 +90,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent == parent_) return;
     for (Transform* p = newParent; p; p = p->parent_) {
         if (p == this) {
-            Log::Error("Transform.SetParent: '" + gameObject_->name + "' cannot become a child of its own descendant");
+            Log::Error("Transform.SetParent: '" + gameObject_->name +
+                       "' cannot become a child of its own descendant");
             return;
         }
     }
@@ -115,7 +118,8 @@ Transform* Transform::root() {
 
 Transform* Transform::GetChild(int index) const {
     if (index < 0 || index >= childCount()) {
-        Log::Error("Transform.GetChild: index " + std::to_string(index) + " out of range on '" + gameObject_->name + "'");
+        Log::Error("Transform.GetChild: index " + std::to_string(index) + " out of range on '" +
+                   gameObject_->name + "'");
         return nullptr;
     }
     return children_[static_cast<size_t>(index)];
@@ -151,7 +155,9 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
     return false;
 }
 
-RectTransform* Transform::AsRect() { return isRect() ? static_cast<RectTransform*>(this) : nullptr; }
+RectTransform* Transform::AsRect() {
+    return isRect() ? static_cast<RectTransform*>(this) : nullptr;
+}
 
 // ---------------------------------------------------------------------------------------------
 // RectTransform
@@ -184,7 +190,8 @@ Rect RectTransform::rect() const {
         size = canvas->size();
     } else {
         const Rect p = ParentRect();
-        size = {(anchorMax.x - anchorMin.x) * p.width + sizeDelta.x, (anchorMax.y - anchorMin.y) * p.height + sizeDelta.y};
+        size = {(anchorMax.x - anchorMin.x) * p.width + sizeDelta.x,
+                (anchorMax.y - anchorMin.y) * p.height + sizeDelta.y};
     }
     return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
 }
@@ -194,7 +201,8 @@ namespace {
 // Where the anchors put the pivot before anchoredPosition, in the parent's local units.
 Vector2 AnchorReference(const RectTransform& t) {
     const Rect p = t.ParentRect();
-    const Vector2 a{TweenLerp(t.anchorMin.x, t.anchorMax.x, t.pivot.x), TweenLerp(t.anchorMin.y, t.anchorMax.y, t.pivot.y)};
+    const Vector2 a{TweenLerp(t.anchorMin.x, t.anchorMax.x, t.pivot.x),
+                    TweenLerp(t.anchorMin.y, t.anchorMax.y, t.pivot.y)};
     return {p.x + a.x * p.width, p.y + a.y * p.height};
 }
 
@@ -209,7 +217,9 @@ Affine2D RectTransform::LocalAffine() const {
     return affine::TRS(AnchorReference(*this) + anchoredPosition, localRotation, localScale.XY());
 }
 
-Rect RectTransform::ScreenRect() const { return affine::MapRect(WorldAffine(), rect()); }
+Rect RectTransform::ScreenRect() const {
+    return affine::MapRect(WorldAffine(), rect());
+}
 
 void RectTransform::SetPosition(Vector3 screen) {
     if (CanvasRootOf(*this)) return;
@@ -245,7 +255,9 @@ Component::Component(const Component& other) : Object(other), enabled_(other.ena
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return gameObject_->transform(); }
+Transform& Component::transform() const {
+    return gameObject_->transform();
+}
 
 void Component::SetEnabled(bool value) {
     if (enabled_ == value) return;
@@ -284,8 +296,8 @@ void Component::RegisterInvokable(std::string name, std::function<void()> method
 
 namespace {
 
-const std::function<void()>* FindInvokable(const std::vector<std::pair<std::string, std::function<void()>>>& list,
-                                           std::string_view name) {
+const std::function<void()>* FindInvokable(
+    const std::vector<std::pair<std::string, std::function<void()>>>& list, std::string_view name) {
     for (const auto& entry : list)
         if (entry.first == name) return &entry.second;
     return nullptr;
@@ -298,16 +310,19 @@ void Component::Invoke(std::string_view name, float delaySeconds) {
 }
 
 void Component::Invoke(std::string_view name, float delaySeconds, std::function<void()> method) {
-    if (World* w = World::Require("Invoke")) w->ScheduleCall(this, name, delaySeconds, 0.0f, std::move(method));
+    if (World* w = World::Require("Invoke"))
+        w->ScheduleCall(this, name, delaySeconds, 0.0f, std::move(method));
 }
 
 void Component::InvokeRepeating(std::string_view name, float delaySeconds, float repeatSeconds) {
     const std::function<void()>* method = FindInvokable(invokables_, name);
     if (!method) {
-        Log::Warning("Trying to Invoke method: " + TypeName(*this) + "." + std::string(name) + " couldn't be called.");
+        Log::Warning("Trying to Invoke method: " + TypeName(*this) + "." + std::string(name) +
+                     " couldn't be called.");
         return;
     }
-    if (World* w = World::Require("Invoke")) w->ScheduleCall(this, name, delaySeconds, repeatSeconds, *method);
+    if (World* w = World::Require("Invoke"))
+        w->ScheduleCall(this, name, delaySeconds, repeatSeconds, *method);
 }
 
 void Component::CancelInvoke(std::string_view name) {
@@ -353,7 +368,9 @@ GameObject* GameObject::CreateUI(std::string name, Transform* parent) {
     return w ? w->CreateObject(std::move(name), parent, true) : nullptr;
 }
 
-RectTransform* GameObject::rectTransform() const { return transform_->AsRect(); }
+RectTransform* GameObject::rectTransform() const {
+    return transform_->AsRect();
+}
 
 bool GameObject::activeInHierarchy() const {
     for (const Transform* t = transform_.get(); t; t = t->parent())

@@ -38,10 +38,10 @@ void DontDestroyOnLoad(GameObject* object);
 // Transform
 
 class Transform : public Object {
-public:
-    Vector3 localPosition;                   // relative to the parent, world units
+  public:
+    Vector3 localPosition;  // relative to the parent, world units
     Vector3 localScale = Vector3::One();
-    float localRotation = 0.0f;              // degrees about z, counter-clockwise
+    float localRotation = 0.0f;  // degrees about z, counter-clockwise
 
     GameObject& gameObject() const { return *gameObject_; }
 
@@ -86,7 +86,7 @@ public:
 
     virtual ~Transform();
 
-protected:
+  protected:
     friend class GameObject;
     friend class World;
     explicit Transform(GameObject* owner) : gameObject_(owner) {}
@@ -107,7 +107,7 @@ protected:
 // rectangle in local units is (-pivot * size, size). localScale and localRotation apply about
 // the pivot. localPosition is not used by a RectTransform (its z still is).
 class RectTransform : public Transform {
-public:
+  public:
     Vector2 anchorMin{0.5f, 0.5f};
     Vector2 anchorMax{0.5f, 0.5f};
     Vector2 pivot{0.5f, 0.5f};
@@ -129,7 +129,7 @@ public:
     // Sets the size along one axis (0 = x, 1 = y) through sizeDelta, as the anchors allow.
     void SetSizeWithCurrentAnchors(int axis, float size);
 
-protected:
+  protected:
     friend class GameObject;
     explicit RectTransform(GameObject* owner) : Transform(owner) {}
     void KeepWorldAcross(Transform* newParent) override;
@@ -139,7 +139,7 @@ protected:
 // Component
 
 class Component : public Object {
-public:
+  public:
     Component() = default;
     // Copies a component's settings (for clone hooks); the copy is a fresh, unattached component.
     Component(const Component& other);
@@ -201,7 +201,7 @@ public:
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const;
 
-private:
+  private:
     friend class GameObject;
     friend class World;
     friend std::vector<Component*> FindAllComponents(bool (*match)(const Component*));
@@ -215,7 +215,7 @@ private:
     bool marked_ = false;     // Destroy()ed: goes at the end of this frame
     int runningSequences_ = 0;
     int pendingInvokes_ = 0;
-    uint64_t order_ = 0;      // creation order
+    uint64_t order_ = 0;  // creation order
     std::vector<std::pair<std::string, std::function<void()>>> invokables_;
 };
 
@@ -223,7 +223,7 @@ private:
 // GameObject
 
 class GameObject : public Object {
-public:
+  public:
     std::string name;
 
     // Makes a new active object with a plain transform (or a rect transform for UI) under
@@ -301,7 +301,7 @@ public:
 
     ~GameObject() override;
 
-private:
+  private:
     friend class World;
     friend class Transform;
     friend class Component;
@@ -337,7 +337,7 @@ T* Component::GetComponentInChildren(bool includeInactive) const {
 // adds components and children to it. While it runs, creation hooks are held back; when it
 // returns, the root's active components get Awake then OnEnable, in creation order.
 class Template {
-public:
+  public:
     using Recipe = std::function<void(GameObject& root)>;
 
     Template() = default;
@@ -349,7 +349,7 @@ public:
     bool ui() const { return ui_; }
     const Recipe& recipe() const { return recipe_; }
 
-private:
+  private:
     std::string name_;
     Recipe recipe_;
     bool ui_ = false;
@@ -359,7 +359,7 @@ private:
 // added meanwhile whose object is active, in creation order. Scene builds and templates use one;
 // nested ones run the hooks when the outermost ends.
 class DeferredCreation {
-public:
+  public:
     DeferredCreation();
     ~DeferredCreation();
     DeferredCreation(const DeferredCreation&) = delete;
@@ -404,7 +404,8 @@ std::vector<Component*> FindAllComponents(bool (*match)(const Component*));
 template <class T>
 std::vector<T*> FindObjectsOfType() {
     std::vector<T*> out;
-    for (Component* c : FindAllComponents([](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; }))
+    for (Component* c :
+         FindAllComponents([](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; }))
         out.push_back(static_cast<T*>(c));
     return out;
 }

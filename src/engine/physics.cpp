@@ -16,7 +16,9 @@ float SqrDistanceToSegment(Vector2 p, Vector2 a, Vector2 b) {
     return (p - (a + ab * t)).SqrMagnitude();
 }
 
-float Cross(Vector2 a, Vector2 b, Vector2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
+float Cross(Vector2 a, Vector2 b, Vector2 p) {
+    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
 
 }  // namespace
 
@@ -46,15 +48,16 @@ bool BoxCollider2D::OverlapsCircle(Vector2 centre, float radius) const {
     return false;
 }
 
-Component* BoxCollider2D::CloneInto(GameObject& target) const { return target.AddComponent<BoxCollider2D>(*this); }
+Component* BoxCollider2D::CloneInto(GameObject& target) const {
+    return target.AddComponent<BoxCollider2D>(*this);
+}
 
 void Physics2D::OverlapCircleAll(Vector2 point, float radius, std::vector<Collider2D*>& out) {
     out.clear();
     World* w = World::Current();
     if (!w) return;
     for (Collider2D* c : w->colliders)
-        if (c->isActiveAndEnabled() && c->OverlapsCircle(point, radius))
-            out.push_back(c);
+        if (c->isActiveAndEnabled() && c->OverlapsCircle(point, radius)) out.push_back(c);
 }
 
 std::vector<Collider2D*> Physics2D::OverlapCircleAll(Vector2 point, float radius) {

@@ -8,7 +8,7 @@
 namespace hueleaf {
 
 class Collider2D : public Component {
-public:
+  public:
     Vector2 offset;  // centre of the shape relative to the pivot, local units
 
     // Whether the shape, in world space, overlaps the circle.
@@ -17,7 +17,7 @@ public:
 
 // An axis-aligned box in the object's local space (turned and scaled with its transform).
 class BoxCollider2D : public Collider2D {
-public:
+  public:
     Vector2 size{1.0f, 1.0f};  // local units
 
     bool OverlapsCircle(Vector2 centre, float radius) const override;
@@ -27,7 +27,7 @@ public:
 };
 
 class Physics2D {
-public:
+  public:
     // Every enabled collider on an active object whose shape overlaps the circle (touching
     // counts), in the colliders' creation order.
     static std::vector<Collider2D*> OverlapCircleAll(Vector2 point, float radius);

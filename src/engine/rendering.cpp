@@ -39,8 +39,9 @@ Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
     const float w = static_cast<float>(pixelWidth()), h = static_cast<float>(pixelHeight());
     const float unitsPerPixel = h > 0.0f ? 2.0f * orthographicSize / h : 0.0f;
     const Vector3 eye = transform().position();
-    const Vector2 offset = affine::Rotate({(screen.x - w * 0.5f) * unitsPerPixel, (screen.y - h * 0.5f) * unitsPerPixel},
-                                          transform().rotation());
+    const Vector2 offset =
+        affine::Rotate({(screen.x - w * 0.5f) * unitsPerPixel, (screen.y - h * 0.5f) * unitsPerPixel},
+                       transform().rotation());
     return {eye.x + offset.x, eye.y + offset.y, eye.z + screen.z};
 }
 
@@ -60,7 +61,9 @@ CameraView Camera::View() const {
     return v;
 }
 
-Component* Camera::CloneInto(GameObject& target) const { return target.AddComponent<Camera>(*this); }
+Component* Camera::CloneInto(GameObject& target) const {
+    return target.AddComponent<Camera>(*this);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Sprites and masks
@@ -76,7 +79,9 @@ Component* SpriteRenderer::CloneInto(GameObject& target) const {
     return copy;
 }
 
-Component* SpriteMask::CloneInto(GameObject& target) const { return target.AddComponent<SpriteMask>(*this); }
+Component* SpriteMask::CloneInto(GameObject& target) const {
+    return target.AddComponent<SpriteMask>(*this);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Resources
@@ -88,7 +93,9 @@ std::map<std::string, Material>& Materials() {
 }
 }  // namespace
 
-void Resources::RegisterMaterial(const std::string& name, Material material) { Materials()[name] = std::move(material); }
+void Resources::RegisterMaterial(const std::string& name, Material material) {
+    Materials()[name] = std::move(material);
+}
 
 std::optional<Material> Resources::LoadMaterial(const std::string& name) {
     auto it = Materials().find(name);

@@ -16,8 +16,8 @@
 namespace hueleaf {
 
 class Camera : public Component {
-public:
-    float orthographicSize = 5.0f;                   // half the view's height, world units
+  public:
+    float orthographicSize = 5.0f;  // half the view's height, world units
     Color backgroundColor{0.95f, 0.95f, 0.95f, 1.0f};
 
     // The first live camera in creation order, or null.
@@ -37,7 +37,7 @@ public:
 };
 
 class SpriteRenderer : public Component {
-public:
+  public:
     std::shared_ptr<const Sprite> sprite;
     Material material;
     Color color = Color::White();  // multiplied into the sprite's colours
@@ -49,12 +49,12 @@ public:
     Component* CloneInto(GameObject& target) const override;
     uint64_t renderId() const { return renderId_; }
 
-private:
+  private:
     uint64_t renderId_ = NextGraphicsId();
 };
 
 class SpriteMask : public Component {
-public:
+  public:
     std::shared_ptr<const Sprite> sprite;
     // With a custom range, the mask acts on sprites whose order lies in (back, front].
     bool isCustomRangeActive = false;
@@ -66,7 +66,7 @@ public:
 
 // Materials loaded "from the app's resources by name": a registry the app fills at start-up.
 class Resources {
-public:
+  public:
     static void RegisterMaterial(const std::string& name, Material material);
     // The registered material, or nothing (with a warning) when the name is unknown.
     static std::optional<Material> LoadMaterial(const std::string& name);

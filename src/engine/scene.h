@@ -11,7 +11,7 @@
 namespace hueleaf {
 
 class SceneManager {
-public:
+  public:
     using Builder = std::function<void()>;
 
     // Registers (or replaces) the builder of scene `index`. Registrations outlive engines.

@@ -4,7 +4,7 @@
 namespace hueleaf {
 
 class Time {
-public:
+  public:
     // Seconds since the previous frame (the fixed step while fixed-step hooks run).
     static inline float deltaTime = 0.0f;
     // Seconds since the engine started, at the start of this frame.

@@ -14,11 +14,16 @@ float EvaluateEase(Ease ease, float t) {
     constexpr float kPi = 3.14159265358979323846f;
     constexpr float kBack = 1.70158f;
     switch (ease) {
-        case Ease::Linear: return t;
-        case Ease::InQuad: return t * t;
-        case Ease::OutQuad: return t * (2.0f - t);
-        case Ease::InOutQuad: return t < 0.5f ? 2.0f * t * t : -1.0f + (4.0f - 2.0f * t) * t;
-        case Ease::InCubic: return t * t * t;
+        case Ease::Linear:
+            return t;
+        case Ease::InQuad:
+            return t * t;
+        case Ease::OutQuad:
+            return t * (2.0f - t);
+        case Ease::InOutQuad:
+            return t < 0.5f ? 2.0f * t * t : -1.0f + (4.0f - 2.0f * t) * t;
+        case Ease::InCubic:
+            return t * t * t;
         case Ease::OutCubic: {
             const float u = t - 1.0f;
             return u * u * u + 1.0f;
@@ -28,17 +33,23 @@ float EvaluateEase(Ease ease, float t) {
             const float u = 2.0f * t - 2.0f;
             return 0.5f * u * u * u + 1.0f;
         }
-        case Ease::InSine: return 1.0f - std::cos(t * kPi * 0.5f);
-        case Ease::OutSine: return std::sin(t * kPi * 0.5f);
-        case Ease::InOutSine: return -0.5f * (std::cos(kPi * t) - 1.0f);
-        case Ease::InExpo: return t == 0.0f ? 0.0f : std::pow(2.0f, 10.0f * (t - 1.0f));
-        case Ease::OutExpo: return t == 1.0f ? 1.0f : 1.0f - std::pow(2.0f, -10.0f * t);
+        case Ease::InSine:
+            return 1.0f - std::cos(t * kPi * 0.5f);
+        case Ease::OutSine:
+            return std::sin(t * kPi * 0.5f);
+        case Ease::InOutSine:
+            return -0.5f * (std::cos(kPi * t) - 1.0f);
+        case Ease::InExpo:
+            return t == 0.0f ? 0.0f : std::pow(2.0f, 10.0f * (t - 1.0f));
+        case Ease::OutExpo:
+            return t == 1.0f ? 1.0f : 1.0f - std::pow(2.0f, -10.0f * t);
         case Ease::InOutExpo: {
             if (t == 0.0f || t == 1.0f) return t;
             if (t < 0.5f) return 0.5f * std::pow(2.0f, 20.0f * t - 10.0f);
             return 1.0f - 0.5f * std::pow(2.0f, -20.0f * t + 10.0f);
         }
-        case Ease::InBack: return t * t * ((kBack + 1.0f) * t - kBack);
+        case Ease::InBack:
+            return t * t * ((kBack + 1.0f) * t - kBack);
         case Ease::OutBack: {
             const float u = t - 1.0f;
             return u * u * ((kBack + 1.0f) * u + kBack) + 1.0f;
@@ -105,14 +116,16 @@ namespace {
 template <class Owner, class V, class Get, class Set>
 TweenRef Via(Owner& owner, Get get, Set set, V to, float duration) {
     Owner* o = &owner;
-    return Tween::To<V>(o, [o, get] { return get(*o); }, [o, set](V v) { set(*o, v); }, to, duration);
+    return Tween::To<V>(
+        o, [o, get] { return get(*o); }, [o, set](V v) { set(*o, v); }, to, duration);
 }
 
 }  // namespace
 
 TweenRef Tween::Move(Transform& t, Vector3 worldTo, float duration) {
-    return Via(t, [](Transform& x) { return x.position(); }, [](Transform& x, Vector3 v) { x.SetPosition(v); },
-               worldTo, duration);
+    return Via(
+        t, [](Transform& x) { return x.position(); }, [](Transform& x, Vector3 v) { x.SetPosition(v); },
+        worldTo, duration);
 }
 
 TweenRef Tween::MoveX(Transform& t, float worldX, float duration) {
@@ -138,61 +151,74 @@ TweenRef Tween::MoveY(Transform& t, float worldY, float duration) {
 }
 
 TweenRef Tween::LocalMove(Transform& t, Vector3 localTo, float duration) {
-    return Via(t, [](Transform& x) { return x.localPosition; }, [](Transform& x, Vector3 v) { x.localPosition = v; },
-               localTo, duration);
+    return Via(
+        t, [](Transform& x) { return x.localPosition; }, [](Transform& x, Vector3 v) { x.localPosition = v; },
+        localTo, duration);
 }
 
 TweenRef Tween::Scale(Transform& t, Vector3 to, float duration) {
-    return Via(t, [](Transform& x) { return x.localScale; }, [](Transform& x, Vector3 v) { x.localScale = v; }, to,
-               duration);
+    return Via(
+        t, [](Transform& x) { return x.localScale; }, [](Transform& x, Vector3 v) { x.localScale = v; }, to,
+        duration);
 }
 
 TweenRef Tween::Rotate(Transform& t, float localDegrees, float duration) {
-    return Via(t, [](Transform& x) { return x.localRotation; }, [](Transform& x, float v) { x.localRotation = v; },
-               localDegrees, duration);
+    return Via(
+        t, [](Transform& x) { return x.localRotation; }, [](Transform& x, float v) { x.localRotation = v; },
+        localDegrees, duration);
 }
 
 TweenRef Tween::AnchorPos(RectTransform& t, Vector2 to, float duration) {
-    return Via(t, [](RectTransform& x) { return x.anchoredPosition; },
-               [](RectTransform& x, Vector2 v) { x.anchoredPosition = v; }, to, duration);
+    return Via(
+        t, [](RectTransform& x) { return x.anchoredPosition; },
+        [](RectTransform& x, Vector2 v) { x.anchoredPosition = v; }, to, duration);
 }
 
 TweenRef Tween::AnchorPosX(RectTransform& t, float to, float duration) {
-    return Via(t, [](RectTransform& x) { return x.anchoredPosition.x; },
-               [](RectTransform& x, float v) { x.anchoredPosition.x = v; }, to, duration);
+    return Via(
+        t, [](RectTransform& x) { return x.anchoredPosition.x; },
+        [](RectTransform& x, float v) { x.anchoredPosition.x = v; }, to, duration);
 }
 
 TweenRef Tween::AnchorPosY(RectTransform& t, float to, float duration) {
-    return Via(t, [](RectTransform& x) { return x.anchoredPosition.y; },
-               [](RectTransform& x, float v) { x.anchoredPosition.y = v; }, to, duration);
+    return Via(
+        t, [](RectTransform& x) { return x.anchoredPosition.y; },
+        [](RectTransform& x, float v) { x.anchoredPosition.y = v; }, to, duration);
 }
 
 TweenRef Tween::SizeDelta(RectTransform& t, Vector2 to, float duration) {
-    return Via(t, [](RectTransform& x) { return x.sizeDelta; }, [](RectTransform& x, Vector2 v) { x.sizeDelta = v; },
-               to, duration);
+    return Via(
+        t, [](RectTransform& x) { return x.sizeDelta; }, [](RectTransform& x, Vector2 v) { x.sizeDelta = v; },
+        to, duration);
 }
 
 TweenRef Tween::OrthoSize(Camera& camera, float to, float duration) {
-    return Via(camera, [](Camera& c) { return c.orthographicSize; }, [](Camera& c, float v) { c.orthographicSize = v; },
-               to, duration);
+    return Via(
+        camera, [](Camera& c) { return c.orthographicSize; },
+        [](Camera& c, float v) { c.orthographicSize = v; }, to, duration);
 }
 
 TweenRef Tween::ColorTo(Graphic& graphic, Color to, float duration) {
-    return Via(graphic, [](Graphic& g) { return g.color; }, [](Graphic& g, Color v) { g.color = v; }, to, duration);
+    return Via(
+        graphic, [](Graphic& g) { return g.color; }, [](Graphic& g, Color v) { g.color = v; }, to, duration);
 }
 
 TweenRef Tween::ColorTo(SpriteRenderer& renderer, Color to, float duration) {
-    return Via(renderer, [](SpriteRenderer& r) { return r.color; }, [](SpriteRenderer& r, Color v) { r.color = v; }, to,
-               duration);
+    return Via(
+        renderer, [](SpriteRenderer& r) { return r.color; }, [](SpriteRenderer& r, Color v) { r.color = v; },
+        to, duration);
 }
 
 TweenRef Tween::Fade(Graphic& graphic, float alpha, float duration) {
-    return Via(graphic, [](Graphic& g) { return g.color.a; }, [](Graphic& g, float v) { g.color.a = v; }, alpha,
-               duration);
+    return Via(
+        graphic, [](Graphic& g) { return g.color.a; }, [](Graphic& g, float v) { g.color.a = v; }, alpha,
+        duration);
 }
 
 TweenRef Tween::FillAmount(Image& image, float to, float duration) {
-    return Via(image, [](Image& i) { return i.fillAmount; }, [](Image& i, float v) { i.fillAmount = v; }, to, duration);
+    return Via(
+        image, [](Image& i) { return i.fillAmount; }, [](Image& i, float v) { i.fillAmount = v; }, to,
+        duration);
 }
 
 bool Tween::IsTweening(const Object* target) {

@@ -49,8 +49,12 @@ enum class Ease {
 // The curve at t in 0..1 (t is clamped); every curve gives 0 at 0 and 1 at 1.
 float EvaluateEase(Ease ease, float t);
 
-inline float TweenLerp(float a, float b, float t) { return a + (b - a) * t; }
-inline Vector2 TweenLerp(Vector2 a, Vector2 b, float t) { return {TweenLerp(a.x, b.x, t), TweenLerp(a.y, b.y, t)}; }
+inline float TweenLerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+inline Vector2 TweenLerp(Vector2 a, Vector2 b, float t) {
+    return {TweenLerp(a.x, b.x, t), TweenLerp(a.y, b.y, t)};
+}
 inline Vector3 TweenLerp(Vector3 a, Vector3 b, float t) {
     return {TweenLerp(a.x, b.x, t), TweenLerp(a.y, b.y, t), TweenLerp(a.z, b.z, t)};
 }
@@ -61,7 +65,7 @@ inline Color TweenLerp(Color a, Color b, float t) {
 // A reference to one tween, for setting its options right after making it. Options set after
 // the tween has ended do nothing.
 class TweenRef {
-public:
+  public:
     TweenRef() = default;
     explicit TweenRef(uint64_t id) : id_(id) {}
 
@@ -75,12 +79,12 @@ public:
     void Kill(bool complete = false);
     uint64_t id() const { return id_; }
 
-private:
+  private:
     uint64_t id_ = 0;
 };
 
 class Tween {
-public:
+  public:
     // The type-erased parts of a tween: read the start, write the value for an eased t, write the end.
     struct Channel {
         std::function<void()> start;
@@ -108,7 +112,9 @@ public:
     static TweenRef MoveY(Transform& t, float worldY, float duration);
     static TweenRef LocalMove(Transform& t, Vector3 localTo, float duration);
     static TweenRef Scale(Transform& t, Vector3 to, float duration);
-    static TweenRef Scale(Transform& t, float to, float duration) { return Scale(t, Vector3{to, to, to}, duration); }
+    static TweenRef Scale(Transform& t, float to, float duration) {
+        return Scale(t, Vector3{to, to, to}, duration);
+    }
     static TweenRef Rotate(Transform& t, float localDegrees, float duration);
     static TweenRef AnchorPos(RectTransform& t, Vector2 to, float duration);
     static TweenRef AnchorPosX(RectTransform& t, float to, float duration);

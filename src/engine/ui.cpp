@@ -55,15 +55,27 @@ Vector2 Canvas::size() const {
     return {static_cast<float>(w->FrameWidth()) / s, static_cast<float>(w->FrameHeight()) / s};
 }
 
-Component* Canvas::CloneInto(GameObject& target) const { return target.AddComponent<Canvas>(*this); }
+Component* Canvas::CloneInto(GameObject& target) const {
+    return target.AddComponent<Canvas>(*this);
+}
 
-RectTransform& Graphic::rectTransform() const { return *gameObject().rectTransform(); }
+RectTransform& Graphic::rectTransform() const {
+    return *gameObject().rectTransform();
+}
 
-Canvas* Graphic::canvas() const { return gameObject().GetComponentInParent<Canvas>(); }
+Canvas* Graphic::canvas() const {
+    return gameObject().GetComponentInParent<Canvas>();
+}
 
-Component* Image::CloneInto(GameObject& target) const { return target.AddComponent<Image>(*this); }
-Component* Text::CloneInto(GameObject& target) const { return target.AddComponent<Text>(*this); }
-Component* RectMask2D::CloneInto(GameObject& target) const { return target.AddComponent<RectMask2D>(*this); }
+Component* Image::CloneInto(GameObject& target) const {
+    return target.AddComponent<Image>(*this);
+}
+Component* Text::CloneInto(GameObject& target) const {
+    return target.AddComponent<Text>(*this);
+}
+Component* RectMask2D::CloneInto(GameObject& target) const {
+    return target.AddComponent<RectMask2D>(*this);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Controls
@@ -78,8 +90,12 @@ Component* Button::CloneInto(GameObject& target) const {
     return copy;
 }
 
-void Toggle::SetIsOn(bool value) { Apply(value, true); }
-void Toggle::SetIsOnWithoutNotify(bool value) { Apply(value, false); }
+void Toggle::SetIsOn(bool value) {
+    Apply(value, true);
+}
+void Toggle::SetIsOnWithoutNotify(bool value) {
+    Apply(value, false);
+}
 
 void Toggle::Apply(bool value, bool notify) {
     if (value == isOn_) return;
@@ -92,7 +108,8 @@ void Toggle::Apply(bool value, bool notify) {
         }
     }
     if (notify) {
-        if (World* w = World::Current()) w->SafeCall(this, "onValueChanged", [this, value] { onValueChanged.Invoke(value); });
+        if (World* w = World::Current())
+            w->SafeCall(this, "onValueChanged", [this, value] { onValueChanged.Invoke(value); });
     }
 }
 
@@ -102,7 +119,9 @@ void Toggle::Press() {
     SetIsOn(!isOn_);
 }
 
-Component* Toggle::CloneInto(GameObject& target) const { return target.AddComponent<Toggle>(*this); }
+Component* Toggle::CloneInto(GameObject& target) const {
+    return target.AddComponent<Toggle>(*this);
+}
 
 std::vector<Toggle*> ToggleGroup::Toggles() const {
     std::vector<Toggle*> out;
@@ -139,14 +158,17 @@ void GridLayoutGroup::Layout() {
         r->anchorMin = {0.0f, 1.0f};
         r->anchorMax = {0.0f, 1.0f};
         r->sizeDelta = cellSize;
-        r->anchoredPosition = {paddingLeft + static_cast<float>(col) * (cellSize.x + spacing.x) + r->pivot.x * cellSize.x,
-                               -(paddingTop + static_cast<float>(row) * (cellSize.y + spacing.y)) -
-                                   (1.0f - r->pivot.y) * cellSize.y};
+        r->anchoredPosition = {
+            paddingLeft + static_cast<float>(col) * (cellSize.x + spacing.x) + r->pivot.x * cellSize.x,
+            -(paddingTop + static_cast<float>(row) * (cellSize.y + spacing.y)) -
+                (1.0f - r->pivot.y) * cellSize.y};
         ++i;
     }
 }
 
-Component* GridLayoutGroup::CloneInto(GameObject& target) const { return target.AddComponent<GridLayoutGroup>(*this); }
+Component* GridLayoutGroup::CloneInto(GameObject& target) const {
+    return target.AddComponent<GridLayoutGroup>(*this);
+}
 
 RectTransform& ScrollRect::ViewRect() const {
     if (RectTransform* v = viewport.get()) return *v;
@@ -197,7 +219,8 @@ void ScrollRect::SetVerticalNormalizedPosition(float value) {
     if (!c) return;
     const Vector2 scale = c->parent() ? ScreenScale(*c->parent()) : Vector2{1.0f, 1.0f};
     if (scale.y <= 0.0f) return;
-    const float top = ViewRect().ScreenRect().yMax() + (1.0f - std::clamp(value, 0.0f, 1.0f)) * std::max(0.0f, range);
+    const float top =
+        ViewRect().ScreenRect().yMax() + (1.0f - std::clamp(value, 0.0f, 1.0f)) * std::max(0.0f, range);
     c->anchoredPosition.y += (top - c->ScreenRect().yMax()) / scale.y;
 }
 
@@ -241,7 +264,8 @@ void World::VisitUi(const std::function<void(Graphic&, const Rect*)>& visit) {
     }
     // A stable insertion sort by sorting order: few canvases, and no temporary buffer.
     for (size_t i = 1; i < canvasScratch_.size(); ++i)
-        for (size_t k = i; k > 0 && canvasScratch_[k - 1]->sortingOrder > canvasScratch_[k]->sortingOrder; --k)
+        for (size_t k = i; k > 0 && canvasScratch_[k - 1]->sortingOrder > canvasScratch_[k]->sortingOrder;
+             --k)
             std::swap(canvasScratch_[k - 1], canvasScratch_[k]);
     // Moved out while walking (no copy, no allocation), in case a visit walks the UI again.
     std::vector<Canvas*> roots = std::move(canvasScratch_);
@@ -302,9 +326,13 @@ Graphic* EventSystem::RaycastTopmost(Vector2 screen) {
     return top;
 }
 
-bool EventSystem::IsPointerOverUI(Vector2 screen) { return RaycastTopmost(screen) != nullptr; }
+bool EventSystem::IsPointerOverUI(Vector2 screen) {
+    return RaycastTopmost(screen) != nullptr;
+}
 
-bool EventSystem::IsPointerOverGameObject() { return IsPointerOverUI(detail::Input().pointer); }
+bool EventSystem::IsPointerOverGameObject() {
+    return IsPointerOverUI(detail::Input().pointer);
+}
 
 void EventSystem::Process() {
     World* w = World::Current();

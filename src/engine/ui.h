@@ -25,7 +25,7 @@ namespace hueleaf {
 // Listeners called in the order they were added; removing during a call is safe.
 template <class... Args>
 class Event {
-public:
+  public:
     using Listener = std::function<void(Args...)>;
     // Returns an id for RemoveListener.
     int AddListener(Listener listener) {
@@ -52,7 +52,7 @@ public:
         std::erase_if(listeners_, [](const auto& l) { return !l.second; });
     }
 
-private:
+  private:
     bool IsStillListening(int id) const {
         for (const auto& l : listeners_)
             if (l.first == id) return static_cast<bool>(l.second);
@@ -65,7 +65,7 @@ private:
 // Scales a reference resolution to the screen. scaleFactor = 2^lerp(log2(W / refW), log2(H / refH),
 // matchWidthOrHeight); the canvas rectangle is the screen divided by it.
 class Canvas : public Component {
-public:
+  public:
     Vector2 referenceResolution{1080.0f, 1920.0f};  // canvas units
     float matchWidthOrHeight = 0.0f;                // 0 = match width, 1 = match height
     int sortingOrder = 0;                           // canvases with higher order draw on top
@@ -78,7 +78,7 @@ public:
 
 // Something drawn by the UI.
 class Graphic : public Component {
-public:
+  public:
     Color color = Color::White();
     bool raycastTarget = true;  // takes part in pointer hits (and blocks those below)
 
@@ -92,19 +92,19 @@ enum class ImageType {
 };
 
 class Image : public Graphic {
-public:
+  public:
     std::shared_ptr<const Sprite> sprite;  // null: a plain rectangle of `color`
     ImageType type = ImageType::Simple;
-    float fillAmount = 1.0f;               // 0..1, used by Filled
+    float fillAmount = 1.0f;  // 0..1, used by Filled
     bool preserveAspect = false;
 
     Component* CloneInto(GameObject& target) const override;
 };
 
 class Text : public Graphic {
-public:
+  public:
     Text() { color = Color::Black(); }
-    std::string text;  // UTF-8
+    std::string text;        // UTF-8
     float fontSize = 24.0f;  // canvas units
     TextAlign alignment = TextAlign::Center;
     bool bold = false;
@@ -114,24 +114,24 @@ public:
 
 // Clips the UI drawn under it (its own graphics and its descendants') to its screen rectangle.
 class RectMask2D : public Component {
-public:
+  public:
     Component* CloneInto(GameObject& target) const override;
 };
 
 // A control the pointer can press.
 class Selectable : public Component {
-public:
+  public:
     bool interactable = true;
     // Whether the pointer is pressing it right now.
     bool isPressed() const { return pressed_; }
 
-private:
+  private:
     friend class EventSystem;
     bool pressed_ = false;
 };
 
 class Button : public Selectable {
-public:
+  public:
     Event<> onClick;
     // Clicks it as the pointer would (nothing when not interactable or not active and enabled).
     void Press();
@@ -141,7 +141,7 @@ public:
 class ToggleGroup;
 
 class Toggle : public Selectable {
-public:
+  public:
     Event<bool> onValueChanged;
     Handle<Graphic> graphic;    // shown while on (its object is activated and deactivated)
     Handle<ToggleGroup> group;  // at most one toggle of a group is on
@@ -154,13 +154,13 @@ public:
     void Press();
     Component* CloneInto(GameObject& target) const override;
 
-private:
+  private:
     void Apply(bool value, bool notify);
     bool isOn_ = true;
 };
 
 class ToggleGroup : public Component {
-public:
+  public:
     bool allowSwitchOff = false;
     // Every toggle (live or not) that names this group, in creation order.
     std::vector<Toggle*> Toggles() const;
@@ -169,7 +169,7 @@ public:
 // Lays out the active children in a grid of fixed column count, from the top-left corner,
 // row by row. Children get anchors and pivot at the top-left, the cell size and their position.
 class GridLayoutGroup : public Component {
-public:
+  public:
     Vector2 cellSize{100.0f, 100.0f};  // canvas units
     Vector2 spacing;                   // between cells, canvas units
     int constraintCount = 1;           // columns (at least 1)
@@ -187,7 +187,7 @@ public:
 
 // Scrolls `content` inside `viewport` (or its own rectangle) by dragging and by the wheel.
 class ScrollRect : public Component {
-public:
+  public:
     Handle<RectTransform> content;
     Handle<RectTransform> viewport;  // null: this object's rectangle
     bool vertical = true;
@@ -200,14 +200,14 @@ public:
     // Moves the content by a drag delta in screen pixels (clamped to its bounds).
     void Scroll(Vector2 screenDelta);
 
-private:
+  private:
     RectTransform& ViewRect() const;
     float ScrollRange() const;
 };
 
 // Pointer hits against the UI.
 class EventSystem {
-public:
+  public:
     // Whether the pointer (primary button or first touch) is over a raycast-target graphic.
     static bool IsPointerOverGameObject();
     // Whether a screen point is over one.
@@ -215,7 +215,7 @@ public:
     // The topmost live raycast-target graphic under a screen point, or null.
     static Graphic* RaycastTopmost(Vector2 screen);
 
-private:
+  private:
     friend class World;
     static void Process();
 };

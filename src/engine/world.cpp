@@ -37,7 +37,8 @@ std::string TypeName(const Component& c) {
 
 World::World(EngineSettings settings, IWindow* window, IRenderer* renderer)
     : settings_(settings), window_(window), renderer_(renderer ? renderer : &ownRenderer_) {
-    if (current_) Log::Error("Engine: a second engine was made while one is running; the newer one takes over");
+    if (current_)
+        Log::Error("Engine: a second engine was made while one is running; the newer one takes over");
     current_ = this;
     Time::deltaTime = 0.0f;
     Time::time = 0.0f;
@@ -289,17 +290,17 @@ void World::Step(float dt) {
     Time::frameCount = frame_;
     Time::fixedDeltaTime = settings_.fixedDeltaTime;
 
-    MainThread::Drain();   // 1
-    ReadInput();           // 2
-    LoadPendingScene();    // 3
-    RunStarts();           // 4
-    RunFixedSteps(dt);     // 5
-    RunUpdates();          // 6
-    RunSequences();        // 7
-    RunCalls();            // 8
-    RunTweens(dt);         // 9
-    Render();              // 10
-    EndOfFrame();          // 11
+    MainThread::Drain();  // 1
+    ReadInput();          // 2
+    LoadPendingScene();   // 3
+    RunStarts();          // 4
+    RunFixedSteps(dt);    // 5
+    RunUpdates();         // 6
+    RunSequences();       // 7
+    RunCalls();           // 8
+    RunTweens(dt);        // 9
+    Render();             // 10
+    EndOfFrame();         // 11
 
     inFrame_ = false;
     if (quitRequested_) DeliverQuit();
@@ -311,7 +312,9 @@ void World::ReadInput() {
     in.up = false;
     in.wheel = {};
     in.keysDown.clear();
-    std::erase_if(in.touches, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+    std::erase_if(in.touches, [](const Touch& t) {
+        return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+    });
     for (Touch& t : in.touches) {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = {};
@@ -429,7 +432,8 @@ void World::RunStarts() {
     // Those enabled so far, in creation order; ones enabled while these start wait for next frame.
     startBatch_.swap(awaitingStart_);
     awaitingStart_.clear();
-    std::sort(startBatch_.begin(), startBatch_.end(), [](const Component* a, const Component* b) { return a->order_ < b->order_; });
+    std::sort(startBatch_.begin(), startBatch_.end(),
+              [](const Component* a, const Component* b) { return a->order_ < b->order_; });
     for (Component* c : startBatch_) {
         if (c->started_ || c->destroyed_) continue;
         if (!c->live_ || c->marked_) {
@@ -620,7 +624,8 @@ void World::RunSequences() {
                 try {
                     ready = s.until && s.until();
                 } catch (const std::exception& e) {
-                    Log::Error("Coroutine of " + TypeName(*s.owner) + ": its wait condition threw: " + e.what());
+                    Log::Error("Coroutine of " + TypeName(*s.owner) +
+                               ": its wait condition threw: " + e.what());
                     EndSequence(s);
                     continue;
                 }
@@ -632,7 +637,8 @@ void World::RunSequences() {
 }
 
 void World::CompactSequences() {
-    std::erase_if(sequences_, [](const std::unique_ptr<detail::Sequence>& s) { return s->finished && !s->running; });
+    std::erase_if(sequences_,
+                  [](const std::unique_ptr<detail::Sequence>& s) { return s->finished && !s->running; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -784,9 +790,13 @@ Engine::~Engine() {
     if (g_engine == this) g_engine = nullptr;
 }
 
-Engine* Engine::Current() { return g_engine; }
+Engine* Engine::Current() {
+    return g_engine;
+}
 
-void Engine::Step(float dt) { world_->Step(dt); }
+void Engine::Step(float dt) {
+    world_->Step(dt);
+}
 
 void Engine::StepFrames(int frames, float dt) {
     for (int i = 0; i < frames && !world_->hasQuit(); ++i) world_->Step(dt);
@@ -819,15 +829,33 @@ void Engine::Run(const RunOptions& options) {
     }
 }
 
-void Engine::RequestQuit() { world_->RequestQuit(); }
-bool Engine::quitRequested() const { return world_->quitRequested(); }
-bool Engine::hasQuit() const { return world_->hasQuit(); }
-void Engine::PushEvent(const InputEvent& event) { world_->PushEvent(event); }
-const RenderList& Engine::renderList() const { return world_->renderList(); }
-int Engine::width() const { return world_->FrameWidth(); }
-int Engine::height() const { return world_->FrameHeight(); }
-IRenderer& Engine::renderer() const { return world_->renderer(); }
-int Engine::objectCount() const { return static_cast<int>(world_->objects().size()); }
+void Engine::RequestQuit() {
+    world_->RequestQuit();
+}
+bool Engine::quitRequested() const {
+    return world_->quitRequested();
+}
+bool Engine::hasQuit() const {
+    return world_->hasQuit();
+}
+void Engine::PushEvent(const InputEvent& event) {
+    world_->PushEvent(event);
+}
+const RenderList& Engine::renderList() const {
+    return world_->renderList();
+}
+int Engine::width() const {
+    return world_->FrameWidth();
+}
+int Engine::height() const {
+    return world_->FrameHeight();
+}
+IRenderer& Engine::renderer() const {
+    return world_->renderer();
+}
+int Engine::objectCount() const {
+    return static_cast<int>(world_->objects().size());
+}
 
 // ---------------------------------------------------------------------------------------------
 // Scenes
@@ -857,7 +885,9 @@ void SceneManager::Register(int index, Builder builder) {
     SceneRegistry().emplace_back(index, std::move(builder));
 }
 
-bool SceneManager::IsRegistered(int index) { return FindSceneBuilder(index) != nullptr; }
+bool SceneManager::IsRegistered(int index) {
+    return FindSceneBuilder(index) != nullptr;
+}
 
 void SceneManager::LoadScene(int index) {
     if (!IsRegistered(index)) {

@@ -25,10 +25,10 @@ struct Sequence {
     Coroutine::Handle root;
     Coroutine::Handle leaf;  // the innermost coroutine, the one to resume
     Wake wake = Wake::None;
-    double due = 0.0;        // for Time
-    int frame = 0;           // the frame the wait began in; resumes only in a later one
+    double due = 0.0;  // for Time
+    int frame = 0;     // the frame the wait began in; resumes only in a later one
     std::function<bool()> until;
-    bool running = false;    // being resumed right now
+    bool running = false;  // being resumed right now
     bool stopRequested = false;
     bool finished = false;
 };
@@ -49,7 +49,7 @@ InputState& Input();
 }  // namespace detail
 
 class World {
-public:
+  public:
     World(EngineSettings settings, IWindow* window, IRenderer* renderer);
     ~World();
 
@@ -161,7 +161,7 @@ public:
     bool quitRequested() const { return quitRequested_; }
     bool hasQuit() const { return hasQuit_; }
 
-private:
+  private:
     void BuildUiList(RenderList& list);
     void ReadInput();
     void LoadPendingScene();
@@ -249,7 +249,8 @@ void World::SafeCall(Component* c, const char* hookName, F&& hook) {
     } catch (const std::exception& e) {
         Log::Error(TypeName(*c) + "." + hookName + " on '" + c->gameObject().name + "' threw: " + e.what());
     } catch (...) {
-        Log::Error(TypeName(*c) + "." + hookName + " on '" + c->gameObject().name + "' threw an unknown exception");
+        Log::Error(TypeName(*c) + "." + hookName + " on '" + c->gameObject().name +
+                   "' threw an unknown exception");
     }
 }
 

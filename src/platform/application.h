@@ -24,7 +24,7 @@ enum class NetworkReachability {
 };
 
 class IApplication {
-public:
+  public:
     virtual ~IApplication() = default;
     virtual bool IsEditor() const = 0;
     virtual std::string Version() const = 0;
@@ -37,12 +37,12 @@ public:
     virtual int ScreenHeight() const = 0;  // pixels
     virtual float Dpi() const = 0;
     virtual ScreenOrientation Orientation() const = 0;
-    virtual Rect SafeArea() const = 0;     // pixels, origin bottom-left
+    virtual Rect SafeArea() const = 0;  // pixels, origin bottom-left
 };
 
 // Answers from plain fields and records what the game asked for.
 class HeadlessApplication : public IApplication {
-public:
+  public:
     bool isEditor = false;
     std::string version = "1.0";
     std::string platformName = "Linux";
@@ -74,7 +74,7 @@ public:
 };
 
 class Application {
-public:
+  public:
     // Installs the backend (not owned; null: the built-in headless one).
     static void Set(IApplication* application) { current_ = application; }
     static IApplication& Get() { return current_ ? *current_ : DefaultHeadless(); }
@@ -92,7 +92,7 @@ public:
     // The engine listens here for Quit().
     static void SetQuitListener(std::function<void()> listener) { quitListener_ = std::move(listener); }
 
-private:
+  private:
     static HeadlessApplication& DefaultHeadless() {
         static HeadlessApplication headless;
         return headless;
@@ -102,7 +102,7 @@ private:
 };
 
 class Screen {
-public:
+  public:
     static int Width() { return Application::Get().ScreenWidth(); }
     static int Height() { return Application::Get().ScreenHeight(); }
     static float Dpi() { return Application::Get().Dpi(); }
@@ -113,7 +113,7 @@ public:
 // Random numbers for game code; one generator, seeded by InitState (the app seeds it from
 // --seed or the clock).
 class Random {
-public:
+  public:
     static void InitState(unsigned seed) { Engine().seed(seed); }
     // An integer in [minInclusive, maxExclusive); minInclusive when the range is empty.
     static int Range(int minInclusive, int maxExclusive) {
@@ -129,7 +129,7 @@ public:
     }
     static float value() { return Range(0.0f, 1.0f); }
 
-private:
+  private:
     static std::mt19937& Engine() {
         static std::mt19937 generator(12345u);
         return generator;

@@ -110,9 +110,11 @@ TEST(EnginePhysics, CircleOverlapReportsHitsInCreationOrderWithTransforms) {
         return out;
     };
     EXPECT_THAT(names(Physics2D::OverlapCircleAll({1.5f, 0}, 2.0f)), ElementsAre("c", "a", "b"));
-    EXPECT_THAT(names(Physics2D::OverlapCircleAll({0.75f, 0}, 0.25f)), ElementsAre("a", "b"));  // touching counts
+    EXPECT_THAT(names(Physics2D::OverlapCircleAll({0.75f, 0}, 0.25f)),
+                ElementsAre("a", "b"));  // touching counts
     EXPECT_TRUE(Physics2D::OverlapCircleAll({0.75f, 2}, 0.5f).empty());
-    EXPECT_THAT(names(Physics2D::OverlapCircleAll({2.75f, 0.75f}, 0.36f)), ElementsAre("c"));  // near a corner
+    EXPECT_THAT(names(Physics2D::OverlapCircleAll({2.75f, 0.75f}, 0.36f)),
+                ElementsAre("c"));  // near a corner
     EXPECT_TRUE(Physics2D::OverlapCircleAll({2.25f, 0.75f}, 0.34f).empty());
 
     // The object's rotation and scale apply: a unit box turned 45 degrees reaches 0.707 along x.
@@ -139,11 +141,9 @@ TEST(EngineColor, EqualityIsSquaredDistanceBelowTheFloatThresholdAndExactMatchIs
         bool equal;
     };
     const Case cases[] = {
-        {0.0f, true},
-        {9.0e-6f, true},   // 8.1e-11 < 1e-10
-        {1.1e-5f, false},  // 1.21e-10
-        {-9.0e-6f, true},
-        {0.01f, false},
+        {0.0f, true},     {9.0e-6f, true},  // 8.1e-11 < 1e-10
+        {1.1e-5f, false},                   // 1.21e-10
+        {-9.0e-6f, true}, {0.01f, false},
     };
     for (const Case& c : cases) {
         const Color other(base.r + c.d, base.g, base.b, base.a);

@@ -13,16 +13,16 @@
 namespace hueleaf {
 namespace {
 
+using ::testing::ElementsAre;
 using testing::Journal;
 using testing::Only;
 using testing::Recorder;
-using ::testing::ElementsAre;
 
 constexpr float kFrame = 0.02f;  // one fixed step per frame
 
 // Calls `action` from its Update, once.
 class OnUpdate : public Component {
-public:
+  public:
     explicit OnUpdate(std::function<void()> a) : action(std::move(a)) {}
     void Update() override {
         if (action) std::exchange(action, nullptr)();
@@ -148,7 +148,8 @@ TEST(EngineDestroy, IsDeferredToTheEndOfTheFrameWithChildren) {
     Handle<GameObject> childObject = child;
     bool aliveLaterInFrame = false;
     GameObject::Create("destroyer")->AddComponent<OnUpdate>([&] { Destroy(root); });
-    GameObject::Create("watcher")->AddComponent<OnUpdate>([&] { aliveLaterInFrame = static_cast<bool>(rootRecorder); });
+    GameObject::Create("watcher")->AddComponent<OnUpdate>(
+        [&] { aliveLaterInFrame = static_cast<bool>(rootRecorder); });
     j.clear();
     engine.Step(kFrame);
 
@@ -156,7 +157,8 @@ TEST(EngineDestroy, IsDeferredToTheEndOfTheFrameWithChildren) {
     EXPECT_FALSE(rootRecorder);
     EXPECT_FALSE(childObject);
     // Every enabled component is disabled first, then every component is destroyed.
-    EXPECT_THAT(j, ElementsAre("r.Start", "c.Start", "r.OnDisable", "c.OnDisable", "r.OnDestroy", "c.OnDestroy"));
+    EXPECT_THAT(
+        j, ElementsAre("r.Start", "c.Start", "r.OnDisable", "c.OnDisable", "r.OnDestroy", "c.OnDestroy"));
 }
 
 TEST(EngineDestroy, AChildDestroyedWithItsParentInTheSameFrameGoesOnce) {
@@ -219,7 +221,7 @@ TEST(EngineDestroy, NeverAwokenComponentsGetNoDestroyHook) {
 
 // A singleton as the game writes them: a static handle that outlives its object.
 class Singleton : public Component {
-public:
+  public:
     static inline Handle<Singleton> Instance;
     static inline int duplicatesRemoved = 0;
     explicit Singleton(bool keep = true) : keep_(keep) {}
@@ -234,7 +236,7 @@ public:
     }
     int value = 0;
 
-private:
+  private:
     bool keep_;
 };
 
@@ -291,7 +293,8 @@ TEST(EngineScene, LoadHappensAtTheNextFrameAndKeepsMarkedObjects) {
     j.clear();
     engine.Step(kFrame);
     EXPECT_EQ(SceneManager::GetActiveSceneIndex(), 1);
-    EXPECT_THAT(j, ElementsAre("menu.OnDisable", "menu.OnDestroy", "page.Awake", "page.OnEnable", "page.Start"));
+    EXPECT_THAT(j,
+                ElementsAre("menu.OnDisable", "menu.OnDestroy", "page.Awake", "page.OnEnable", "page.Start"));
     EXPECT_EQ(Singleton::Instance.get(), original.get());
     EXPECT_EQ(original->value, 7);
     EXPECT_EQ(Singleton::duplicatesRemoved, 1);
@@ -361,8 +364,9 @@ TEST(EngineTemplate, SpawnRunsCreationBeforeReturningAndHoldsItBackForInactiveRo
 
     Log::ScopedCapture log;
     EXPECT_EQ(Instantiate(Template(), nullptr), nullptr);
-    EXPECT_EQ(Instantiate(Template("broken", [](GameObject&) { throw std::runtime_error("bad recipe"); }), nullptr),
-              nullptr);
+    EXPECT_EQ(
+        Instantiate(Template("broken", [](GameObject&) { throw std::runtime_error("bad recipe"); }), nullptr),
+        nullptr);
     EXPECT_TRUE(log.Contains("bad recipe"));
 }
 

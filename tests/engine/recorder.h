@@ -11,7 +11,7 @@ namespace hueleaf::testing {
 using Journal = std::vector<std::string>;
 
 class Recorder : public Component {
-public:
+  public:
     Recorder(Journal* journal, std::string tag) : journal_(journal), tag_(std::move(tag)) {}
 
     void Awake() override { Note("Awake"); }
@@ -30,7 +30,7 @@ public:
 
     bool recordUpdates = true;
 
-private:
+  private:
     void Note(const char* hook) { journal_->push_back(tag_ + "." + hook); }
     Journal* journal_;
     std::string tag_;

@@ -8,7 +8,7 @@ namespace {
 
 // Keeps a copy of the list it is handed.
 class CapturingRenderer : public NullRenderer {
-public:
+  public:
     void Render(const RenderList& list) override {
         NullRenderer::Render(list);
         last = list;
@@ -62,7 +62,8 @@ TEST(EngineRender, SpritesSortByOrderThenDepthThenCreationAndSkipHiddenOnes) {
     EXPECT_EQ(list.height, 600);
     std::vector<std::string> names;
     for (const SpriteDraw& d : list.sprites) names.push_back(d.sprite->name);
-    EXPECT_EQ(names, (std::vector<std::string>{"order-1", "order1-far", "order1-near", "order1-near-later", "order2"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"order-1", "order1-far", "order1-near", "order1-near-later",
+                                               "order2"}));
     EXPECT_EQ(list.camera.position, (Vector2{3, 4}));
     EXPECT_EQ(list.camera.orthographicSize, 7.0f);
     ASSERT_EQ(list.masks.size(), 1u);

@@ -11,11 +11,11 @@
 namespace hueleaf {
 namespace {
 
-using testing::Journal;
 using ::testing::ElementsAre;
+using testing::Journal;
 
 class Sequencer : public Component {
-public:
+  public:
     explicit Sequencer(Journal* j) : journal(j) {}
 
     Coroutine Steps(float wait) {
@@ -79,7 +79,8 @@ TEST(EngineSequence, AWaitResumesInTheFirstFrameThatReachesItsTime) {
         int resumeFrame;
     };
     // 0.1f summed three times lands a hair below 0.3f: it still counts as reached.
-    const Case cases[] = {{0.1f, 0.1f, 1}, {0.3f, 0.1f, 3}, {0.0f, 0.5f, 1}, {0.6f, 1.0f / 60.0f, 36}, {0.25f, 0.1f, 3}};
+    const Case cases[] = {
+        {0.1f, 0.1f, 1}, {0.3f, 0.1f, 3}, {0.0f, 0.5f, 1}, {0.6f, 1.0f / 60.0f, 36}, {0.25f, 0.1f, 3}};
     for (const Case& c : cases) {
         Journal j;
         Engine engine;
@@ -166,7 +167,7 @@ TEST(EngineSequence, AwaitingANestedSequenceContinuesWhenItEnds) {
 }
 
 class Caller : public Component {
-public:
+  public:
     void Awake() override {
         RegisterInvokable("SetDisable", [this] { gameObject().SetActive(false); });
         RegisterInvokable("Count", [this] { ++count; });
@@ -189,7 +190,7 @@ TEST(EngineInvoke, RunsByNameAtItsTimeAndCanBeQueriedAndCancelled) {
     EXPECT_FALSE(c->IsInvoking("Count"));
     engine.StepFrames(3, 0.1f);  // t = 0.6
     EXPECT_TRUE(o->activeSelf());
-    engine.Step(0.1f);  // t = 0.7: due
+    engine.Step(0.1f);              // t = 0.7: due
     EXPECT_FALSE(o->activeSelf());  // SetDisable ran
     EXPECT_FALSE(c->IsInvoking());
 

@@ -19,9 +19,11 @@ TEST(EngineEase, CurvesMatchTheirFormulasAndEndpoints) {
         {Ease::OutExpo, 0.1f, 0.5f},      {Ease::InQuad, 0.5f, 0.25f},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(EvaluateEase(c.ease, c.t), c.expected, 1e-6f) << static_cast<int>(c.ease) << " at " << c.t;
-    for (Ease e : {Ease::Linear, Ease::InQuad, Ease::OutQuad, Ease::InOutQuad, Ease::OutCubic, Ease::InOutCubic,
-                   Ease::OutSine, Ease::InExpo, Ease::OutExpo, Ease::InOutExpo, Ease::OutBack}) {
+        EXPECT_NEAR(EvaluateEase(c.ease, c.t), c.expected, 1e-6f)
+            << static_cast<int>(c.ease) << " at " << c.t;
+    for (Ease e :
+         {Ease::Linear, Ease::InQuad, Ease::OutQuad, Ease::InOutQuad, Ease::OutCubic, Ease::InOutCubic,
+          Ease::OutSine, Ease::InExpo, Ease::OutExpo, Ease::InOutExpo, Ease::OutBack}) {
         EXPECT_NEAR(EvaluateEase(e, 0.0f), 0.0f, 1e-6f) << static_cast<int>(e);
         EXPECT_EQ(EvaluateEase(e, 1.0f), 1.0f) << static_cast<int>(e);
     }
@@ -52,7 +54,9 @@ TEST(EngineTween, NamedEasesAndGenericValues) {
     cam->orthographicSize = 100;
     Tween::OrthoSize(*cam, 200, 1.0f).SetEase(Ease::OutExpo);
     Color c = Color::Black();
-    Tween::To<Color>(cam, [&] { return c; }, [&](Color v) { c = v; }, Color::White(), 1.0f).SetEase(Ease::Linear);
+    Tween::To<Color>(
+        cam, [&] { return c; }, [&](Color v) { c = v; }, Color::White(), 1.0f)
+        .SetEase(Ease::Linear);
     engine.Step(0.0f);
     engine.Step(0.5f);
     EXPECT_NEAR(cam->orthographicSize, 100.0f + 100.0f * (1.0f - 1.0f / 32.0f), 1e-3f);
@@ -86,7 +90,8 @@ TEST(EngineTween, KillStopsWhereItIsOrCompletesAndDiesWithItsTarget) {
 
     // A tween whose target is destroyed never writes again, nor completes.
     float value = 0;
-    Tween::To<float>(&o->transform(), [&] { return value; }, [&](float v) { value = v; }, 10.0f, 1.0f)
+    Tween::To<float>(
+        &o->transform(), [&] { return value; }, [&](float v) { value = v; }, 10.0f, 1.0f)
         .OnComplete([&] { ++completions; });
     engine.Step(0.0f);
     engine.Step(0.5f);

@@ -8,7 +8,7 @@ namespace {
 
 // A 1080 x 1920 screen with a canvas of the same reference resolution (scale 1).
 class EngineUi : public ::testing::Test {
-protected:
+  protected:
     EngineUi() : engine_({}, &window_) {
         canvas_ = GameObject::CreateUI("canvas");
         canvas_->AddComponent<Canvas>();
@@ -106,7 +106,9 @@ TEST_F(EngineUi, TheTopmostGraphicTakesThePressAndBlocksThoseBelow) {
     GameObject* popup = GameObject::CreateUI("popup");
     popup->AddComponent<Canvas>()->sortingOrder = 5;
     int popupClicks = 0;
-    Control("popup button", {450, 960}, {50, 50}, &popup->transform())->onClick.AddListener([&] { ++popupClicks; });
+    Control("popup button", {450, 960}, {50, 50}, &popup->transform())->onClick.AddListener([&] {
+        ++popupClicks;
+    });
     GameObject* late = GameObject::CreateUI("late");
     late->AddComponent<Canvas>();
     Control("late button", {450, 960}, {50, 50}, &late->transform());
@@ -149,7 +151,7 @@ TEST_F(EngineUi, CanvasScalesTheReferenceResolutionToTheScreen) {
         float scale;
     };
     const Case cases[] = {
-        {1080, 1920, 0.0f, 1.0f},    {540, 960, 0.0f, 0.5f},   {1080, 1080, 0.0f, 1.0f},
+        {1080, 1920, 0.0f, 1.0f},    {540, 960, 0.0f, 0.5f},    {1080, 1080, 0.0f, 1.0f},
         {1080, 1080, 1.0f, 0.5625f}, {1080, 1080, 0.5f, 0.75f},
     };
     Canvas* canvas = canvas_->GetComponent<Canvas>();
@@ -157,7 +159,8 @@ TEST_F(EngineUi, CanvasScalesTheReferenceResolutionToTheScreen) {
         window_.width = c.width;
         window_.height = c.height;
         canvas->matchWidthOrHeight = c.match;
-        EXPECT_NEAR(canvas->scaleFactor(), c.scale, 1e-5f) << c.width << "x" << c.height << " match " << c.match;
+        EXPECT_NEAR(canvas->scaleFactor(), c.scale, 1e-5f)
+            << c.width << "x" << c.height << " match " << c.match;
         const Rect screen = canvas_->rectTransform()->ScreenRect();
         EXPECT_NEAR(screen.width, static_cast<float>(c.width), 1e-3f);
         EXPECT_NEAR(screen.height, static_cast<float>(c.height), 1e-3f);
