@@ -370,7 +370,9 @@ class DeferredCreation {
 // Free functions, as game code calls them.
 
 // Marks the object (with its children) for destruction at the end of this frame, or at the end
-// of the first frame at or after `delaySeconds` from now.
+// of the first frame at or after `delaySeconds` from now. Once marked, its components get no
+// further Start, FixedUpdate or Update (so a duplicate singleton that removes itself in Awake
+// never starts); handles to it stay valid until the destruction itself.
 void Destroy(GameObject* object, float delaySeconds = 0.0f);
 // Removes one component the same way.
 void Destroy(Component* component, float delaySeconds = 0.0f);

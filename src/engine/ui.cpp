@@ -113,6 +113,10 @@ void Toggle::Apply(bool value, bool notify) {
     }
 }
 
+void Toggle::OnEnable() {
+    if (Graphic* g = graphic.get()) g->SetEnabled(isOn_);
+}
+
 void Toggle::Press() {
     if (!interactable || !isActiveAndEnabled()) return;
     if (isOn_ && group && !group->allowSwitchOff) return;

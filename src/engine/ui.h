@@ -143,7 +143,7 @@ class ToggleGroup;
 class Toggle : public Selectable {
   public:
     Event<bool> onValueChanged;
-    Handle<Graphic> graphic;    // shown while on (its object is activated and deactivated)
+    Handle<Graphic> graphic;    // enabled while on, disabled while off
     Handle<ToggleGroup> group;  // at most one toggle of a group is on
 
     bool isOn() const { return isOn_; }
@@ -152,6 +152,7 @@ class Toggle : public Selectable {
     void SetIsOnWithoutNotify(bool value);
     // What a click does: turn it on (or off, unless its group forbids switching off).
     void Press();
+    void OnEnable() override;
     Component* CloneInto(GameObject& target) const override;
 
   private:

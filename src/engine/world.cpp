@@ -281,6 +281,10 @@ void World::DestroyMarked() {
 
 void World::Step(float dt) {
     if (hasQuit_) return;
+    if (inFrame_) {
+        Log::Error("Engine.Step: called from inside a frame; ignored");
+        return;
+    }
     if (!(dt >= 0.0f)) dt = 0.0f;
     inFrame_ = true;
     ++frame_;

@@ -37,6 +37,11 @@ class Sequencer : public Component {
     Coroutine Outer() {
         co_await Inner();
         journal->push_back("outer done@" + Frame());
+        try {
+            co_await Throws();
+        } catch (const std::exception& e) {
+            journal->push_back(std::string("caught ") + e.what() + "@" + Frame());
+        }
     }
     Coroutine Guarded() {
         struct Guard {
@@ -161,9 +166,12 @@ TEST(EngineSequence, AwaitingANestedSequenceContinuesWhenItEnds) {
     Journal j;
     Engine engine;
     auto* s = GameObject::Create("o")->AddComponent<Sequencer>(&j);
+    Log::ScopedCapture log;
     s->StartCoroutine(s->Outer());
     engine.StepFrames(5, 0.05f);
-    EXPECT_THAT(j, ElementsAre("inner done@2", "outer done@2"));
+    // A nested failure reaches the awaiting sequence, which may catch it.
+    EXPECT_THAT(j, ElementsAre("inner done@2", "outer done@2", "before throw", "caught sequence broke@3"));
+    EXPECT_FALSE(log.Contains("sequence broke"));
 }
 
 class Caller : public Component {

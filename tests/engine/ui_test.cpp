@@ -132,6 +132,14 @@ TEST_F(EngineUi, TogglesNotifyOnChangeOnlyAndGroupsKeepOneOn) {
     EXPECT_TRUE(a->isOn());
     EXPECT_EQ(heard, std::vector<bool>{true});
 
+    // Its graphic shows the state.
+    Image* check = GameObject::CreateUI("check", &a->transform())->AddComponent<Image>();
+    a->graphic = check;
+    a->SetIsOnWithoutNotify(false);
+    EXPECT_FALSE(check->enabled());
+    a->SetIsOnWithoutNotify(true);
+    EXPECT_TRUE(check->enabled());
+
     ToggleGroup* group = canvas_->AddComponent<ToggleGroup>();
     a->group = group;
     b->group = group;
