@@ -9,6 +9,8 @@
 //                          per-colour counts replace
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 #include <memory>
 #include <string>
 
@@ -24,6 +26,7 @@
 #include "platform/preferences.h"
 #include "platform/vector.h"
 #include "scenes/scenes.h"
+#include "bench_report.h"
 #include "vector/benchmark_drawing.h"
 
 namespace hueleaf {
@@ -147,4 +150,17 @@ BENCHMARK(BM_TapPlainScans)->Unit(benchmark::kMicrosecond)->Repetitions(5)->Repo
 }  // namespace
 }  // namespace hueleaf
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    hueleaf::bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (auto tap = reporter.Median("BM_Tap10000Parts"))
+        std::printf("tap on 10,000 parts: median %.1f us (target at most 1000 us): %s\n", *tap,
+                    *tap <= 1000.0 ? "met" : "MISSED");
+    if (auto ratio = reporter.Ratio("BM_Tap10000Parts", "BM_TapPlainScans"))
+        std::printf("tap with per-colour counts / with plain scans: %.3f\n", *ratio);
+    if (auto ratio = reporter.Ratio("BM_SetUp3000Parts", "BM_ImportTessellate"))
+        std::printf("set-up of 3,000 parts / import and tessellation alone: %.2f\n", *ratio);
+    return 0;
+}
