@@ -411,7 +411,7 @@ void World::ReadInput() {
 }
 
 void World::LoadPendingScene() {
-    if (pendingScene_ < 0) return;
+    if (pendingScene_ < 0 || pendingSceneFrame_ >= frame_) return;
     const int index = pendingScene_;
     pendingScene_ = -1;
     const SceneManager::Builder* builder = FindSceneBuilder(index);

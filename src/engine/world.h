@@ -130,7 +130,11 @@ class World {
     const std::vector<Component*>& components() const { return components_; }
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
     int activeScene() const { return activeScene_; }
-    void RequestScene(int index) { pendingScene_ = index; }
+    // A load asked for during a frame (even by a click at step 2) happens in the next one.
+    void RequestScene(int index) {
+        pendingScene_ = index;
+        pendingSceneFrame_ = frame_;
+    }
 
     // Typed registries, creation order (entries of destroyed components are removed at the end
     // of the frame; test isActiveAndEnabled before use).
@@ -218,6 +222,7 @@ class World {
     std::vector<InputEvent> pushedEvents_;
 
     int pendingScene_ = -1;
+    int pendingSceneFrame_ = 0;  // the frame the load was asked for in
     int activeScene_ = -1;
 
     double time_ = 0.0;

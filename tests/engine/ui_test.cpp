@@ -279,3 +279,66 @@ TEST_F(EngineUi, ScrollViewDragsItsContentWithinBoundsAndADragDoesNotClick) {
 
 }  // namespace
 }  // namespace hueleaf
+
+namespace hueleaf {
+namespace {
+
+struct Counter : Component {
+    static inline Handle<Counter> Instance;
+    int starts = 0;
+    void Awake() override {
+        if (Instance) {
+            Destroy(&gameObject());
+            return;
+        }
+        Instance = this;
+        DontDestroyOnLoad(&gameObject());
+    }
+};
+struct Page : Component {
+    void Start() override {
+        if (Counter::Instance) ++Counter::Instance->starts;
+    }
+};
+
+// Two scenes built by code, driven by scripted touches: a tap on the menu's button loads scene 1
+// at the frame after the click; the kept counter object survives and counts both scenes' starts.
+TEST(EngineScenes, ATappedButtonLoadsTheOtherSceneAtTheNextFrame) {
+    auto build = [](int next) {
+        GameObject::Create("counter")->AddComponent<Counter>();
+        GameObject::Create("page")->AddComponent<Page>();
+        GameObject* canvas = GameObject::CreateUI("canvas");
+        canvas->AddComponent<Canvas>();
+        GameObject* button = GameObject::CreateUI("button", &canvas->transform());
+        button->rectTransform()->sizeDelta = {400, 200};
+        button->AddComponent<Image>();
+        button->AddComponent<Button>()->onClick.AddListener([next] { SceneManager::LoadScene(next); });
+    };
+    SceneManager::Register(0, [&] { build(1); });
+    SceneManager::Register(1, [&] { build(0); });
+    Counter::Instance = nullptr;
+    {
+        ScriptedWindow window;
+        Engine engine({}, &window);
+        SceneManager::LoadScene(0);
+        engine.Step(0.02f);
+        ASSERT_TRUE(Counter::Instance);
+        EXPECT_EQ(Counter::Instance->starts, 1);
+
+        window.TouchDown(3, {540, 960});
+        engine.Step(0.02f);
+        window.TouchUp(3, {545, 955});
+        engine.Step(0.02f);  // the click asks for scene 1
+        EXPECT_EQ(SceneManager::GetActiveSceneIndex(), 0);
+        engine.Step(0.02f);  // built here
+        EXPECT_EQ(SceneManager::GetActiveSceneIndex(), 1);
+        EXPECT_EQ(Counter::Instance->starts, 2);
+        EXPECT_EQ(FindObjectsOfType<Counter>().size(), 1u);
+        engine.Step(0.02f);
+        EXPECT_EQ(FindObjectsOfType<Button>().size(), 1u);  // the old scene's button is gone
+    }
+    EXPECT_FALSE(Counter::Instance);
+}
+
+}  // namespace
+}  // namespace hueleaf
