@@ -16,6 +16,9 @@
 // Coordinates. Drawing units are the root <svg> element's user units (its viewBox units, or
 // pixels when it has none); nothing is clipped to the viewport; drawing y grows downwards.
 // Sprites are in world units: one drawing unit per world unit, world y grows upwards.
+//
+// Threads. Every function here works only on its arguments: different threads may import,
+// tessellate, build and render different data at the same time.
 #pragma once
 
 #include <cstdint>
@@ -142,7 +145,8 @@ struct TessellationOptions {
 // fills by editing `color` and `gradient` before building a sprite.
 struct Geometry {
     std::vector<Vector2> vertices;  // drawing units, y down, all transforms applied
-    std::vector<uint32_t> indices;  // triangles, three per triangle, into `vertices`
+    std::vector<uint32_t> indices;  // triangles, three per triangle, into `vertices`; they never
+                                    // overlap (each point of the shape is covered once)
     Color color = Color::White();   // the solid fill colour (opacity in alpha); white for gradient
                                     // fills (the gradient's `opacity` holds the paint's opacity)
     bool hasGradient = false;       // the fill is `gradient`
