@@ -5,8 +5,9 @@
 //   2. read input (the window's events and pushed ones become this frame's state; UI presses and
 //      clicks are handled here; Background/Foreground become OnApplicationPause(true/false), Quit
 //      requests a quit);
-//   3. finish a scene load requested earlier;
-//   4. Start for every enabled component not started yet, in creation order;
+//   3. finish a scene load requested in an earlier frame;
+//   4. Start for every enabled component not started yet, in creation order (components made
+//      in steps 1-3 start here; ones made from step 4 on start in the next frame);
 //   5. fixed steps: as many as the accumulated time holds (capped), each calling FixedUpdate;
 //   6. Update for every enabled component, in creation order;
 //   7. timed sequences whose wait is over resume;
@@ -17,6 +18,8 @@
 //      components, then OnDestroy), children with their parents; handles to them read as gone.
 // A quit requested during a frame is carried out after it: OnApplicationQuit for every live
 // component, then the engine stops (Step does nothing more, Run returns).
+// An exception escaping a hook, a delayed call, a tween callback or posted work is logged as an
+// error and ends only that call; the frame goes on.
 //
 // Headless use (tests, tools):
 //     Engine engine;                          // no window, NullRenderer
