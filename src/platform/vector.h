@@ -145,8 +145,8 @@ struct TessellationOptions {
 // fills by editing `color` and `gradient` before building a sprite.
 struct Geometry {
     std::vector<Vector2> vertices;  // drawing units, y down, all transforms applied
-    std::vector<uint32_t> indices;  // triangles, three per triangle, into `vertices`; they never
-                                    // overlap (each point of the shape is covered once)
+    std::vector<uint32_t> indices;  // triangles, three per triangle, into `vertices`; they do not
+                                    // overlap (each point is covered once, up to rounding)
     Color color = Color::White();   // the solid fill colour (opacity in alpha); white for gradient
                                     // fills (the gradient's `opacity` holds the paint's opacity)
     bool hasGradient = false;       // the fill is `gradient`

@@ -19,6 +19,9 @@ constexpr double kClipperScale = 1024.0;
 constexpr double kInvClipperScale = 1.0 / kClipperScale;
 // Coordinates beyond this (drawing units) are not tessellated.
 constexpr double kMaxDrawingCoordinate = 1e8;
+// Outline points one scene may flatten to; a drawing beyond it is cut off there (bounded memory
+// on hostile files: long lines split by the step distance, huge curves).
+constexpr size_t kMaxFlattenedPoints = 20000000;
 
 Vector2 CubicPoint(Vector2 p0, const BezierSegment& s, float t) {
     const float u = 1.0f - t;
@@ -216,6 +219,7 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
     std::vector<Vector2> points;
     ClipperLib::Paths paths;
     int outOfRange = 0;
+    size_t flattenedPoints = 0;
     for (size_t index = 0; index < scene.shapes.size(); ++index) {
         const SvgShape& shape = scene.shapes[index];
         const bool hasFill = shape.fill.kind != Paint::Kind::None;
@@ -237,6 +241,12 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
         if (!inRange) {
             ++outOfRange;
             continue;
+        }
+        for (const auto& p : paths) flattenedPoints += p.size();
+        if (flattenedPoints > kMaxFlattenedPoints) {
+            Log::Error("Tessellation: the drawing flattens to more than " + std::to_string(kMaxFlattenedPoints) +
+                       " points; shapes from " + std::to_string(index) + " on are left out");
+            break;
         }
         if (hasFill) {
             Geometry g;
@@ -267,8 +277,11 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
             // Clipper has no bevel join: a round join with the coarsest arc tolerance (a quarter of
             // the half width) cuts corners of up to about 80 degrees with one straight edge.
             const bool bevel = shape.lineJoin == LineJoin::Bevel;
+            // Never finer than 1/500 of the half width: a huge stroke would otherwise get
+            // hundreds of thousands of points per round join.
             const double arcTolerance =
-                bevel ? delta * 0.25 : std::max(0.05, options.maxCordDeviation * 0.25) * kClipperScale;
+                bevel ? delta * 0.25
+                      : std::max({0.05 * kClipperScale, options.maxCordDeviation * 0.25 * kClipperScale, delta * 0.002});
             ClipperLib::ClipperOffset offset(std::max(2.0, static_cast<double>(shape.miterLimit)), arcTolerance);
             const ClipperLib::JoinType join =
                 shape.lineJoin == LineJoin::Miter ? ClipperLib::jtMiter : ClipperLib::jtRound;

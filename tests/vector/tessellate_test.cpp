@@ -206,6 +206,15 @@ TEST(VectorStrokes, JoinsFollowTheMiterLimit) {
     EXPECT_NEAR(miter - bevel, 50.0, 1.0);  // the cut-off corner triangle: half of 10 x 10
 }
 
+TEST(VectorStrokes, HugeWidthsStayCheap) {
+    // A stroke far wider than the drawing: round joins and caps with a bounded number of points.
+    const auto g = Tessellate("<path d=\"M0 0L100 0L100 100L0 100z\" fill=\"none\" stroke=\"#000\" "
+                              "stroke-width=\"1e8\" stroke-linejoin=\"round\"/>");
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_LT(g[0].vertices.size(), 5000u);
+    EXPECT_NEAR(g[0].unclippedBounds.width, 1e8f, 1e6f);
+}
+
 TEST(VectorFlattening, OptionsBoundTheSegments) {
     // A circle of radius 100: every vertex lies on it, and each chord obeys the limits.
     struct Case {
