@@ -51,22 +51,28 @@ void TriangulateRegion(const std::vector<std::vector<Point>>& rings, double outp
     for (size_t i = 0; i < edges.size(); ++i) byTop[i] = static_cast<int>(i);
     std::sort(byTop.begin(), byTop.end(), [&](int a, int b) { return edges[a].y0 < edges[b].y0; });
 
+    // Corners are shared down each edge: a trapezoid's top corner on an edge is the bottom corner
+    // of the one above it there.
+    std::vector<double> cornerY(edges.size(), std::nan(""));
+    std::vector<uint32_t> cornerVertex(edges.size(), 0);
+    auto corner = [&](int e, double y) {
+        if (cornerY[e] == y) return cornerVertex[e];
+        const auto v = static_cast<uint32_t>(vertices.size());
+        vertices.push_back({static_cast<float>(edges[e].XAt(y) * outputScale), static_cast<float>(y * outputScale)});
+        cornerY[e] = y;
+        cornerVertex[e] = v;
+        return v;
+    };
     auto emit = [&](const Trapezoid& t, double bottom) {
         const Edge& l = edges[t.left];
         const Edge& r = edges[t.right];
-        const Vector2 tl{static_cast<float>(l.XAt(t.top) * outputScale), static_cast<float>(t.top * outputScale)};
-        const Vector2 tr{static_cast<float>(r.XAt(t.top) * outputScale), tl.y};
-        const Vector2 bl{static_cast<float>(l.XAt(bottom) * outputScale), static_cast<float>(bottom * outputScale)};
-        const Vector2 br{static_cast<float>(r.XAt(bottom) * outputScale), bl.y};
-        if (tl.y == bl.y) return;
-        const auto base = static_cast<uint32_t>(vertices.size());
-        vertices.push_back(tl);
-        vertices.push_back(tr);
-        vertices.push_back(br);
-        vertices.push_back(bl);
-        if (tl.x != tr.x) indices.insert(indices.end(), {base, base + 1, base + 2});
-        if (bl.x != br.x) indices.insert(indices.end(), {base, base + 2, base + 3});
-        if (tl.x == tr.x && bl.x == br.x) vertices.resize(base);
+        const bool topWide = l.XAt(t.top) != r.XAt(t.top), bottomWide = l.XAt(bottom) != r.XAt(bottom);
+        if (!(topWide || bottomWide) || !(t.top < bottom)) return;
+        // Corners in order down each edge, so each edge's last corner is the one the next reuses.
+        const uint32_t tl = corner(t.left, t.top), bl = corner(t.left, bottom);
+        const uint32_t tr = corner(t.right, t.top), br = corner(t.right, bottom);
+        if (topWide) indices.insert(indices.end(), {tl, tr, br});
+        if (bottomWide) indices.insert(indices.end(), {tl, br, bl});
     };
 
     std::vector<int> active;
