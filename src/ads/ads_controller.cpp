@@ -132,7 +132,7 @@ void AdsController::UpdateBannerVisibility() {
 float AdsController::BannerSizeY() const {
     const float heightPixels = static_cast<float>(Screen::Height());
     float result = 0.0f;
-    // A screen without a height has no banner either (and 100 / 0 would make the result NaN).
+    // A screen without a height has no banner either (and 100 / 0 would make the result infinite).
     if (heightPixels > 0.0f) {
         const float s = Screen::Dpi() / 160.0f;
         const float h = heightPixels / s;
@@ -180,6 +180,9 @@ void AdsController::BannerAdLoadedEvent() {
     Log::Warning("BANNER LOADED");
     bannerLoaded = true;
     SVGController::bannerLoadedFlag = true;
+    // The network shows a banner as soon as it loads; a player who switched it off must not see it
+    // again at every start until they touch the settings toggle.
+    UpdateBannerVisibility();
 }
 
 void AdsController::BannerAdLoadFailedEvent(int code, const std::string& description) {

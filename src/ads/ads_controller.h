@@ -61,6 +61,7 @@ class AdsController : public Component {
     // The caller learns of success only through OnRewardEarned.
     void ShowRewardedVideo(const std::string& rewardedVideoPlacement);
     // After the banner has loaded: hides it when the player switched it off, else displays it.
+    // Also applied when the banner loads.
     void UpdateBannerVisibility();
 
     void Awake() override;

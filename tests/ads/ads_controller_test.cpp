@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ads_scene_fixture.h"
+#include "backends/desktop_ads/desktop_ad_network.h"
 #include "platform/log.h"
 
 namespace hueleaf {
@@ -172,11 +173,31 @@ TEST_F(AdsControllerTest, BannerLoadsOnceAndItsVisibilityFollowsThePlayerOnlyAft
     EXPECT_TRUE(log.Contains("BANNER LOADED"));
     EXPECT_TRUE(ads->BannerLoaded());
     EXPECT_TRUE(SVGController::bannerLoadedFlag);
+    EXPECT_EQ(network->hideBannerCalls, 1) << "loading applies the player's switch";
     ads->UpdateBannerVisibility();
-    EXPECT_EQ(network->hideBannerCalls, 1);
+    EXPECT_EQ(network->hideBannerCalls, 2);
     SaveManager::SetBannerDisabled(false);
     ads->UpdateBannerVisibility();
     EXPECT_EQ(network->displayBannerCalls, 1);
+}
+
+// A player who switched the banner off does not see it again when it loads at the next start.
+TEST_F(AdsControllerTest, ALoadedBannerShowsOnlyWhenThePlayerLeftItOn) {
+    for (const bool off : {true, false}) {
+        SaveManager::SetBannerDisabled(off);
+        DesktopAdSettings settings;
+        settings.fillRate = 1.0f;
+        settings.loadDelaySeconds = 0.5f;
+        auto desktop = std::make_shared<DesktopAdNetwork>(settings);
+        AdService::Install(desktop);
+        GameObject* object = GameObject::Create("Ads");
+        AdsController* ads = object->AddComponent<AdsController>();
+        engine->StepFrames(60, 1.0f / 60);
+        ASSERT_TRUE(ads->BannerLoaded()) << (off ? "off" : "on");
+        EXPECT_EQ(desktop->BannerShown(), !off) << (off ? "off" : "on");
+        Destroy(object);
+        engine->Step(0.0f);
+    }
 }
 
 TEST_F(AdsControllerTest, OneControllerLivesAcrossSceneLoadsAndOnlyWhileEnabledHearsTheService) {
