@@ -51,8 +51,9 @@ inline const char* DependencyStatusName(DependencyStatus status) {
 }
 
 enum class LastFetchStatus {
-    Success,  // the last fetch got a document
-    Failure,  // the last fetch failed (network, HTTP error, bad document) or was throttled
+    Success,  // the last fetch got a document, or was answered from the kept values within the
+              // minimum fetch interval
+    Failure,  // the last fetch failed (network, HTTP error, bad document)
     Pending,  // no fetch has finished in this run
 };
 
