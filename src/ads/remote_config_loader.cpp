@@ -32,9 +32,10 @@ std::optional<int32_t> RemoteConfigLoader::ParseInt32(const std::string& text) {
     const size_t end = text.find_last_not_of(" \t\r\n") + 1;
     const char* first = text.data() + begin;
     const char* last = text.data() + end;
+    // from_chars takes '-' but not '+'; "+-5" is no number.
     if (*first == '+') {
-        ++first;  // from_chars takes '-' but not '+'
-        if (first != last && *first == '-') return std::nullopt;  // "+-5" is no number
+        ++first;
+        if (first != last && *first == '-') return std::nullopt;
     }
     int32_t value = 0;
     const auto [stop, error] = std::from_chars(first, last, value);

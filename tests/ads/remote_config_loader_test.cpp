@@ -200,8 +200,7 @@ TEST(RemoteConfigParse, Int32Texts) {
     for (const Case& c : {Case{"20", 20}, Case{" -5 ", -5}, Case{"+7", 7}, Case{"2147483647", 2147483647},
                           Case{"2147483648", std::nullopt}, Case{"abc", std::nullopt},
                           Case{"12a", std::nullopt}, Case{"1.5", std::nullopt}, Case{"", std::nullopt},
-                          Case{"+", std::nullopt}, Case{"--1", std::nullopt},
-                          Case{"+-5", std::nullopt}}) {
+                          Case{"+", std::nullopt}, Case{"--1", std::nullopt}, Case{"+-5", std::nullopt}}) {
         EXPECT_EQ(RemoteConfigLoader::ParseInt32(c.text), c.value) << '"' << c.text << '"';
     }
 }
