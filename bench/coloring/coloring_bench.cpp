@@ -56,7 +56,10 @@ struct Scene {
         Application::Set(&app);
         FileManager::SetDataFolder("/tmp/hueleaf-coloring-bench");
         SaveManager::SetStore(std::make_shared<MemoryPreferenceStore>());
-        RegisterScenes(SceneSettings{.soundsFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/sounds"});
+        SceneSettings scenes;
+        scenes.soundsFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/sounds";
+        scenes.uiFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/ui";
+        RegisterScenes(scenes);
         engine = std::make_unique<Engine>(EngineSettings{}, &window);
         Open(svg);
     }

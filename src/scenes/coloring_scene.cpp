@@ -12,7 +12,9 @@
 //
 // Templates: Part (SpriteRenderer + ImagePart, with the Mask template: SpriteMask + MaskObject)
 // and ColorButton (face, fill circle, selection ring, ColorSelectionButton).
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "coloring/color_selection_button.h"
 #include "coloring/image_part.h"
@@ -22,6 +24,8 @@
 #include "engine/object.h"
 #include "engine/rendering.h"
 #include "engine/ui.h"
+#include "platform/log.h"
+#include "platform/vector.h"
 #include "scenes/row_layout.h"
 #include "scenes/scenes.h"
 #include "scenes/shapes.h"
@@ -37,13 +41,51 @@ constexpr float kPaletteHeight = 170.0f;        // inside the bottom seventh (18
 constexpr float kButtonSize = 100.0f;           // palette button face
 constexpr float kButtonCircle = 124.0f;         // its fill circle and selection ring
 
+// A sprite drawn from one of our UI art files, or a plain shape when the file is not there.
+// `drawn` tells whether the art (with its own colours) is used, so callers keep its colours.
+struct Art {
+    std::shared_ptr<const Sprite> sprite;
+    bool drawn = false;
+
+    // The tint to draw it with: white keeps the art's own colours; a plain shape takes `plain`.
+    Color Tint(Color plain) const { return drawn ? Color::White() : plain; }
+};
+
+Art LoadArt(const std::string& folder, const char* file, std::shared_ptr<const Sprite> fallback) {
+    if (folder.empty()) return {std::move(fallback), false};
+    const std::string path = folder + "/" + file;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    SvgImportResult imported = in ? ImportSvg(text.str()) : SvgImportResult{};
+    if (!imported.ok) {
+        Log::Warning("UI art " + path + " is missing or broken; a plain shape stands in");
+        return {std::move(fallback), false};
+    }
+    SpriteSettings settings;
+    settings.name = file;
+    return {BuildSprite(TessellateScene(imported.scene), settings), true};
+}
+
 struct Looks {
+    explicit Looks(const std::string& ui)
+        : face(LoadArt(ui, "palette_button_face.svg", disc)),
+          selection(LoadArt(ui, "selection_ring.svg", selectRing)),
+          progressTrack(LoadArt(ui, "progress_ring_track.svg", fillRing)),
+          topBar(LoadArt(ui, "top_bar.svg", nullptr)),
+          paletteBand(LoadArt(ui, "palette_background.svg", nullptr)),
+          back(LoadArt(ui, "icon_back.svg", disc)),
+          hint(LoadArt(ui, "icon_hint.svg", disc)),
+          share(LoadArt(ui, "icon_share.svg", nullptr)) {}
+
     Material white{"white", MaterialMode::SolidTint, Color::White()};
     Material gray{"highlight", MaterialMode::SolidTint, Color{0.72f, 0.72f, 0.72f, 1.0f}};
     Material normal{"normal", MaterialMode::VertexColors, Color::White()};
     std::shared_ptr<Sprite> disc = shapes::Disc(0.5f);
     std::shared_ptr<Sprite> fillRing = shapes::Ring(0.40f, 0.48f, 0.5f);
     std::shared_ptr<Sprite> selectRing = shapes::Ring(0.46f, 0.5f, 0.5f);
+    // Drawn art where there is some (assets/ui), else the shapes above or plain rectangles.
+    Art face, selection, progressTrack, topBar, paletteBand, back, hint, share;
 };
 
 RectTransform& Ui(GameObject* object) {
@@ -124,7 +166,7 @@ Template ButtonTemplate(const Looks& looks, const GameSounds& sounds) {
         "ColorButton",
         [looks, sounds](GameObject& root) {
             Ui(&root).sizeDelta = {kButtonSize, kButtonSize};
-            AddImage(&root, looks.disc, Color::White());
+            AddImage(&root, looks.face.sprite, Color::White());
             GameObject* fill = Place("Fill", &root.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {},
                                      {kButtonCircle, kButtonCircle});
             Image* fillImage = AddImage(fill, looks.fillRing, Color::White());
@@ -133,7 +175,8 @@ Template ButtonTemplate(const Looks& looks, const GameSounds& sounds) {
             fillImage->raycastTarget = false;
             GameObject* circle = Place("Circle", &root.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {},
                                        {kButtonCircle, kButtonCircle});
-            Image* ring = AddImage(circle, looks.selectRing, Color{0.2f, 0.2f, 0.2f, 1.0f});
+            Image* ring =
+                AddImage(circle, looks.selection.sprite, looks.selection.Tint({0.2f, 0.2f, 0.2f, 1.0f}));
             ring->raycastTarget = false;
             circle->SetActive(false);
 
@@ -153,7 +196,7 @@ Template ButtonTemplate(const Looks& looks, const GameSounds& sounds) {
 }  // namespace
 
 void BuildColoringScene(const SceneSettings& settings) {
-    const Looks looks;
+    const Looks looks(settings.uiFolder);
     const GameSounds sounds = GameSounds::Load(settings.soundsFolder);
 
     // ---- world
@@ -184,15 +227,16 @@ void BuildColoringScene(const SceneSettings& settings) {
 
     // Top bar: back, overall progress, hint button with its counter, debug fills.
     GameObject* topBar = Band("TopBar", &pageColoring->transform(), 1.0f, 1.0f, 0.0f, kTopBarHeight);
-    AddImage(topBar, nullptr, Color{1.0f, 1.0f, 1.0f, 0.92f});
+    AddImage(topBar, looks.topBar.sprite, looks.topBar.Tint({1.0f, 1.0f, 1.0f, 0.92f}));
     GameObject* back =
         Place("Back", &topBar->transform(), {0.0f, 0.5f}, {0.0f, 0.5f}, {24.0f, 0.0f}, {100.0f, 100.0f});
-    AddImage(back, looks.disc, Color{0.85f, 0.85f, 0.85f, 1.0f});
+    AddImage(back, looks.back.sprite, looks.back.Tint({0.85f, 0.85f, 0.85f, 1.0f}))->preserveAspect = true;
     Button* backButton = AddButton(back, [] {});
 
     GameObject* progress =
         Place("Progress", &topBar->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {110.0f, 110.0f});
-    AddImage(progress, looks.fillRing, Color{0.9f, 0.9f, 0.9f, 1.0f})->raycastTarget = false;
+    AddImage(progress, looks.progressTrack.sprite, looks.progressTrack.Tint({0.9f, 0.9f, 0.9f, 1.0f}))
+        ->raycastTarget = false;
     GameObject* progressFill =
         Place("Fill", &progress->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {110.0f, 110.0f});
     Image* filledCircle = AddImage(progressFill, looks.fillRing, Color{0.30f, 0.69f, 0.31f, 1.0f});
@@ -215,7 +259,8 @@ void BuildColoringScene(const SceneSettings& settings) {
     fillCircleAll->fillAmount = 0.0f;
     fillCircleAll->raycastTarget = false;
     GameObject* icon = Place("Icon", &hint->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {56.0f, 56.0f});
-    Image* fillIcon = AddImage(icon, looks.disc, Color{1.0f, 0.80f, 0.20f, 1.0f});
+    Image* fillIcon = AddImage(icon, looks.hint.sprite, looks.hint.Tint({1.0f, 0.80f, 0.20f, 1.0f}));
+    fillIcon->preserveAspect = true;
     fillIcon->raycastTarget = false;
     GameObject* remaining =
         Place("Remaining", &hint->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {100.0f, 40.0f});
@@ -240,7 +285,7 @@ void BuildColoringScene(const SceneSettings& settings) {
     // Palette: the panel starts below its place and slides up by 100 once the parts are built;
     // its content starts off to the right and slides in a second later.
     GameObject* palette = Band("Palette", &pageColoring->transform(), 0.0f, 0.0f, -100.0f, kPaletteHeight);
-    AddImage(palette, nullptr, Color{1.0f, 1.0f, 1.0f, 0.92f});
+    AddImage(palette, looks.paletteBand.sprite, looks.paletteBand.Tint({1.0f, 1.0f, 1.0f, 0.92f}));
     palette->AddComponent<RectMask2D>();
     GameObject* content = Place("Content", &palette->transform(), {0.0f, 0.5f}, {0.5f, 0.5f}, {2000.0f, 0.0f},
                                 {0.0f, kButtonCircle});
@@ -267,6 +312,15 @@ void BuildColoringScene(const SceneSettings& settings) {
     GameObject* share = Place("Share", &pageFinished->transform(), {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 300.0f},
                               {300.0f, 90.0f});
     AddImage(share, nullptr, Color{0.25f, 0.55f, 0.85f, 1.0f});
+    if (looks.share.drawn) {
+        for (GameObject* button : {shareHint, share}) {
+            GameObject* icon =
+                Place("Icon", &button->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {64.0f, 64.0f});
+            Image* image = AddImage(icon, looks.share.sprite, Color::White());
+            image->preserveAspect = true;
+            image->raycastTarget = false;
+        }
+    }
     GameObject* again = Place("ColorAgain", &pageFinished->transform(), {0.5f, 0.0f}, {1.0f, 0.0f},
                               {-20.0f, 180.0f}, {200.0f, 90.0f});
     AddImage(again, nullptr, Color{0.85f, 0.85f, 0.85f, 1.0f});
@@ -314,6 +368,7 @@ void BuildColoringScene(const SceneSettings& settings) {
     auto* main = controllers->AddComponent<MainController>();
     main->fillObjectButtonsCheat = cheats;
     main->bulbImage = fillIcon;
+    main->bulbSprites = {looks.hint.sprite};
     main->hintCountText = hintCountText;
     main->loadingObject = loading;
 

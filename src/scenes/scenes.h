@@ -14,6 +14,7 @@ namespace hueleaf {
 
 struct SceneSettings {
     std::string soundsFolder = "assets/sounds";  // where progress.wav, chime.wav and buzz.wav are
+    std::string uiFolder = "assets/ui";          // our UI art (assets/ui); empty: plain shapes drawn by code
     int colorsToFill = 3;                        // parts one hint colours; default 3
     int colorsToFillFast = 10;                   // parts the slow debug hint colours; default 10
     float colorFillDelay = 0.4f;                 // hint step delay, seconds; default 0.4

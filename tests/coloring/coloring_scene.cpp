@@ -40,7 +40,10 @@ void ColoringScene::SetUp() {
     SVGController::bannerLoadedFlag = false;
     SVGController::currentColor = Color::Clear();
 
-    RegisterScenes(SceneSettings{.soundsFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/sounds"});
+    SceneSettings scenes;
+    scenes.soundsFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/sounds";
+    scenes.uiFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/ui";
+    RegisterScenes(scenes);
     Restart();
 }
 
