@@ -265,4 +265,83 @@ int Tween::ActiveCount() {
     return n;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Tweens
+
+namespace {
+
+template <class F>
+void GuardTween(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        Log::Error(std::string("Tween callback threw: ") + e.what());
+    } catch (...) {
+        Log::Error("Tween callback threw an unknown exception");
+    }
+}
+
+}  // namespace
+
+uint64_t World::AddTween(TweenRecord record) {
+    record.id = nextTweenId_++;
+    record.createdFrame = frame_;
+    tweens_.push_back(std::move(record));
+    return tweens_.back().id;
+}
+
+World::TweenRecord* World::FindTween(uint64_t id) {
+    auto it = std::lower_bound(tweens_.begin(), tweens_.end(), id,
+                               [](const TweenRecord& t, uint64_t v) { return t.id < v; });
+    if (it == tweens_.end() || it->id != id || it->dead) return nullptr;
+    return &*it;
+}
+
+void World::FinishTween(size_t index) {
+    TweenRecord& t = tweens_[index];
+    if (t.dead) return;
+    t.dead = true;
+    const bool started = t.started;
+    t.started = true;
+    Tween::Channel channel = t.channel;  // callbacks may add tweens and move the list
+    std::function<void()> onComplete = t.onComplete;
+    if (!t.target.get()) return;
+    if (!started && channel.start) GuardTween(channel.start);
+    if (channel.finish) GuardTween(channel.finish);
+    if (onComplete) GuardTween(onComplete);
+}
+
+void World::RunTweens(float dt) {
+    const size_t n = tweens_.size();
+    for (size_t i = 0; i < n; ++i) {
+        TweenRecord& t = tweens_[i];
+        if (t.dead) continue;
+        if (!t.target.get()) {
+            t.dead = true;
+            continue;
+        }
+        if (t.delay > 0.0f) {
+            if (frame_ > t.createdFrame) t.delay -= dt;
+            if (t.delay > 1e-6f) continue;
+        }
+        if (!t.started) {
+            t.started = true;
+            if (t.channel.start) GuardTween(t.channel.start);
+            if (t.duration <= 0.0f) FinishTween(i);
+            continue;
+        }
+        t.elapsed += dt;
+        if (t.elapsed + detail::kTimeEpsilon >= t.duration) {
+            FinishTween(i);
+        } else if (t.channel.apply) {
+            const float eased = EvaluateEase(t.ease, static_cast<float>(t.elapsed / t.duration));
+            // Moved out and back (no copy, no allocation): the setter might add tweens.
+            auto apply = std::move(t.channel.apply);
+            GuardTween([&] { apply(eased); });
+            tweens_[i].channel.apply = std::move(apply);
+        }
+    }
+    std::erase_if(tweens_, [](const TweenRecord& t) { return t.dead; });
+}
+
 }  // namespace hueleaf

@@ -46,6 +46,12 @@ struct InputState {
 
 InputState& Input();
 
+// The registered builder of a scene, or null.
+const SceneManager::Builder* FindSceneBuilder(int index);
+
+// Floating time sums (0.1 + 0.2 ...) may fall a hair short of a due time that was meant to be hit.
+constexpr double kTimeEpsilon = 1e-7;
+
 }  // namespace detail
 
 class World {
