@@ -110,6 +110,8 @@ struct SvgScene {
     Rect viewBox;                  // the root's viewBox, or (0, 0, width, height) without one
     float width = 0.0f;            // the root's width and height in pixels (viewBox size if absent)
     float height = 0.0f;
+    bool stretchViewBox = false;   // preserveAspectRatio="none": a viewport stretches the viewBox;
+                                   // otherwise it is fitted whole and centred (xMidYMid meet)
 };
 
 // Import settings. The game always uses the defaults.

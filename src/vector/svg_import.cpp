@@ -317,6 +317,7 @@ private:
             }
         }
         scene_.viewBox = viewBox;
+        scene_.stretchViewBox = Trim(root.attribute("preserveAspectRatio").as_string()).starts_with("none");
         scene_.width = static_cast<float>(width);
         scene_.height = static_cast<float>(height);
         viewportW_ = viewBox.width > 0 ? viewBox.width : 100.0;

@@ -3,6 +3,8 @@
 //   hueleaf-svg info FILE.svg
 //   hueleaf-svg render FILE.svg OUT.png [--size WxH | --scale S] [--white] [--sprite]
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -148,10 +150,17 @@ int Render(const std::vector<std::string>& args) {
         }
         image = Texture(width, height);
         if (width > 0 && height > 0 && area.width > 0 && area.height > 0) {
-            // Sprite units -> drawing units (the pivot is the mesh's bounds centre) -> pixels.
+            // Sprite units -> drawing units (the pivot is the mesh's bounds centre) -> pixels, the
+            // viewBox fitted into the image as a browser does (whole and centred, unless the file
+            // asks for stretching).
             const Vector2 pivot = GeometryBounds(geometries).center();
-            const float sx = width / area.width, sy = height / area.height;
-            const Affine2D toPixel{{sx, 0, 0, -sy, (pivot.x - area.x) * sx, (pivot.y - area.y) * sy}};
+            float sx = width / area.width, sy = height / area.height, ox = 0.0f, oy = 0.0f;
+            if (!scene.stretchViewBox) {
+                sx = sy = std::min(sx, sy);
+                ox = (width - area.width * sx) * 0.5f;
+                oy = (height - area.height * sy) * 0.5f;
+            }
+            const Affine2D toPixel{{sx, 0, 0, -sy, (pivot.x - area.x) * sx + ox, (pivot.y - area.y) * sy + oy}};
             RasterizeSprite(*sprite, toPixel, Material{}, image);
         }
     }
