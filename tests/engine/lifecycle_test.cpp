@@ -493,6 +493,20 @@ TEST(EngineFrame, WorkPostedFromAnotherThreadRunsFirstInTheNextFrame) {
     j.clear();
     engine.Step(kFrame);
     EXPECT_THAT(j, ElementsAre("posted", "o.Start", "o.FixedUpdate", "o.Update"));
+
+    // Many threads at once: every item runs exactly once; work posted while draining waits.
+    int ran = 0;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) MainThread::Post([&] { ++ran; });
+        });
+    for (auto& w : workers) w.join();
+    MainThread::Post([&] { MainThread::Post([&] { ran += 1000; }); });
+    engine.Step(kFrame);
+    EXPECT_EQ(ran, 2000);
+    engine.Step(kFrame);
+    EXPECT_EQ(ran, 3000);
 }
 
 }  // namespace
