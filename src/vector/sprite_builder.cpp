@@ -48,7 +48,7 @@ public:
     }
 
     // Fills a table of 8-bit colours over offsets 0..1, for fast texel writes.
-    void FillTable(std::array<std::array<uint8_t, 4>, 256>& table) const {
+    void FillTable(std::array<std::array<uint8_t, 4>, 256>& table) {
         for (int i = 0; i < 256; ++i) {
             const Color c = WithOpacity(g_.stops.empty() ? Color::White() : StopColor(i / 255.0f));
             table[i] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
@@ -120,7 +120,7 @@ private:
     const GradientFill& g_;
     Affine2D inverse_;
     bool valid_ = false;
-    mutable std::array<uint8_t, 4> lastStop_{255, 255, 255, 255};
+    std::array<uint8_t, 4> lastStop_{255, 255, 255, 255};  // the colour of degenerate gradients
 };
 
 struct Tile {
@@ -161,7 +161,7 @@ std::shared_ptr<Texture> BuildAtlas(std::vector<Tile>& tiles, int resolution) {
     std::array<std::array<uint8_t, 4>, 256> table;
     for (const Tile& t : tiles) {
         const Rect& b = t.geometry->unclippedBounds;
-        const GradientSampler sampler(t.geometry->gradient);
+        GradientSampler sampler(t.geometry->gradient);
         sampler.FillTable(table);
         const float sx = b.width / t.width, sy = b.height / t.height;
         for (int j = -1; j <= t.height; ++j) {

@@ -79,7 +79,6 @@ struct CssRule {
 };
 
 bool HasClass(std::string_view classList, std::string_view cls) {
-    svg::Scanner s(classList);
     size_t pos = 0;
     while (pos < classList.size()) {
         while (pos < classList.size() && std::isspace(static_cast<unsigned char>(classList[pos]))) ++pos;
