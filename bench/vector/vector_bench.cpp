@@ -3,6 +3,7 @@
 //   import_tessellate  SVG text -> geometries (what the colouring scene's set-up does)
 //   render_2048        the tessellated drawing's sprite -> a 2048 x 2048 texture
 //   build_sprite       geometries -> one sprite (reported, not part of a target)
+//   build_part_sprites one sprite per geometry, as the colouring scene's parts (reported)
 // rsvg-convert's time is the whole process (start-up, parse, render, PNG write).
 // At the end: medians, our median over rsvg-convert's (target: at most 0.5 each), and the peak
 // heap in use while importing, tessellating and building the sprite, per 1,000 shapes.
@@ -111,6 +112,17 @@ void BuildSpriteBench(benchmark::State& state) {
     }
 }
 
+// One sprite per geometry, as the colouring scene builds its parts.
+void BuildPartSprites(benchmark::State& state) {
+    const auto& geometries = Data().geometries;
+    for (auto _ : state) {
+        for (const Geometry& g : geometries) {
+            auto sprite = BuildSprite(g, SpriteSettings{});
+            benchmark::DoNotOptimize(sprite.get());
+        }
+    }
+}
+
 void Render(benchmark::State& state) {
     const Sprite& sprite = *Data().sprite;
     for (auto _ : state) {
@@ -178,6 +190,7 @@ int main(int argc, char** argv) {
     const std::pair<const char*, void (*)(benchmark::State&)> benchmarks[] = {
         {"import_tessellate", ImportTessellate},
         {"build_sprite", BuildSpriteBench},
+        {"build_part_sprites", BuildPartSprites},
         {"render_2048", Render},
         {"rsvg-convert_2048", Peer}};
     for (const auto& [name, fn] : benchmarks) {
