@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -137,6 +138,21 @@ void ParallelFor(size_t count, Fn&& fn) {
     if (error) std::rethrow_exception(error);
 }
 
+// The tessellator's budget of outline points per drawing: a drawing that flattens to more is cut
+// off at the shape that crosses it, and the shapes after it are left out.
+constexpr size_t kTessellatorPointBudget = 20000000;
+
+// At least as many outline points as the tessellator flattens `scene` to: the start of every
+// contour and at most one point per sampling step along each segment (straight ones included).
+size_t FlattenedPointsAtMost(const SvgScene& scene, const TessellationOptions& options) {
+    const float step = std::clamp(options.samplingStepSize, 1e-3f, 1.0f);
+    const size_t perSegment = static_cast<size_t>(std::clamp(std::ceil(1.0f / step), 1.0f, 1000.0f));
+    size_t points = 0;
+    for (const SvgShape& shape : scene.shapes)
+        for (const Contour& contour : shape.contours) points += 1 + perSegment * contour.segments.size();
+    return points;
+}
+
 // The bounds of the vertices, in drawing units, as the sprite builder measures them.
 struct VertexBounds {
     bool any = false;
@@ -193,6 +209,15 @@ bool ImageBuilder::LoadSVG(const std::optional<std::string>& assetToLoad, const 
 
 std::vector<std::vector<Geometry>> ImageBuilder::TessellateRuns(SvgScene& scene,
                                                                 const TessellationOptions& options) {
+    // Each run would get the whole point budget to itself and keep shapes the drawing tessellated
+    // at once leaves out (and the memory the budget bounds). A drawing that might reach the budget
+    // is tessellated in one go, so its geometries stay the colouring scene's.
+    if (FlattenedPointsAtMost(scene, options) > kTessellatorPointBudget) {
+        std::vector<std::vector<Geometry>> whole(1);
+        whole[0] = TessellateScene(scene, options);
+        return whole;
+    }
+
     const size_t shapes = scene.shapes.size();
     const size_t runCount = (shapes + kShapesPerRun - 1) / kShapesPerRun;
     std::vector<SvgScene> parts(runCount);

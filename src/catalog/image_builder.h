@@ -71,8 +71,10 @@ class ImageBuilder {
                                  size_t firstIndex = 0);
 
     // The scene's geometries in runs of whole shapes (kShapesPerRun at most), tessellated on the
-    // worker threads. Joined in order they are exactly TessellateScene(scene, options). The
-    // shapes are borrowed while it runs and put back.
+    // worker threads. Joined in order they are exactly TessellateScene(scene, options). A drawing
+    // large enough to reach the tessellator's point budget per drawing comes as one run,
+    // tessellated at once, so that it is cut off where the colouring scene's is. The shapes are
+    // borrowed while it runs and put back.
     static std::vector<std::vector<Geometry>> TessellateRuns(SvgScene& scene,
                                                              const TessellationOptions& options);
     static constexpr size_t kShapesPerRun = 64;
