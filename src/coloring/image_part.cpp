@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "catalog/image_builder.h"
 #include "coloring/mask_object.h"
 #include "coloring/svg_controller.h"
 #include "platform/log.h"
@@ -73,16 +74,9 @@ void ImagePart::Init(const Geometry& geometry) {
     }
     image->material = start;
 
-    SpriteSettings settings;
-    settings.svgPixelsPerUnit = 1.0f;
-    settings.alignment = SpriteAlignment::Center;
-    settings.customPivot = {0.0f, 0.0f};
-    settings.gradientResolution = 128;
-    settings.flipYAxis = true;
-    std::shared_ptr<Sprite> sprite = BuildSprite(geometry, settings);
-
     gameObject().name = "Part_" + std::to_string(_index) + (isBlack ? "_black" : "");
-    sprite->name = gameObject().name;
+    // The thumbnails build their sprites with the same settings, so both draw a part alike.
+    std::shared_ptr<Sprite> sprite = BuildSprite(geometry, ColoringSpriteSettings(gameObject().name));
     image->sprite = sprite;
     image->sortingOrder = _sortingOrder;
 
