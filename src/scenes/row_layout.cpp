@@ -17,7 +17,12 @@ void RowLayout::Layout() {
         x += width + spacing;
         any = true;
     }
-    own->sizeDelta.x = (any ? x - spacing : x) + padding;
+    // After the first layout the row keeps its left edge where it is when its width changes (a
+    // button shrinking away or growing back), so the buttons left of the change stay in place.
+    const float width = (any ? x - spacing : x) + padding;
+    if (laidOut_) own->anchoredPosition.x += own->pivot.x * (width - own->sizeDelta.x);
+    own->sizeDelta.x = width;
+    laidOut_ = true;
 }
 
 }  // namespace hueleaf

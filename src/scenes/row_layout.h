@@ -1,6 +1,6 @@
 // RowLayout: places the active children of a UI object side by side, left to right, at their
-// current widths, and sizes the object to the row. Buttons that shrink away close the gap as
-// they shrink.
+// current widths, and sizes the object to the row; once placed, the row keeps its left edge.
+// Buttons that shrink away close the gap as they shrink.
 #pragma once
 
 #include "engine/object.h"
@@ -14,6 +14,9 @@ class RowLayout : public Component {
 
     void Update() override { Layout(); }
     void Layout();
+
+  private:
+    bool laidOut_ = false;  // the first layout places the row; later ones keep its left edge
 };
 
 }  // namespace hueleaf

@@ -122,6 +122,16 @@ TEST_F(ColoringPalette, ACompletionUpdateDuringTheShrinkChangesNothing) {
     EXPECT_FALSE(Red().IsInvoking("SetDisable"));
 }
 
+TEST_F(ColoringPalette, TheRowClosesAHiddenButtonsGapFromTheLeft) {
+    Seconds(0.5f);  // the row has slid in
+    const float left = Red().rectTransform->ScreenRect().xMin();
+    TapWorld(kOnlyA);
+    TapWorld(kOnlyB);
+    Seconds(kShrink + 0.1f);
+    ASSERT_FALSE(Red().gameObject().activeSelf());
+    EXPECT_NEAR(Blue().rectTransform->ScreenRect().xMin(), left, 0.5f) << "the next button takes its place";
+}
+
 TEST_F(ColoringPalette, TappingAButtonSelectsItsColour) {
     Buttons()[1]->gameObject().GetComponent<Button>()->Press();
     EXPECT_TRUE(SVGController::currentColor.ExactlyEquals(Blue().targetColor));
