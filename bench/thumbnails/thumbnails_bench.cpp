@@ -13,12 +13,12 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench_report.h"
 #include "catalog/coloring_item.h"
 #include "catalog/file_manager.h"
 #include "catalog/image_builder.h"
@@ -127,21 +127,6 @@ void Peer(benchmark::State& state, bool current) {
     }
 }
 
-// Keeps each benchmark's median wall time, to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> medians;  // name -> median real time, ms
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 template <class... Args>
 void Register(const char* name, void (*fn)(benchmark::State&, Args...), Args... args) {
     benchmark::RegisterBenchmark(name, fn, args...)
@@ -166,16 +151,16 @@ int main(int argc, char** argv) {
     Register("colored_full/hueleaf", Ours, false, 0);
     Register("colored_full/hueleaf_1thread", Ours, false, 1);
     Register("colored_full/rsvg-convert", Peer, false);
-    RatioReporter reporter;
+    bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* kind : {"current_fifth", "colored_full"}) {
-        const auto peer = reporter.medians.find(std::string(kind) + "/rsvg-convert");
-        if (peer == reporter.medians.end() || peer->second <= 0) continue;
+        const std::string peer = std::string(kind) + "/rsvg-convert";
         for (const char* variant : {"hueleaf", "hueleaf_1thread"}) {
-            const auto ours = reporter.medians.find(std::string(kind) + "/" + variant);
-            if (ours == reporter.medians.end()) continue;
+            const std::string ours = std::string(kind) + "/" + variant;
+            const auto ratio = reporter.Ratio(ours, peer);
+            if (!ratio) continue;
             std::printf("%s: %s %.1f ms, rsvg-convert %.1f ms, ratio %.2f (target <= 0.50)\n", kind, variant,
-                        ours->second, peer->second, ours->second / peer->second);
+                        *reporter.Median(ours), *reporter.Median(peer), *ratio);
         }
     }
     std::filesystem::remove_all(Shared().folder);
