@@ -137,6 +137,7 @@ int Main(int argc, char** argv) {
         Engine engine(engineSettings, adWindow ? &*adWindow : nullptr, adRenderer ? &*adRenderer : nullptr);
         SceneSettings sceneSettings;
         sceneSettings.soundsFolder = assets + "/sounds";
+        sceneSettings.uiFolder = assets + "/ui";
         RegisterScenes(sceneSettings);
         const bool picture = !settings.picture.empty() && OpenLocalPicture(settings.picture);
         SceneManager::LoadScene(picture ? kColoringSceneIndex : kMenuSceneIndex);

@@ -199,8 +199,11 @@ TEST_F(RenderTest, UiImagesDrawInScreenPixelsOverTheWorld) {
     icon.image.rect = {80, 80, 20, 10};
     icon.image.sprite = Quad({0, 0, 4, 2}, Color::White());
     icon.image.rotationDegrees = 90;
-    list.ui = {bar, fill, icon};
+    UiDraw away = bar;  // scrolled out of the frame: not drawn
+    away.image.rect.x = -200;
+    list.ui = {bar, fill, icon, away};
     const Frame f = RenderAndRead(list);
+    EXPECT_EQ(renderer->Stats().uiDrawn, 3);
 
     EXPECT_TRUE(Near(AtScreen(f, 50, 5), kBlue)) << AtScreen(f, 50, 5);
     EXPECT_TRUE(Near(AtScreen(f, 50, 15), kRed)) << AtScreen(f, 50, 15);

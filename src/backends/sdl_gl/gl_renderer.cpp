@@ -144,6 +144,18 @@ GLuint Upload(const Texture& texture) {
     return id;
 }
 
+// Whether a UI rect, turned about its centre, lies wholly outside a width x height frame (such as
+// palette buttons scrolled away): it is not drawn.
+bool OffScreen(const Rect& r, float rotationDegrees, int width, int height) {
+    // Turned, the rect stays inside the circle through its corners.
+    const float reach = rotationDegrees != 0.0f ? 0.5f * std::hypot(r.width, r.height) : 0.0f;
+    const Vector2 c = r.center();
+    const float halfW = rotationDegrees != 0.0f ? reach : r.width * 0.5f;
+    const float halfH = rotationDegrees != 0.0f ? reach : r.height * 0.5f;
+    return c.x + halfW < 0.0f || c.x - halfW > static_cast<float>(width) || c.y + halfH < 0.0f ||
+           c.y - halfH > static_cast<float>(height);
+}
+
 // Does this mask act on a masked sprite of sorting order `order`? A custom range includes both
 // ends: a reveal's mask with back s + 1 and front s + 2 acts on its copy at s + 1.
 bool MaskActsOn(const MaskDraw& mask, int order) {
@@ -503,6 +515,7 @@ void GlRenderer::DrawUi(const RenderList& list) {
             if (sprite.bounds.width <= 0 || sprite.bounds.height <= 0) continue;
             const Mesh* mesh = MeshFor(image.sprite ? image.sprite : unitQuad_);
             if (!mesh || !mesh->vao) continue;
+            if (OffScreen(image.rect, image.rotationDegrees, list.width, list.height)) continue;
             Rect target = image.rect;
             if (image.preserveAspect) {
                 const float scale =
@@ -530,6 +543,7 @@ void GlRenderer::DrawUi(const RenderList& list) {
                       : text.align == TextAlign::Right ? text.rect.xMax() - w
                                                        : text.rect.center().x - w * 0.5f;
             float y = text.rect.center().y - h * 0.5f;
+            if (OffScreen({x, y, w, h}, 0.0f, list.width, list.height)) continue;
             // Whole pixels keep the glyphs crisp.
             DrawState state;
             state.clip = Compose(screenToClip, ScaleOffset(w, h, std::round(x), std::round(y)));
