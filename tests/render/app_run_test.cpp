@@ -29,8 +29,8 @@ class RenderAppRun : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs hueleaf with `flags` (headless, fixed 0.05 s frames, its own data folder); the exit code.
-    int Run(const std::string& flags) {
-        const std::string command = std::string("'") + HUELEAF_EXECUTABLE +
+    int Run(const std::string& flags, const std::string& env = "") {
+        const std::string command = env + " '" + HUELEAF_EXECUTABLE +
                                     "' --headless --fixed-dt 0.05 --data-dir '" + (dir / "data").string() +
                                     "' " + flags + " > '" + (dir / "log.txt").string() + "' 2>&1";
         const int status = std::system(command.c_str());
@@ -111,6 +111,7 @@ TEST_F(RenderAppRun, ExitCodesTellFailures) {
         std::string flags;
         int code;
         std::string logged;
+        std::string env = "";
     };
     const std::vector<Case> cases = {
         {"--quit-after 0.2", 0, ""},
@@ -120,10 +121,14 @@ TEST_F(RenderAppRun, ExitCodesTellFailures) {
         {"--quit-after 0.2 --screenshot '5:" + File("late.png") + "'", 1, "before 5.000 s"},
         // A replayed quit ends the run like a closed window.
         {"--replay '" + File("quit.txt") + "'", 0, ""},
+        // No GPU: the game still runs headless, but a screenshot cannot be made.
+        {"--quit-after 0.2", 0, "no GPU", "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json"},
+        {"--quit-after 0.2 --screenshot '0.1:" + File("none.png") + "'", 1, "nothing was drawn",
+         "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json"},
     };
     std::ofstream(File("quit.txt")) << "0.3 quit\n";
     for (const Case& c : cases) {
-        EXPECT_EQ(Run(c.flags), c.code) << c.flags << "\n" << Log();
+        EXPECT_EQ(Run(c.flags, c.env), c.code) << c.flags << "\n" << Log();
         EXPECT_NE(Log().find(c.logged), std::string::npos) << c.flags << "\n" << Log();
     }
 }
