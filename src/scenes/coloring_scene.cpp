@@ -36,10 +36,15 @@ namespace hueleaf {
 namespace {
 
 constexpr Vector2 kReference{720.0f, 1280.0f};  // canvas units
-constexpr float kTopBarHeight = 150.0f;         // inside the top eighth (160)
-constexpr float kPaletteHeight = 170.0f;        // inside the bottom seventh (183) once slid in
-constexpr float kButtonSize = 100.0f;           // palette button face
-constexpr float kButtonCircle = 124.0f;         // its fill circle and selection ring
+// The palette slides in and out by this much and the top bar slides away by it at the finish, so
+// each is this tall and leaves the screen entirely when it moves away.
+constexpr float kBarTravel = SVGController::kPaletteRise;
+constexpr float kTopBarHeight = kBarTravel;   // inside the top eighth (160)
+constexpr float kPaletteHeight = kBarTravel;  // inside the bottom seventh (183) once slid in
+constexpr float kButtonSize = 80.0f;          // palette button face
+constexpr float kButtonCircle = 96.0f;        // its fill circle and selection ring, inside the panel
+constexpr float kTopButton = 84.0f;           // back and hint buttons
+constexpr float kTopRing = 92.0f;             // the overall progress ring
 
 // A sprite drawn from one of our UI art files, or a plain shape when the file is not there.
 // `drawn` tells whether the art (with its own colours) is used, so callers keep its colours.
@@ -228,17 +233,17 @@ void BuildColoringScene(const SceneSettings& settings) {
     // Top bar: back, overall progress, hint button with its counter, debug fills.
     GameObject* topBar = Band("TopBar", &pageColoring->transform(), 1.0f, 1.0f, 0.0f, kTopBarHeight);
     AddImage(topBar, looks.topBar.sprite, looks.topBar.Tint({1.0f, 1.0f, 1.0f, 0.92f}));
-    GameObject* back =
-        Place("Back", &topBar->transform(), {0.0f, 0.5f}, {0.0f, 0.5f}, {24.0f, 0.0f}, {100.0f, 100.0f});
+    GameObject* back = Place("Back", &topBar->transform(), {0.0f, 0.5f}, {0.0f, 0.5f}, {24.0f, 0.0f},
+                             {kTopButton, kTopButton});
     AddImage(back, looks.back.sprite, looks.back.Tint({0.85f, 0.85f, 0.85f, 1.0f}))->preserveAspect = true;
     Button* backButton = AddButton(back, [] {});
 
     GameObject* progress =
-        Place("Progress", &topBar->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {110.0f, 110.0f});
+        Place("Progress", &topBar->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {kTopRing, kTopRing});
     AddImage(progress, looks.progressTrack.sprite, looks.progressTrack.Tint({0.9f, 0.9f, 0.9f, 1.0f}))
         ->raycastTarget = false;
     GameObject* progressFill =
-        Place("Fill", &progress->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {110.0f, 110.0f});
+        Place("Fill", &progress->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {kTopRing, kTopRing});
     Image* filledCircle = AddImage(progressFill, looks.fillRing, Color{0.30f, 0.69f, 0.31f, 1.0f});
     filledCircle->type = ImageType::Filled;
     filledCircle->fillAmount = 0.0f;
@@ -249,16 +254,16 @@ void BuildColoringScene(const SceneSettings& settings) {
     filledText->text = "0%";
     filledText->raycastTarget = false;
 
-    GameObject* hint =
-        Place("Hint", &topBar->transform(), {1.0f, 0.5f}, {1.0f, 0.5f}, {-24.0f, 0.0f}, {100.0f, 100.0f});
+    GameObject* hint = Place("Hint", &topBar->transform(), {1.0f, 0.5f}, {1.0f, 0.5f}, {-24.0f, 0.0f},
+                             {kTopButton, kTopButton});
     Image* fillCircleAllButton = AddImage(hint, looks.disc, Color::White());
     GameObject* hintRing =
-        Place("Ring", &hint->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {100.0f, 100.0f});
+        Place("Ring", &hint->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {kTopButton, kTopButton});
     Image* fillCircleAll = AddImage(hintRing, looks.fillRing, Color::White());
     fillCircleAll->type = ImageType::Filled;
     fillCircleAll->fillAmount = 0.0f;
     fillCircleAll->raycastTarget = false;
-    GameObject* icon = Place("Icon", &hint->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {56.0f, 56.0f});
+    GameObject* icon = Place("Icon", &hint->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {48.0f, 48.0f});
     Image* fillIcon = AddImage(icon, looks.hint.sprite, looks.hint.Tint({1.0f, 0.80f, 0.20f, 1.0f}));
     fillIcon->preserveAspect = true;
     fillIcon->raycastTarget = false;
@@ -282,9 +287,10 @@ void BuildColoringScene(const SceneSettings& settings) {
         AddImage(b, looks.disc, Color{0.6f, 0.6f, 0.9f, 1.0f});
     }
 
-    // Palette: the panel starts below its place and slides up by 100 once the parts are built;
+    // Palette: the panel starts just below the screen and slides up into view once the parts are built;
     // its content starts off to the right and slides in a second later.
-    GameObject* palette = Band("Palette", &pageColoring->transform(), 0.0f, 0.0f, -100.0f, kPaletteHeight);
+    GameObject* palette =
+        Band("Palette", &pageColoring->transform(), 0.0f, 0.0f, -kBarTravel, kPaletteHeight);
     AddImage(palette, looks.paletteBand.sprite, looks.paletteBand.Tint({1.0f, 1.0f, 1.0f, 0.92f}));
     palette->AddComponent<RectMask2D>();
     GameObject* content = Place("Content", &palette->transform(), {0.0f, 0.5f}, {0.5f, 0.5f}, {2000.0f, 0.0f},

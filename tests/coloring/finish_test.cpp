@@ -38,6 +38,19 @@ TEST_F(ColoringFinish, TheRatingWindowOpensOnTheFourthNinthAndSoOnCompletion) {
     }
 }
 
+TEST_F(ColoringFinish, ThePaletteAndTheTopBarLeaveTheScreenAtTheFinish) {
+    Open(Fixture("taps.svg"));
+    const float h = static_cast<float>(window.height);
+    EXPECT_LE(Svg().paletteTransform->ScreenRect().yMax(), 0.5f) << "below the screen before the slide-in";
+    Seconds(1.1f);
+    EXPECT_GT(Svg().paletteTransform->ScreenRect().yMax(), 0.0f);
+    Svg()._FillNextForce_();
+    Seconds(1.0f + 2.3f + 0.1f);
+    ASSERT_TRUE(Svg().pageFinished->activeSelf());
+    EXPECT_LE(Svg().paletteTransform->ScreenRect().yMax(), 0.5f);
+    EXPECT_GE(Svg().buttonsTop->ScreenRect().yMin(), h - 0.5f);
+}
+
 TEST_F(ColoringFinish, TheFinishedPageOffersTheHintShareOnlyUntilTheHintWasReceived) {
     WriteProgress(std::vector<bool>(6, true));
     for (bool received : {false, true}) {
