@@ -12,7 +12,13 @@ constexpr Rgba kRed{255, 0, 0, 255};
 constexpr Rgba kGreen{0, 255, 0, 255};
 constexpr Rgba kBlue{0, 0, 255, 255};
 
-TEST_F(RenderTest, ReadFrameIsEmptyBeforeTheFirstRender) {
+TEST_F(RenderTest, NothingIsDrawnBeforeTheFirstFrameOrForAFrameTooLarge) {
+    EXPECT_EQ(renderer->ReadFrame().width, 0);
+    RenderList huge = List();
+    huge.width = 1 << 20;
+    Log::ScopedCapture log;
+    renderer->Render(huge);
+    EXPECT_TRUE(log.Contains("larger than the GPU"));
     EXPECT_EQ(renderer->ReadFrame().width, 0);
 }
 

@@ -200,6 +200,7 @@ bool GlRenderer::Init() {
     GLint maxSamples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     samples_ = std::max(1, std::min(settings_.samples, static_cast<int>(maxSamples)));
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize_);
     const Color white = Color::White();
     unitQuad_ = std::make_shared<Sprite>();
     unitQuad_->name = "unit quad";
@@ -559,6 +560,15 @@ void GlRenderer::Render(const RenderList& list) {
     stats_ = {};
     ++frame_;
     if (list.width <= 0 || list.height <= 0) return;
+    if (list.width > maxSize_ || list.height > maxSize_) {
+        if (!warnedSize_) {
+            Log::Warning("Renderer: a " + std::to_string(list.width) + "x" + std::to_string(list.height) +
+                         " frame is larger than the GPU's " + std::to_string(maxSize_) +
+                         " pixels; not drawn");
+            warnedSize_ = true;
+        }
+        return;
+    }
     EnsureTargets(list.width, list.height);
 
     glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);

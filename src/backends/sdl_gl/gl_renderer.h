@@ -110,6 +110,8 @@ class GlRenderer final : public IRenderer {
     GlProgram program_;
     Uniforms u_{};
     int samples_ = 1;
+    GLint maxSize_ = 0;  // largest frame side the GPU can draw, pixels
+    bool warnedSize_ = false;
     int width_ = 0, height_ = 0;
     Affine2D worldToClip_;
     GLuint msaaFbo_ = 0, msaaColor_ = 0, msaaDepthStencil_ = 0;
