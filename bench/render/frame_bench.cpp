@@ -10,11 +10,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "backends/sdl_gl/gl_renderer.h"
-#include "backends/sdl_gl/sdl_gl_window.h"
 #include "catalog/colorings_manager.h"
 #include "catalog/file_manager.h"
 #include "engine/engine.h"
+#include "offscreen_gl.h"
 #include "platform/log.h"
 #include "scenes/scenes.h"
 #include "vector/benchmark_drawing.h"
@@ -25,8 +24,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kParts = 10000;
-constexpr int kWidth = 720;
-constexpr int kHeight = 1280;
+constexpr int kWidth = OffscreenGl::kWidth;
+constexpr int kHeight = OffscreenGl::kHeight;
 constexpr float kFrame = 1.0f / 60.0f;
 
 // Forwards to the GPU renderer and keeps how long each Render call took.
@@ -75,21 +74,12 @@ void OpenPicture(Engine& engine) {
 }
 
 void BM_ColoringFrame(benchmark::State& state) {
-    Log::SetQuiet(true);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    WindowSettings ws;
-    ws.width = kWidth;
-    ws.height = kHeight;
-    ws.hidden = ws.offscreen = true;
-    ws.vsync = false;
-    auto window = SdlGlWindow::Create(ws);
-    RendererSettings rs;
-    rs.presentToWindow = false;
-    auto gl = window ? GlRenderer::Create(rs) : nullptr;
+    OffscreenGl offscreen;
+    GlRenderer* gl = offscreen.renderer.get();
     if (!gl) return state.SkipWithError("no GL ES 3 context");
     TimedRenderer renderer(*gl);
     {
-        Engine engine({}, window.get(), &renderer);
+        Engine engine({}, offscreen.window.get(), &renderer);
         OpenPicture(engine);
         std::vector<double> update, submit, raster;
         for (auto _ : state) {

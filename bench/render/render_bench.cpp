@@ -16,8 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "backends/sdl_gl/gl_renderer.h"
-#include "backends/sdl_gl/sdl_gl_window.h"
+#include "offscreen_gl.h"
 #include "platform/log.h"
 #include "platform/vector.h"
 #include "vector/benchmark_drawing.h"
@@ -26,12 +25,12 @@ namespace hueleaf {
 namespace {
 
 constexpr int kParts = 10000;
-constexpr int kWidth = 720;
-constexpr int kHeight = 1280;
+constexpr int kWidth = OffscreenGl::kWidth;
+constexpr int kHeight = OffscreenGl::kHeight;
 
 struct Scene {
-    std::unique_ptr<SdlGlWindow> window;
-    std::unique_ptr<GlRenderer> renderer;
+    OffscreenGl gl;
+    GlRenderer* renderer = nullptr;
     RenderList list;
     RenderList standIns;  // the same draws, one triangle per mesh
     size_t triangles = 0;
@@ -48,17 +47,7 @@ RenderList EmptyList() {
 Scene& Shared() {
     static Scene scene = [] {
         Scene s;
-        Log::SetQuiet(true);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        WindowSettings ws;
-        ws.width = kWidth;
-        ws.height = kHeight;
-        ws.hidden = ws.offscreen = true;
-        ws.vsync = false;
-        s.window = SdlGlWindow::Create(ws);
-        RendererSettings rs;
-        rs.presentToWindow = false;
-        if (s.window) s.renderer = GlRenderer::Create(rs);
+        s.renderer = s.gl.renderer.get();
         const SvgImportResult imported = ImportSvg(GenerateBenchmarkDrawing(kParts, 7));
         const std::vector<Geometry> shapes = TessellateScene(imported.scene);
         s.list = EmptyList();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "backends/sdl_gl/gl_vertex.h"
 #include "platform/log.h"
 
 namespace hueleaf {
@@ -88,18 +89,6 @@ constexpr int kModeSolidTint = 1;
 constexpr int kModeMask = 2;
 constexpr int kSweepEveryFrames = 120;
 constexpr GLuint kStateTextureUnit = 1;
-
-struct PackedVertex {
-    float x, y;
-    uint8_t r, g, b, a;
-    float u, v;
-    float textured;
-};
-static_assert(sizeof(PackedVertex) == 24);
-
-uint8_t ToByte(float c) {
-    return static_cast<uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f));
-}
 
 Color Multiply(Color a, Color b) {
     return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
@@ -282,36 +271,21 @@ const GlRenderer::Mesh* GlRenderer::MeshFor(const std::shared_ptr<const Sprite>&
     if (!valid) {
         Log::Warning("Renderer: sprite \"" + sprite->name + "\" has indices outside its vertices; not drawn");
     } else if (!sprite->indices.empty()) {
-        std::vector<PackedVertex> packed;
+        std::vector<GpuVertex> packed;
         packed.reserve(count);
-        for (const SpriteVertex& v : sprite->vertices) {
-            packed.push_back({v.position.x, v.position.y, ToByte(v.color.r), ToByte(v.color.g),
-                              ToByte(v.color.b), ToByte(v.color.a), v.uv.x, v.uv.y, v.textured});
-        }
+        for (const SpriteVertex& v : sprite->vertices) packed.push_back(PackVertex(v, v.uv, 0.0f));
         glGenVertexArrays(1, &mesh.vao);
         glBindVertexArray(mesh.vao);
         glGenBuffers(1, &mesh.vbo);
         glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(PackedVertex)),
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(GpuVertex)),
                      packed.data(), GL_STATIC_DRAW);
         glGenBuffers(1, &mesh.ibo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ibo);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                      static_cast<GLsizeiptr>(sprite->indices.size() * sizeof(uint32_t)),
                      sprite->indices.data(), GL_STATIC_DRAW);
-        const auto stride = static_cast<GLsizei>(sizeof(PackedVertex));
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(PackedVertex, x)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                              reinterpret_cast<void*>(offsetof(PackedVertex, r)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(PackedVertex, u)));
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(PackedVertex, textured)));
+        SetGpuVertexLayout();
         glBindVertexArray(0);
         mesh.indexCount = static_cast<GLsizei>(sprite->indices.size());
         stats_.verticesUploaded += count;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "backends/sdl_gl/gl_vertex.h"
 #include "platform/log.h"
 
 namespace hueleaf {
@@ -18,19 +19,6 @@ constexpr uint64_t kChunkEndMask = 127;  // about one chunk end every 128 sprite
 constexpr size_t kChunkMaxMembers = 2048;
 constexpr uint64_t kChunkKeepFrames = 300;
 constexpr int kModeSolidTint = 1;
-
-struct BatchVertex {
-    float x, y;
-    uint8_t r, g, b, a;
-    float u, v;
-    float textured;
-    float slot;
-};
-static_assert(sizeof(BatchVertex) == 28);
-
-uint8_t ToByte(float c) {
-    return static_cast<uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f));
-}
 
 // Scrambles an id so that chunk ends fall evenly whatever the ids' pattern.
 uint64_t Mix(uint64_t x) {
@@ -140,19 +128,9 @@ SpriteBatcher::Entry* SpriteBatcher::EntryFor(const Sprite& sprite,
         glBindVertexArray(arena.vao);
         glGenBuffers(1, &arena.vbo);
         glBindBuffer(GL_ARRAY_BUFFER, arena.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(arena.capacity) * sizeof(BatchVertex), nullptr,
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(arena.capacity) * sizeof(GpuVertex), nullptr,
                      GL_STATIC_DRAW);
-        const auto stride = static_cast<GLsizei>(sizeof(BatchVertex));
-        auto attribute = [stride](GLuint index, GLint size, GLenum type, GLboolean normalised,
-                                  size_t offset) {
-            glEnableVertexAttribArray(index);
-            glVertexAttribPointer(index, size, type, normalised, stride, reinterpret_cast<void*>(offset));
-        };
-        attribute(0, 2, GL_FLOAT, GL_FALSE, offsetof(BatchVertex, x));
-        attribute(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(BatchVertex, r));
-        attribute(2, 2, GL_FLOAT, GL_FALSE, offsetof(BatchVertex, u));
-        attribute(3, 1, GL_FLOAT, GL_FALSE, offsetof(BatchVertex, textured));
-        attribute(4, 1, GL_FLOAT, GL_FALSE, offsetof(BatchVertex, slot));
+        SetGpuVertexLayout();
         glBindVertexArray(0);
         arenas_.push_back(arena);
     }
@@ -160,17 +138,16 @@ SpriteBatcher::Entry* SpriteBatcher::EntryFor(const Sprite& sprite,
     entry.arena = static_cast<int>(arenas_.size() - 1);
     entry.baseVertex = arena.used;
     entry.slot = AllocateSlot();
-    std::vector<BatchVertex> packed;
+    std::vector<GpuVertex> packed;
     packed.reserve(count);
     for (const SpriteVertex& v : sprite.vertices) {
         Vector2 uv = v.uv;
         if (tile) uv = {tile->u0 + v.uv.x * tile->du, tile->v0 + v.uv.y * tile->dv};
-        packed.push_back({v.position.x, v.position.y, ToByte(v.color.r), ToByte(v.color.g), ToByte(v.color.b),
-                          ToByte(v.color.a), uv.x, uv.y, v.textured, static_cast<float>(entry.slot)});
+        packed.push_back(PackVertex(v, uv, static_cast<float>(entry.slot)));
     }
     glBindBuffer(GL_ARRAY_BUFFER, arena.vbo);
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(arena.used) * sizeof(BatchVertex),
-                    static_cast<GLsizeiptr>(packed.size() * sizeof(BatchVertex)), packed.data());
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(arena.used) * sizeof(GpuVertex),
+                    static_cast<GLsizeiptr>(packed.size() * sizeof(GpuVertex)), packed.data());
     arena.used += vertices;
     ++arena.liveEntries;
     stats_.verticesUploaded += count;

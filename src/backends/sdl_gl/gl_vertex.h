@@ -1,0 +1,55 @@
+// The vertex layout every sprite mesh has on the GPU, for single draws and batches alike.
+#pragma once
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/graphics.h"
+
+namespace hueleaf {
+
+struct GpuVertex {
+    float x, y;          // mesh units
+    uint8_t r, g, b, a;  // fill colour
+    float u, v;          // texture coordinates
+    float textured;      // 1: the texture supplies the colour
+    float slot;          // batches: where the sprite's state lives; 0 for single draws
+};
+static_assert(sizeof(GpuVertex) == 28);
+
+inline uint8_t ColorByte(float c) {
+    return static_cast<uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f));
+}
+
+inline GpuVertex PackVertex(const SpriteVertex& v, Vector2 uv, float slot) {
+    return {v.position.x,
+            v.position.y,
+            ColorByte(v.color.r),
+            ColorByte(v.color.g),
+            ColorByte(v.color.b),
+            ColorByte(v.color.a),
+            uv.x,
+            uv.y,
+            v.textured,
+            slot};
+}
+
+// Points attributes 0..4 of the bound vertex array at the bound GL_ARRAY_BUFFER of GpuVertex.
+inline void SetGpuVertexLayout() {
+    const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
+    auto attribute = [stride](GLuint index, GLint size, GLenum type, GLboolean normalised, size_t offset) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, size, type, normalised, stride, reinterpret_cast<void*>(offset));
+    };
+    attribute(0, 2, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, x));
+    attribute(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(GpuVertex, r));
+    attribute(2, 2, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, u));
+    attribute(3, 1, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, textured));
+    attribute(4, 1, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, slot));
+}
+
+}  // namespace hueleaf
