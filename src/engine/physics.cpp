@@ -35,13 +35,17 @@ bool BoxCollider2D::OverlapsCircle(Vector2 centre, float radius) const {
     Vector2 c[4];
     WorldCorners(c);
     // Inside the parallelogram: the same side of every edge (either winding, for mirrored scales).
-    bool allPositive = true, allNegative = true;
-    for (int i = 0; i < 4; ++i) {
-        const float s = Cross(c[i], c[(i + 1) % 4], centre);
-        allPositive = allPositive && s >= 0.0f;
-        allNegative = allNegative && s <= 0.0f;
+    // A box of zero size or scale is a segment or a point with no inside (every point would lie on
+    // the same side of its edges): only the distance to its edges counts.
+    if (Cross(c[0], c[1], c[3]) != 0.0f) {
+        bool allPositive = true, allNegative = true;
+        for (int i = 0; i < 4; ++i) {
+            const float s = Cross(c[i], c[(i + 1) % 4], centre);
+            allPositive = allPositive && s >= 0.0f;
+            allNegative = allNegative && s <= 0.0f;
+        }
+        if (allPositive || allNegative) return true;
     }
-    if (allPositive || allNegative) return true;
     const float r2 = radius * radius;
     for (int i = 0; i < 4; ++i)
         if (SqrDistanceToSegment(centre, c[i], c[(i + 1) % 4]) <= r2) return true;

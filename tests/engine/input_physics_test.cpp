@@ -133,6 +133,36 @@ TEST(EnginePhysics, CircleOverlapReportsHitsInCreationOrderWithTransforms) {
     EXPECT_EQ(Physics2D::OverlapPoint({-2, 0}), nullptr);
 }
 
+TEST(EnginePhysics, ABoxSquashedToASegmentOrAPointIsHitOnlyNearIt) {
+    // A part whose shape has empty bounds, or a box scaled to nothing, has no inside: it must not
+    // catch taps far away (nor along the line it lies on).
+    Engine engine;
+    GameObject* o = GameObject::Create("flat");
+    auto* box = o->AddComponent<BoxCollider2D>();
+    struct Case {
+        Vector2 size;
+        Vector3 scale;
+        Vector2 centre;
+        float radius;
+        bool hit;
+    };
+    const Case cases[] = {
+        {{0, 0}, {1, 1, 1}, {500, 500}, 1.0f, false},  // a point
+        {{0, 0}, {1, 1, 1}, {0.5f, 0}, 0.5f, true},
+        {{1, 1}, {0, 0, 1}, {500, 500}, 1.0f, false},  // scaled to a point
+        {{1, 1}, {1, 0, 1}, {500, 0}, 1.0f, false},    // a segment from -0.5 to 0.5 on y = 0
+        {{1, 1}, {1, 0, 1}, {0.2f, 0.5f}, 0.6f, true},
+        {{1, 1}, {1, 0, 1}, {0.2f, 0.5f}, 0.4f, false},
+    };
+    for (const Case& c : cases) {
+        box->size = c.size;
+        o->transform().localScale = c.scale;
+        EXPECT_EQ(Physics2D::OverlapCircleAll(c.centre, c.radius).size(), c.hit ? 1u : 0u)
+            << "size " << c.size.x << "x" << c.size.y << " scale " << c.scale.x << "x" << c.scale.y << " at "
+            << c.centre.x << "," << c.centre.y << " r " << c.radius;
+    }
+}
+
 TEST(EngineColor, EqualityIsSquaredDistanceBelowTheFloatThresholdAndExactMatchIsExact) {
     const Color base(0.5f, 0.25f, 0.75f, 1.0f);
     // A difference d on one component gives a squared distance of about d * d.
