@@ -149,7 +149,6 @@ void World::CollectDoomed(GameObject& o, std::vector<GameObject*>& out) {
 }
 
 void World::PropagateActive(GameObject& root, bool active) {
-    if (active && deferring()) return;  // the build's end runs the hooks
     std::vector<GameObject*> subtree;
     CollectActiveSubtree(root, true, subtree);
     for (GameObject* o : subtree) {
@@ -158,6 +157,9 @@ void World::PropagateActive(GameObject& root, bool active) {
         for (size_t i = 0; i < o->components_.size(); ++i) {
             Component* c = o->components_[i].get();
             if (active) {
+                // Components added during a build get their hooks when it ends; older ones (a kept
+                // object shown again by the new scene) are activated now, as at any other time.
+                if (deferring() && c->order_ >= deferStartOrder_) continue;
                 AwakeAndEnable(c);
             } else {
                 StopSequences(c);
@@ -168,7 +170,10 @@ void World::PropagateActive(GameObject& root, bool active) {
 }
 
 void World::BeginDeferred() {
-    if (deferDepth_++ == 0) deferStart_ = components_.size();
+    if (deferDepth_++ == 0) {
+        deferStart_ = components_.size();
+        deferStartOrder_ = nextOrder_;
+    }
 }
 
 void World::EndDeferred() {
@@ -217,6 +222,16 @@ void World::DestroyMarked() {
         // each object is collected once.
         std::vector<GameObject*> doomed;
         for (GameObject* root : roots) CollectDoomed(*root, doomed);
+        // Marking flagged whole subtrees; an object moved out from under a doomed parent since
+        // then is no longer its child and lives on.
+        for (const auto& o : objects_) {
+            if (!o->marked_ || o->destroyed_) continue;
+            o->marked_ = false;
+            for (auto& c : o->components_) {
+                c->marked_ = false;
+                if (c->live_ && !c->started_) awaitingStart_.push_back(c.get());  // skipped while marked
+            }
+        }
         std::vector<Component*> doomedComponents;
         for (GameObject* o : doomed)
             for (auto& c : o->components_) doomedComponents.push_back(c.get());

@@ -206,7 +206,8 @@ class World {
     std::vector<Component*> startBatch_;
     uint64_t nextOrder_ = 1;
     int deferDepth_ = 0;
-    size_t deferStart_ = 0;
+    size_t deferStart_ = 0;         // the first component added during the outermost build
+    uint64_t deferStartOrder_ = 0;  // the creation order at its start
 
     std::vector<GameObject*> markedObjects_;
     std::vector<Component*> markedComponents_;

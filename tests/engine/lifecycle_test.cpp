@@ -176,6 +176,23 @@ TEST(EngineDestroy, AChildDestroyedWithItsParentInTheSameFrameGoesOnce) {
     EXPECT_EQ(engine.objectCount(), 0);
 }
 
+TEST(EngineDestroy, AChildMovedOutFromUnderItsDoomedParentLivesOn) {
+    Journal j;
+    Engine engine;
+    GameObject* parent = GameObject::Create("parent");
+    GameObject* child = GameObject::Create("child", &parent->transform());
+    GameObject* grandchild = GameObject::Create("grandchild", &child->transform());
+    grandchild->AddComponent<Recorder>(&j, "g");
+    Destroy(parent);
+    child->transform().SetParent(nullptr);
+    engine.Step(kFrame);
+    j.clear();
+    engine.Step(kFrame);
+    EXPECT_EQ(engine.objectCount(), 2);
+    EXPECT_THAT(j, ElementsAre("g.Start", "g.FixedUpdate", "g.Update"));  // held back while doomed
+    EXPECT_EQ(FindObjectsOfType<Recorder>().size(), 1u);
+}
+
 TEST(EngineDestroy, WithADelayHappensAtTheEndOfTheFirstFrameAtOrAfterIt) {
     Journal j;
     Engine engine;
@@ -322,6 +339,36 @@ TEST(EngineScene, BuildWiresReferencesBeforeCreationHooks) {
     engine.Step(kFrame);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->seen, "later");
+}
+
+TEST(EngineScene, ABuildActivatingAKeptObjectRunsItsHooksAtOnce) {
+    // Kept objects hidden in the old scene: one that ran before, one that never did. The new
+    // scene shows both; their components must come alive like any activation, not wait for
+    // the build's own creation hooks (which only cover what the build made).
+    Journal j;
+    Engine engine;
+    GameObject* shown = GameObject::Create("shown");
+    Recorder* ran = shown->AddComponent<Recorder>(&j, "ran");
+    ran->recordUpdates = false;
+    shown->SetActive(false);
+    GameObject* fresh = GameObject::Create("fresh");
+    fresh->SetActive(false);
+    Recorder* never = fresh->AddComponent<Recorder>(&j, "never");
+    never->recordUpdates = false;
+    DontDestroyOnLoad(shown);
+    DontDestroyOnLoad(fresh);
+    SceneManager::Register(4, [&] {
+        GameObject::Create("page")->AddComponent<Recorder>(&j, "page")->recordUpdates = false;
+        shown->SetActive(true);
+        fresh->SetActive(true);
+    });
+    SceneManager::LoadScene(4);
+    j.clear();
+    engine.Step(kFrame);
+    EXPECT_THAT(j, ElementsAre("ran.OnEnable", "never.Awake", "never.OnEnable", "page.Awake", "page.OnEnable",
+                               "ran.Start", "never.Start", "page.Start"));
+    EXPECT_TRUE(ran->isActiveAndEnabled());
+    EXPECT_TRUE(never->isActiveAndEnabled());
 }
 
 TEST(EngineScene, UnknownIndexIsLoggedAndChangesNothing) {
