@@ -64,27 +64,51 @@ TEST_F(RenderTest, WorldTransformPlacesTheSpriteAndRotates) {
 }
 
 TEST_F(RenderTest, GradientTextureShowsAcrossTheSpriteAndTintMultiplies) {
-    auto gradient = std::make_shared<Texture>(2, 1);
-    gradient->rgba = {255, 0, 0, 255, 0, 0, 255, 255};  // red then blue
-    auto sprite = Quad({-40, -10, 80, 20}, Color::White());
-    for (auto& v : sprite->vertices) {
-        v.textured = 1;
-        v.uv = {v.position.x < 0 ? 0.25f : 0.75f, 0.5f};
-    }
-    sprite->texture = gradient;
-    RenderList list = List();
-    list.sprites.push_back(Draw(sprite));
-    Frame f = RenderAndRead(list);
-    const Rgba left = At(f, -39, 0), middle = At(f, 0, 0), right = At(f, 39, 0);
-    EXPECT_TRUE(Near(left, kRed, 8)) << left;
-    EXPECT_TRUE(Near(right, kBlue, 8)) << right;
-    EXPECT_TRUE(middle.r > 90 && middle.r < 165 && middle.b > 90 && middle.b < 165) << middle;
+    // A gradient tile (batched through the atlas) and a texture too wide for the atlas (drawn alone).
+    for (const int width : {2, 1500}) {
+        auto gradient = std::make_shared<Texture>(width, 1);
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = gradient->Pixel(x, 0);
+            const bool red = x < width / 2;
+            p[0] = red ? 255 : 0;
+            p[2] = red ? 0 : 255;
+            p[3] = 255;
+        }
+        auto sprite = Quad({-40, -10, 80, 20}, Color::White());
+        for (auto& v : sprite->vertices) {
+            v.textured = 1;
+            v.uv = {v.position.x < 0 ? 0.25f : 0.75f, 0.5f};
+        }
+        sprite->texture = gradient;
+        RenderList list = List();
+        list.sprites.push_back(Draw(sprite));
+        Frame f = RenderAndRead(list);
+        const Rgba left = At(f, -39, 0), middle = At(f, 0, 0), right = At(f, 39, 0);
+        EXPECT_TRUE(Near(left, kRed, 8)) << width << " " << left;
+        EXPECT_TRUE(Near(right, kBlue, 8)) << width << " " << right;
+        if (width == 2)
+            EXPECT_TRUE(middle.r > 90 && middle.r < 165 && middle.b > 90 && middle.b < 165) << middle;
 
-    // The highlight look of an uncoloured gradient part: SolidTint ignores the gradient.
-    list.sprites[0].material = {"gray", MaterialMode::SolidTint, Color{0.5f, 0.5f, 0.5f}};
-    f = RenderAndRead(list);
-    EXPECT_TRUE(Near(At(f, -39, 0), Rgba{128, 128, 128, 255})) << At(f, -39, 0);
-    EXPECT_TRUE(Near(At(f, 39, 0), Rgba{128, 128, 128, 255})) << At(f, 39, 0);
+        // The highlight look of an uncoloured gradient part: SolidTint ignores the gradient.
+        list.sprites[0].material = {"gray", MaterialMode::SolidTint, Color{0.5f, 0.5f, 0.5f}};
+        f = RenderAndRead(list);
+        EXPECT_TRUE(Near(At(f, -39, 0), Rgba{128, 128, 128, 255})) << width << " " << At(f, -39, 0);
+        EXPECT_TRUE(Near(At(f, 39, 0), Rgba{128, 128, 128, 255})) << width << " " << At(f, 39, 0);
+    }
+}
+
+TEST_F(RenderTest, OneSpriteDrawnTwiceInAFrameKeepsBothLooks) {
+    // A sprite's batch slot holds one state per frame: the second draw must keep its own.
+    auto square = Quad({-10, -10, 20, 20}, Color::White());
+    RenderList list = List();
+    SpriteDraw left = Draw(square, 0, MaterialMode::SolidTint, Color{1, 0, 0});
+    left.world.m[4] = -25;
+    SpriteDraw right = Draw(square, 1, MaterialMode::SolidTint, Color{0, 0, 1});
+    right.world.m[4] = 25;
+    list.sprites = {left, right};
+    const Frame f = RenderAndRead(list);
+    EXPECT_TRUE(Near(At(f, -25, 0), kRed)) << At(f, -25, 0);
+    EXPECT_TRUE(Near(At(f, 25, 0), kBlue)) << At(f, 25, 0);
 }
 
 // Two parts as the colouring scene draws them mid-reveal: each part (order s) under its coloured
