@@ -86,8 +86,9 @@ TEST_F(RenderTest, GradientTextureShowsAcrossTheSpriteAndTintMultiplies) {
         const Rgba left = At(f, -39, 0), middle = At(f, 0, 0), right = At(f, 39, 0);
         EXPECT_TRUE(Near(left, kRed, 8)) << width << " " << left;
         EXPECT_TRUE(Near(right, kBlue, 8)) << width << " " << right;
-        if (width == 2)
+        if (width == 2) {  // the tile's two texels blend across the middle
             EXPECT_TRUE(middle.r > 90 && middle.r < 165 && middle.b > 90 && middle.b < 165) << middle;
+        }
 
         // The highlight look of an uncoloured gradient part: SolidTint ignores the gradient.
         list.sprites[0].material = {"gray", MaterialMode::SolidTint, Color{0.5f, 0.5f, 0.5f}};
