@@ -4,7 +4,7 @@
 // of the part drawn in its coloured look; after 0.9 s the part itself takes that look and the
 // copy and the mask go. With s the part's sorting order (parts are 3 apart):
 //
-//   the part s,  its copy s + 1,  the mask's range (s + 1, s + 2]
+//   the part s,  its copy s + 1,  the mask's range back s + 1 to front s + 2, both included
 //
 // so a mask acts on its own part's copy and on nothing of any other part.
 #pragma once
