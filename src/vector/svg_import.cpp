@@ -295,25 +295,10 @@ private:
         if (auto w = svg::ParseLength(root.attribute("width").as_string(), 0, dpi_, 16, check)) width = *w;
         if (auto h = svg::ParseLength(root.attribute("height").as_string(), 0, dpi_, 16, check)) height = *h;
         Rect viewBox{0, 0, static_cast<float>(width), static_cast<float>(height)};
-        if (const char* vb = root.attribute("viewBox").as_string(nullptr)) {
-            svg::Scanner s(vb);
-            std::array<double, 4> v{};
-            bool ok = true;
-            for (double& x : v) {
-                s.SkipSeparator();
-                auto n = s.Number();
-                if (!n) {
-                    ok = false;
-                    break;
-                }
-                x = check.Checked(*n);
-            }
-            if (ok && v[2] > 0 && v[3] > 0) {
-                viewBox = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
-                           static_cast<float>(v[3])};
-                if (width <= 0) width = v[2];
-                if (height <= 0) height = v[3];
-            }
+        if (auto box = ViewBox(root)) {
+            viewBox = *box;
+            if (width <= 0) width = box->width;
+            if (height <= 0) height = box->height;
         }
         scene_.viewBox = viewBox;
         scene_.stretchViewBox = Trim(root.attribute("preserveAspectRatio").as_string()).starts_with("none");
@@ -468,9 +453,13 @@ private:
         ApplyInherited(decls, style);
         Affine2D transform = ElementTransform(node, parentTransform);
         if (name == "svg") {
-            // A nested viewport: placed at its x, y; its own viewBox scaling is not applied.
-            transform = svg::Multiply(transform, svg::Translation(static_cast<float>(Length(node, "x", viewportW_)),
-                                                                  static_cast<float>(Length(node, "y", viewportH_))));
+            // A nested viewport: its x, y, width and height (100% by default) in the parent's
+            // units, its viewBox fitted into them; percentages inside refer to it.
+            const double x = Length(node, "x", viewportW_), y = Length(node, "y", viewportH_);
+            const double w = Length(node, "width", viewportW_, viewportW_);
+            const double h = Length(node, "height", viewportH_, viewportH_);
+            if (w <= 0 || h <= 0) return;  // a zero-sized viewport shows nothing
+            return VisitViewport(node, style, transform, x, y, w, h, depth);
         }
         if (container) return VisitChildren(node, style, transform, depth);
         if (name == "use") return VisitUse(node, style, transform, depth);
@@ -490,17 +479,64 @@ private:
             transform, svg::Translation(static_cast<float>(Length(node, "x", viewportW_)),
                                         static_cast<float>(Length(node, "y", viewportH_))));
         useStack_.push_back(target);
-        if (LocalName(target) == "symbol") {
+        const std::string_view targetName = LocalName(target);
+        if (targetName == "symbol" || targetName == "svg") {
             const Declarations decls = Cascade(target);
             if (decls[Prop::Display] != "none") {
                 Style symbolStyle = style;
                 ApplyInherited(decls, symbolStyle);
-                VisitChildren(target, symbolStyle, ElementTransform(target, placed), depth + 1);
+                // The viewport: the use's width and height, else the target's own, else 100%.
+                auto size = [&](const char* attr, double base) {
+                    if (node.attribute(attr)) return Length(node, attr, base);
+                    return Length(target, attr, base, base);
+                };
+                const double w = size("width", viewportW_), h = size("height", viewportH_);
+                // An svg target is placed at its own x, y inside the use's offset.
+                const double x = targetName == "svg" ? Length(target, "x", viewportW_) : 0.0;
+                const double y = targetName == "svg" ? Length(target, "y", viewportH_) : 0.0;
+                if (w > 0 && h > 0)
+                    VisitViewport(target, symbolStyle, ElementTransform(target, placed), x, y, w, h, depth + 1);
             }
         } else {
             Visit(target, style, placed, depth + 1);
         }
         useStack_.pop_back();
+    }
+
+    // The children of a nested <svg> or of a <symbol> drawn through <use>: the element's viewBox
+    // (if any) fitted into the viewport (x, y, w, h) by its preserveAspectRatio. Nothing is
+    // clipped to the viewport.
+    void VisitViewport(const pugi::xml_node& node, const Style& style, const Affine2D& transform, double x, double y,
+                       double w, double h, int depth) {
+        Affine2D placed = svg::Multiply(transform, svg::Translation(static_cast<float>(x), static_cast<float>(y)));
+        const double savedW = viewportW_, savedH = viewportH_;
+        viewportW_ = w;
+        viewportH_ = h;
+        if (auto box = ViewBox(node)) {
+            placed = svg::Multiply(placed, svg::ViewBoxTransform(*box, w, h, node.attribute("preserveAspectRatio").as_string()));
+            viewportW_ = box->width;
+            viewportH_ = box->height;
+        }
+        VisitChildren(node, style, placed, depth);
+        viewportW_ = savedW;
+        viewportH_ = savedH;
+    }
+
+    // A viewBox attribute with a positive size; nothing when absent or invalid.
+    std::optional<Rect> ViewBox(const pugi::xml_node& node) {
+        const char* vb = node.attribute("viewBox").as_string(nullptr);
+        if (!vb) return std::nullopt;
+        svg::Scanner s(vb);
+        std::array<double, 4> v{};
+        for (double& x : v) {
+            s.SkipSeparator();
+            auto n = s.Number();
+            if (!n) return std::nullopt;
+            x = check_.Checked(*n);
+        }
+        if (!(v[2] > 0 && v[3] > 0)) return std::nullopt;
+        return Rect{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
+                    static_cast<float>(v[3])};
     }
 
     std::vector<double> Points(const pugi::xml_node& node) {

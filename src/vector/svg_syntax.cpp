@@ -292,6 +292,37 @@ std::optional<Affine2D> Inverse(const Affine2D& a) {
                      static_cast<float>(i3), static_cast<float>(i4), static_cast<float>(i5)}};
 }
 
+Affine2D ViewBoxTransform(const Rect& viewBox, double w, double h, std::string_view preserveAspectRatio) {
+    Scanner words(preserveAspectRatio);
+    auto word = [&]() {
+        words.SkipSpaces();
+        std::string out;
+        while (!words.AtEnd() && !IsSpace(words.Peek())) {
+            out += words.Peek();
+            words.Advance();
+        }
+        return out;
+    };
+    std::string align = word();
+    if (align == "defer") align = word();
+    double sx = w / viewBox.width, sy = h / viewBox.height;
+    double ax = 0.5, ay = 0.5;  // where the viewBox sits in spare room: 0 min, 0.5 mid, 1 max
+    if (align == "none") {
+        return Multiply(Scaling(static_cast<float>(sx), static_cast<float>(sy)),
+                        Translation(-viewBox.x, -viewBox.y));
+    }
+    if (align.size() == 8 && align[0] == 'x' && align[4] == 'Y') {
+        auto position = [](std::string_view p) { return p == "Min" ? 0.0 : p == "Max" ? 1.0 : 0.5; };
+        ax = position(std::string_view(align).substr(1, 3));
+        ay = position(std::string_view(align).substr(5, 3));
+    }
+    const double scale = word() == "slice" ? std::max(sx, sy) : std::min(sx, sy);
+    const double tx = (w - viewBox.width * scale) * ax, ty = (h - viewBox.height * scale) * ay;
+    return Multiply(Translation(static_cast<float>(tx), static_cast<float>(ty)),
+                    Multiply(Scaling(static_cast<float>(scale), static_cast<float>(scale)),
+                             Translation(-viewBox.x, -viewBox.y)));
+}
+
 std::optional<Affine2D> ParseTransform(std::string_view text, NumberCheck& check) {
     Affine2D result;
     Scanner s(text);

@@ -76,6 +76,10 @@ Affine2D Translation(float x, float y);
 Affine2D Scaling(float x, float y);
 std::optional<Affine2D> Inverse(const Affine2D& a);
 
+// Maps a viewBox onto a w x h viewport at the origin by a preserveAspectRatio value ("none",
+// "xMinYMin" .. "xMaxYMax", then "meet" or "slice"); empty or unknown text is "xMidYMid meet".
+Affine2D ViewBoxTransform(const Rect& viewBox, double w, double h, std::string_view preserveAspectRatio);
+
 // Path data into contours. A syntax error ends the path where it occurs (what came before is
 // kept) and sets `syntaxError`. `maxSegments` bounds the work on huge paths: beyond it parsing
 // stops and `tooLarge` is set.

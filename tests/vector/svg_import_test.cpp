@@ -167,6 +167,48 @@ TEST(VectorImport, ShapesUseAndViewBox) {
     EXPECT_TRUE(scene.shapes[7].contours[0].closed);   // polygon
 }
 
+TEST(VectorImport, SymbolsAndNestedSvgFitTheirViewBoxIntoTheirViewport) {
+    // Each case draws one 10 x 10 rect at the viewBox origin; where do its corners land?
+    struct Case {
+        std::string name, body;
+        Vector2 topLeft, bottomRight;
+    };
+    const std::string symbol = "<defs><symbol id=\"s\" viewBox=\"0 0 10 10\"><rect width=\"10\" height=\"10\"/></symbol>"
+                               "<symbol id=\"wide\" viewBox=\"0 0 10 10\" preserveAspectRatio=\"none\">"
+                               "<rect width=\"10\" height=\"10\"/></symbol>"
+                               "<symbol id=\"left\" viewBox=\"0 0 10 10\" preserveAspectRatio=\"xMinYMax slice\">"
+                               "<rect width=\"10\" height=\"10\"/></symbol>"
+                               "<symbol id=\"plain\"><rect width=\"10\" height=\"10\"/></symbol></defs>";
+    const Case cases[] = {
+        {"symbol scaled by the use's size", symbol + "<use href=\"#s\" x=\"5\" y=\"5\" width=\"40\" height=\"40\"/>",
+         {5, 5}, {45, 45}},
+        {"symbol met and centred", symbol + "<use href=\"#s\" width=\"40\" height=\"20\"/>", {10, 0}, {30, 20}},
+        {"symbol stretched", symbol + "<use href=\"#wide\" width=\"40\" height=\"20\"/>", {0, 0}, {40, 20}},
+        {"symbol sliced at x min", symbol + "<use href=\"#left\" width=\"40\" height=\"20\"/>", {0, -20}, {40, 20}},
+        {"symbol without a size fills the viewport", symbol + "<use href=\"#s\"/>", {0, 0}, {100, 100}},
+        {"symbol without a viewBox", symbol + "<use href=\"#plain\" x=\"3\" width=\"40\" height=\"40\"/>",
+         {3, 0}, {13, 10}},
+        {"nested svg", "<svg x=\"20\" y=\"10\" width=\"50\" height=\"50\" viewBox=\"0 0 10 10\">"
+                       "<rect width=\"10\" height=\"10\"/></svg>", {20, 10}, {70, 60}},
+        {"nested svg with viewBox offset and percentages",
+         "<svg width=\"50%\" height=\"50%\" viewBox=\"10 10 20 20\"><rect x=\"75%\" y=\"75%\" width=\"10\" "
+         "height=\"10\"/></svg>", {12.5f, 12.5f}, {37.5f, 37.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SvgScene scene = ImportOk(Svg(c.body));
+        ASSERT_EQ(scene.shapes.size(), 1u);
+        const SvgShape& shape = scene.shapes[0];
+        const Contour& contour = shape.contours[0];
+        const Vector2 a = shape.transform.Apply(contour.start);
+        const Vector2 b = shape.transform.Apply(contour.segments[1].p3);
+        EXPECT_NEAR(a.x, c.topLeft.x, 1e-4);
+        EXPECT_NEAR(a.y, c.topLeft.y, 1e-4);
+        EXPECT_NEAR(b.x, c.bottomRight.x, 1e-4);
+        EXPECT_NEAR(b.y, c.bottomRight.y, 1e-4);
+    }
+}
+
 TEST(VectorImport, UnsupportedContentIsSkippedWithOneLogLine) {
     Log::ScopedCapture capture;
     const SvgScene scene = ImportOk(Svg(R"svg(
