@@ -211,6 +211,94 @@ float ScaleOf(const Affine2D& t) {
     return std::sqrt(std::fabs(t.m[0] * t.m[3] - t.m[1] * t.m[2]));
 }
 
+// Appends `polygon` turned to a positive orientation, so that a non-zero union of overlapping
+// pieces never cancels out.
+void AddPositive(ClipperLib::Path polygon, ClipperLib::Paths& out) {
+    if (polygon.size() < 3) return;
+    if (!ClipperLib::Orientation(polygon)) ClipperLib::ReversePath(polygon);
+    out.push_back(std::move(polygon));
+}
+
+struct Point2d {
+    double x, y;
+    Point2d operator+(Point2d o) const { return {x + o.x, y + o.y}; }
+    Point2d operator-(Point2d o) const { return {x - o.x, y - o.y}; }
+    Point2d operator*(double k) const { return {x * k, y * k}; }
+};
+
+ClipperLib::IntPoint ToInt(Point2d p) { return {std::llround(p.x), std::llround(p.y)}; }
+
+// A circle of radius `r` as a polygon whose edges stay within `tolerance` of it.
+ClipperLib::Path CirclePolygon(Point2d c, double r, double tolerance) {
+    const double ratio = std::clamp(1.0 - tolerance / r, -1.0, 1.0);
+    const int steps = std::clamp(static_cast<int>(std::ceil(3.14159265358979 / std::acos(ratio))), 8, 1024);
+    ClipperLib::Path circle;
+    for (int i = 0; i < steps; ++i) {
+        const double a = 2 * 3.14159265358979 * i / steps;
+        circle.push_back(ToInt({c.x + r * std::cos(a), c.y + r * std::sin(a)}));
+    }
+    return circle;
+}
+
+// The outline of a stroke with miter or bevel joins, as pieces whose non-zero union is the
+// stroke: one quad per segment, a wedge on the outer side of each corner (the miter up to the
+// miter limit, else the bevel) and the caps. Coordinates and `halfWidth` in Clipper units.
+void StrokePieces(const ClipperLib::Path& path, bool closed, double halfWidth, bool miter, double miterLimit,
+                  LineCap cap, double arcTolerance, ClipperLib::Paths& pieces) {
+    const size_t n = path.size();
+    std::vector<Point2d> p(n);
+    for (size_t i = 0; i < n; ++i) p[i] = {static_cast<double>(path[i].X), static_cast<double>(path[i].Y)};
+    const double d = halfWidth;
+    if (n == 1) {
+        // A zero-length subpath: a dot for round and square caps.
+        if (cap == LineCap::Round) AddPositive(CirclePolygon(p[0], d, arcTolerance), pieces);
+        if (cap == LineCap::Square)
+            AddPositive({ToInt(p[0] + Point2d{-d, -d}), ToInt(p[0] + Point2d{d, -d}), ToInt(p[0] + Point2d{d, d}),
+                         ToInt(p[0] + Point2d{-d, d})},
+                        pieces);
+        return;
+    }
+    const size_t segments = closed ? n : n - 1;
+    std::vector<Point2d> dir(segments);
+    for (size_t i = 0; i < segments; ++i) {
+        const Point2d v = p[(i + 1) % n] - p[i];
+        const double len = std::hypot(v.x, v.y);
+        dir[i] = len > 0 ? v * (1.0 / len) : Point2d{1, 0};
+    }
+    for (size_t i = 0; i < segments; ++i) {
+        Point2d a = p[i], b = p[(i + 1) % n];
+        if (!closed && cap == LineCap::Square) {
+            if (i == 0) a = a - dir[i] * d;
+            if (i == segments - 1) b = b + dir[i] * d;
+        }
+        const Point2d normal = Point2d{-dir[i].y, dir[i].x} * d;
+        AddPositive({ToInt(a + normal), ToInt(b + normal), ToInt(b - normal), ToInt(a - normal)}, pieces);
+    }
+    if (!closed && cap == LineCap::Round) {
+        AddPositive(CirclePolygon(p[0], d, arcTolerance), pieces);
+        AddPositive(CirclePolygon(p[n - 1], d, arcTolerance), pieces);
+    }
+    for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
+        const Point2d in = dir[(i + segments - 1) % segments], out = dir[i % segments];
+        const double cross = in.x * out.y - in.y * out.x, dot = in.x * out.x + in.y * out.y;
+        if (std::fabs(cross) < 1e-12) continue;  // straight on, or a U-turn with no outer corner
+        // The corner's outer side is to the right of the turn.
+        const double side = cross > 0 ? -1.0 : 1.0;
+        const Point2d na = Point2d{-in.y, in.x} * (side * d), nb = Point2d{-out.y, out.x} * (side * d);
+        const Point2d corner = p[i];
+        // The miter's length over the stroke width: 1 / sin(half the angle between the segments).
+        const double ratio = 1.0 / std::sqrt(std::max(1e-12, (1.0 + dot) / 2.0));
+        if (miter && ratio <= miterLimit) {
+            Point2d bisector = na + nb;
+            const double len = std::hypot(bisector.x, bisector.y);
+            bisector = bisector * (d * ratio / len);
+            AddPositive({ToInt(corner), ToInt(corner + na), ToInt(corner + bisector), ToInt(corner + nb)}, pieces);
+        } else {
+            AddPositive({ToInt(corner), ToInt(corner + na), ToInt(corner + nb)}, pieces);
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationOptions& options) {
@@ -274,27 +362,33 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
             g.isStroke = true;
             SetPaint(g, shape.stroke);
             const double delta = shape.strokeWidth * ScaleOf(shape.transform) * 0.5 * kClipperScale;
-            // Clipper has no bevel join: a round join with the coarsest arc tolerance (a quarter of
-            // the half width) cuts corners of up to about 80 degrees with one straight edge.
-            const bool bevel = shape.lineJoin == LineJoin::Bevel;
             // Never finer than 1/500 of the half width: a huge stroke would otherwise get
-            // hundreds of thousands of points per round join.
+            // hundreds of thousands of points per round join or cap.
             const double arcTolerance =
-                bevel ? delta * 0.25
-                      : std::max({0.05 * kClipperScale, options.maxCordDeviation * 0.25 * kClipperScale, delta * 0.002});
-            ClipperLib::ClipperOffset offset(std::max(2.0, static_cast<double>(shape.miterLimit)), arcTolerance);
-            const ClipperLib::JoinType join =
-                shape.lineJoin == LineJoin::Miter ? ClipperLib::jtMiter : ClipperLib::jtRound;
-            const ClipperLib::EndType openEnd = shape.lineCap == LineCap::Round    ? ClipperLib::etOpenRound
-                                                : shape.lineCap == LineCap::Square ? ClipperLib::etOpenSquare
-                                                                                   : ClipperLib::etOpenButt;
-            for (size_t i = 0; i < paths.size(); ++i) {
-                if (paths[i].size() < 2 && openEnd == ClipperLib::etOpenButt) continue;
-                offset.AddPath(paths[i], join, closed[i] ? ClipperLib::etClosedLine : openEnd);
-            }
-            // The offset's output is already one resolved region.
+                std::max({0.05 * kClipperScale, options.maxCordDeviation * 0.25 * kClipperScale, delta * 0.002});
             ClipperLib::Paths outline;
-            offset.Execute(outline, delta);
+            if (shape.lineJoin == LineJoin::Round) {
+                // Clipper's offset gives round joins exactly, as one resolved region.
+                ClipperLib::ClipperOffset offset(2.0, arcTolerance);
+                const ClipperLib::EndType openEnd = shape.lineCap == LineCap::Round    ? ClipperLib::etOpenRound
+                                                    : shape.lineCap == LineCap::Square ? ClipperLib::etOpenSquare
+                                                                                       : ClipperLib::etOpenButt;
+                for (size_t i = 0; i < paths.size(); ++i) {
+                    if (paths[i].size() < 2 && openEnd == ClipperLib::etOpenButt) continue;
+                    offset.AddPath(paths[i], ClipperLib::jtRound, closed[i] ? ClipperLib::etClosedLine : openEnd);
+                }
+                offset.Execute(outline, delta);
+            } else {
+                // Its miter join squares off corners past the limit where a stroke is bevelled, and
+                // it has no bevel join: the pieces are built here and merged.
+                ClipperLib::Paths pieces;
+                for (size_t i = 0; i < paths.size(); ++i)
+                    StrokePieces(paths[i], closed[i], delta, shape.lineJoin == LineJoin::Miter, shape.miterLimit,
+                                 shape.lineCap, arcTolerance, pieces);
+                ClipperLib::Clipper clipper;
+                clipper.AddPaths(pieces, ClipperLib::ptSubject, true);
+                clipper.Execute(ClipperLib::ctUnion, outline, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+            }
             TriangulatePaths(outline, g);
             if (!g.indices.empty()) {
                 FinishGeometry(g);

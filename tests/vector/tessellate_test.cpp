@@ -196,14 +196,19 @@ TEST(VectorStrokes, JoinsFollowTheMiterLimit) {
     const float sharpTop = Tessellate(path + "stroke-miterlimit=\"20\"/>")[0].unclippedBounds.y;
     const float cutTop = Tessellate(path + "stroke-miterlimit=\"2\"/>")[0].unclippedBounds.y;
     const float roundTop = Tessellate(path + "stroke-linejoin=\"round\"/>")[0].unclippedBounds.y;
+    const float bevelTop = Tessellate(path + "stroke-linejoin=\"bevel\"/>")[0].unclippedBounds.y;
     EXPECT_LT(sharpTop, 85.0f);  // the miter tip: 5 / sin(half angle) above the corner
-    EXPECT_GT(cutTop, 88.0f);
+    // Past the limit the miter falls back to a bevel: the outer corners of the two segments,
+    // 5 * sin(atan(50 / 200)) above the corner, joined straight.
+    const float bevelCorner = 100.0f - 5.0f * std::sin(std::atan(0.25f));
+    EXPECT_NEAR(cutTop, bevelCorner, 0.01f);
+    EXPECT_NEAR(bevelTop, bevelCorner, 0.01f);
     EXPECT_NEAR(roundTop, 95.0f, 0.2f);
     // A right-angled bevel cuts the corner: its area lies between the miter's and the square's.
     const std::string corner = "<path d=\"M100 100H200V200\" fill=\"none\" stroke=\"#000\" stroke-width=\"20\" ";
     const double miter = CoveredArea(Tessellate(corner + "/>")[0]);
     const double bevel = CoveredArea(Tessellate(corner + "stroke-linejoin=\"bevel\"/>")[0]);
-    EXPECT_NEAR(miter - bevel, 50.0, 1.0);  // the cut-off corner triangle: half of 10 x 10
+    EXPECT_NEAR(miter - bevel, 50.0, 0.01);  // the cut-off corner triangle: half of 10 x 10
 }
 
 TEST(VectorStrokes, HugeWidthsStayCheap) {
