@@ -3,7 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -86,6 +88,59 @@ TEST_F(VectorTool, InfoAndRenders) {
         ASSERT_EQ(t.width, 200);
         EXPECT_EQ(t.Pixel(10, 50)[3], aspect.empty() ? 0 : 255);
         EXPECT_EQ(t.Pixel(100, 50)[3], 255);
+    }
+}
+
+// Largest difference of two RGBA pixels over their four channels.
+int PixelDifference(const uint8_t* a, const uint8_t* b) {
+    int d = 0;
+    for (int c = 0; c < 4; ++c) d = std::max(d, std::abs(a[c] - b[c]));
+    return d;
+}
+
+// Whether the colour changes near (x, y): antialiased edges of either renderer lie there.
+bool NearAnEdge(const Texture& t, int x, int y) {
+    constexpr int kRadius = 2;
+    for (int dy = -kRadius; dy <= kRadius; ++dy)
+        for (int dx = -kRadius; dx <= kRadius; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx >= 0 && ny >= 0 && nx < t.width && ny < t.height && PixelDifference(t.Pixel(x, y), t.Pixel(nx, ny)) > 8)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(VectorTool, EditorFilesRenderAsRsvgConvertRendersThem) {
+    const std::filesystem::path rsvg = "/usr/bin/rsvg-convert";
+    if (!std::filesystem::exists(rsvg)) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
+    struct Case {
+        std::string fixture;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"editor_layers.svg", 400, 400},       {"style_classes.svg", 300, 200},
+        {"inkscape_paths.svg", 480, 320},      {"illustrator_classes.svg", 400, 300},
+        {"symbols_use.svg", 480, 320},         {"stroke_joins.svg", 400, 240},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const std::string svg = std::string(HUELEAF_SOURCE_DIR) + "/tests/vector/fixtures/" + c.fixture;
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        const auto ours = folder / "ours.png", theirs = folder / "theirs.png";
+        ASSERT_EQ(Tool("render " + svg + " " + ours.string() + " --size " + size).exitCode, 0);
+        const std::string command = rsvg.string() + " -w " + std::to_string(c.width) + " -h " +
+                                    std::to_string(c.height) + " -o " + theirs.string() + " " + svg;
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const Texture a = ReadPng(ours), b = ReadPng(theirs);
+        ASSERT_EQ(a.width, b.width);
+        ASSERT_EQ(a.height, b.height);
+        // Pixels that differ clearly away from every edge: a shape, colour or gradient gone wrong.
+        int differing = 0;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x)
+                if (PixelDifference(a.Pixel(x, y), b.Pixel(x, y)) > 40 && !NearAnEdge(a, x, y) && !NearAnEdge(b, x, y))
+                    ++differing;
+        EXPECT_LE(differing, a.width * a.height / 5000) << differing << " pixels differ";
     }
 }
 
