@@ -1,6 +1,8 @@
 // One frame of the colouring scene on a 10,000-part picture at 720 x 1280, split into the engine's
 // update (every component, tweens and the render list) and the draw submission (GlRenderer::Render),
-// with what the software rasteriser still does after submission (glFinish) reported apart.
+// with the software rasteriser's work reported apart: the time inside the driver's draw, clear and
+// copy calls (llvmpipe transforms and bins there) and what glFinish still waits for afterwards.
+// cpu_ms = update + the submission's own part, the figure to hold at 4 ms or less.
 // Peer: the same frame with the engine's null renderer, measured in the same run.
 #include <benchmark/benchmark.h>
 
@@ -81,7 +83,7 @@ void BM_ColoringFrame(benchmark::State& state) {
     {
         Engine engine({}, offscreen.window.get(), &renderer);
         OpenPicture(engine);
-        std::vector<double> update, submit, raster;
+        std::vector<double> update, submit, own, raster;
         for (auto _ : state) {
             const auto start = Clock::now();
             engine.Step(kFrame);
@@ -90,11 +92,16 @@ void BM_ColoringFrame(benchmark::State& state) {
             gl->Finish();
             raster.push_back(std::chrono::duration<double>(Clock::now() - finishStart).count());
             submit.push_back(renderer.seconds);
+            own.push_back(renderer.seconds - gl->Stats().driverSeconds);
             update.push_back(frame - renderer.seconds);
             state.SetIterationTime(frame);
         }
         state.counters["update_ms"] = Median(update) * 1e3;
         state.counters["submit_ms"] = Median(submit) * 1e3;
+        // Submission without the time inside the driver's draws, clears and copies, where
+        // llvmpipe does its transforming and rasterising: the renderer's own CPU time.
+        state.counters["submit_own_ms"] = Median(own) * 1e3;
+        state.counters["cpu_ms"] = (Median(update) + Median(own)) * 1e3;
         state.counters["raster_ms"] = Median(raster) * 1e3;
         state.counters["sprites"] = static_cast<double>(engine.renderList().sprites.size());
         state.counters["drawCalls"] = gl->Stats().drawCalls;

@@ -9,12 +9,15 @@
 //                              that grows with triangles (a GPU's job);
 //   BM_EmptyFrame              a frame with nothing to draw: clear, multisample resolve, copy;
 //   BM_Rasterization           what glFinish still waits for after Render.
+// own_ms: Render's time outside the driver's draw, clear and copy calls (the renderer's own CPU).
 // Peer: BM_DrawSubmissionUploadingEveryMesh, the submission when every mesh is new to the renderer
 // (as without the mesh cache).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <vector>
 
 #include "offscreen_gl.h"
 #include "platform/log.h"
@@ -84,6 +87,7 @@ void Report(benchmark::State& state, const Scene& s) {
     state.counters["triangles"] = static_cast<double>(s.triangles);
     state.counters["drawCalls"] = s.renderer->Stats().drawCalls;
     state.counters["uploaded"] = static_cast<double>(s.renderer->Stats().verticesUploaded);
+    state.counters["driver_ms"] = s.renderer->Stats().driverSeconds * 1e3;
 }
 
 double Since(std::chrono::steady_clock::time_point start) {
@@ -96,13 +100,19 @@ void TimeSubmission(benchmark::State& state, const RenderList& list) {
     if (!s.renderer) return state.SkipWithError("no GL ES 3 context");
     s.renderer->Render(list);
     s.renderer->Finish();
+    std::vector<double> own;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         s.renderer->Render(list);
-        state.SetIterationTime(Since(start));
+        const double seconds = Since(start);
+        state.SetIterationTime(seconds);
+        own.push_back(seconds - s.renderer->Stats().driverSeconds);
         s.renderer->Finish();
     }
     Report(state, s);
+    // The renderer's own CPU time: Render without the time inside the driver's calls.
+    std::sort(own.begin(), own.end());
+    state.counters["own_ms"] = own.empty() ? 0.0 : own[own.size() / 2] * 1e3;
 }
 
 void BM_DrawSubmission(benchmark::State& state) {

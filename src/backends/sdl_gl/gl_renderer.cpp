@@ -375,7 +375,10 @@ void GlRenderer::DrawMesh(const Mesh& mesh, const DrawState& state, GLuint textu
     glUniform1i(u_.hasTexture, texture ? 1 : 0);
     if (texture) glBindTexture(GL_TEXTURE_2D, texture);
     glBindVertexArray(mesh.vao);
-    glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+    {
+        DriverTimer timer(stats_.driverSeconds);
+        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+    }
     ++stats_.drawCalls;
 }
 
@@ -390,6 +393,7 @@ bool GlRenderer::PrepareMask(const RenderList& list, int sortingOrder, int& sten
         // Each set of masks gets its own stencil value, so earlier sets need no clearing.
         if (++stencilRef > 255) {
             glStencilMask(0xFF);
+            DriverTimer timer(stats_.driverSeconds);
             glClear(GL_STENCIL_BUFFER_BIT);
             ++stats_.stencilClears;
             stencilRef = 1;
@@ -475,6 +479,7 @@ void GlRenderer::DrawWorld(const RenderList& list) {
     }
     flushRun();
     stats_.drawCalls += batcher_.Stats().drawCalls;
+    stats_.driverSeconds += batcher_.Stats().driverSeconds;
     stats_.verticesUploaded += batcher_.Stats().verticesUploaded;
 }
 
@@ -556,7 +561,10 @@ void GlRenderer::Render(const RenderList& list) {
     const Color& bg = list.camera.background;
     glClearColor(bg.r, bg.g, bg.b, bg.a);
     glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    {
+        DriverTimer timer(stats_.driverSeconds);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
 
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -572,11 +580,14 @@ void GlRenderer::Render(const RenderList& list) {
 
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
-    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    if (settings_.presentToWindow) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    {
+        DriverTimer timer(stats_.driverSeconds);
         glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (settings_.presentToWindow) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     hasFrame_ = true;

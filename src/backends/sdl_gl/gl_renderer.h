@@ -50,6 +50,10 @@ struct RenderStats {
     int textsRendered = 0;        // texts rasterised this frame (not found in the cache)
     size_t meshesCached = 0;      // sprite meshes held in GPU buffers after the frame
     int stencilClears = 0;
+    // Seconds spent inside the driver's draws, clears and copies. With a software rasteriser
+    // (llvmpipe transforms and bins triangles inside each draw call) this is its work, and the
+    // rest of Render's time is the renderer's own.
+    double driverSeconds = 0.0;
 };
 
 class GlRenderer final : public IRenderer {

@@ -4,6 +4,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -51,5 +52,21 @@ inline void SetGpuVertexLayout() {
     attribute(3, 1, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, textured));
     attribute(4, 1, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, slot));
 }
+
+// Adds the time the driver spends in one call (a draw, a clear, a copy) to `total`, so that a
+// frame's cost can be told apart from the software rasteriser's, which works inside these calls.
+class DriverTimer {
+  public:
+    explicit DriverTimer(double& total) : total_(total), start_(std::chrono::steady_clock::now()) {}
+    ~DriverTimer() {
+        total_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+    DriverTimer(const DriverTimer&) = delete;
+    DriverTimer& operator=(const DriverTimer&) = delete;
+
+  private:
+    double& total_;
+    std::chrono::steady_clock::time_point start_;
+};
 
 }  // namespace hueleaf

@@ -254,7 +254,10 @@ void SpriteBatcher::DrawChunk(std::span<const Item> members) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, chunk->ibo);
     }
     chunk->lastFrame = frame_;
-    glDrawElements(GL_TRIANGLES, chunk->indexCount, GL_UNSIGNED_INT, nullptr);
+    {
+        DriverTimer timer(stats_.driverSeconds);
+        glDrawElements(GL_TRIANGLES, chunk->indexCount, GL_UNSIGNED_INT, nullptr);
+    }
     ++stats_.drawCalls;
 }
 
