@@ -299,6 +299,30 @@ void StrokePieces(const ClipperLib::Path& path, bool closed, double halfWidth, b
     }
 }
 
+// Whether every corner of the path is mitered within `miterLimit` (then Clipper's miter join is
+// exact: it differs only where a corner goes past the limit).
+bool MitersWithinLimit(const ClipperLib::Path& path, bool closed, double miterLimit) {
+    const size_t n = path.size();
+    if (n < 3 && !(closed && n == 2)) return true;
+    // The limit on the cosine of the turn: 1 + cos(turn) >= 2 / limit^2.
+    const double minOnePlusCos = 2.0 / (miterLimit * miterLimit);
+    for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
+        const auto& a = path[(i + n - 1) % n];
+        const auto& b = path[i];
+        const auto& c = path[(i + 1) % n];
+        const double ux = static_cast<double>(b.X - a.X), uy = static_cast<double>(b.Y - a.Y);
+        const double vx = static_cast<double>(c.X - b.X), vy = static_cast<double>(c.Y - b.Y);
+        const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+        if (lu == 0 || lv == 0) continue;
+        if (std::fabs(ux * vy - uy * vx) / (lu * lv) < 1e-12) {
+            if (ux * vx + uy * vy < 0) return false;  // a U-turn: its miter is endless
+            continue;
+        }
+        if (1.0 + (ux * vx + uy * vy) / (lu * lv) < minOnePlusCos) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationOptions& options) {
@@ -367,19 +391,28 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
             const double arcTolerance =
                 std::max({0.05 * kClipperScale, options.maxCordDeviation * 0.25 * kClipperScale, delta * 0.002});
             ClipperLib::Paths outline;
-            if (shape.lineJoin == LineJoin::Round) {
-                // Clipper's offset gives round joins exactly, as one resolved region.
-                ClipperLib::ClipperOffset offset(2.0, arcTolerance);
+            bool clipperJoins = shape.lineJoin == LineJoin::Round;
+            if (shape.lineJoin == LineJoin::Miter) {
+                clipperJoins = true;
+                for (size_t i = 0; i < paths.size() && clipperJoins; ++i)
+                    clipperJoins = MitersWithinLimit(paths[i], closed[i], shape.miterLimit);
+            }
+            if (clipperJoins) {
+                // Clipper's offset gives round joins and miters within the limit exactly, as one
+                // resolved region.
+                const ClipperLib::JoinType join =
+                    shape.lineJoin == LineJoin::Round ? ClipperLib::jtRound : ClipperLib::jtMiter;
+                ClipperLib::ClipperOffset offset(std::max(2.0, static_cast<double>(shape.miterLimit)), arcTolerance);
                 const ClipperLib::EndType openEnd = shape.lineCap == LineCap::Round    ? ClipperLib::etOpenRound
                                                     : shape.lineCap == LineCap::Square ? ClipperLib::etOpenSquare
                                                                                        : ClipperLib::etOpenButt;
                 for (size_t i = 0; i < paths.size(); ++i) {
                     if (paths[i].size() < 2 && openEnd == ClipperLib::etOpenButt) continue;
-                    offset.AddPath(paths[i], ClipperLib::jtRound, closed[i] ? ClipperLib::etClosedLine : openEnd);
+                    offset.AddPath(paths[i], join, closed[i] ? ClipperLib::etClosedLine : openEnd);
                 }
                 offset.Execute(outline, delta);
             } else {
-                // Its miter join squares off corners past the limit where a stroke is bevelled, and
+                // Clipper squares off corners past the miter limit where a stroke is bevelled, and
                 // it has no bevel join: the pieces are built here and merged.
                 ClipperLib::Paths pieces;
                 for (size_t i = 0; i < paths.size(); ++i)
