@@ -305,3 +305,19 @@ TEST_F(RenderTest, TextAlignsInsideItsRect) {
 
 }  // namespace
 }  // namespace hueleaf::testing
+
+namespace hueleaf {
+namespace {
+
+TEST(RenderText, UnreadableFontFileIsLoggedAndDrawsNothing) {
+    FontSettings settings;
+    settings.regularFile = "/nonexistent/font.ttf";
+    TextRenderer text(settings);
+    Log::ScopedCapture log;
+    EXPECT_EQ(text.Render("Привет", 20, false, TextAlign::Center).width, 0);
+    EXPECT_EQ(text.Measure("Привет", 20, false).x, 0.0f);
+    EXPECT_TRUE(log.Contains("cannot open /nonexistent/font.ttf"));
+}
+
+}  // namespace
+}  // namespace hueleaf
