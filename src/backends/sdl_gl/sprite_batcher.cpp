@@ -64,13 +64,19 @@ const SpriteBatcher::AtlasTile* SpriteBatcher::TileFor(const std::shared_ptr<con
         texture->rgba.size() < static_cast<size_t>(w) * h * 4) {
         return nullptr;
     }
+    if (atlasSize_ == 0) {
+        // As large as the device allows, up to kAtlasSize.
+        GLint largest = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+        atlasSize_ = std::min(kAtlasSize, static_cast<int>(largest));
+    }
     // One texel of padding, copied from the edges, keeps filtering inside the tile.
-    if (shelfX_ + w + 2 > kAtlasSize) {
+    if (shelfX_ + w + 2 > atlasSize_) {
         shelfY_ += shelfHeight_;
         shelfX_ = 0;
         shelfHeight_ = 0;
     }
-    if (shelfY_ + h + 2 > kAtlasSize) {
+    if (shelfY_ + h + 2 > atlasSize_ || w + 2 > atlasSize_) {
         atlasFull_ = true;
         Log::Info("Renderer: the gradient atlas is full; further gradients are drawn one by one");
         return nullptr;
@@ -78,7 +84,7 @@ const SpriteBatcher::AtlasTile* SpriteBatcher::TileFor(const std::shared_ptr<con
     if (!atlas_) {
         glGenTextures(1, &atlas_);
         glBindTexture(GL_TEXTURE_2D, atlas_);
-        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, kAtlasSize, kAtlasSize);
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, atlasSize_, atlasSize_);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -96,7 +102,7 @@ const SpriteBatcher::AtlasTile* SpriteBatcher::TileFor(const std::shared_ptr<con
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, shelfX_, shelfY_, w + 2, h + 2, GL_RGBA, GL_UNSIGNED_BYTE,
                     padded.data());
-    const float s = static_cast<float>(kAtlasSize);
+    const float s = static_cast<float>(atlasSize_);
     AtlasTile tile{(shelfX_ + 1) / s, (shelfY_ + 1) / s, w / s, h / s, texture};
     shelfX_ += w + 2;
     shelfHeight_ = std::max(shelfHeight_, h + 2);

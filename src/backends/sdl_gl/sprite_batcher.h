@@ -111,6 +111,7 @@ class SpriteBatcher {
     int dirtyFirstRow_ = -1, dirtyLastRow_ = -1;
     // The gradient atlas: shelves filled left to right, top to bottom.
     GLuint atlas_ = 0;
+    int atlasSize_ = 0;  // texels per side, once the atlas is made
     int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
     bool atlasFull_ = false;
     std::unordered_map<uint64_t, AtlasTile> tiles_;  // by Texture::id
