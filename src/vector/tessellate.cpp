@@ -8,6 +8,7 @@
 
 #include "platform/log.h"
 #include "platform/vector.h"
+#include "vector/svg_syntax.h"
 #include "vector/triangulate.h"
 
 namespace hueleaf {
@@ -323,6 +324,77 @@ bool MitersWithinLimit(const ClipperLib::Path& path, bool closed, double miterLi
     return true;
 }
 
+// The region a stroke covers, from its flattened contours (Clipper units; `delta` is half the
+// stroke width in them).
+ClipperLib::Paths OutlineStroke(const ClipperLib::Paths& paths, const std::vector<bool>& closed, const SvgShape& shape,
+                                double delta, double arcTolerance) {
+    ClipperLib::Paths outline;
+    bool clipperJoins = shape.lineJoin == LineJoin::Round;
+    if (shape.lineJoin == LineJoin::Miter) {
+        clipperJoins = true;
+        for (size_t i = 0; i < paths.size() && clipperJoins; ++i)
+            clipperJoins = MitersWithinLimit(paths[i], closed[i], shape.miterLimit);
+    }
+    if (clipperJoins) {
+        // Clipper's offset gives round joins and miters within the limit exactly, as one
+        // resolved region.
+        const ClipperLib::JoinType join =
+            shape.lineJoin == LineJoin::Round ? ClipperLib::jtRound : ClipperLib::jtMiter;
+        ClipperLib::ClipperOffset offset(std::max(2.0, static_cast<double>(shape.miterLimit)), arcTolerance);
+        const ClipperLib::EndType openEnd = shape.lineCap == LineCap::Round    ? ClipperLib::etOpenRound
+                                            : shape.lineCap == LineCap::Square ? ClipperLib::etOpenSquare
+                                                                               : ClipperLib::etOpenButt;
+        for (size_t i = 0; i < paths.size(); ++i) {
+            if (paths[i].size() < 2 && openEnd == ClipperLib::etOpenButt) continue;
+            offset.AddPath(paths[i], join, closed[i] ? ClipperLib::etClosedLine : openEnd);
+        }
+        offset.Execute(outline, delta);
+    } else {
+        // Clipper squares off corners past the miter limit where a stroke is bevelled, and
+        // it has no bevel join: the pieces are built here and merged.
+        ClipperLib::Paths pieces;
+        for (size_t i = 0; i < paths.size(); ++i)
+            StrokePieces(paths[i], closed[i], delta, shape.lineJoin == LineJoin::Miter, shape.miterLimit,
+                         shape.lineCap, arcTolerance, pieces);
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(pieces, ClipperLib::ptSubject, true);
+        clipper.Execute(ClipperLib::ctUnion, outline, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    }
+    return outline;
+}
+
+// The arc tolerance of round joins and caps, in Clipper units, for a half width of `delta` in them:
+// never finer than 1/500 of the half width, or a huge stroke would get hundreds of thousands of
+// points per round join or cap.
+double ArcTolerance(const TessellationOptions& options, double delta) {
+    return std::max({0.05 * kClipperScale, options.maxCordDeviation * 0.25 * kClipperScale, delta * 0.002});
+}
+
+// Whether the map scales all directions alike (rotations, uniform scales, reflections).
+bool IsSimilarity(const Affine2D& t) {
+    const double a = t.m[0], b = t.m[1], c = t.m[2], d = t.m[3];
+    const double tolerance = 1e-5 * (std::fabs(a) + std::fabs(b) + std::fabs(c) + std::fabs(d));
+    return (std::fabs(a - d) <= tolerance && std::fabs(b + c) <= tolerance) ||
+           (std::fabs(a + d) <= tolerance && std::fabs(b - c) <= tolerance);
+}
+
+// The most the map stretches any direction (its largest singular value).
+double LargestStretch(const Affine2D& t) {
+    const double a = t.m[0], b = t.m[1], c = t.m[2], d = t.m[3];
+    const double sum = a * a + b * b + c * c + d * d, det = a * d - b * c;
+    return std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
+}
+
+// Maps integer points through `t`, scaled by `inScale` before and by `outScale` after.
+void MapPath(ClipperLib::Path& path, const Affine2D& t, double inScale, double outScale) {
+    const double a = t.m[0], b = t.m[1], c = t.m[2], d = t.m[3], e = t.m[4], f = t.m[5];
+    for (auto& p : path) {
+        const double x = static_cast<double>(p.X) * inScale, y = static_cast<double>(p.Y) * inScale;
+        p.X = std::llround((a * x + c * y + e) * outScale);
+        p.Y = std::llround((b * x + d * y + f) * outScale);
+    }
+}
+
 }  // namespace
 
 std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationOptions& options) {
@@ -385,42 +457,21 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
             g.shapeIndex = static_cast<int>(index);
             g.isStroke = true;
             SetPaint(g, shape.stroke);
-            const double delta = shape.strokeWidth * ScaleOf(shape.transform) * 0.5 * kClipperScale;
-            // Never finer than 1/500 of the half width: a huge stroke would otherwise get
-            // hundreds of thousands of points per round join or cap.
-            const double arcTolerance =
-                std::max({0.05 * kClipperScale, options.maxCordDeviation * 0.25 * kClipperScale, delta * 0.002});
             ClipperLib::Paths outline;
-            bool clipperJoins = shape.lineJoin == LineJoin::Round;
-            if (shape.lineJoin == LineJoin::Miter) {
-                clipperJoins = true;
-                for (size_t i = 0; i < paths.size() && clipperJoins; ++i)
-                    clipperJoins = MitersWithinLimit(paths[i], closed[i], shape.miterLimit);
-            }
-            if (clipperJoins) {
-                // Clipper's offset gives round joins and miters within the limit exactly, as one
-                // resolved region.
-                const ClipperLib::JoinType join =
-                    shape.lineJoin == LineJoin::Round ? ClipperLib::jtRound : ClipperLib::jtMiter;
-                ClipperLib::ClipperOffset offset(std::max(2.0, static_cast<double>(shape.miterLimit)), arcTolerance);
-                const ClipperLib::EndType openEnd = shape.lineCap == LineCap::Round    ? ClipperLib::etOpenRound
-                                                    : shape.lineCap == LineCap::Square ? ClipperLib::etOpenSquare
-                                                                                       : ClipperLib::etOpenButt;
-                for (size_t i = 0; i < paths.size(); ++i) {
-                    if (paths[i].size() < 2 && openEnd == ClipperLib::etOpenButt) continue;
-                    offset.AddPath(paths[i], join, closed[i] ? ClipperLib::etClosedLine : openEnd);
-                }
-                offset.Execute(outline, delta);
+            const std::optional<Affine2D> toLocal = svg::Inverse(shape.transform);
+            if (IsSimilarity(shape.transform) || !toLocal) {
+                const double delta = shape.strokeWidth * ScaleOf(shape.transform) * 0.5 * kClipperScale;
+                outline = OutlineStroke(paths, closed, shape, delta, ArcTolerance(options, delta));
             } else {
-                // Clipper squares off corners past the miter limit where a stroke is bevelled, and
-                // it has no bevel join: the pieces are built here and merged.
-                ClipperLib::Paths pieces;
-                for (size_t i = 0; i < paths.size(); ++i)
-                    StrokePieces(paths[i], closed[i], delta, shape.lineJoin == LineJoin::Miter, shape.miterLimit,
-                                 shape.lineCap, arcTolerance, pieces);
-                ClipperLib::Clipper clipper;
-                clipper.AddPaths(pieces, ClipperLib::ptSubject, true);
-                clipper.Execute(ClipperLib::ctUnion, outline, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+                // A stretching or skewing transform stretches the pen too: the stroke is outlined in
+                // the shape's own units, scaled so one integer step stays within 1/1024 drawing unit,
+                // and its outline mapped into the drawing.
+                const double localScale = kClipperScale * LargestStretch(shape.transform);
+                ClipperLib::Paths local = paths;
+                for (auto& path : local) MapPath(path, *toLocal, kInvClipperScale, localScale);
+                const double delta = shape.strokeWidth * 0.5 * localScale;
+                outline = OutlineStroke(local, closed, shape, delta, ArcTolerance(options, delta));
+                for (auto& path : outline) MapPath(path, shape.transform, 1.0 / localScale, kClipperScale);
             }
             TriangulatePaths(outline, g);
             if (!g.indices.empty()) {

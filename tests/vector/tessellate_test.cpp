@@ -179,6 +179,9 @@ TEST(VectorStrokes, AreaIsCloseToLengthTimesWidth) {
          2 * pi * 100 * 6},
         {"scaled", "<g transform=\"scale(2)\"><path d=\"M10 10H110\" stroke=\"#000\" stroke-width=\"5\" fill=\"none\"/></g>",
          200 * 10},
+        // The pen stretches with the shape: 3 x 4 wide on the sides, 4 on top and bottom.
+        {"stretched", "<rect x=\"10\" y=\"10\" width=\"20\" height=\"30\" fill=\"none\" stroke=\"#000\" "
+                      "stroke-width=\"4\" transform=\"scale(3,1)\"/>", 3 * (24 * 34 - 16 * 26)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
