@@ -297,6 +297,9 @@ private:
         Rect viewBox{0, 0, static_cast<float>(width), static_cast<float>(height)};
         if (auto box = ViewBox(root)) {
             viewBox = *box;
+            // One size given: the other follows the viewBox's proportions; none: the viewBox's size.
+            if (width <= 0 && height > 0) width = height * box->width / box->height;
+            if (height <= 0 && width > 0) height = width * box->height / box->width;
             if (width <= 0) width = box->width;
             if (height <= 0) height = box->height;
         }

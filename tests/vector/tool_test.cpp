@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 #include "platform/png.h"
 
@@ -88,6 +89,17 @@ TEST_F(VectorTool, InfoAndRenders) {
         ASSERT_EQ(t.width, 200);
         EXPECT_EQ(t.Pixel(10, 50)[3], aspect.empty() ? 0 : 255);
         EXPECT_EQ(t.Pixel(100, 50)[3], 255);
+    }
+    // One size given: the other follows the viewBox's proportions.
+    for (const auto& [size, width, height] : {std::tuple{"width=\"400\"", 400, 200}, {"height=\"100\"", 200, 100}}) {
+        const auto half = folder / "half.svg";
+        std::ofstream(half) << "<svg xmlns=\"http://www.w3.org/2000/svg\" " << size
+                            << " viewBox=\"0 0 100 50\"><rect width=\"100\" height=\"50\"/></svg>";
+        ASSERT_EQ(Tool("render " + half.string() + " " + page.string()).exitCode, 0);
+        const Texture t = ReadPng(page);
+        EXPECT_EQ(t.width, width) << size;
+        EXPECT_EQ(t.height, height) << size;
+        EXPECT_EQ(t.Pixel(width - 1, height - 1)[3], 255) << size;
     }
 }
 
