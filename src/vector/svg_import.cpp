@@ -73,7 +73,7 @@ struct CssRule {
     std::string tag;  // empty: any
     std::string id;
     std::vector<std::string> classes;
-    int specificity = 0;
+    int precedence = 0;
     int order = 0;
     std::string declarations;
 };
@@ -159,7 +159,7 @@ void ParseStyleSheet(std::string_view css, std::vector<CssRule>& rules, bool& un
                 unsupported = true;
                 continue;
             }
-            rule.specificity = (rule.id.empty() ? 0 : 10000) + 100 * static_cast<int>(rule.classes.size()) +
+            rule.precedence = (rule.id.empty() ? 0 : 10000) + 100 * static_cast<int>(rule.classes.size()) +
                                (rule.tag.empty() ? 0 : 1);
             rule.order = static_cast<int>(rules.size());
             rule.declarations = std::string(body);
@@ -169,20 +169,20 @@ void ParseStyleSheet(std::string_view css, std::vector<CssRule>& rules, bool& un
 }
 
 // A paint as declared, before references are resolved.
-struct PaintSpec {
+struct DeclaredPaint {
     enum class Kind { None, Color, CurrentColor, Url } kind = Kind::None;
     Color color;
     std::string url;
-    std::optional<PaintSpec::Kind> fallbackKind;
+    std::optional<DeclaredPaint::Kind> fallbackKind;
     Color fallback;
 };
 
-std::optional<PaintSpec> ParsePaint(std::string_view text) {
+std::optional<DeclaredPaint> ParsePaint(std::string_view text) {
     text = Trim(text);
-    PaintSpec p;
+    DeclaredPaint p;
     if (text == "none") return p;
     if (EqualsIgnoreCase(text, "currentColor")) {
-        p.kind = PaintSpec::Kind::CurrentColor;
+        p.kind = DeclaredPaint::Kind::CurrentColor;
         return p;
     }
     if (text.starts_with("url(")) {
@@ -191,13 +191,13 @@ std::optional<PaintSpec> ParsePaint(std::string_view text) {
         std::string_view ref = Trim(text.substr(4, close - 4));
         if (ref.size() >= 2 && (ref.front() == '"' || ref.front() == '\'')) ref = ref.substr(1, ref.size() - 2);
         if (!ref.starts_with('#')) return std::nullopt;
-        p.kind = PaintSpec::Kind::Url;
+        p.kind = DeclaredPaint::Kind::Url;
         p.url = std::string(ref.substr(1));
         std::string_view rest = Trim(text.substr(close + 1));
         if (rest == "none") {
-            p.fallbackKind = PaintSpec::Kind::None;
+            p.fallbackKind = DeclaredPaint::Kind::None;
         } else if (!rest.empty()) {
-            if (auto fallback = ParsePaint(rest); fallback && fallback->kind != PaintSpec::Kind::Url) {
+            if (auto fallback = ParsePaint(rest); fallback && fallback->kind != DeclaredPaint::Kind::Url) {
                 p.fallbackKind = fallback->kind;
                 p.fallback = fallback->color;
             }
@@ -206,17 +206,17 @@ std::optional<PaintSpec> ParsePaint(std::string_view text) {
     }
     auto c = svg::ParseColor(text, Color::Black());
     if (!c) return std::nullopt;
-    p.kind = PaintSpec::Kind::Color;
+    p.kind = DeclaredPaint::Kind::Color;
     p.color = *c;
     return p;
 }
 
 // Computed style: inherited properties plus the accumulated opacity.
 struct Style {
-    PaintSpec fill{PaintSpec::Kind::Color, Color::Black(), {}, {}, {}};
+    DeclaredPaint fill{DeclaredPaint::Kind::Color, Color::Black(), {}, {}, {}};
     float fillOpacity = 1.0f;
     FillRule fillRule = FillRule::NonZero;
-    PaintSpec stroke;
+    DeclaredPaint stroke;
     float strokeOpacity = 1.0f;
     std::string strokeWidth = "1";  // resolved at the shape (percentages need the viewport)
     LineJoin lineJoin = LineJoin::Miter;
@@ -341,7 +341,7 @@ private:
         }
         if (unsupportedCss) Skip("CSS selectors");
         std::stable_sort(rules_.begin(), rules_.end(), [](const CssRule& a, const CssRule& b) {
-            return a.specificity != b.specificity ? a.specificity < b.specificity : a.order < b.order;
+            return a.precedence != b.precedence ? a.precedence < b.precedence : a.order < b.order;
         });
         return true;
     }
@@ -658,7 +658,7 @@ private:
         scene_.shapes.push_back(std::move(shape));
     }
 
-    Paint ResolvePaint(const PaintSpec& spec, float opacity, const Color& currentColor, const Rect& bounds,
+    Paint ResolvePaint(const DeclaredPaint& declared, float opacity, const Color& currentColor, const Rect& bounds,
                        const Affine2D& transform) {
         Paint paint;
         auto solid = [&](Color c) {
@@ -666,13 +666,13 @@ private:
             paint.color = c;
             paint.color.a *= opacity;
         };
-        switch (spec.kind) {
-            case PaintSpec::Kind::None: return paint;
-            case PaintSpec::Kind::Color: solid(spec.color); return paint;
-            case PaintSpec::Kind::CurrentColor: solid(currentColor); return paint;
-            case PaintSpec::Kind::Url: break;
+        switch (declared.kind) {
+            case DeclaredPaint::Kind::None: return paint;
+            case DeclaredPaint::Kind::Color: solid(declared.color); return paint;
+            case DeclaredPaint::Kind::CurrentColor: solid(currentColor); return paint;
+            case DeclaredPaint::Kind::Url: break;
         }
-        auto it = ids_.find(spec.url);
+        auto it = ids_.find(declared.url);
         const std::string_view kind = it == ids_.end() ? std::string_view{} : LocalName(it->second);
         if (kind == "linearGradient" || kind == "radialGradient") {
             auto gradient = BuildGradient(it->second, bounds, transform);
@@ -684,8 +684,8 @@ private:
             return paint;
         }
         if (!kind.empty()) Skip(std::string(kind) + " paint");
-        if (spec.fallbackKind == PaintSpec::Kind::Color) solid(spec.fallback);
-        else if (spec.fallbackKind == PaintSpec::Kind::CurrentColor) solid(currentColor);
+        if (declared.fallbackKind == DeclaredPaint::Kind::Color) solid(declared.fallback);
+        else if (declared.fallbackKind == DeclaredPaint::Kind::CurrentColor) solid(currentColor);
         return paint;
     }
 

@@ -20,7 +20,7 @@ struct Point {
 // each as one or two triangles, and appends them: corners (times `outputScale`) to `vertices`,
 // three indices per triangle to `indices`. A trapezoid runs down as long as the same two edges
 // bound it, so the count stays proportional to the vertices. Touching rings, holes and pinched
-// outlines need no special care; horizontal edges and empty rings add nothing. Adjacent
+// outlines need no extra care; horizontal edges and empty rings add nothing. Adjacent
 // trapezoids meet exactly (same corner coordinates), so no pixel is covered twice.
 void TriangulateRegion(const std::vector<std::vector<Point>>& rings, double outputScale,
                        std::vector<Vector2>& vertices, std::vector<uint32_t>& indices);

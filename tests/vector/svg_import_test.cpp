@@ -35,13 +35,13 @@ TEST(VectorCss, CascadeOrderAndInheritance) {
           rect { fill: #111111 }
           .warm, .hot { fill: #ff0000 }
           rect.hot { fill: #ff8800 }
-          #special { fill: #00ff00 }
+          #chosen { fill: #00ff00 }
           circle { stroke: blue; stroke-width: 3 }
         </style>
         <rect id="a" fill="#0000ff" width="1" height="1"/>
         <rect id="b" class="warm" fill="#0000ff" width="1" height="1"/>
         <rect id="c" class="warm hot" width="1" height="1"/>
-        <rect id="special" class="hot" style="stroke:#000" width="1" height="1"/>
+        <rect id="chosen" class="hot" style="stroke:#000" width="1" height="1"/>
         <rect id="e" class="hot" style="fill: #123456 !important" width="1" height="1"/>
         <g fill="#abcdef" fill-opacity="0.5" stroke-linejoin="bevel">
           <path id="f" d="M0 0L1 0L1 1Z"/>
@@ -53,7 +53,7 @@ TEST(VectorCss, CascadeOrderAndInheritance) {
     auto fill = [&](size_t i) { return scene.shapes[i].fill.color; };
     ExpectColor(fill(0), {0x11 / 255.0f, 0x11 / 255.0f, 0x11 / 255.0f, 1});  // the sheet beats the attribute
     ExpectColor(fill(1), {1, 0, 0, 1});
-    ExpectColor(fill(2), {1, 0x88 / 255.0f, 0, 1});                          // more specific selector
+    ExpectColor(fill(2), {1, 0x88 / 255.0f, 0, 1});                          // a weightier selector
     ExpectColor(fill(3), {0, 1, 0, 1});                                      // id selector
     EXPECT_EQ(scene.shapes[3].stroke.kind, Paint::Kind::Solid);
     ExpectColor(fill(4), {0x12 / 255.0f, 0x34 / 255.0f, 0x56 / 255.0f, 1});  // style attribute last

@@ -80,14 +80,14 @@ TEST_F(VectorTool, InfoAndRenders) {
     EXPECT_EQ(ReadPng(page).width, 300);
 
     // A square viewBox in a wide viewport: fitted and centred, or stretched when the file says so.
-    for (const std::string aspect : {"", " preserveAspectRatio=\"none\""}) {
+    for (const std::string ratioAttribute : {"", " preserveAspectRatio=\"none\""}) {
         const auto wide = folder / "wide.svg";
         std::ofstream(wide) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\" "
-                               "viewBox=\"0 0 10 10\"" << aspect << "><rect width=\"10\" height=\"10\"/></svg>";
+                               "viewBox=\"0 0 10 10\"" << ratioAttribute << "><rect width=\"10\" height=\"10\"/></svg>";
         ASSERT_EQ(Tool("render " + wide.string() + " " + page.string()).exitCode, 0);
         const Texture t = ReadPng(page);
         ASSERT_EQ(t.width, 200);
-        EXPECT_EQ(t.Pixel(10, 50)[3], aspect.empty() ? 0 : 255);
+        EXPECT_EQ(t.Pixel(10, 50)[3], ratioAttribute.empty() ? 0 : 255);
         EXPECT_EQ(t.Pixel(100, 50)[3], 255);
     }
     // One size given: the other follows the viewBox's proportions.
