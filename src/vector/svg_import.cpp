@@ -160,7 +160,7 @@ void ParseStyleSheet(std::string_view css, std::vector<CssRule>& rules, bool& un
                 continue;
             }
             rule.precedence = (rule.id.empty() ? 0 : 10000) + 100 * static_cast<int>(rule.classes.size()) +
-                               (rule.tag.empty() ? 0 : 1);
+                              (rule.tag.empty() ? 0 : 1);
             rule.order = static_cast<int>(rules.size());
             rule.declarations = std::string(body);
             rules.push_back(std::move(rule));
@@ -498,7 +498,8 @@ private:
                 const double x = targetName == "svg" ? Length(target, "x", viewportW_) : 0.0;
                 const double y = targetName == "svg" ? Length(target, "y", viewportH_) : 0.0;
                 if (w > 0 && h > 0)
-                    VisitViewport(target, symbolStyle, ElementTransform(target, placed), x, y, w, h, depth + 1);
+                    VisitViewport(target, symbolStyle, ElementTransform(target, placed), x, y, w, h,
+                                  depth + 1);
             }
         } else {
             Visit(target, style, placed, depth + 1);
@@ -509,14 +510,16 @@ private:
     // The children of a nested <svg> or of a <symbol> drawn through <use>: the element's viewBox
     // (if any) fitted into the viewport (x, y, w, h) by its preserveAspectRatio. Nothing is
     // clipped to the viewport.
-    void VisitViewport(const pugi::xml_node& node, const Style& style, const Affine2D& transform, double x, double y,
-                       double w, double h, int depth) {
-        Affine2D placed = svg::Multiply(transform, svg::Translation(static_cast<float>(x), static_cast<float>(y)));
+    void VisitViewport(const pugi::xml_node& node, const Style& style, const Affine2D& transform, double x,
+                       double y, double w, double h, int depth) {
+        Affine2D placed =
+            svg::Multiply(transform, svg::Translation(static_cast<float>(x), static_cast<float>(y)));
         const double savedW = viewportW_, savedH = viewportH_;
         viewportW_ = w;
         viewportH_ = h;
         if (auto box = ViewBox(node)) {
-            placed = svg::Multiply(placed, svg::ViewBoxTransform(*box, w, h, node.attribute("preserveAspectRatio").as_string()));
+            placed = svg::Multiply(
+                placed, svg::ViewBoxTransform(*box, w, h, node.attribute("preserveAspectRatio").as_string()));
             viewportW_ = box->width;
             viewportH_ = box->height;
         }
@@ -658,8 +661,8 @@ private:
         scene_.shapes.push_back(std::move(shape));
     }
 
-    Paint ResolvePaint(const DeclaredPaint& declared, float opacity, const Color& currentColor, const Rect& bounds,
-                       const Affine2D& transform) {
+    Paint ResolvePaint(const DeclaredPaint& declared, float opacity, const Color& currentColor,
+                       const Rect& bounds, const Affine2D& transform) {
         Paint paint;
         auto solid = [&](Color c) {
             paint.kind = Paint::Kind::Solid;
@@ -667,10 +670,16 @@ private:
             paint.color.a *= opacity;
         };
         switch (declared.kind) {
-            case DeclaredPaint::Kind::None: return paint;
-            case DeclaredPaint::Kind::Color: solid(declared.color); return paint;
-            case DeclaredPaint::Kind::CurrentColor: solid(currentColor); return paint;
-            case DeclaredPaint::Kind::Url: break;
+            case DeclaredPaint::Kind::None:
+                return paint;
+            case DeclaredPaint::Kind::Color:
+                solid(declared.color);
+                return paint;
+            case DeclaredPaint::Kind::CurrentColor:
+                solid(currentColor);
+                return paint;
+            case DeclaredPaint::Kind::Url:
+                break;
         }
         auto it = ids_.find(declared.url);
         const std::string_view kind = it == ids_.end() ? std::string_view{} : LocalName(it->second);
@@ -684,8 +693,10 @@ private:
             return paint;
         }
         if (!kind.empty()) Skip(std::string(kind) + " paint");
-        if (declared.fallbackKind == DeclaredPaint::Kind::Color) solid(declared.fallback);
-        else if (declared.fallbackKind == DeclaredPaint::Kind::CurrentColor) solid(currentColor);
+        if (declared.fallbackKind == DeclaredPaint::Kind::Color)
+            solid(declared.fallback);
+        else if (declared.fallbackKind == DeclaredPaint::Kind::CurrentColor)
+            solid(currentColor);
         return paint;
     }
 

@@ -227,7 +227,9 @@ struct Point2d {
     Point2d operator*(double k) const { return {x * k, y * k}; }
 };
 
-ClipperLib::IntPoint ToInt(Point2d p) { return {std::llround(p.x), std::llround(p.y)}; }
+ClipperLib::IntPoint ToInt(Point2d p) {
+    return {std::llround(p.x), std::llround(p.y)};
+}
 
 // A circle of radius `r` as a polygon whose edges stay within `tolerance` of it.
 ClipperLib::Path CirclePolygon(Point2d c, double r, double tolerance) {
@@ -254,8 +256,8 @@ void StrokePieces(const ClipperLib::Path& path, bool closed, double halfWidth, b
         // A zero-length subpath: a dot for round and square caps.
         if (cap == LineCap::Round) AddPositive(CirclePolygon(p[0], d, arcTolerance), pieces);
         if (cap == LineCap::Square)
-            AddPositive({ToInt(p[0] + Point2d{-d, -d}), ToInt(p[0] + Point2d{d, -d}), ToInt(p[0] + Point2d{d, d}),
-                         ToInt(p[0] + Point2d{-d, d})},
+            AddPositive({ToInt(p[0] + Point2d{-d, -d}), ToInt(p[0] + Point2d{d, -d}),
+                         ToInt(p[0] + Point2d{d, d}), ToInt(p[0] + Point2d{-d, d})},
                         pieces);
         return;
     }
@@ -293,7 +295,8 @@ void StrokePieces(const ClipperLib::Path& path, bool closed, double halfWidth, b
             Point2d bisector = na + nb;
             const double len = std::hypot(bisector.x, bisector.y);
             bisector = bisector * (d * ratio / len);
-            AddPositive({ToInt(corner), ToInt(corner + na), ToInt(corner + bisector), ToInt(corner + nb)}, pieces);
+            AddPositive({ToInt(corner), ToInt(corner + na), ToInt(corner + bisector), ToInt(corner + nb)},
+                        pieces);
         } else {
             AddPositive({ToInt(corner), ToInt(corner + na), ToInt(corner + nb)}, pieces);
         }
@@ -326,8 +329,8 @@ bool MitersWithinLimit(const ClipperLib::Path& path, bool closed, double miterLi
 
 // The region a stroke covers, from its flattened contours (Clipper units; `delta` is half the
 // stroke width in them).
-ClipperLib::Paths OutlineStroke(const ClipperLib::Paths& paths, const std::vector<bool>& closed, const SvgShape& shape,
-                                double delta, double arcTolerance) {
+ClipperLib::Paths OutlineStroke(const ClipperLib::Paths& paths, const std::vector<bool>& closed,
+                                const SvgShape& shape, double delta, double arcTolerance) {
     ClipperLib::Paths outline;
     bool clipperJoins = shape.lineJoin == LineJoin::Round;
     if (shape.lineJoin == LineJoin::Miter) {

@@ -173,26 +173,42 @@ TEST(VectorImport, SymbolsAndNestedSvgFitTheirViewBoxIntoTheirViewport) {
         std::string name, body;
         Vector2 topLeft, bottomRight;
     };
-    const std::string symbol = "<defs><symbol id=\"s\" viewBox=\"0 0 10 10\"><rect width=\"10\" height=\"10\"/></symbol>"
-                               "<symbol id=\"wide\" viewBox=\"0 0 10 10\" preserveAspectRatio=\"none\">"
-                               "<rect width=\"10\" height=\"10\"/></symbol>"
-                               "<symbol id=\"left\" viewBox=\"0 0 10 10\" preserveAspectRatio=\"xMinYMax slice\">"
-                               "<rect width=\"10\" height=\"10\"/></symbol>"
-                               "<symbol id=\"plain\"><rect width=\"10\" height=\"10\"/></symbol></defs>";
+    const std::string symbol =
+        "<defs><symbol id=\"s\" viewBox=\"0 0 10 10\"><rect width=\"10\" height=\"10\"/></symbol>"
+        "<symbol id=\"wide\" viewBox=\"0 0 10 10\" preserveAspectRatio=\"none\">"
+        "<rect width=\"10\" height=\"10\"/></symbol>"
+        "<symbol id=\"left\" viewBox=\"0 0 10 10\" preserveAspectRatio=\"xMinYMax slice\">"
+        "<rect width=\"10\" height=\"10\"/></symbol>"
+        "<symbol id=\"plain\"><rect width=\"10\" height=\"10\"/></symbol></defs>";
     const Case cases[] = {
-        {"symbol scaled by the use's size", symbol + "<use href=\"#s\" x=\"5\" y=\"5\" width=\"40\" height=\"40\"/>",
-         {5, 5}, {45, 45}},
-        {"symbol met and centred", symbol + "<use href=\"#s\" width=\"40\" height=\"20\"/>", {10, 0}, {30, 20}},
+        {"symbol scaled by the use's size",
+         symbol + "<use href=\"#s\" x=\"5\" y=\"5\" width=\"40\" height=\"40\"/>",
+         {5, 5},
+         {45, 45}},
+        {"symbol met and centred",
+         symbol + "<use href=\"#s\" width=\"40\" height=\"20\"/>",
+         {10, 0},
+         {30, 20}},
         {"symbol stretched", symbol + "<use href=\"#wide\" width=\"40\" height=\"20\"/>", {0, 0}, {40, 20}},
-        {"symbol sliced at x min", symbol + "<use href=\"#left\" width=\"40\" height=\"20\"/>", {0, -20}, {40, 20}},
+        {"symbol sliced at x min",
+         symbol + "<use href=\"#left\" width=\"40\" height=\"20\"/>",
+         {0, -20},
+         {40, 20}},
         {"symbol without a size fills the viewport", symbol + "<use href=\"#s\"/>", {0, 0}, {100, 100}},
-        {"symbol without a viewBox", symbol + "<use href=\"#plain\" x=\"3\" width=\"40\" height=\"40\"/>",
-         {3, 0}, {13, 10}},
-        {"nested svg", "<svg x=\"20\" y=\"10\" width=\"50\" height=\"50\" viewBox=\"0 0 10 10\">"
-                       "<rect width=\"10\" height=\"10\"/></svg>", {20, 10}, {70, 60}},
+        {"symbol without a viewBox",
+         symbol + "<use href=\"#plain\" x=\"3\" width=\"40\" height=\"40\"/>",
+         {3, 0},
+         {13, 10}},
+        {"nested svg",
+         "<svg x=\"20\" y=\"10\" width=\"50\" height=\"50\" viewBox=\"0 0 10 10\">"
+         "<rect width=\"10\" height=\"10\"/></svg>",
+         {20, 10},
+         {70, 60}},
         {"nested svg with viewBox offset and percentages",
          "<svg width=\"50%\" height=\"50%\" viewBox=\"10 10 20 20\"><rect x=\"75%\" y=\"75%\" width=\"10\" "
-         "height=\"10\"/></svg>", {12.5f, 12.5f}, {37.5f, 37.5f}},
+         "height=\"10\"/></svg>",
+         {12.5f, 12.5f},
+         {37.5f, 37.5f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

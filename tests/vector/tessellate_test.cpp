@@ -168,20 +168,29 @@ TEST(VectorStrokes, AreaIsCloseToLengthTimesWidth) {
     const Case cases[] = {
         {"butt line", "<path d=\"M10 10H210\" stroke=\"#000\" stroke-width=\"10\" fill=\"none\"/>", 200 * 10},
         {"square caps",
-         "<line x1=\"10\" y1=\"10\" x2=\"210\" y2=\"10\" stroke=\"#000\" stroke-width=\"10\" stroke-linecap=\"square\"/>",
+         "<line x1=\"10\" y1=\"10\" x2=\"210\" y2=\"10\" stroke=\"#000\" stroke-width=\"10\" "
+         "stroke-linecap=\"square\"/>",
          210 * 10},
         {"round caps",
-         "<line x1=\"10\" y1=\"10\" x2=\"210\" y2=\"10\" stroke=\"#000\" stroke-width=\"10\" stroke-linecap=\"round\"/>",
+         "<line x1=\"10\" y1=\"10\" x2=\"210\" y2=\"10\" stroke=\"#000\" stroke-width=\"10\" "
+         "stroke-linecap=\"round\"/>",
          200 * 10 + pi * 25},
         {"closed square",
-         "<rect x=\"50\" y=\"50\" width=\"100\" height=\"100\" fill=\"none\" stroke=\"red\" stroke-width=\"4\"/>", 400 * 4},
-        {"circle", "<circle cx=\"200\" cy=\"200\" r=\"100\" fill=\"none\" stroke=\"red\" stroke-width=\"6\"/>",
+         "<rect x=\"50\" y=\"50\" width=\"100\" height=\"100\" fill=\"none\" stroke=\"red\" "
+         "stroke-width=\"4\"/>",
+         400 * 4},
+        {"circle",
+         "<circle cx=\"200\" cy=\"200\" r=\"100\" fill=\"none\" stroke=\"red\" stroke-width=\"6\"/>",
          2 * pi * 100 * 6},
-        {"scaled", "<g transform=\"scale(2)\"><path d=\"M10 10H110\" stroke=\"#000\" stroke-width=\"5\" fill=\"none\"/></g>",
+        {"scaled",
+         "<g transform=\"scale(2)\"><path d=\"M10 10H110\" stroke=\"#000\" stroke-width=\"5\" "
+         "fill=\"none\"/></g>",
          200 * 10},
         // The pen stretches with the shape: 3 x 4 wide on the sides, 4 on top and bottom.
-        {"stretched", "<rect x=\"10\" y=\"10\" width=\"20\" height=\"30\" fill=\"none\" stroke=\"#000\" "
-                      "stroke-width=\"4\" transform=\"scale(3,1)\"/>", 3 * (24 * 34 - 16 * 26)},
+        {"stretched",
+         "<rect x=\"10\" y=\"10\" width=\"20\" height=\"30\" fill=\"none\" stroke=\"#000\" "
+         "stroke-width=\"4\" transform=\"scale(3,1)\"/>",
+         3 * (24 * 34 - 16 * 26)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

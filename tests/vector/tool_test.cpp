@@ -83,7 +83,8 @@ TEST_F(VectorTool, InfoAndRenders) {
     for (const std::string ratioAttribute : {"", " preserveAspectRatio=\"none\""}) {
         const auto wide = folder / "wide.svg";
         std::ofstream(wide) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\" "
-                               "viewBox=\"0 0 10 10\"" << ratioAttribute << "><rect width=\"10\" height=\"10\"/></svg>";
+                               "viewBox=\"0 0 10 10\""
+                            << ratioAttribute << "><rect width=\"10\" height=\"10\"/></svg>";
         ASSERT_EQ(Tool("render " + wide.string() + " " + page.string()).exitCode, 0);
         const Texture t = ReadPng(page);
         ASSERT_EQ(t.width, 200);
@@ -91,7 +92,8 @@ TEST_F(VectorTool, InfoAndRenders) {
         EXPECT_EQ(t.Pixel(100, 50)[3], 255);
     }
     // One size given: the other follows the viewBox's proportions.
-    for (const auto& [size, width, height] : {std::tuple{"width=\"400\"", 400, 200}, {"height=\"100\"", 200, 100}}) {
+    for (const auto& [size, width, height] :
+         {std::tuple{"width=\"400\"", 400, 200}, {"height=\"100\"", 200, 100}}) {
         const auto half = folder / "half.svg";
         std::ofstream(half) << "<svg xmlns=\"http://www.w3.org/2000/svg\" " << size
                             << " viewBox=\"0 0 100 50\"><rect width=\"100\" height=\"50\"/></svg>";
@@ -116,7 +118,8 @@ bool NearAnEdge(const Texture& t, int x, int y) {
     for (int dy = -kRadius; dy <= kRadius; ++dy)
         for (int dx = -kRadius; dx <= kRadius; ++dx) {
             const int nx = x + dx, ny = y + dy;
-            if (nx >= 0 && ny >= 0 && nx < t.width && ny < t.height && PixelDifference(t.Pixel(x, y), t.Pixel(nx, ny)) > 8)
+            if (nx >= 0 && ny >= 0 && nx < t.width && ny < t.height &&
+                PixelDifference(t.Pixel(x, y), t.Pixel(nx, ny)) > 8)
                 return true;
         }
     return false;
@@ -130,9 +133,9 @@ TEST_F(VectorTool, EditorFilesRenderAsRsvgConvertRendersThem) {
         int width, height;
     };
     const Case cases[] = {
-        {"editor_layers.svg", 400, 400},       {"style_classes.svg", 300, 200},
-        {"inkscape_paths.svg", 480, 320},      {"illustrator_classes.svg", 400, 300},
-        {"symbols_use.svg", 480, 320},         {"stroke_joins.svg", 400, 240},
+        {"editor_layers.svg", 400, 400},  {"style_classes.svg", 300, 200},
+        {"inkscape_paths.svg", 480, 320}, {"illustrator_classes.svg", 400, 300},
+        {"symbols_use.svg", 480, 320},    {"stroke_joins.svg", 400, 240},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -150,7 +153,8 @@ TEST_F(VectorTool, EditorFilesRenderAsRsvgConvertRendersThem) {
         int differing = 0;
         for (int y = 0; y < a.height; ++y)
             for (int x = 0; x < a.width; ++x)
-                if (PixelDifference(a.Pixel(x, y), b.Pixel(x, y)) > 40 && !NearAnEdge(a, x, y) && !NearAnEdge(b, x, y))
+                if (PixelDifference(a.Pixel(x, y), b.Pixel(x, y)) > 40 && !NearAnEdge(a, x, y) &&
+                    !NearAnEdge(b, x, y))
                     ++differing;
         EXPECT_LE(differing, a.width * a.height / 5000) << differing << " pixels differ";
     }
