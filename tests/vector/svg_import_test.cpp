@@ -316,5 +316,28 @@ TEST(VectorFixtures, EditorFilesImportWithTheirStylesAndReferences) {
     }
 }
 
+TEST(VectorFixtures, EditorFilesImportWholeAndQuietly) {
+    // Editor metadata (sodipodi:, inkscape: elements and attributes), DOCTYPEs and empty linked
+    // gradients are no content to warn about.
+    struct Case {
+        const char* fixture;
+        size_t shapes;
+        size_t geometries;
+    };
+    const Case cases[] = {
+        {"inkscape_paths.svg", 8, 11},
+        {"illustrator_classes.svg", 9, 11},
+        {"symbols_use.svg", 14, 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        Log::ScopedCapture capture;
+        const SvgScene scene = ImportOk(ReadFixture(c.fixture));
+        EXPECT_EQ(scene.shapes.size(), c.shapes);
+        EXPECT_EQ(TessellateScene(scene).size(), c.geometries);
+        EXPECT_TRUE(capture.Lines().empty());
+    }
+}
+
 }  // namespace
 }  // namespace hueleaf
