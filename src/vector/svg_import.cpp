@@ -570,10 +570,10 @@ private:
         if (name == "rect") {
             const double rw = Length(node, "width", w), rh = Length(node, "height", h);
             if (rw <= 0 || rh <= 0) return contours;
-            const bool hasRx = node.attribute("rx"), hasRy = node.attribute("ry");
-            double rx = Length(node, "rx", w), ry = Length(node, "ry", h);
-            if (hasRx && !hasRy) ry = rx;
-            if (hasRy && !hasRx) rx = ry;
+            // A radius that is missing, "auto" or negative takes the other one.
+            double rx = Length(node, "rx", w, -1), ry = Length(node, "ry", h, -1);
+            if (rx < 0) rx = ry;
+            if (ry < 0) ry = rx;
             svg::AppendRect(contours, Length(node, "x", w), Length(node, "y", h), rw, rh, std::max(0.0, rx),
                             std::max(0.0, ry));
         } else if (name == "circle") {

@@ -152,8 +152,9 @@ TEST(VectorImport, ShapesUseAndViewBox) {
         <polygon points="0,0 10,0 10,10"/>
         <rect width="0" height="5"/>
         <circle r="-1"/>
+        <rect width="40" height="40" rx="auto" ry="15"/>
     )svg", "width=\"200\" height=\"100\" viewBox=\"10 20 400 200\""));
-    ASSERT_EQ(scene.shapes.size(), 8u);
+    ASSERT_EQ(scene.shapes.size(), 9u);
     EXPECT_EQ(scene.viewBox, (Rect{10, 20, 400, 200}));
     EXPECT_FLOAT_EQ(scene.width, 200.0f);
     auto origin = [&](size_t i) { return scene.shapes[i].transform.Apply({0, 0}); };
@@ -165,6 +166,7 @@ TEST(VectorImport, ShapesUseAndViewBox) {
     EXPECT_FALSE(scene.shapes[5].contours[0].closed);  // line
     EXPECT_FALSE(scene.shapes[6].contours[0].closed);  // polyline
     EXPECT_TRUE(scene.shapes[7].contours[0].closed);   // polygon
+    EXPECT_EQ(scene.shapes[8].contours[0].segments.size(), 8u);  // rx="auto": rounded by ry
 }
 
 TEST(VectorImport, SymbolsAndNestedSvgFitTheirViewBoxIntoTheirViewport) {
