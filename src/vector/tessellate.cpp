@@ -20,6 +20,9 @@ constexpr double kClipperScale = 1024.0;
 constexpr double kInvClipperScale = 1.0 / kClipperScale;
 // Coordinates beyond this (drawing units) are not tessellated.
 constexpr double kMaxDrawingCoordinate = 1e8;
+// Outline points of one stroke beyond which its miter and bevel joins are left to Clipper's offset
+// (close, not exact) instead of building and merging a piece per segment and corner.
+constexpr size_t kMaxPieceStrokePoints = 100000;
 // Outline points one scene may flatten to; a drawing beyond it is cut off there (bounded memory
 // on hostile files: long lines split by the step distance, huge curves).
 constexpr size_t kMaxFlattenedPoints = 20000000;
@@ -332,18 +335,23 @@ bool MitersWithinLimit(const ClipperLib::Path& path, bool closed, double miterLi
 ClipperLib::Paths OutlineStroke(const ClipperLib::Paths& paths, const std::vector<bool>& closed,
                                 const SvgShape& shape, double delta, double arcTolerance) {
     ClipperLib::Paths outline;
-    bool clipperJoins = shape.lineJoin == LineJoin::Round;
-    if (shape.lineJoin == LineJoin::Miter) {
+    size_t points = 0;
+    for (const auto& p : paths) points += p.size();
+    bool clipperJoins = shape.lineJoin == LineJoin::Round || points > kMaxPieceStrokePoints;
+    if (shape.lineJoin == LineJoin::Miter && !clipperJoins) {
         clipperJoins = true;
         for (size_t i = 0; i < paths.size() && clipperJoins; ++i)
             clipperJoins = MitersWithinLimit(paths[i], closed[i], shape.miterLimit);
     }
     if (clipperJoins) {
         // Clipper's offset gives round joins and miters within the limit exactly, as one
-        // resolved region.
+        // resolved region. (Past the piece budget, bevels are round joins of the coarsest arc
+        // tolerance, a quarter of the half width, and miters past the limit are squared off.)
+        const bool bevel = shape.lineJoin == LineJoin::Bevel;
         const ClipperLib::JoinType join =
-            shape.lineJoin == LineJoin::Round ? ClipperLib::jtRound : ClipperLib::jtMiter;
-        ClipperLib::ClipperOffset offset(std::max(2.0, static_cast<double>(shape.miterLimit)), arcTolerance);
+            shape.lineJoin == LineJoin::Miter ? ClipperLib::jtMiter : ClipperLib::jtRound;
+        ClipperLib::ClipperOffset offset(std::max(2.0, static_cast<double>(shape.miterLimit)),
+                                         bevel ? delta * 0.25 : arcTolerance);
         const ClipperLib::EndType openEnd = shape.lineCap == LineCap::Round    ? ClipperLib::etOpenRound
                                             : shape.lineCap == LineCap::Square ? ClipperLib::etOpenSquare
                                                                                : ClipperLib::etOpenButt;
