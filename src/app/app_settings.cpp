@@ -6,6 +6,8 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/log.h"
+
 namespace hueleaf {
 
 namespace {
@@ -30,6 +32,21 @@ struct Flag {
     const char* help;
     std::function<bool(AppSettings&, std::string_view, std::string&)> apply;
 };
+
+// Records a game setting given on the command line, once it is known to be taken.
+bool Override(AppSettings& s, std::string_view key, std::string_view value, std::string& error) {
+    GameSettings check;
+    if (!check.Set(std::string(key), std::string(value), error)) return false;
+    s.settingOverrides.emplace_back(key, value);
+    return true;
+}
+
+// A flag that sets one game setting.
+Flag SettingFlag(const char* name, const char* value, const char* help, const char* key) {
+    return {name, value, help, [key](AppSettings& s, std::string_view v, std::string& error) {
+                return Override(s, key, v, error);
+            }};
+}
 
 const std::vector<Flag>& Flags() {
     static const std::vector<Flag> flags = {
@@ -104,9 +121,31 @@ const std::vector<Flag>& Flags() {
         {"--offline", nullptr, "report no internet connection",
          [](AppSettings& s, std::string_view, std::string&) { return s.offline = true; }},
         {"--bucket", "URL", "the catalog bucket: http(s):// or file:// (default: the bundled sample bucket)",
-         [](AppSettings& s, std::string_view v, std::string&) {
+         [](AppSettings& s, std::string_view v, std::string& error) {
+             if (!Override(s, "bucketUrl", v, error)) return false;
              s.bucketUrl = v;
              return true;
+         }},
+        SettingFlag("--remote-config", "URL",
+                    "the remote configuration: http(s):// or file:// (default: bundled)", "remoteConfigUrl"),
+        SettingFlag("--collector", "URL", "post analytics batches to URL (default: the log file only)",
+                    "analyticsCollectorUrl"),
+        SettingFlag("--ad-fill-rate", "R", "chance that an advert load fills, 0..1 (default 0.9)",
+                    "adFillRate"),
+        SettingFlag("--ad-load-delay", "S", "seconds an advert load takes (default 1.5)", "adLoadDelay"),
+        {"--settings", "FILE", "read the settings file FILE (default: settings.json in the data folder)",
+         [](AppSettings& s, std::string_view v, std::string&) {
+             s.settingsFile = v;
+             return true;
+         }},
+        {"--set", "KEY=VALUE", "set one of the settings below (repeatable; later ones win)",
+         [](AppSettings& s, std::string_view v, std::string& error) {
+             const size_t eq = v.find('=');
+             if (eq == std::string_view::npos || eq == 0) {
+                 error = "--set wants KEY=VALUE, got \"" + std::string(v) + "\"";
+                 return false;
+             }
+             return Override(s, v.substr(0, eq), v.substr(eq + 1), error);
          }},
         {"--picture", "FILE.svg", "open the colouring scene on a local drawing",
          [](AppSettings& s, std::string_view v, std::string&) {
@@ -169,7 +208,24 @@ std::string AppSettings::Usage() {
         if (left.size() < 26) left.resize(26, ' ');
         text += left + " " + f.help + "\n";
     }
+    text += "\nSettings (keys of the settings file and of --set KEY=VALUE):\n" + GameSettings::Usage();
     return text;
+}
+
+GameSettings AppSettings::LoadGameSettings(const std::string& dataDir) const {
+    GameSettings game;
+    if (!settingsFile.empty()) {
+        game.LoadFile(settingsFile, /*required=*/true);
+    } else {
+        game.LoadFile(dataDir + "/settings.json", /*required=*/false);
+    }
+    for (const auto& [key, value] : settingOverrides) {
+        std::string error;
+        // Checked while parsing; a value that fails here still only leaves the setting as it was.
+        if (!game.Set(key, value, error)) Log::Error(error);
+    }
+    game.CheckTouchCodes();
+    return game;
 }
 
 }  // namespace hueleaf

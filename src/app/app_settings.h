@@ -7,7 +7,10 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "app/game_settings.h"
 
 namespace hueleaf {
 
@@ -32,12 +35,20 @@ struct AppSettings {
     bool offline = false;          // report no internet connection
     std::string bucketUrl;         // catalog bucket URL; empty: the bundled sample bucket
     std::string picture;           // an SVG drawing to open in the colouring scene; empty: the menu
+    std::string settingsFile;      // the settings file; empty: settings.json in the data folder, if any
+    // Game settings given on the command line (--bucket, --remote-config, --set ...) as key and
+    // value, in command-line order; checked while parsing, applied over the settings file.
+    std::vector<std::pair<std::string, std::string>> settingOverrides;
 
     // Reads argv[1..argc). False with `error` set on an unknown flag or a bad value.
     static bool Parse(int argc, const char* const* argv, AppSettings& out, std::string& error);
     static bool Parse(const std::vector<std::string>& args, AppSettings& out, std::string& error);
-    // The --help text: every flag with its meaning and default.
+    // The --help text: every flag with its meaning and default, then the game settings.
     static std::string Usage();
+
+    // The game settings of this run: the built-in defaults, then the settings file (settingsFile,
+    // or settings.json in `dataDir`), then settingOverrides.
+    GameSettings LoadGameSettings(const std::string& dataDir) const;
 };
 
 }  // namespace hueleaf

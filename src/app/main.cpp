@@ -1,5 +1,6 @@
-// hueleaf: the game on the desktop. Reads the flags, opens the window (or an offscreen one),
-// picks the backends, builds the scenes and runs the frame loop.
+// hueleaf: the game on the desktop. Reads the flags and the settings, opens the window (or an
+// offscreen one), picks the backends, hands each component its settings, builds the scenes and
+// runs the frame loop.
 #include <SDL.h>
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "backends/sqlite/sqlite_preference_store.h"
 #include "catalog/colorings_manager.h"
 #include "catalog/file_manager.h"
+#include "catalog/save_data.h"
 #include "catalog/save_manager.h"
 #include "engine/engine.h"
 #include "platform/files.h"
@@ -74,12 +76,15 @@ int Main(int argc, char** argv) {
         Log::Error("Data folder " + dataDir + " cannot be made; progress will not be kept");
     }
     Log::Info("Data folder: " + dataDir);
+    const GameSettings game = settings.LoadGameSettings(dataDir);
+    Log::Info("Settings:\n" + game.Describe());
+    SaveDataCodec::SetSettings({.libraryName = game.saveLibraryName});
     FileManager::SetDataFolder(dataDir);
     std::shared_ptr<IPreferenceStore> preferences = SqlitePreferenceStore::OpenInFolder(dataDir);
     if (!preferences) preferences = SqlitePreferenceStore::OpenInMemory();
     SaveManager::SetStore(preferences);
     const std::string assets = HUELEAF_ASSETS_DIR;
-    if (!settings.bucketUrl.empty()) Log::Info("Bucket: " + settings.bucketUrl);
+    if (!game.bucketUrl.empty()) Log::Info("Bucket: " + game.bucketUrl);
 
     WindowSettings windowSettings;
     windowSettings.width = settings.windowWidth;
@@ -121,8 +126,13 @@ int Main(int argc, char** argv) {
     {
         DesktopAdsServicesSettings adsSettings;
         adsSettings.dataDir = dataDir;
-        adsSettings.remoteConfigUrl = DesktopAdsServices::BundledRemoteConfigUrl(assets + "/bucket");
+        adsSettings.remoteConfigUrl = game.remoteConfigUrl.empty()
+                                          ? DesktopAdsServices::BundledRemoteConfigUrl(assets + "/bucket")
+                                          : game.remoteConfigUrl;
+        adsSettings.analyticsCollectorUrl = game.analyticsCollectorUrl;
         adsSettings.offline = settings.offline;
+        adsSettings.ads.fillRate = game.adFillRate;
+        adsSettings.ads.loadDelaySeconds = game.adLoadDelaySeconds;
         DesktopAdsServices services(adsSettings,
                                     [](std::function<void()> task) { MainThread::Post(std::move(task)); });
         // Adverts are drawn over the game and take its input while they show.
@@ -138,6 +148,8 @@ int Main(int argc, char** argv) {
         SceneSettings sceneSettings;
         sceneSettings.soundsFolder = assets + "/sounds";
         sceneSettings.uiFolder = assets + "/ui";
+        sceneSettings.bannerPlacement = game.bannerPlacement;
+        sceneSettings.trackerSdkKey = game.trackerSdkKey;
         RegisterScenes(sceneSettings);
         const bool picture = !settings.picture.empty() && OpenLocalPicture(settings.picture);
         SceneManager::LoadScene(picture ? kColoringSceneIndex : kMenuSceneIndex);

@@ -1,5 +1,7 @@
 #include "scenes/scenes.h"
 
+#include "ads/ads_controller.h"
+#include "ads/anal_manager.h"
 #include "catalog/colorings_manager.h"
 #include "engine/object.h"
 #include "engine/rendering.h"
@@ -7,13 +9,17 @@
 
 namespace hueleaf {
 
-void BuildMenuScene(const SceneSettings& /*settings*/) {
+void BuildMenuScene(const SceneSettings& settings) {
     // The menu's own screens come with the menu; until then the scene carries what the
-    // colouring scene relies on: the catalog manager, kept across loads.
+    // colouring scene relies on, in the order the game needs them: the catalog manager and the
+    // ad controller (both kept across loads), then the analytics logger.
     GameObject* camera = GameObject::Create("Main Camera");
     camera->transform().localPosition = {0.0f, 0.0f, -10.0f};
     camera->AddComponent<Camera>()->orthographicSize = 2400.0f;
     GameObject::Create("ColoringsManager")->AddComponent<ColoringsManager>();
+    GameObject::Create("AdsController")->AddComponent<AdsController>()->bannerPlacement =
+        settings.bannerPlacement;
+    GameObject::Create("AnalManager")->AddComponent<AnalManager>()->trackerSdkKey = settings.trackerSdkKey;
 }
 
 void RegisterScenes(const SceneSettings& settings) {

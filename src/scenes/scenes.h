@@ -18,6 +18,10 @@ struct SceneSettings {
     int colorsToFill = 3;                        // parts one hint colours; default 3
     int colorsToFillFast = 10;                   // parts the slow debug hint colours; default 10
     float colorFillDelay = 0.4f;                 // hint step delay, seconds; default 0.4
+    // The ad controller's banner placement name; default "2600001".
+    std::string bannerPlacement = "2600001";
+    // The analytics logger's install tracker key, 20 decimal digits (a secret, never logged).
+    std::string trackerSdkKey = "00000000000000000000";
 };
 
 // Registers the builders of scene 0 (menu) and scene 1 (colouring) with the SceneManager.

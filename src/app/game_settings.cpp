@@ -1,0 +1,259 @@
+#include "app/game_settings.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/log.h"
+
+namespace hueleaf {
+
+namespace {
+
+bool AnyText(const std::string&) {
+    return true;
+}
+bool NotEmpty(const std::string& v) {
+    return !v.empty();
+}
+bool Url(const std::string& v) {
+    return v.empty() || v.starts_with("http://") || v.starts_with("https://") || v.starts_with("file://");
+}
+bool SecureUrl(const std::string& v) {
+    return v.size() > 8 && v.starts_with("https://");
+}
+// Put into store links as it is, so only the characters of a package id.
+bool PackageId(const std::string& v) {
+    if (v.empty() || v.front() == '.' || v.back() == '.') return false;
+    for (const char c : v) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '.' || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+bool Digits(const std::string& v, size_t length, std::string_view alphabet) {
+    return v.size() == length && v.find_first_not_of(alphabet) == std::string::npos;
+}
+bool TrackerKey(const std::string& v) {
+    return Digits(v, 20, "0123456789");
+}
+template <size_t N>
+bool TouchCode(const std::string& v) {
+    return Digits(v, N, "01");
+}
+
+// One setting: its key in the file and in --set, and where it lives in GameSettings.
+struct Entry {
+    const char* key;
+    const char* help;
+    std::string GameSettings::*text = nullptr;  // a text setting
+    bool (*valid)(const std::string&) = AnyText;
+    const char* rule = "";                  // what `valid` wants, for the error
+    float GameSettings::*number = nullptr;  // or a number setting within [min, max]
+    float min = 0.0f;
+    float max = 0.0f;
+    bool secret = false;  // never logged or shown
+};
+
+Entry Text(const char* key, const char* help, std::string GameSettings::*field,
+           bool (*valid)(const std::string&) = AnyText, const char* rule = "") {
+    Entry e{key, help};
+    e.text = field;
+    e.valid = valid;
+    e.rule = rule;
+    return e;
+}
+Entry Number(const char* key, const char* help, float GameSettings::*field, float min, float max) {
+    Entry e{key, help};
+    e.number = field;
+    e.min = min;
+    e.max = max;
+    return e;
+}
+Entry Secret(Entry e) {
+    e.secret = true;
+    return e;
+}
+
+const std::vector<Entry>& Entries() {
+    using G = GameSettings;
+    static const char* kUrl = "empty or an http://, https:// or file:// URL";
+    static const std::vector<Entry> entries = {
+        Text("bucketUrl", "catalog bucket URL (empty: the bundled sample bucket)", &G::bucketUrl, Url, kUrl),
+        Text("remoteConfigUrl", "remote configuration document (empty: the bundled one)", &G::remoteConfigUrl,
+             Url, kUrl),
+        Text("analyticsCollectorUrl", "analytics batches are posted here (empty: log file only)",
+             &G::analyticsCollectorUrl, Url, kUrl),
+        Number("adFillRate", "chance that one advert load fills, 0..1", &G::adFillRate, 0.0f, 1.0f),
+        Number("adLoadDelay", "seconds one advert load takes, 0..60", &G::adLoadDelaySeconds, 0.0f, 60.0f),
+        Text("bannerPlacement", "the banner's placement name", &G::bannerPlacement, NotEmpty, "not empty"),
+        Secret(
+            Text("trackerSdkKey", "install tracker key", &G::trackerSdkKey, TrackerKey, "20 decimal digits")),
+        Text("saveLibraryName", "library name written into progress files", &G::saveLibraryName, NotEmpty,
+             "not empty"),
+        Text("packageId", "the app's package id in the store", &G::packageId, PackageId,
+             "letters, digits, '.' and '_'"),
+        Text("storeAppLink", "store app link, followed by the package id", &G::storeAppLink, NotEmpty,
+             "not empty"),
+        Text("storeWebPage", "store web page, followed by ?id= and the package id", &G::storeWebPage,
+             SecureUrl, "an https:// URL"),
+        Text("webSite", "the maker's site (terms and privacy pages)", &G::webSite, SecureUrl,
+             "an https:// URL"),
+        Text("codeScreensaverLogo0", "touch code of the first logo", &G::codeScreensaverLogo0, TouchCode<7>,
+             "7 digits 0 or 1"),
+        Text("codeScreensaverLogo1", "touch code of the second logo", &G::codeScreensaverLogo1, TouchCode<8>,
+             "8 digits 0 or 1"),
+        Text("codeErrorWindow", "touch code of the error window", &G::codeErrorWindow, TouchCode<9>,
+             "9 digits 0 or 1"),
+        Text("codeDebugToggle", "touch code of debug mode", &G::codeDebugToggle, TouchCode<8>,
+             "8 digits 0 or 1"),
+    };
+    return entries;
+}
+
+// The shortest text that reads back as the same float ("0.9", "3").
+std::string FloatText(float value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+const Entry* Find(std::string_view key) {
+    for (const Entry& e : Entries()) {
+        if (key == e.key) return &e;
+    }
+    return nullptr;
+}
+
+std::string ValueText(const GameSettings& s, const Entry& e) {
+    if (e.secret) return "(hidden)";
+    if (e.text) return "\"" + s.*e.text + "\"";
+    return FloatText(s.*e.number);
+}
+
+// Stores a text value after its check; false with `error` set.
+bool StoreText(GameSettings& s, const Entry& e, const std::string& value, std::string& error) {
+    if (!e.valid(value)) {
+        error = std::string(e.key) + " wants " + e.rule + (e.secret ? "" : ", got \"" + value + "\"");
+        return false;
+    }
+    s.*e.text = value;
+    return true;
+}
+
+bool StoreNumber(GameSettings& s, const Entry& e, double value, const std::string& shown,
+                 std::string& error) {
+    if (!std::isfinite(value) || value < e.min || value > e.max) {
+        error = std::string(e.key) + " wants a number from " + FloatText(e.min) + " to " + FloatText(e.max) +
+                ", got " + shown;
+        return false;
+    }
+    s.*e.number = static_cast<float>(value);
+    return true;
+}
+
+}  // namespace
+
+bool GameSettings::Set(const std::string& key, const std::string& value, std::string& error) {
+    const Entry* e = Find(key);
+    if (!e) {
+        error = "unknown setting \"" + key + "\"";
+        return false;
+    }
+    if (e->text) return StoreText(*this, *e, value, error);
+    char* end = nullptr;
+    const double number = std::strtod(value.c_str(), &end);
+    if (value.empty() || end != value.c_str() + value.size()) {
+        error = std::string(e->key) + " wants a number, got \"" + value + "\"";
+        return false;
+    }
+    return StoreNumber(*this, *e, number, "\"" + value + "\"", error);
+}
+
+void GameSettings::ApplyJson(const std::string& text, const std::string& source) {
+    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        Log::Error("Settings file " + source + " is not a JSON object; its settings are ignored");
+        return;
+    }
+    for (const auto& [key, value] : doc.items()) {
+        const Entry* e = Find(key);
+        if (!e) {
+            Log::Warning("Settings file " + source + ": unknown setting \"" + key + "\" ignored");
+            continue;
+        }
+        std::string error;
+        bool stored = false;
+        if (e->text && value.is_string()) {
+            stored = StoreText(*this, *e, value.get<std::string>(), error);
+        } else if (e->number && value.is_number()) {
+            stored = StoreNumber(*this, *e, value.get<double>(), value.dump(), error);
+        } else {
+            error = std::string(e->key) + " wants " + (e->text ? "a string" : "a number") + ", got a " +
+                    value.type_name();
+        }
+        if (!stored)
+            Log::Warning("Settings file " + source + ": " + error + "; keeping " + ValueText(*this, *e));
+    }
+}
+
+bool GameSettings::LoadFile(const std::string& path, bool required) {
+    if (!Files::Exists(path)) {
+        if (required) Log::Error("Settings file " + path + " not found; using the built-in settings");
+        return false;
+    }
+    const std::optional<std::string> text = Files::ReadText(path);
+    if (!text) {
+        Log::Error("Settings file " + path + " cannot be read; using the built-in settings");
+        return false;
+    }
+    Log::Info("Settings file: " + path);
+    ApplyJson(*text, path);
+    return true;
+}
+
+void GameSettings::CheckTouchCodes() {
+    const std::string* codes[] = {&codeScreensaverLogo0, &codeScreensaverLogo1, &codeErrorWindow,
+                                  &codeDebugToggle};
+    for (const std::string* a : codes) {
+        for (const std::string* b : codes) {
+            if (a != b && b->starts_with(*a)) {
+                Log::Warning("Touch code " + *a + " is the same as or the start of " + *b +
+                             "; the built-in touch codes are used");
+                const GameSettings defaults;
+                codeScreensaverLogo0 = defaults.codeScreensaverLogo0;
+                codeScreensaverLogo1 = defaults.codeScreensaverLogo1;
+                codeErrorWindow = defaults.codeErrorWindow;
+                codeDebugToggle = defaults.codeDebugToggle;
+                return;
+            }
+        }
+    }
+}
+
+std::string GameSettings::Describe() const {
+    std::string text;
+    for (const Entry& e : Entries()) {
+        if (!text.empty()) text += "\n";
+        text += std::string(e.key) + " = " + ValueText(*this, e);
+    }
+    return text;
+}
+
+std::string GameSettings::Usage() {
+    const GameSettings defaults;
+    std::string text;
+    for (const Entry& e : Entries()) {
+        std::string left = std::string("  ") + e.key;
+        if (left.size() < 26) left.resize(26, ' ');
+        text += left + " " + e.help + (e.secret ? "" : "; default " + ValueText(defaults, e)) + "\n";
+    }
+    return text;
+}
+
+}  // namespace hueleaf

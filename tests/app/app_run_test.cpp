@@ -1,0 +1,64 @@
+// Runs the real executable headless and looks where its settings end up.
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "folder_test.h"
+
+namespace hueleaf {
+namespace {
+
+class AppRun : public FolderTest {
+  protected:
+    void SetUp() override {
+        FolderTest::SetUp();
+        std::filesystem::create_directories(dir / "data");
+    }
+
+    // Runs hueleaf headless on this test's data folder with `flags`; the exit code.
+    int Run(const std::string& flags) const {
+        const std::string command = "SDL_VIDEODRIVER=offscreen '" + std::string(HUELEAF_EXECUTABLE) +
+                                    "' --headless --fixed-dt 0.05 --data-dir '" + (dir / "data").string() +
+                                    "' " + flags + " > '" + (dir / "log.txt").string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+// The data folder's settings.json names the progress files' library; a colouring tap and the
+// quit that saves show it in the progress file. The tracker key from --set reaches the install
+// tracker of the menu's analytics logger, which records only its last digits.
+TEST_F(AppRun, SettingsFromFileAndFlagsReachTheirComponents) {
+    const std::string library = "LeafLib, Version=2.5.0.0, Culture=neutral, PublicKeyToken=null";
+    Write("data/settings.json", R"({"saveLibraryName": ")" + library + R"("})");
+    // The sample leaf at 720 x 1280: drawing point (300, 300), in its sky, is at pixel (167, 446)
+    // from the top; the tap comes after the set-up, which ignores taps for its first second.
+    Write("tap.txt", "1.5 press 167 834\n1.55 release 167 834\n");
+    const std::string picture = std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/svg/leaf.svg";
+    ASSERT_EQ(
+        Run("--picture '" + picture + "' --replay '" + (dir / "tap.txt").string() + "' --quit-after 2.5"), 0)
+        << Read("log.txt");
+    const std::string progress = Read("data/coloringStateDatalocal_leaf");
+    ASSERT_FALSE(progress.empty()) << Read("log.txt");
+    EXPECT_NE(progress.find(library), std::string::npos);
+    EXPECT_EQ(progress.find("Hueleaf, Version=1.0.0.0"), std::string::npos);
+
+    const std::string key = "12345678901234567890";
+    ASSERT_EQ(Run("--set trackerSdkKey=" + key + " --quit-after 0.2"), 0) << Read("log.txt");
+    const std::string install = Read("data/install.json");
+    EXPECT_NE(install.find("\"****************7890\""), std::string::npos) << install;
+    EXPECT_EQ(Read("log.txt").find(key), std::string::npos);
+}
+
+// Bad settings never stop the game: a broken settings file is logged and the run goes on; a bad
+// setting on the command line is a bad flag.
+TEST_F(AppRun, BrokenSettingsFileIsLoggedAndTheRunGoesOn) {
+    Write("data/settings.json", "{\"bannerPlacement\": ");
+    EXPECT_EQ(Run("--quit-after 0.2"), 0);
+    EXPECT_NE(Read("log.txt").find("is not a JSON object"), std::string::npos) << Read("log.txt");
+    EXPECT_EQ(Run("--ad-fill-rate 2"), 2);
+    EXPECT_NE(Read("log.txt").find("adFillRate wants"), std::string::npos) << Read("log.txt");
+}
+
+}  // namespace
+}  // namespace hueleaf
