@@ -150,6 +150,14 @@ int Main(int argc, char** argv) {
         sceneSettings.uiFolder = assets + "/ui";
         sceneSettings.bannerPlacement = game.bannerPlacement;
         sceneSettings.trackerSdkKey = game.trackerSdkKey;
+        sceneSettings.storeLink = game.StoreLink();
+        sceneSettings.storePageUrl = game.StorePageUrl();
+        sceneSettings.termsUrl = game.TermsUrl();
+        sceneSettings.privacyUrl = game.PrivacyUrl();
+        sceneSettings.codeScreensaverLogo0 = game.codeScreensaverLogo0;
+        sceneSettings.codeScreensaverLogo1 = game.codeScreensaverLogo1;
+        sceneSettings.codeErrorWindow = game.codeErrorWindow;
+        sceneSettings.codeDebugToggle = game.codeDebugToggle;
         RegisterScenes(sceneSettings);
         const bool picture = !settings.picture.empty() && OpenLocalPicture(settings.picture);
         SceneManager::LoadScene(picture ? kColoringSceneIndex : kMenuSceneIndex);

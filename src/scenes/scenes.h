@@ -22,6 +22,17 @@ struct SceneSettings {
     std::string bannerPlacement = "2600001";
     // The analytics logger's install tracker key, 20 decimal digits (a secret, never logged).
     std::string trackerSdkKey = "00000000000000000000";
+    // Links the menu's windows open and the share text carries: the store app's page, the same
+    // page on the web, the terms and the privacy pages.
+    std::string storeLink = "market://details?id=com.varnelo.hueleaf";
+    std::string storePageUrl = "https://play.google.com/store/apps/details?id=com.varnelo.hueleaf";
+    std::string termsUrl = "https://varnelo.com/terms-of-service";
+    std::string privacyUrl = "https://varnelo.com/privacy-policy";
+    // Hidden touch codes of the menu: digits 0 (left half) and 1 (right half).
+    std::string codeScreensaverLogo0 = "0011010";   // 7 digits
+    std::string codeScreensaverLogo1 = "10100110";  // 8 digits
+    std::string codeErrorWindow = "110010011";      // 9 digits
+    std::string codeDebugToggle = "01110001";       // 8 digits
 };
 
 // Registers the builders of scene 0 (menu) and scene 1 (colouring) with the SceneManager.
