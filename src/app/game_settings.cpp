@@ -1,5 +1,6 @@
 #include "app/game_settings.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -22,6 +23,17 @@ bool NotEmpty(const std::string& v) {
 }
 bool Url(const std::string& v) {
     return v.empty() || v.starts_with("http://") || v.starts_with("https://") || v.starts_with("file://");
+}
+// The start of a link the desktop's opener is given: a scheme first, so never an option.
+bool Link(const std::string& v) {
+    const size_t colon = v.find(':');
+    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(v[0])))
+        return false;
+    for (const char c : v) {
+        if (std::isspace(static_cast<unsigned char>(c)) || std::iscntrl(static_cast<unsigned char>(c)))
+            return false;
+    }
+    return true;
 }
 bool SecureUrl(const std::string& v) {
     return v.size() > 8 && v.starts_with("https://");
@@ -92,14 +104,14 @@ const std::vector<Entry>& Entries() {
         Number("adFillRate", "chance that one advert load fills, 0..1", &G::adFillRate, 0.0f, 1.0f),
         Number("adLoadDelay", "seconds one advert load takes, 0..60", &G::adLoadDelaySeconds, 0.0f, 60.0f),
         Text("bannerPlacement", "the banner's placement name", &G::bannerPlacement, NotEmpty, "not empty"),
-        Secret(
-            Text("trackerSdkKey", "install tracker key", &G::trackerSdkKey, TrackerKey, "20 decimal digits")),
+        Secret(Text("trackerSdkKey", "install tracker key, 20 decimal digits (never shown)",
+                    &G::trackerSdkKey, TrackerKey, "20 decimal digits")),
         Text("saveLibraryName", "library name written into progress files", &G::saveLibraryName, NotEmpty,
              "not empty"),
         Text("packageId", "the app's package id in the store", &G::packageId, PackageId,
              "letters, digits, '.' and '_'"),
-        Text("storeAppLink", "store app link, followed by the package id", &G::storeAppLink, NotEmpty,
-             "not empty"),
+        Text("storeAppLink", "store app link, followed by the package id", &G::storeAppLink, Link,
+             "a link starting with its scheme (\"market:\")"),
         Text("storeWebPage", "store web page, followed by ?id= and the package id", &G::storeWebPage,
              SecureUrl, "an https:// URL"),
         Text("webSite", "the maker's site (terms and privacy pages)", &G::webSite, SecureUrl,

@@ -152,6 +152,8 @@ TEST_F(AppGameSettings, BrokenFilesAreLoggedAndKeepTheDefaults) {
          R"(webSite = "https://varnelo.com")"},
         {"package id into a link", R"({"packageId": "com.x&evil=1"})", "packageId wants",
          R"(packageId = "com.varnelo.hueleaf")"},
+        {"store link that is no link", R"({"storeAppLink": "--help "})", "storeAppLink wants",
+         R"(storeAppLink = "market://details?id=")"},
         {"touch code of the wrong length", R"({"codeDebugToggle": "0101"})", "codeDebugToggle wants 8 digits",
          R"(codeDebugToggle = "01110001")"},
         {"touch code not binary", R"({"codeErrorWindow": "110010012"})", "codeErrorWindow wants 9 digits",
