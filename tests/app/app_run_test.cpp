@@ -26,8 +26,9 @@ class AppRun : public FolderTest {
 };
 
 // The data folder's settings.json names the progress files' library; a colouring tap and the
-// quit that saves show it in the progress file. The tracker key from --set reaches the install
-// tracker of the menu's analytics logger, which records only its last digits.
+// quit that saves show it in the progress file. In the menu, the tracker key from --set reaches
+// the install tracker of the analytics logger, which records only its last digits, and the ad
+// flags reach the ad network: an instant load that never fills fails the banner at once.
 TEST_F(AppRun, SettingsFromFileAndFlagsReachTheirComponents) {
     const std::string library = "LeafLib, Version=2.5.0.0, Culture=neutral, PublicKeyToken=null";
     Write("data/settings.json", R"({"saveLibraryName": ")" + library + R"("})");
@@ -44,10 +45,12 @@ TEST_F(AppRun, SettingsFromFileAndFlagsReachTheirComponents) {
     EXPECT_EQ(progress.find("Hueleaf, Version=1.0.0.0"), std::string::npos);
 
     const std::string key = "12345678901234567890";
-    ASSERT_EQ(Run("--set trackerSdkKey=" + key + " --quit-after 0.2"), 0) << Read("log.txt");
+    ASSERT_EQ(Run("--set trackerSdkKey=" + key + " --ad-fill-rate 0 --ad-load-delay 0 --quit-after 0.2"), 0)
+        << Read("log.txt");
     const std::string install = Read("data/install.json");
     EXPECT_NE(install.find("\"****************7890\""), std::string::npos) << install;
     EXPECT_EQ(Read("log.txt").find(key), std::string::npos);
+    EXPECT_NE(Read("log.txt").find("BANNER LOAD FAILED"), std::string::npos) << Read("log.txt");
 }
 
 // Bad settings never stop the game: a broken settings file is logged and the run goes on; a bad
