@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "platform/log.h"
 #include "platform/vector.h"
@@ -109,32 +111,75 @@ BezierSegment Transformed(const Affine2D& t, const BezierSegment& s) {
     return {Apply(t, s.p1), Apply(t, s.p2), Apply(t, s.p3), s.straight};
 }
 
-// Flattens a contour in drawing units. Returns false for coordinates out of range.
-bool FlattenContour(const Contour& c, const Affine2D& t, Flattener& flattener, std::vector<Vector2>& out) {
+// The curve's direction where a segment from `p0` starts and where it ends (zero vectors for a
+// segment of no length).
+Vector2 StartDirection(Vector2 p0, const BezierSegment& s) {
+    if (!(s.p1 == p0)) return s.p1 - p0;
+    return !(s.p2 == p0) ? s.p2 - p0 : s.p3 - p0;
+}
+Vector2 EndDirection(Vector2 p0, const BezierSegment& s) {
+    if (!(s.p3 == s.p2)) return s.p3 - s.p2;
+    return !(s.p3 == s.p1) ? s.p3 - s.p1 : s.p3 - p0;
+}
+
+// Where two segments of a contour meet: the index of the flattened point, and the curves' own
+// directions into and out of it (a flattened curve's last chord turns more sharply than the curve).
+struct Junction {
+    size_t point = 0;
+    Vector2 in, out;
+};
+
+// Flattens a contour in drawing units, noting its junctions. Returns false for coordinates out of
+// range.
+bool FlattenContour(const Contour& c, const Affine2D& t, Flattener& flattener, std::vector<Vector2>& out,
+                    std::vector<Junction>& junctions) {
     out.clear();
+    junctions.clear();
     Vector2 prev = Apply(t, c.start);
     out.push_back(prev);
-    for (const BezierSegment& local : c.segments) {
-        const BezierSegment s = Transformed(t, local);
+    Vector2 firstDirection, lastDirection;
+    for (size_t k = 0; k < c.segments.size(); ++k) {
+        const BezierSegment s = Transformed(t, c.segments[k]);
+        if (k == 0)
+            firstDirection = StartDirection(prev, s);
+        else
+            junctions.push_back({out.size() - 1, lastDirection, StartDirection(prev, s)});
         flattener.Segment(prev, s, out);
+        lastDirection = EndDirection(prev, s);
         prev = s.p3;
     }
+    if (c.closed && !c.segments.empty()) junctions.push_back({0, lastDirection, firstDirection});
     for (const Vector2& p : out)
         if (!(std::fabs(p.x) <= kMaxDrawingCoordinate && std::fabs(p.y) <= kMaxDrawingCoordinate)) return false;
     return true;
 }
 
-ClipperLib::Path ToClipper(const std::vector<Vector2>& points) {
+// Clipper's integer points; `kept`, when given, receives for each point the index of the path
+// point it became (repeated points merge).
+ClipperLib::Path ToClipper(const std::vector<Vector2>& points, std::vector<size_t>* kept = nullptr) {
     ClipperLib::Path path;
     path.reserve(points.size());
+    if (kept) kept->clear();
     for (const Vector2& p : points) {
         const ClipperLib::IntPoint ip(static_cast<ClipperLib::cInt>(std::llround(p.x * kClipperScale)),
                                       static_cast<ClipperLib::cInt>(std::llround(p.y * kClipperScale)));
         if (path.empty() || !(path.back() == ip)) path.push_back(ip);
+        if (kept) kept->push_back(path.size() - 1);
     }
-    if (path.size() > 1 && path.front() == path.back()) path.pop_back();
+    if (path.size() > 1 && path.front() == path.back()) {
+        path.pop_back();
+        if (kept)
+            for (size_t& k : *kept)
+                if (k == path.size()) k = 0;
+    }
     return path;
 }
+
+// The curve's own directions at a point of a flattened path, where segments meet.
+struct CornerDirections {
+    bool known = false;
+    double inX = 0, inY = 0, outX = 0, outY = 0;
+};
 
 std::vector<tess::Point> ToRing(const ClipperLib::Path& path) {
     std::vector<tess::Point> ring;
@@ -246,11 +291,57 @@ ClipperLib::Path CirclePolygon(Point2d c, double r, double tolerance) {
     return circle;
 }
 
+// The outer wedge of a corner turning from direction `in` to `out` (unit vectors): the offset
+// points of both sides (corner-relative) and the miter tip; nothing when it goes straight on or
+// turns right back.
+struct Wedge {
+    Point2d a, b, tip;
+    double ratio;  // the miter's length over the stroke width: 1 / sin(half the corner's angle)
+};
+std::optional<Wedge> OuterWedge(Point2d in, Point2d out, double d) {
+    const double cross = in.x * out.y - in.y * out.x, dot = in.x * out.x + in.y * out.y;
+    if (std::fabs(cross) < 1e-12) return std::nullopt;
+    // The corner's outer side is to the right of the turn.
+    const double side = cross > 0 ? -1.0 : 1.0;
+    Wedge w;
+    w.a = Point2d{-in.y, in.x} * (side * d);
+    w.b = Point2d{-out.y, out.x} * (side * d);
+    w.ratio = 1.0 / std::sqrt(std::max(1e-12, (1.0 + dot) / 2.0));
+    const Point2d bisector = w.a + w.b;
+    w.tip = bisector * (d * w.ratio / std::hypot(bisector.x, bisector.y));
+    return w;
+}
+
+Point2d Unit(double x, double y) {
+    const double len = std::hypot(x, y);
+    return len > 0 ? Point2d{x / len, y / len} : Point2d{0, 0};
+}
+
+// The chords' directions into and out of point i of a path (`dir` holds each segment's).
+std::pair<Point2d, Point2d> ChordDirections(const std::vector<Point2d>& dir, size_t i) {
+    return {dir[(i + dir.size() - 1) % dir.size()], dir[i % dir.size()]};
+}
+
+std::vector<Point2d> SegmentDirections(const ClipperLib::Path& path, bool closed) {
+    const size_t n = path.size(), segments = closed ? n : n - 1;
+    std::vector<Point2d> dir(segments);
+    for (size_t i = 0; i < segments; ++i) {
+        const auto& a = path[i];
+        const auto& b = path[(i + 1) % n];
+        dir[i] = Unit(static_cast<double>(b.X - a.X), static_cast<double>(b.Y - a.Y));
+        if (dir[i].x == 0 && dir[i].y == 0) dir[i] = {1, 0};
+    }
+    return dir;
+}
+
 // The outline of a stroke with miter or bevel joins, as pieces whose non-zero union is the
 // stroke: one quad per segment, a wedge on the outer side of each corner (the miter up to the
-// miter limit, else the bevel) and the caps. Coordinates and `halfWidth` in Clipper units.
-void StrokePieces(const ClipperLib::Path& path, bool closed, double halfWidth, bool miter, double miterLimit,
-                  LineCap cap, double arcTolerance, ClipperLib::Paths& pieces) {
+// miter limit, else the bevel) and the caps. Where curves meet, the wedge follows the curves' own
+// directions (with the chords' bevel filling between). Coordinates and `halfWidth` in Clipper
+// units.
+void StrokePieces(const ClipperLib::Path& path, const std::vector<CornerDirections>& corners, bool closed,
+                  double halfWidth, bool miter, double miterLimit, LineCap cap, double arcTolerance,
+                  ClipperLib::Paths& pieces) {
     const size_t n = path.size();
     std::vector<Point2d> p(n);
     for (size_t i = 0; i < n; ++i) p[i] = {static_cast<double>(path[i].X), static_cast<double>(path[i].Y)};
@@ -264,13 +355,8 @@ void StrokePieces(const ClipperLib::Path& path, bool closed, double halfWidth, b
                         pieces);
         return;
     }
-    const size_t segments = closed ? n : n - 1;
-    std::vector<Point2d> dir(segments);
-    for (size_t i = 0; i < segments; ++i) {
-        const Point2d v = p[(i + 1) % n] - p[i];
-        const double len = std::hypot(v.x, v.y);
-        dir[i] = len > 0 ? v * (1.0 / len) : Point2d{1, 0};
-    }
+    const std::vector<Point2d> dir = SegmentDirections(path, closed);
+    const size_t segments = dir.size();
     for (size_t i = 0; i < segments; ++i) {
         Point2d a = p[i], b = p[(i + 1) % n];
         if (!closed && cap == LineCap::Square) {
@@ -284,56 +370,61 @@ void StrokePieces(const ClipperLib::Path& path, bool closed, double halfWidth, b
         AddPositive(CirclePolygon(p[0], d, arcTolerance), pieces);
         AddPositive(CirclePolygon(p[n - 1], d, arcTolerance), pieces);
     }
-    for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
-        const Point2d in = dir[(i + segments - 1) % segments], out = dir[i % segments];
-        const double cross = in.x * out.y - in.y * out.x, dot = in.x * out.x + in.y * out.y;
-        if (std::fabs(cross) < 1e-12) continue;  // straight on, or a U-turn with no outer corner
-        // The corner's outer side is to the right of the turn.
-        const double side = cross > 0 ? -1.0 : 1.0;
-        const Point2d na = Point2d{-in.y, in.x} * (side * d), nb = Point2d{-out.y, out.x} * (side * d);
-        const Point2d corner = p[i];
-        // The miter's length over the stroke width: 1 / sin(half the angle between the segments).
-        const double ratio = 1.0 / std::sqrt(std::max(1e-12, (1.0 + dot) / 2.0));
-        if (miter && ratio <= miterLimit) {
-            Point2d bisector = na + nb;
-            const double len = std::hypot(bisector.x, bisector.y);
-            bisector = bisector * (d * ratio / len);
-            AddPositive({ToInt(corner), ToInt(corner + na), ToInt(corner + bisector), ToInt(corner + nb)},
+    auto addWedge = [&](const Wedge& w, Point2d corner, bool mitered) {
+        if (mitered)
+            AddPositive({ToInt(corner), ToInt(corner + w.a), ToInt(corner + w.tip), ToInt(corner + w.b)},
                         pieces);
-        } else {
-            AddPositive({ToInt(corner), ToInt(corner + na), ToInt(corner + nb)}, pieces);
+        else
+            AddPositive({ToInt(corner), ToInt(corner + w.a), ToInt(corner + w.b)}, pieces);
+    };
+    for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
+        const auto [in, out] = ChordDirections(dir, i);
+        const std::optional<Wedge> chord = OuterWedge(in, out, d);
+        const CornerDirections& c = corners[i];
+        if (!c.known) {
+            if (chord) addWedge(*chord, p[i], miter && chord->ratio <= miterLimit);
+            continue;
         }
+        if (chord) addWedge(*chord, p[i], false);
+        if (auto own = OuterWedge(Unit(c.inX, c.inY), Unit(c.outX, c.outY), d))
+            addWedge(*own, p[i], miter && own->ratio <= miterLimit);
     }
 }
 
-// Whether every corner of the path is mitered within `miterLimit` (then Clipper's miter join is
-// exact: it differs only where a corner goes past the limit).
-bool MitersWithinLimit(const ClipperLib::Path& path, bool closed, double miterLimit) {
+// Whether Clipper's miter join gives this path's corners: every chord corner within `miterLimit`
+// (past it Clipper squares the corner off), and where curves meet, the chords' miter within
+// `tolerance` of the curves' own (Clipper units, `d` the half width).
+bool ClipperMitersFit(const ClipperLib::Path& path, const std::vector<CornerDirections>& corners, bool closed,
+                      double d, double miterLimit, double tolerance) {
     const size_t n = path.size();
     if (n < 3 && !(closed && n == 2)) return true;
-    // The limit on the cosine of the turn: 1 + cos(turn) >= 2 / limit^2.
-    const double minOnePlusCos = 2.0 / (miterLimit * miterLimit);
+    const std::vector<Point2d> dir = SegmentDirections(path, closed);
     for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
-        const auto& a = path[(i + n - 1) % n];
-        const auto& b = path[i];
-        const auto& c = path[(i + 1) % n];
-        const double ux = static_cast<double>(b.X - a.X), uy = static_cast<double>(b.Y - a.Y);
-        const double vx = static_cast<double>(c.X - b.X), vy = static_cast<double>(c.Y - b.Y);
-        const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
-        if (lu == 0 || lv == 0) continue;
-        if (std::fabs(ux * vy - uy * vx) / (lu * lv) < 1e-12) {
-            if (ux * vx + uy * vy < 0) return false;  // a U-turn: its miter is endless
-            continue;
-        }
-        if (1.0 + (ux * vx + uy * vy) / (lu * lv) < minOnePlusCos) return false;
+        const auto [in, out] = ChordDirections(dir, i);
+        const std::optional<Wedge> chord = OuterWedge(in, out, d);
+        if (!chord && in.x * out.x + in.y * out.y < 0) return false;  // a U-turn: its miter is endless
+        if (chord && chord->ratio > miterLimit) return false;
+        const CornerDirections& c = corners[i];
+        if (!c.known) continue;
+        const std::optional<Wedge> own = OuterWedge(Unit(c.inX, c.inY), Unit(c.outX, c.outY), d);
+        if (own && own->ratio > miterLimit) return false;
+        // A corner that barely sticks out beyond its segments either way (where curves meet
+        // smoothly, its side may even flip between chords and curves).
+        const double chordReach = chord ? d * (chord->ratio - 1) : 0.0,
+                     ownReach = own ? d * (own->ratio - 1) : 0.0;
+        if (chordReach <= tolerance && ownReach <= tolerance) continue;
+        const Point2d chordTip = chord ? chord->tip : Point2d{0, 0}, ownTip = own ? own->tip : Point2d{0, 0};
+        if (std::hypot(chordTip.x - ownTip.x, chordTip.y - ownTip.y) > tolerance) return false;
     }
     return true;
 }
 
 // The region a stroke covers, from its flattened contours (Clipper units; `delta` is half the
 // stroke width in them).
-ClipperLib::Paths OutlineStroke(const ClipperLib::Paths& paths, const std::vector<bool>& closed,
-                                const SvgShape& shape, double delta, double arcTolerance) {
+ClipperLib::Paths OutlineStroke(const ClipperLib::Paths& paths,
+                                const std::vector<std::vector<CornerDirections>>& corners,
+                                const std::vector<bool>& closed, const SvgShape& shape, double delta,
+                                double arcTolerance, double tipTolerance) {
     ClipperLib::Paths outline;
     size_t points = 0;
     for (const auto& p : paths) points += p.size();
@@ -341,7 +432,8 @@ ClipperLib::Paths OutlineStroke(const ClipperLib::Paths& paths, const std::vecto
     if (shape.lineJoin == LineJoin::Miter && !clipperJoins) {
         clipperJoins = true;
         for (size_t i = 0; i < paths.size() && clipperJoins; ++i)
-            clipperJoins = MitersWithinLimit(paths[i], closed[i], shape.miterLimit);
+            clipperJoins =
+                ClipperMitersFit(paths[i], corners[i], closed[i], delta, shape.miterLimit, tipTolerance);
     }
     if (clipperJoins) {
         // Clipper's offset gives round joins and miters within the limit exactly, as one
@@ -365,8 +457,8 @@ ClipperLib::Paths OutlineStroke(const ClipperLib::Paths& paths, const std::vecto
         // it has no bevel join: the pieces are built here and merged.
         ClipperLib::Paths pieces;
         for (size_t i = 0; i < paths.size(); ++i)
-            StrokePieces(paths[i], closed[i], delta, shape.lineJoin == LineJoin::Miter, shape.miterLimit,
-                         shape.lineCap, arcTolerance, pieces);
+            StrokePieces(paths[i], corners[i], closed[i], delta, shape.lineJoin == LineJoin::Miter,
+                         shape.miterLimit, shape.lineCap, arcTolerance, pieces);
         ClipperLib::Clipper clipper;
         clipper.AddPaths(pieces, ClipperLib::ptSubject, true);
         clipper.Execute(ClipperLib::ctUnion, outline, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
@@ -412,6 +504,8 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
     std::vector<Geometry> result;
     Flattener flattener(options);
     std::vector<Vector2> points;
+    std::vector<Junction> junctions;
+    std::vector<size_t> kept;
     ClipperLib::Paths paths;
     int outOfRange = 0;
     size_t flattenedPoints = 0;
@@ -422,14 +516,21 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
         if (!hasFill && !hasStroke) continue;
         paths.clear();
         std::vector<bool> closed;
+        std::vector<std::vector<CornerDirections>> corners;
         bool inRange = true;
         for (const Contour& c : shape.contours) {
-            if (!FlattenContour(c, shape.transform, flattener, points)) {
+            if (!FlattenContour(c, shape.transform, flattener, points, junctions)) {
                 inRange = false;
                 break;
             }
-            ClipperLib::Path path = ToClipper(points);
+            ClipperLib::Path path = ToClipper(points, hasStroke ? &kept : nullptr);
             if (path.empty()) continue;
+            if (hasStroke) {
+                std::vector<CornerDirections> pathCorners(path.size());
+                for (const Junction& j : junctions)
+                    pathCorners[kept[j.point]] = {true, j.in.x, j.in.y, j.out.x, j.out.y};
+                corners.push_back(std::move(pathCorners));
+            }
             paths.push_back(std::move(path));
             closed.push_back(c.closed);
         }
@@ -469,10 +570,14 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
             g.isStroke = true;
             SetPaint(g, shape.stroke);
             ClipperLib::Paths outline;
+            // A miter tip may move as far as the flattened outline strays from the curve (in drawing
+            // units, so at least as strict in the finer local units below).
+            const double tipTolerance = options.maxCordDeviation * kClipperScale;
             const std::optional<Affine2D> toLocal = svg::Inverse(shape.transform);
             if (IsSimilarity(shape.transform) || !toLocal) {
                 const double delta = shape.strokeWidth * ScaleOf(shape.transform) * 0.5 * kClipperScale;
-                outline = OutlineStroke(paths, closed, shape, delta, ArcTolerance(options, delta));
+                outline = OutlineStroke(paths, corners, closed, shape, delta, ArcTolerance(options, delta),
+                                        tipTolerance);
             } else {
                 // A stretching or skewing transform stretches the pen too: the stroke is outlined in
                 // the shape's own units, scaled so one integer step stays within 1/1024 drawing unit,
@@ -480,8 +585,15 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
                 const double localScale = kClipperScale * LargestStretch(shape.transform);
                 ClipperLib::Paths local = paths;
                 for (auto& path : local) MapPath(path, *toLocal, kInvClipperScale, localScale);
+                const Affine2D& m = *toLocal;
+                for (auto& pathCorners : corners)
+                    for (CornerDirections& c : pathCorners) {
+                        c = {c.known, m.m[0] * c.inX + m.m[2] * c.inY, m.m[1] * c.inX + m.m[3] * c.inY,
+                             m.m[0] * c.outX + m.m[2] * c.outY, m.m[1] * c.outX + m.m[3] * c.outY};
+                    }
                 const double delta = shape.strokeWidth * 0.5 * localScale;
-                outline = OutlineStroke(local, closed, shape, delta, ArcTolerance(options, delta));
+                outline = OutlineStroke(local, corners, closed, shape, delta, ArcTolerance(options, delta),
+                                        tipTolerance);
                 for (auto& path : outline) MapPath(path, shape.transform, 1.0 / localScale, kClipperScale);
             }
             TriangulatePaths(outline, g);

@@ -216,6 +216,14 @@ TEST(VectorStrokes, JoinsFollowTheMiterLimit) {
     EXPECT_NEAR(cutTop, bevelCorner, 0.01f);
     EXPECT_NEAR(bevelTop, bevelCorner, 0.01f);
     EXPECT_NEAR(roundTop, 95.0f, 0.2f);
+    // Where two curves meet in a point, the miter follows the curves' own directions there, (+-5, 40),
+    // not the flattened chords': its tip lies 2 / sin(atan(5 / 40)) above the corner.
+    const float curvedTop =
+        Tessellate(
+            "<path d=\"M100 200C140 200 145 140 150 100C155 140 160 200 200 200\" "
+            "fill=\"none\" stroke=\"#000\" stroke-width=\"4\" stroke-miterlimit=\"10\"/>")[0]
+            .unclippedBounds.y;
+    EXPECT_NEAR(curvedTop, 100.0f - 2.0f * std::sqrt(40.0f * 40.0f + 5.0f * 5.0f) / 5.0f, 0.05f);
     // A right-angled bevel cuts the corner: its area lies between the miter's and the square's.
     const std::string corner = "<path d=\"M100 100H200V200\" fill=\"none\" stroke=\"#000\" stroke-width=\"20\" ";
     const double miter = CoveredArea(Tessellate(corner + "/>")[0]);
