@@ -1,15 +1,20 @@
-// One frame of the colouring scene on a 10,000-part picture at 720 x 1280, split into the engine's
+// One frame of the colouring scene on a 10,000-part, 100-colour picture at 720 x 1280, split into the engine's
 // update (every component, tweens and the render list) and the draw submission (GlRenderer::Render),
 // with the software rasteriser's work reported apart: the time inside the driver's draw, clear and
-// copy calls (llvmpipe transforms and bins there) and what glFinish still waits for afterwards.
+// copy calls (llvmpipe transforms and bins there), what glFinish still waits for afterwards and the
+// swap of the offscreen surface (raster_ms: the finish and the swap).
 // cpu_ms = update + the submission's own part, the figure to hold at 4 ms or less.
 // Peer: the same frame with the engine's null renderer, measured in the same run.
+// Argument: the picture's colour count. /100 is the colouring picture the target is for; /0 is a
+// stress row where nearly every part has its own colour, so the palette has ~10,000 buttons.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include "catalog/colorings_manager.h"
@@ -49,13 +54,41 @@ class TimedRenderer final : public IRenderer {
     GlRenderer& inner_;
 };
 
+// Forwards to the offscreen window and keeps how long the last Present took: swapping an offscreen
+// EGL surface makes llvmpipe finish the frame's rasterisation there.
+class TimedWindow final : public IWindow {
+  public:
+    explicit TimedWindow(IWindow& inner) : inner_(inner) {}
+    void PollEvents(std::vector<InputEvent>& out) override { inner_.PollEvents(out); }
+    int Width() const override { return inner_.Width(); }
+    int Height() const override { return inner_.Height(); }
+    float Dpi() const override { return inner_.Dpi(); }
+    void Present() override {
+        const auto start = Clock::now();
+        inner_.Present();
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    void SetTitle(const std::string& title) override { inner_.SetTitle(title); }
+    double seconds = 0.0;
+
+  private:
+    IWindow& inner_;
+};
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
+// Medians by colour count, printed side by side once every benchmark has run.
+std::map<int, double> gCpuMs, gPeerMs;
+
+const char* RowLabel(int colors) {
+    return colors > 0 ? "colouring picture" : "stress: a colour per part";
+}
+
 // Builds the colouring scene on the generated picture and runs until its set-up has finished.
-void OpenPicture(Engine& engine) {
+void OpenPicture(Engine& engine, int colors) {
     static const std::string folder = [] {
         const auto dir = std::filesystem::temp_directory_path() / "hueleaf_frame_bench";
         std::filesystem::remove_all(dir);
@@ -64,8 +97,8 @@ void OpenPicture(Engine& engine) {
     }();
     FileManager::SetDataFolder(folder);
     auto item = std::make_shared<ColoringItem>();
-    item->data.id = "bench";
-    item->textAsset = GenerateBenchmarkDrawing(kParts, 7);
+    item->data.id = "bench" + std::to_string(colors);
+    item->textAsset = GenerateBenchmarkDrawing(kParts, 7, colors);
     ColoringsManager::currentColoringItem = item;
     SceneSettings settings;
     settings.soundsFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/sounds";
@@ -80,9 +113,12 @@ void BM_ColoringFrame(benchmark::State& state) {
     GlRenderer* gl = offscreen.renderer.get();
     if (!gl) return state.SkipWithError("no GL ES 3 context");
     TimedRenderer renderer(*gl);
+    TimedWindow window(*offscreen.window);
     {
-        Engine engine({}, offscreen.window.get(), &renderer);
-        OpenPicture(engine);
+        Engine engine({}, &window, &renderer);
+        const int colors = static_cast<int>(state.range(0));
+        state.SetLabel(RowLabel(colors));
+        OpenPicture(engine, colors);
         std::vector<double> update, submit, own, raster;
         for (auto _ : state) {
             const auto start = Clock::now();
@@ -90,10 +126,10 @@ void BM_ColoringFrame(benchmark::State& state) {
             const double frame = std::chrono::duration<double>(Clock::now() - start).count();
             const auto finishStart = Clock::now();
             gl->Finish();
-            raster.push_back(std::chrono::duration<double>(Clock::now() - finishStart).count());
+            raster.push_back(std::chrono::duration<double>(Clock::now() - finishStart).count() + window.seconds);
             submit.push_back(renderer.seconds);
             own.push_back(renderer.seconds - gl->Stats().driverSeconds);
-            update.push_back(frame - renderer.seconds);
+            update.push_back(frame - renderer.seconds - window.seconds);
             state.SetIterationTime(frame);
         }
         state.counters["update_ms"] = Median(update) * 1e3;
@@ -102,6 +138,7 @@ void BM_ColoringFrame(benchmark::State& state) {
         // llvmpipe does its transforming and rasterising: the renderer's own CPU time.
         state.counters["submit_own_ms"] = Median(own) * 1e3;
         state.counters["cpu_ms"] = (Median(update) + Median(own)) * 1e3;
+        gCpuMs[colors] = state.counters["cpu_ms"];
         state.counters["raster_ms"] = Median(raster) * 1e3;
         state.counters["sprites"] = static_cast<double>(engine.renderList().sprites.size());
         state.counters["drawCalls"] = gl->Stats().drawCalls;
@@ -118,7 +155,9 @@ void BM_ColoringFrameNullRenderer(benchmark::State& state) {
         settings.headlessWidth = kWidth;
         settings.headlessHeight = kHeight;
         Engine engine(settings);
-        OpenPicture(engine);
+        const int colors = static_cast<int>(state.range(0));
+        state.SetLabel(RowLabel(colors));
+        OpenPicture(engine, colors);
         std::vector<double> update;
         for (auto _ : state) {
             const auto start = Clock::now();
@@ -128,15 +167,34 @@ void BM_ColoringFrameNullRenderer(benchmark::State& state) {
             state.SetIterationTime(frame);
         }
         state.counters["update_ms"] = Median(update) * 1e3;
+        gPeerMs[colors] = state.counters["update_ms"];
         state.counters["sprites"] = static_cast<double>(engine.renderList().sprites.size());
     }
     ColoringsManager::currentColoringItem.reset();
 }
 
-BENCHMARK(BM_ColoringFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(BM_ColoringFrameNullRenderer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_ColoringFrame)->Arg(100)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_ColoringFrameNullRenderer)
+    ->Arg(100)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60);
 
 }  // namespace
 }  // namespace hueleaf
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    using hueleaf::gCpuMs, hueleaf::gPeerMs;
+    for (const auto& [colors, cpu] : gCpuMs) {
+        const auto peer = gPeerMs.find(colors);
+        if (peer == gPeerMs.end() || peer->second <= 0.0) continue;
+        std::printf("%s (%d colours): cpu %.2f ms per frame (target <= 4), null-renderer peer %.2f ms, ratio %.2f\n",
+                    hueleaf::RowLabel(colors), colors, cpu, peer->second, cpu / peer->second);
+    }
+    return 0;
+}

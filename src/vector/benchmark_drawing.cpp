@@ -8,7 +8,7 @@
 
 namespace hueleaf {
 
-std::string GenerateBenchmarkDrawing(int shapes, uint32_t seed) {
+std::string GenerateBenchmarkDrawing(int shapes, uint32_t seed, int colors) {
     // A fixed generator and hand-rolled distributions: the same text on every platform.
     std::mt19937 rng(seed);
     auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * (rng() / 4294967296.0); };
@@ -46,8 +46,16 @@ std::string GenerateBenchmarkDrawing(int shapes, uint32_t seed) {
         if (i % 13 == 5) {
             out << " fill=\"url(#" << (i % 2 ? "lin" : "rad") << ")\"";
         } else {
+            // The call below is the one the drawing has always been made with (its random values
+            // are drawn in the compiler's argument order): kept, so that the text stays the same.
             std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", static_cast<unsigned>(rng() % 256),
                           static_cast<unsigned>(rng() % 256), static_cast<unsigned>(rng() % 256));
+            if (colors > 0) {
+                // Palette entry k: distinct for every k below 8^3 (three bits per channel).
+                const unsigned k = static_cast<unsigned>(i % colors);
+                std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", 16 + 32 * (k % 8), 16 + 32 * (k / 8 % 8),
+                              16 + 32 * (k / 64 % 8));
+            }
             out << " fill=\"" << buffer << "\"";
         }
         if (i % 7 == 3) out << " stroke=\"#000\" stroke-width=\"3\" stroke-linejoin=\"round\"";
