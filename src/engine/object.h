@@ -167,7 +167,7 @@ class Component : public Object {
     virtual Component* CloneInto(GameObject& /*target*/) const { return nullptr; }
 
     GameObject& gameObject() const { return *gameObject_; }
-    Transform& transform() const;
+    Transform& transform() const { return *transform_; }
 
     // The enabled flag. Changing it on an active object runs OnEnable/OnDisable.
     bool enabled() const { return enabled_; }
@@ -207,6 +207,7 @@ class Component : public Object {
     friend std::vector<Component*> FindAllComponents(bool (*match)(const Component*));
 
     GameObject* gameObject_ = nullptr;
+    Transform* transform_ = nullptr;  // the object's, which it keeps for life (one load less per call)
     bool enabled_ = true;
     bool awoken_ = false;     // Awake ran
     bool live_ = false;       // OnEnable ran and OnDisable has not since

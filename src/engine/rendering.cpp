@@ -109,6 +109,23 @@ std::optional<Material> Resources::LoadMaterial(const std::string& name) {
 // ---------------------------------------------------------------------------------------------
 // The render list
 
+namespace {
+
+constexpr uint32_t kPrefetchAhead = 8;
+
+// Starts loading the first cache lines of an object the loop will read soon.
+template <class T>
+void PrefetchObject(const T* object) {
+#if defined(__GNUC__)
+    const char* p = reinterpret_cast<const char*>(object);
+    for (size_t offset = 0; offset < sizeof(T) && offset < 192; offset += 64) __builtin_prefetch(p + offset);
+#else
+    (void)object;
+#endif
+}
+
+}  // namespace
+
 void World::BuildRenderList(RenderList& list) {
     list.width = FrameWidth();
     list.height = FrameHeight();
@@ -121,7 +138,12 @@ void World::BuildRenderList(RenderList& list) {
     // assigned in place so that their strings keep their capacity from frame to frame.
     sortScratch_.clear();
     worldScratch_.clear();
-    for (uint32_t i = 0; i < renderers.size(); ++i) {
+    const uint32_t rendererCount = static_cast<uint32_t>(renderers.size());
+    for (uint32_t i = 0; i < rendererCount; ++i) {
+        // Thousands of renderers and their transforms lie all over the heap: ask for them a few
+        // steps ahead, the renderer first and its transform once the renderer has arrived.
+        if (i + 2 * kPrefetchAhead < rendererCount) PrefetchObject(renderers[i + 2 * kPrefetchAhead]);
+        if (i + kPrefetchAhead < rendererCount) PrefetchObject(&renderers[i + kPrefetchAhead]->transform());
         const SpriteRenderer* r = renderers[i];
         if (!r->sprite || !r->isActiveAndEnabled()) continue;
         const Transform& t = r->transform();
@@ -138,6 +160,10 @@ void World::BuildRenderList(RenderList& list) {
         std::sort(sortScratch_.begin(), sortScratch_.end(), before);
     list.sprites.resize(sortScratch_.size());
     for (size_t k = 0; k < sortScratch_.size(); ++k) {
+        if (k + kPrefetchAhead < sortScratch_.size()) {
+            PrefetchObject(renderers[sortScratch_[k + kPrefetchAhead].index]);
+            PrefetchObject(&list.sprites[k + kPrefetchAhead]);
+        }
         const SortEntry& e = sortScratch_[k];
         const SpriteRenderer* r = renderers[e.index];
         SpriteDraw& d = list.sprites[k];

@@ -92,9 +92,41 @@ GameObject* World::CreateObject(std::string name, Transform* parent, bool ui) {
     return raw;
 }
 
+namespace {
+
+// Whether the component's class has its own Update / FixedUpdate. Most components (sprite
+// renderers, colliders, UI graphics) have neither, and the frame's update passes only need to visit
+// the ones that do. GCC can read the function a virtual call would reach from a bound member
+// pointer; elsewhere every component counts as having both.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+using Hook = void (*)(Component*);
+Component& PlainComponent() {
+    static Component* plain = new Component();  // never freed: read during exit too
+    return *plain;
+}
+bool OverridesUpdate(Component* c) {
+    return reinterpret_cast<Hook>(c->*(&Component::Update)) !=
+           reinterpret_cast<Hook>(PlainComponent().*(&Component::Update));
+}
+bool OverridesFixedUpdate(Component* c) {
+    return reinterpret_cast<Hook>(c->*(&Component::FixedUpdate)) !=
+           reinterpret_cast<Hook>(PlainComponent().*(&Component::FixedUpdate));
+}
+#pragma GCC diagnostic pop
+#else
+bool OverridesUpdate(Component*) { return true; }
+bool OverridesFixedUpdate(Component*) { return true; }
+#endif
+
+}  // namespace
+
 void World::Register(Component* c) {
     c->order_ = nextOrder_++;
     components_.push_back(c);
+    if (OverridesUpdate(c)) updaters_.push_back(c);
+    if (OverridesFixedUpdate(c)) fixedUpdaters_.push_back(c);
     if (auto* r = dynamic_cast<SpriteRenderer*>(c)) renderers.push_back(r);
     if (auto* m = dynamic_cast<SpriteMask*>(c)) masks.push_back(m);
     if (auto* col = dynamic_cast<Collider2D*>(c)) colliders.push_back(col);
@@ -267,6 +299,8 @@ void World::DestroyMarked() {
 
         auto dead = [](auto* c) { return c->destroyed_; };
         std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+        std::erase_if(updaters_, dead);
+        std::erase_if(fixedUpdaters_, dead);
         std::erase_if(awaitingStart_, [](Component* c) { return c->destroyed_; });
         std::erase_if(renderers, dead);
         std::erase_if(masks, dead);
@@ -467,9 +501,9 @@ void World::RunFixedSteps(float dt) {
         fixedAccumulator_ -= step;
         ++steps;
         Time::deltaTime = settings_.fixedDeltaTime;
-        const size_t n = components_.size();
+        const size_t n = fixedUpdaters_.size();
         for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
+            Component* c = fixedUpdaters_[i];
             if (!c->live_ || !c->started_ || c->marked_) continue;
             SafeCall(c, "FixedUpdate", [c] { c->FixedUpdate(); });
         }
@@ -480,9 +514,9 @@ void World::RunFixedSteps(float dt) {
 }
 
 void World::RunUpdates() {
-    const size_t n = components_.size();
+    const size_t n = updaters_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
+        Component* c = updaters_[i];
         if (!c->live_ || !c->started_ || c->marked_) continue;
         SafeCall(c, "Update", [c] { c->Update(); });
     }

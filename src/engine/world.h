@@ -202,6 +202,9 @@ class World {
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;
+    // The components whose class has its own Update / FixedUpdate, in creation order.
+    std::vector<Component*> updaters_;
+    std::vector<Component*> fixedUpdaters_;
     std::vector<Component*> awaitingStart_;  // enabled, not started yet (may repeat; may be disabled again)
     std::vector<Component*> startBatch_;
     uint64_t nextOrder_ = 1;
