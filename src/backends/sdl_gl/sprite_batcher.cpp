@@ -113,6 +113,7 @@ SpriteBatcher::Entry* SpriteBatcher::EntryFor(const Sprite& sprite,
                                               const std::shared_ptr<const Sprite>& owner) {
     if (auto it = entries_.find(sprite.id); it != entries_.end()) return &it->second;
     Entry entry;
+    entry.id = sprite.id;
     entry.source = owner;
     const size_t count = sprite.vertices.size();
     entry.valid =
@@ -218,7 +219,7 @@ void SpriteBatcher::Draw(std::span<const Item> run, GLuint stateUnit, GLuint atl
     for (size_t i = 0; i < run.size(); ++i) {
         const bool last = i + 1 == run.size();
         const bool arenaChanges = !last && run[i + 1].entry->arena != run[i].entry->arena;
-        if (last || arenaChanges || (Mix(run[i].draw->sprite->id) & kChunkEndMask) == 0 ||
+        if (last || arenaChanges || (Mix(run[i].entry->id) & kChunkEndMask) == 0 ||
             i + 1 - begin >= kChunkMaxMembers) {
             DrawChunk(run.subspan(begin, i + 1 - begin));
             begin = i + 1;
@@ -228,13 +229,13 @@ void SpriteBatcher::Draw(std::span<const Item> run, GLuint stateUnit, GLuint atl
 
 void SpriteBatcher::DrawChunk(std::span<const Item> members) {
     uint64_t hash = 1469598103934665603ULL;
-    for (const Item& m : members) hash = (hash ^ m.draw->sprite->id) * 1099511628211ULL;
+    for (const Item& m : members) hash = (hash ^ m.entry->id) * 1099511628211ULL;
     Chunk* chunk = nullptr;
     for (auto [it, end] = chunks_.equal_range(hash); it != end; ++it) {
         const std::vector<uint64_t>& ids = it->second.ids;
         if (ids.size() == members.size() &&
             std::equal(ids.begin(), ids.end(), members.begin(),
-                       [](uint64_t id, const Item& m) { return id == m.draw->sprite->id; })) {
+                       [](uint64_t id, const Item& m) { return id == m.entry->id; })) {
             chunk = &it->second;
             break;
         }
@@ -245,7 +246,7 @@ void SpriteBatcher::DrawChunk(std::span<const Item> members) {
         Chunk made;
         std::vector<uint32_t> indices;
         for (const Item& m : members) {
-            made.ids.push_back(m.draw->sprite->id);
+            made.ids.push_back(m.entry->id);
             const uint32_t base = m.entry->baseVertex;
             for (uint32_t i : m.draw->sprite->indices) indices.push_back(base + i);
         }

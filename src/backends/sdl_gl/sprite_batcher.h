@@ -79,6 +79,7 @@ class SpriteBatcher {
         std::weak_ptr<const Texture> source;
     };
     struct Entry {
+        uint64_t id = 0;  // the sprite's, kept here so that drawing need not read the sprite again
         int arena = -1;
         uint32_t baseVertex = 0;
         uint32_t slot = 0;
