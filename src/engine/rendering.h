@@ -56,7 +56,8 @@ class SpriteRenderer : public Component {
 class SpriteMask : public Component {
   public:
     std::shared_ptr<const Sprite> sprite;
-    // With a custom range, the mask acts on sprites whose order lies in (back, front].
+    // With a custom range, the mask acts on sprites whose order lies in [back, front]: both ends
+    // included (back <= order <= front).
     bool isCustomRangeActive = false;
     int frontSortingOrder = 0;
     int backSortingOrder = 0;
