@@ -246,6 +246,47 @@ TEST_F(RenderTest, UiImagesDrawInScreenPixelsOverTheWorld) {
     EXPECT_TRUE(Near(AtScreen(f, 82, 85), kRed)) << AtScreen(f, 82, 85);
 }
 
+// A scroll view's content: rows clipped to the viewport (x 10..90, y 30..70) are drawn only inside
+// it, an unclipped item after them is drawn whole, and a clip wholly off the frame draws nothing.
+// The last item is clipped, so a scissor left on would also cut the frame's resolve and leave the
+// previous frame's pixels outside the viewport. Probes keep 2 pixels from the clip's edges:
+// llvmpipe's scissor lets half a pixel's samples through on its left and bottom edges.
+TEST_F(RenderTest, ClippedUiDrawsOnlyInsideItsClipRect) {
+    RenderList before = List();
+    before.camera.background = Color{1, 1, 1};
+    RenderAndRead(before);
+
+    RenderList list = List();
+    const Rect viewport{10, 30, 80, 40};
+    auto row = [&](Rect rect, Color color, Rect clip) {
+        UiDraw d;
+        d.image.rect = rect;
+        d.image.color = color;
+        d.clipped = true;
+        d.clipRect = clip;
+        return d;
+    };
+    UiDraw label;  // not under the mask
+    label.image.rect = {0, 0, 100, 10};
+    label.image.color = Color{0, 1, 0};
+    list.ui = {row({0, 50, 100, 40}, Color{1, 0, 0}, viewport),             // sticks out above and sideways
+               row({0, 0, 100, 20}, Color{1, 0, 0}, {-300, -300, 50, 50}),  // clip off the frame
+               label, row({0, 20, 100, 30}, Color{0, 0, 1}, viewport)};     // sticks out below
+    const Frame f = RenderAndRead(list);
+
+    struct Case {
+        float x, y;
+        Rgba expected;
+    } cases[] = {
+        {50, 60, kRed},   {12, 68, kRed},   {50, 75, kBlack}, {5, 60, kBlack},  {95, 60, kBlack},
+        {50, 40, kBlue},  {88, 32, kBlue},  {50, 25, kBlack}, {50, 5, kGreen},  {5, 5, kGreen},
+        {50, 15, kBlack}, {50, 95, kBlack}, {8, 45, kBlack},  {92, 45, kBlack},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(Near(AtScreen(f, c.x, c.y), c.expected))
+            << c.x << "," << c.y << ": " << AtScreen(f, c.x, c.y);
+}
+
 // Ink pixels (alpha-weighted white on black) inside the frame.
 int Ink(const Frame& f) {
     int ink = 0;

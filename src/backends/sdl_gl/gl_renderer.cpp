@@ -436,7 +436,8 @@ void GlRenderer::DrawWorld(const RenderList& list) {
     for (size_t i = 0; i < list.sprites.size(); ++i) {
 #if defined(__GNUC__)
         if (i + kPrefetchAhead < list.sprites.size())
-            if (const Sprite* ahead = list.sprites[i + kPrefetchAhead].sprite.get()) __builtin_prefetch(&ahead->id);
+            if (const Sprite* ahead = list.sprites[i + kPrefetchAhead].sprite.get())
+                __builtin_prefetch(&ahead->id);
 #endif
         batchable_[i] = batcher_.Prepare(list.sprites[i]);
     }
@@ -494,7 +495,31 @@ void GlRenderer::DrawWorld(const RenderList& list) {
 void GlRenderer::DrawUi(const RenderList& list) {
     const Affine2D screenToClip = ScaleOffset(2.0f / static_cast<float>(list.width),
                                               2.0f / static_cast<float>(list.height), -1.0f, -1.0f);
+    // Clipped items (content under a mask, e.g. a scroll view's viewport) are drawn with a scissor
+    // on their clip rectangle, rounded to whole pixels; consecutive items under the same clip share it.
+    bool scissoring = false;
+    int scissor[4] = {0, 0, 0, 0};
     for (const UiDraw& item : list.ui) {
+        if (item.clipped) {
+            const int x0 = std::clamp(static_cast<int>(std::lround(item.clipRect.xMin())), 0, list.width);
+            const int y0 = std::clamp(static_cast<int>(std::lround(item.clipRect.yMin())), 0, list.height);
+            const int x1 = std::clamp(static_cast<int>(std::lround(item.clipRect.xMax())), x0, list.width);
+            const int y1 = std::clamp(static_cast<int>(std::lround(item.clipRect.yMax())), y0, list.height);
+            if (x1 <= x0 || y1 <= y0) continue;  // nothing of it can show
+            const int box[4] = {x0, y0, x1 - x0, y1 - y0};
+            if (!scissoring) {
+                glEnable(GL_SCISSOR_TEST);
+                scissoring = true;
+            }
+            if (!std::equal(box, box + 4, scissor)) {
+                std::copy(box, box + 4, scissor);
+                glScissor(box[0], box[1], box[2], box[3]);
+            }
+        } else if (scissoring) {
+            glDisable(GL_SCISSOR_TEST);
+            scissoring = false;
+            std::fill(scissor, scissor + 4, 0);
+        }
         if (item.kind == UiDraw::Kind::Image) {
             const UiImageDraw& image = item.image;
             if (image.rect.width <= 0 || image.rect.height <= 0) continue;
@@ -541,6 +566,8 @@ void GlRenderer::DrawUi(const RenderList& list) {
             ++stats_.uiDrawn;
         }
     }
+    // The resolve and the copy to the window after this are scissored too: leave it off.
+    if (scissoring) glDisable(GL_SCISSOR_TEST);
 }
 
 void GlRenderer::Render(const RenderList& list) {
