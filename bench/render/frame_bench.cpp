@@ -1,5 +1,5 @@
-// One frame of the colouring scene on a 10,000-part, 100-colour picture at 720 x 1280, split into the engine's
-// update (every component, tweens and the render list) and the draw submission (GlRenderer::Render),
+// One frame of the colouring scene on a 10,000-part, 100-colour picture at 720 x 1280, split into the
+// engine's update (every component, tweens and the render list) and the draw submission (GlRenderer::Render),
 // with the software rasteriser's work reported apart: the time inside the driver's draw, clear and
 // copy calls (llvmpipe transforms and bins there), what glFinish still waits for afterwards and the
 // swap of the offscreen surface (raster_ms: the finish and the swap).
@@ -126,7 +126,8 @@ void BM_ColoringFrame(benchmark::State& state) {
             const double frame = std::chrono::duration<double>(Clock::now() - start).count();
             const auto finishStart = Clock::now();
             gl->Finish();
-            raster.push_back(std::chrono::duration<double>(Clock::now() - finishStart).count() + window.seconds);
+            raster.push_back(std::chrono::duration<double>(Clock::now() - finishStart).count() +
+                             window.seconds);
             submit.push_back(renderer.seconds);
             own.push_back(renderer.seconds - gl->Stats().driverSeconds);
             update.push_back(frame - renderer.seconds - window.seconds);
@@ -193,8 +194,9 @@ int main(int argc, char** argv) {
     for (const auto& [colors, cpu] : gCpuMs) {
         const auto peer = gPeerMs.find(colors);
         if (peer == gPeerMs.end() || peer->second <= 0.0) continue;
-        std::printf("%s (%d colours): cpu %.2f ms per frame (target <= 4), null-renderer peer %.2f ms, ratio %.2f\n",
-                    hueleaf::RowLabel(colors), colors, cpu, peer->second, cpu / peer->second);
+        std::printf(
+            "%s (%d colours): cpu %.2f ms per frame (target <= 4), null-renderer peer %.2f ms, ratio %.2f\n",
+            hueleaf::RowLabel(colors), colors, cpu, peer->second, cpu / peer->second);
     }
     return 0;
 }

@@ -116,8 +116,12 @@ bool OverridesFixedUpdate(Component* c) {
 }
 #pragma GCC diagnostic pop
 #else
-bool OverridesUpdate(Component*) { return true; }
-bool OverridesFixedUpdate(Component*) { return true; }
+bool OverridesUpdate(Component*) {
+    return true;
+}
+bool OverridesFixedUpdate(Component*) {
+    return true;
+}
 #endif
 
 }  // namespace

@@ -16,7 +16,8 @@ std::string GenerateBenchmarkDrawing(int shapes, uint32_t seed, int colors) {
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
            "width=\"2048\" height=\"2048\" viewBox=\"0 0 2048 2048\">\n<defs>\n"
            "<linearGradient id=\"lin\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\">"
-           "<stop offset=\"0\" stop-color=\"#3a7bd5\"/><stop offset=\"1\" stop-color=\"#00d2ff\"/></linearGradient>\n"
+           "<stop offset=\"0\" stop-color=\"#3a7bd5\"/><stop offset=\"1\" "
+           "stop-color=\"#00d2ff\"/></linearGradient>\n"
            "<radialGradient id=\"rad\"><stop offset=\"0\" stop-color=\"#fceabb\"/>"
            "<stop offset=\"1\" stop-color=\"#f8b500\"/></radialGradient>\n</defs>\n";
     char buffer[64];
@@ -53,8 +54,8 @@ std::string GenerateBenchmarkDrawing(int shapes, uint32_t seed, int colors) {
             if (colors > 0) {
                 // Palette entry k: distinct for every k below 8^3 (three bits per channel).
                 const unsigned k = static_cast<unsigned>(i % colors);
-                std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", 16 + 32 * (k % 8), 16 + 32 * (k / 8 % 8),
-                              16 + 32 * (k / 64 % 8));
+                std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", 16 + 32 * (k % 8),
+                              16 + 32 * (k / 8 % 8), 16 + 32 * (k / 64 % 8));
             }
             out << " fill=\"" << buffer << "\"";
         }
