@@ -113,15 +113,29 @@ namespace {
 
 constexpr uint32_t kPrefetchAhead = 8;
 
-// Starts loading the first cache lines of an object the loop will read soon.
+// Starts loading the first `bytes` (at most three cache lines) of an object the loop will read soon.
 template <class T>
-void PrefetchObject(const T* object) {
+void Prefetch(const T* object, size_t bytes = sizeof(T)) {
 #if defined(__GNUC__)
     const char* p = reinterpret_cast<const char*>(object);
-    for (size_t offset = 0; offset < sizeof(T) && offset < 192; offset += 64) __builtin_prefetch(p + offset);
+    for (size_t offset = 0; offset < bytes && offset < 192; offset += 64) __builtin_prefetch(p + offset);
 #else
     (void)object;
+    (void)bytes;
 #endif
+}
+
+void FillSpriteDraw(SpriteDraw& d, const SpriteRenderer& r, float depth, const Affine2D& world) {
+    if (d.sprite != r.sprite) d.sprite = r.sprite;
+    d.world = world;
+    d.depth = depth;
+    d.sortingOrder = r.sortingOrder;
+    d.material.name = r.material.name;
+    d.material.mode = r.material.mode;
+    d.material.tint = r.material.tint;
+    d.color = r.color;
+    d.maskInteraction = r.maskInteraction;
+    d.objectId = r.renderId();
 }
 
 }  // namespace
@@ -136,47 +150,49 @@ void World::BuildRenderList(RenderList& list) {
 
     // Sprites: order, then depth (far first), then creation order. The list's elements are
     // assigned in place so that their strings keep their capacity from frame to frame.
-    sortScratch_.clear();
-    worldScratch_.clear();
-    const uint32_t rendererCount = static_cast<uint32_t>(renderers.size());
-    for (uint32_t i = 0; i < rendererCount; ++i) {
-        // Thousands of renderers and their transforms lie all over the heap: ask for them a few
-        // steps ahead, the renderer first and its transform once the renderer has arrived.
-        if (i + 2 * kPrefetchAhead < rendererCount) PrefetchObject(renderers[i + 2 * kPrefetchAhead]);
-        if (i + kPrefetchAhead < rendererCount) PrefetchObject(&renderers[i + kPrefetchAhead]->transform());
-        const SpriteRenderer* r = renderers[i];
-        if (!r->sprite || !r->isActiveAndEnabled()) continue;
-        const Transform& t = r->transform();
-        sortScratch_.push_back({r->sortingOrder, t.WorldZ(), i, static_cast<uint32_t>(worldScratch_.size())});
-        worldScratch_.push_back(t.WorldAffine());
-    }
     auto before = [](const SortEntry& a, const SortEntry& b) {
         if (a.order != b.order) return a.order < b.order;
         if (a.depth != b.depth) return a.depth > b.depth;
         return a.index < b.index;
     };
-    // Pictures usually create their parts in drawing order already.
-    if (!std::is_sorted(sortScratch_.begin(), sortScratch_.end(), before))
-        std::sort(sortScratch_.begin(), sortScratch_.end(), before);
-    list.sprites.resize(sortScratch_.size());
-    for (size_t k = 0; k < sortScratch_.size(); ++k) {
-        if (k + kPrefetchAhead < sortScratch_.size()) {
-            PrefetchObject(renderers[sortScratch_[k + kPrefetchAhead].index]);
-            PrefetchObject(&list.sprites[k + kPrefetchAhead]);
+    sortScratch_.clear();
+    worldScratch_.clear();
+    // Pictures usually create their parts in drawing order already: while the renderers come in
+    // order, the list is written in the same pass; the first one out of order leaves the rest to
+    // a second pass after sorting.
+    bool inOrder = true;
+    const uint32_t rendererCount = static_cast<uint32_t>(renderers.size());
+    for (uint32_t i = 0; i < rendererCount; ++i) {
+        // Thousands of renderers and their transforms lie all over the heap: ask for them a few
+        // steps ahead, the renderer first and its transform (its local values and parent lead it)
+        // once the renderer has arrived.
+        if (i + 2 * kPrefetchAhead < rendererCount) Prefetch(renderers[i + 2 * kPrefetchAhead]);
+        if (i + kPrefetchAhead < rendererCount) Prefetch(&renderers[i + kPrefetchAhead]->transform(), 64);
+        const SpriteRenderer* r = renderers[i];
+        if (!r->sprite || !r->isActiveAndEnabled()) continue;
+        const Transform& t = r->transform();
+        const SortEntry e{r->sortingOrder, t.WorldZ(), i, static_cast<uint32_t>(worldScratch_.size())};
+        if (inOrder && !sortScratch_.empty() && before(e, sortScratch_.back())) inOrder = false;
+        sortScratch_.push_back(e);
+        worldScratch_.push_back(t.WorldAffine());
+        if (inOrder) {
+            const size_t k = sortScratch_.size() - 1;
+            if (list.sprites.size() <= k) list.sprites.emplace_back();
+            if (k + kPrefetchAhead < list.sprites.size()) Prefetch(&list.sprites[k + kPrefetchAhead]);
+            FillSpriteDraw(list.sprites[k], *r, e.depth, worldScratch_.back());
         }
-        const SortEntry& e = sortScratch_[k];
-        const SpriteRenderer* r = renderers[e.index];
-        SpriteDraw& d = list.sprites[k];
-        if (d.sprite != r->sprite) d.sprite = r->sprite;
-        d.world = worldScratch_[e.world];
-        d.depth = e.depth;
-        d.sortingOrder = r->sortingOrder;
-        d.material.name = r->material.name;
-        d.material.mode = r->material.mode;
-        d.material.tint = r->material.tint;
-        d.color = r->color;
-        d.maskInteraction = r->maskInteraction;
-        d.objectId = r->renderId();
+    }
+    list.sprites.resize(sortScratch_.size());
+    if (!inOrder) {
+        std::sort(sortScratch_.begin(), sortScratch_.end(), before);
+        for (size_t k = 0; k < sortScratch_.size(); ++k) {
+            if (k + kPrefetchAhead < sortScratch_.size()) {
+                Prefetch(renderers[sortScratch_[k + kPrefetchAhead].index]);
+                Prefetch(&list.sprites[k + kPrefetchAhead]);
+            }
+            const SortEntry& e = sortScratch_[k];
+            FillSpriteDraw(list.sprites[k], *renderers[e.index], e.depth, worldScratch_[e.world]);
+        }
     }
 
     size_t maskCount = 0;

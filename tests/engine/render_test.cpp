@@ -74,6 +74,33 @@ TEST(EngineRender, SpritesSortByOrderThenDepthThenCreationAndSkipHiddenOnes) {
     EXPECT_EQ(engine.renderList().sprites.size(), 5u);
 }
 
+// The list is rewritten in place every frame, in one pass while the renderers come in order and
+// after a sort once one does not: frames switching between the two keep every entry right.
+TEST(EngineRender, ListStaysSortedAsOrdersChangeBetweenFrames) {
+    CapturingRenderer renderer;
+    Engine engine({}, nullptr, &renderer);
+    std::vector<SpriteRenderer*> r;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        r.push_back(GameObject::Create(name)->AddComponent<SpriteRenderer>());
+        r.back()->sprite = Quad(name);
+    }
+    auto names = [&] {
+        engine.Step(0.02f);
+        std::string out;
+        for (const SpriteDraw& d : renderer.last.sprites)
+            out += d.sprite->name + std::to_string(d.sortingOrder);
+        return out;
+    };
+    EXPECT_EQ(names(), "a0b0c0d0");
+    r[2]->sortingOrder = -1;  // out of order midway through the renderers
+    EXPECT_EQ(names(), "c-1a0b0d0");
+    r[0]->SetEnabled(false);
+    r[2]->sortingOrder = 0;  // in order again, one fewer
+    EXPECT_EQ(names(), "b0c0d0");
+    r[2]->sortingOrder = 3;
+    EXPECT_EQ(names(), "b0d0c3");
+}
+
 TEST(EngineRender, WorldTransformsComposeParentsAndRendererSettingsCarryOver) {
     CapturingRenderer renderer;
     Engine engine({}, nullptr, &renderer);
