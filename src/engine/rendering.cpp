@@ -111,7 +111,7 @@ std::optional<Material> Resources::LoadMaterial(const std::string& name) {
 
 namespace {
 
-constexpr uint32_t kPrefetchAhead = 8;
+constexpr uint32_t kPrefetchAhead = 16;
 
 // Starts loading the first `bytes` (at most three cache lines) of an object the loop will read soon.
 template <class T>
