@@ -228,18 +228,6 @@ void RectTransform::SetPosition(Vector3 screen) {
     localPosition.z = screen.z;
 }
 
-void RectTransform::KeepWorldAcross(Transform* newParent) {
-    const Vector3 world = position();
-    const float rot = rotation();
-    const Vector3 scale = lossyScale();
-    parent_ = newParent;
-    SetPosition(world);
-    SetRotation(rot);
-    const Vector3 ps = newParent ? newParent->lossyScale() : Vector3::One();
-    auto div = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
-    localScale = {div(scale.x, ps.x), div(scale.y, ps.y), div(scale.z, ps.z)};
-}
-
 void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
     const Rect p = ParentRect();
     if (axis == 0)

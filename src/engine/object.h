@@ -90,8 +90,9 @@ class Transform : public Object {
     friend class GameObject;
     friend class World;
     explicit Transform(GameObject* owner) : gameObject_(owner) {}
-    // Adjusts local values so that the world ones stay when the parent changes.
-    virtual void KeepWorldAcross(Transform* newParent);
+    // Adjusts local values so that the world ones stay when the parent changes (SetPosition is
+    // virtual, so a rect transform keeps its screen position this way too).
+    void KeepWorldAcross(Transform* newParent);
 
     GameObject* gameObject_;
     Transform* parent_ = nullptr;
@@ -132,7 +133,6 @@ class RectTransform : public Transform {
   protected:
     friend class GameObject;
     explicit RectTransform(GameObject* owner) : Transform(owner) {}
-    void KeepWorldAcross(Transform* newParent) override;
 };
 
 // ---------------------------------------------------------------------------------------------
