@@ -128,26 +128,28 @@ TweenRef Tween::Move(Transform& t, Vector3 worldTo, float duration) {
         worldTo, duration);
 }
 
-TweenRef Tween::MoveX(Transform& t, float worldX, float duration) {
+namespace {
+
+// One axis of a transform's world position; the other axes stay as they are at each step.
+TweenRef MoveAxis(Transform& t, float Vector3::*axis, float to, float duration) {
     return Via(
-        t, [](Transform& x) { return x.position().x; },
-        [](Transform& x, float v) {
+        t, [axis](Transform& x) { return x.position().*axis; },
+        [axis](Transform& x, float v) {
             Vector3 p = x.position();
-            p.x = v;
+            p.*axis = v;
             x.SetPosition(p);
         },
-        worldX, duration);
+        to, duration);
+}
+
+}  // namespace
+
+TweenRef Tween::MoveX(Transform& t, float worldX, float duration) {
+    return MoveAxis(t, &Vector3::x, worldX, duration);
 }
 
 TweenRef Tween::MoveY(Transform& t, float worldY, float duration) {
-    return Via(
-        t, [](Transform& x) { return x.position().y; },
-        [](Transform& x, float v) {
-            Vector3 p = x.position();
-            p.y = v;
-            x.SetPosition(p);
-        },
-        worldY, duration);
+    return MoveAxis(t, &Vector3::y, worldY, duration);
 }
 
 TweenRef Tween::LocalMove(Transform& t, Vector3 localTo, float duration) {
