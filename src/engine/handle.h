@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/object_pool.h"
+
 namespace hueleaf {
 
 class Object {
@@ -25,6 +27,11 @@ class Object {
     Object(const Object&);
     Object& operator=(const Object&) { return *this; }
     virtual ~Object();
+
+    // Engine objects live in the object pools (object_pool.h): objects made one after another
+    // lie one after another. Deleting through a base pointer passes the real object's size.
+    static void* operator new(std::size_t size) { return detail::AllocateObject(size); }
+    static void operator delete(void* object, std::size_t size) noexcept { detail::FreeObject(object, size); }
 
     // The object's place in the generation table and the generation it holds there.
     uint32_t slot() const { return slot_; }
