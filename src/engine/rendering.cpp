@@ -138,6 +138,38 @@ void FillSpriteDraw(SpriteDraw& d, const SpriteRenderer& r, float depth, const A
     d.objectId = r.renderId();
 }
 
+// A picture's parts are siblings: their parent's chain is composed once for a run of them rather
+// than walked again for every part.
+class ParentChain {
+  public:
+    void WorldOf(const Transform& t, Affine2D& world, float& z) {
+        const Transform* p = t.parent();
+        if (!p) {
+            world = t.LocalAffine();
+            z = t.localPosition.z;
+            return;
+        }
+        if (p != parent_) {
+            parent_ = p;
+            parentWorld_ = p->WorldAffine();
+            // World z is affine in the local z: offset + scale * z along the chain.
+            zOffset_ = 0.0f;
+            zScale_ = 1.0f;
+            for (const Transform* a = p; a; a = a->parent()) {
+                zOffset_ = a->localPosition.z + a->localScale.z * zOffset_;
+                zScale_ *= a->localScale.z;
+            }
+        }
+        world = affine::Compose(parentWorld_, t.LocalAffine());
+        z = zOffset_ + zScale_ * t.localPosition.z;
+    }
+
+  private:
+    const Transform* parent_ = nullptr;
+    Affine2D parentWorld_;
+    float zOffset_ = 0.0f, zScale_ = 1.0f;
+};
+
 }  // namespace
 
 void World::BuildRenderList(RenderList& list) {
@@ -161,6 +193,7 @@ void World::BuildRenderList(RenderList& list) {
     // order, the list is written in the same pass; the first one out of order leaves the rest to
     // a second pass after sorting.
     bool inOrder = true;
+    ParentChain chain;
     const uint32_t rendererCount = static_cast<uint32_t>(renderers.size());
     for (uint32_t i = 0; i < rendererCount; ++i) {
         // Thousands of renderers and their transforms lie all over the heap: ask for them a few
@@ -170,11 +203,13 @@ void World::BuildRenderList(RenderList& list) {
         if (i + kPrefetchAhead < rendererCount) Prefetch(&renderers[i + kPrefetchAhead]->transform(), 64);
         const SpriteRenderer* r = renderers[i];
         if (!r->sprite || !r->isActiveAndEnabled()) continue;
-        const Transform& t = r->transform();
-        const SortEntry e{r->sortingOrder, t.WorldZ(), i, static_cast<uint32_t>(worldScratch_.size())};
+        Affine2D world;
+        float z;
+        chain.WorldOf(r->transform(), world, z);
+        const SortEntry e{r->sortingOrder, z, i, static_cast<uint32_t>(worldScratch_.size())};
         if (inOrder && !sortScratch_.empty() && before(e, sortScratch_.back())) inOrder = false;
         sortScratch_.push_back(e);
-        worldScratch_.push_back(t.WorldAffine());
+        worldScratch_.push_back(world);
         if (inOrder) {
             const size_t k = sortScratch_.size() - 1;
             if (list.sprites.size() <= k) list.sprites.emplace_back();
