@@ -202,6 +202,19 @@ TEST_F(RenderTest, StillSpritesUploadNoVerticesAfterTheFirstFrame) {
     b.reset();
     for (int i = 0; i < 130; ++i) renderer->Render(list);
     EXPECT_EQ(renderer->Stats().meshesCached, 2u);  // a and c
+
+    // Sprites that trade places keep their buffers and each still draws its own mesh.
+    std::swap(list.sprites[0], list.sprites[1]);
+    const Frame swapped = RenderAndRead(list);
+    EXPECT_EQ(renderer->Stats().verticesUploaded, 0u);
+    EXPECT_TRUE(Near(At(swapped, -30, 30), kGreen)) << At(swapped, -30, 30);
+    EXPECT_TRUE(Near(At(swapped, -30, -30), kWhite)) << At(swapped, -30, -30);  // a, now SolidTint white
+
+    // A sprite dropped from the end of a shorter list is let go as well.
+    list.sprites.pop_back();
+    a.reset();
+    for (int i = 0; i < 130; ++i) renderer->Render(list);
+    EXPECT_EQ(renderer->Stats().meshesCached, 1u);  // c
 }
 
 TEST_F(RenderTest, BrokenMeshIsLoggedAndSkipped) {

@@ -429,18 +429,9 @@ void GlRenderer::DrawWorld(const RenderList& list) {
     worldToClip_ = ScaleOffset(ax, ay, -list.camera.position.x * ax, -list.camera.position.y * ay);
 
     // Still, unmasked sprites go into batches; the rest are drawn one by one.
-    batcher_.BeginFrame(frame_);
+    batcher_.BeginFrame(frame_, list.sprites.size());
     batchable_.resize(list.sprites.size());
-    // The sprites' meshes lie all over the heap: their ids are asked for a few steps ahead.
-    constexpr size_t kPrefetchAhead = 8;
-    for (size_t i = 0; i < list.sprites.size(); ++i) {
-#if defined(__GNUC__)
-        if (i + kPrefetchAhead < list.sprites.size())
-            if (const Sprite* ahead = list.sprites[i + kPrefetchAhead].sprite.get())
-                __builtin_prefetch(&ahead->id);
-#endif
-        batchable_[i] = batcher_.Prepare(list.sprites[i]);
-    }
+    for (size_t i = 0; i < list.sprites.size(); ++i) batchable_[i] = batcher_.Prepare(list.sprites[i], i);
     batcher_.UploadStates();
 
     int stencilRef = 0;

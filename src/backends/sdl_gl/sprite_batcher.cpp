@@ -41,9 +41,23 @@ SpriteBatcher::~SpriteBatcher() {
     glDeleteTextures(1, &atlas_);
 }
 
-void SpriteBatcher::BeginFrame(uint64_t frame) {
+void SpriteBatcher::BeginFrame(uint64_t frame, size_t spriteCount) {
     frame_ = frame;
     stats_ = {};
+    byPosition_.resize(spriteCount);  // positions past the list's end let go of their sprites
+}
+
+SpriteBatcher::Entry* SpriteBatcher::NewEntry() {
+    if (!freeEntries_.empty()) {
+        Entry* entry = freeEntries_.back();
+        freeEntries_.pop_back();
+        return entry;
+    }
+    if (entriesInLastBlock_ == kEntriesPerBlock) {
+        entryBlocks_.push_back(std::make_unique<Entry[]>(kEntriesPerBlock));
+        entriesInLastBlock_ = 0;
+    }
+    return &entryBlocks_.back()[entriesInLastBlock_++];
 }
 
 uint32_t SpriteBatcher::AllocateSlot() {
@@ -111,8 +125,10 @@ const SpriteBatcher::AtlasTile* SpriteBatcher::TileFor(const std::shared_ptr<con
 
 SpriteBatcher::Entry* SpriteBatcher::EntryFor(const Sprite& sprite,
                                               const std::shared_ptr<const Sprite>& owner) {
-    if (auto it = entries_.find(sprite.id); it != entries_.end()) return &it->second;
-    Entry entry;
+    if (auto it = entries_.find(sprite.id); it != entries_.end()) return it->second;
+    Entry& entry = *NewEntry();
+    entries_.emplace(sprite.id, &entry);
+    entry = Entry{};
     entry.id = sprite.id;
     entry.source = owner;
     const size_t count = sprite.vertices.size();
@@ -124,7 +140,7 @@ SpriteBatcher::Entry* SpriteBatcher::EntryFor(const Sprite& sprite,
         tile = TileFor(sprite.texture);
         entry.valid = tile != nullptr;
     }
-    if (!entry.valid) return &entries_.emplace(sprite.id, entry).first->second;
+    if (!entry.valid) return &entry;
 
     const auto vertices = static_cast<uint32_t>(count);
     if (arenas_.empty() || arenas_.back().vbo == 0 ||
@@ -158,12 +174,18 @@ SpriteBatcher::Entry* SpriteBatcher::EntryFor(const Sprite& sprite,
     arena.used += vertices;
     ++arena.liveEntries;
     stats_.verticesUploaded += count;
-    return &entries_.emplace(sprite.id, entry).first->second;
+    return &entry;
 }
 
-const SpriteBatcher::Entry* SpriteBatcher::Prepare(const SpriteDraw& draw) {
+const SpriteBatcher::Entry* SpriteBatcher::Prepare(const SpriteDraw& draw, size_t position) {
     if (!draw.sprite || draw.maskInteraction != MaskInteraction::None) return nullptr;
-    Entry* entry = EntryFor(*draw.sprite, draw.sprite);
+    if (position >= byPosition_.size()) byPosition_.resize(position + 1);
+    Remembered& remembered = byPosition_[position];
+    if (remembered.sprite != draw.sprite || !remembered.entry) {
+        remembered.entry = EntryFor(*draw.sprite, draw.sprite);
+        remembered.sprite = draw.sprite;
+    }
+    Entry* entry = remembered.entry;
     if (!entry->valid || entry->drawnFrame == frame_) return nullptr;
     entry->drawnFrame = frame_;
     const Color tint{draw.material.tint.r * draw.color.r, draw.material.tint.g * draw.color.g,
@@ -270,13 +292,14 @@ void SpriteBatcher::DrawChunk(std::span<const Item> members) {
 
 void SpriteBatcher::Sweep() {
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (!it->second.source.expired()) {
+        Entry& entry = *it->second;
+        if (!entry.source.expired()) {
             ++it;
             continue;
         }
-        if (it->second.arena >= 0) {
-            freeSlots_.push_back(it->second.slot);
-            Arena& arena = arenas_[it->second.arena];
+        if (entry.arena >= 0) {
+            freeSlots_.push_back(entry.slot);
+            Arena& arena = arenas_[entry.arena];
             if (--arena.liveEntries == 0) {
                 // Space inside an arena is not reused; a whole arena goes when its last sprite does.
                 glDeleteVertexArrays(1, &arena.vao);
@@ -284,6 +307,8 @@ void SpriteBatcher::Sweep() {
                 arena = Arena{};
             }
         }
+        entry = Entry{};
+        freeEntries_.push_back(&entry);
         it = entries_.erase(it);
     }
     for (auto it = chunks_.begin(); it != chunks_.end();) {

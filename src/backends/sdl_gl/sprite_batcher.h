@@ -11,6 +11,9 @@
 // A sprite is not batchable when it is drawn inside masks, when it was already drawn by a batch
 // this frame (a slot holds one state per frame), or when its texture does not fit the atlas;
 // the renderer then draws it on its own.
+//
+// A still frame reads memory in order: each position of the list remembers the sprite and entry
+// it had, entries lie in the order sprites were first drawn and slot states likewise.
 #pragma once
 
 #include <GLES3/gl3.h>
@@ -52,10 +55,11 @@ class SpriteBatcher {
     SpriteBatcher(const SpriteBatcher&) = delete;
     SpriteBatcher& operator=(const SpriteBatcher&) = delete;
 
-    void BeginFrame(uint64_t frame);
-    // Makes `draw` ready for a batch (uploading its mesh the first time, updating its state);
-    // null when it cannot be batched. Valid until the next Sweep.
-    Prepared Prepare(const SpriteDraw& draw);
+    // Starts a frame whose list holds `spriteCount` sprites.
+    void BeginFrame(uint64_t frame, size_t spriteCount);
+    // Makes `draw`, the list's sprite at `position`, ready for a batch (uploading its mesh the
+    // first time, updating its state); null when it cannot be batched. Valid until the next Sweep.
+    Prepared Prepare(const SpriteDraw& draw, size_t position);
     // Sends the states changed by Prepare calls. Call after the last Prepare of the frame and
     // before drawing.
     void UploadStates();
@@ -94,14 +98,30 @@ class SpriteBatcher {
         uint64_t lastFrame = 0;
     };
 
+    // What a position of the list held last frame. Holding the sprite keeps its address from
+    // being reused by another, so an unchanged pointer is the same sprite and its entry is found
+    // without reading the sprite or the table.
+    struct Remembered {
+        std::shared_ptr<const Sprite> sprite;
+        Entry* entry = nullptr;
+    };
+    static constexpr size_t kEntriesPerBlock = 1024;
+
     Entry* EntryFor(const Sprite& sprite, const std::shared_ptr<const Sprite>& owner);
+    Entry* NewEntry();
     const AtlasTile* TileFor(const std::shared_ptr<const Texture>& texture);
     uint32_t AllocateSlot();
     void DrawChunk(std::span<const Item> members);
 
     uint64_t frame_ = 0;
     std::vector<Arena> arenas_;
-    std::unordered_map<uint64_t, Entry> entries_;      // by Sprite::id
+    // Entries live in blocks that never move, in the order their sprites were first met (the
+    // order the frame visits them); the table finds them by Sprite::id.
+    std::vector<std::unique_ptr<Entry[]>> entryBlocks_;
+    size_t entriesInLastBlock_ = kEntriesPerBlock;
+    std::vector<Entry*> freeEntries_;
+    std::unordered_map<uint64_t, Entry*> entries_;
+    std::vector<Remembered> byPosition_;
     std::unordered_multimap<uint64_t, Chunk> chunks_;  // by a hash of their ids
     // Slot states: 12 floats per slot, mirrored in the state texture.
     std::vector<float> states_;
