@@ -158,9 +158,9 @@ int Main(int argc, char** argv) {
         sceneSettings.codeScreensaverLogo1 = game.codeScreensaverLogo1;
         sceneSettings.codeErrorWindow = game.codeErrorWindow;
         sceneSettings.codeDebugToggle = game.codeDebugToggle;
+        sceneSettings.openColoringFirst = !settings.picture.empty() && OpenLocalPicture(settings.picture);
         RegisterScenes(sceneSettings);
-        const bool picture = !settings.picture.empty() && OpenLocalPicture(settings.picture);
-        SceneManager::LoadScene(picture ? kColoringSceneIndex : kMenuSceneIndex);
+        SceneManager::LoadScene(kMenuSceneIndex);
         GameLoop loop(settings, engine, engine.renderer(), !settings.headless);
         status = loop.Run() ? 0 : 1;
     }

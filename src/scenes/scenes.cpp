@@ -1,5 +1,8 @@
 #include "scenes/scenes.h"
 
+#include <memory>
+#include <utility>
+
 #include "ads/ads_controller.h"
 #include "ads/anal_manager.h"
 #include "catalog/colorings_manager.h"
@@ -23,7 +26,11 @@ void BuildMenuScene(const SceneSettings& settings) {
 }
 
 void RegisterScenes(const SceneSettings& settings) {
-    SceneManager::Register(kMenuSceneIndex, [settings] { BuildMenuScene(settings); });
+    auto handOver = std::make_shared<bool>(settings.openColoringFirst);
+    SceneManager::Register(kMenuSceneIndex, [settings, handOver] {
+        BuildMenuScene(settings);
+        if (std::exchange(*handOver, false)) SceneManager::LoadScene(kColoringSceneIndex);
+    });
     SceneManager::Register(kColoringSceneIndex, [settings] { BuildColoringScene(settings); });
 }
 

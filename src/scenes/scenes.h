@@ -33,6 +33,11 @@ struct SceneSettings {
     std::string codeScreensaverLogo1 = "10100110";  // 8 digits
     std::string codeErrorWindow = "110010011";      // 9 digits
     std::string codeDebugToggle = "01110001";       // 8 digits
+    // The first build of the menu scene hands over to the colouring scene at once, so that a
+    // picture opened from the command line (hueleaf --picture) runs with the services the menu
+    // starts (catalog manager, ad controller, analytics logger), as one opened from the menu does.
+    // Going back later shows the menu.
+    bool openColoringFirst = false;
 };
 
 // Registers the builders of scene 0 (menu) and scene 1 (colouring) with the SceneManager.

@@ -26,7 +26,7 @@ class AppRun : public FolderTest {
 };
 
 // The data folder's settings.json names the progress files' library; a colouring tap and the
-// quit that saves show it in the progress file. In the menu, the tracker key from --set reaches
+// quit that saves show it in the progress file. In the menu (and behind a picture opened at start), the tracker key from --set reaches
 // the install tracker of the analytics logger, which records only its last digits, and the ad
 // flags reach the ad network: an instant load that never fills fails the banner at once.
 TEST_F(AppRun, SettingsFromFileAndFlagsReachTheirComponents) {
@@ -43,6 +43,11 @@ TEST_F(AppRun, SettingsFromFileAndFlagsReachTheirComponents) {
     ASSERT_FALSE(progress.empty()) << Read("log.txt");
     EXPECT_NE(progress.find(library), std::string::npos);
     EXPECT_EQ(progress.find("Hueleaf, Version=1.0.0.0"), std::string::npos);
+    // A picture opened from the command line runs with the menu's services: the analytics
+    // logger started the install tracker, which recorded this first launch (with the default key).
+    EXPECT_NE(Read("data/install.json").find("\"****************0000\""), std::string::npos)
+        << Read("log.txt");
+    std::filesystem::remove(dir / "data/install.json");  // the next run is a first launch again
 
     const std::string key = "12345678901234567890";
     ASSERT_EQ(Run("--set trackerSdkKey=" + key + " --ad-fill-rate 0 --ad-load-delay 0 --quit-after 0.2"), 0)
