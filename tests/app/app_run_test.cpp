@@ -26,9 +26,10 @@ class AppRun : public FolderTest {
 };
 
 // The data folder's settings.json names the progress files' library; a colouring tap and the
-// quit that saves show it in the progress file. In the menu (and behind a picture opened at start), the tracker key from --set reaches
-// the install tracker of the analytics logger, which records only its last digits, and the ad
-// flags reach the ad network: an instant load that never fills fails the banner at once.
+// quit that saves show it in the progress file. In the menu (also behind a picture opened at
+// start), the tracker key from --set reaches the install tracker of the analytics logger, which
+// records only its last digits, and the ad flags reach the ad network: an instant load that never
+// fills fails the banner at once.
 TEST_F(AppRun, SettingsFromFileAndFlagsReachTheirComponents) {
     const std::string library = "LeafLib, Version=2.5.0.0, Culture=neutral, PublicKeyToken=null";
     Write("data/settings.json", R"({"saveLibraryName": ")" + library + R"("})");
