@@ -181,7 +181,7 @@ const SpriteBatcher::Entry* SpriteBatcher::Prepare(const SpriteDraw& draw, size_
     if (!draw.sprite || draw.maskInteraction != MaskInteraction::None) return nullptr;
     if (position >= byPosition_.size()) byPosition_.resize(position + 1);
     Remembered& remembered = byPosition_[position];
-    if (remembered.sprite != draw.sprite || !remembered.entry) {
+    if (remembered.sprite != draw.sprite) {
         remembered.entry = EntryFor(*draw.sprite, draw.sprite);
         remembered.sprite = draw.sprite;
     }
