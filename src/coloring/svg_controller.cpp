@@ -79,7 +79,7 @@ Coroutine SVGController::ICreateSVG() {
     if (Transform* container = cont.get()) container->gameObject().SetActive(true);
     paletteShown = true;
     if (RectTransform* palette = paletteTransform.get())
-        Tween::AnchorPosY(*palette, startPaletteYPos + kPaletteRise + AdsBannerSize(), 0.7f);
+        Tween::AnchorPosY(*palette, startPaletteYPos + kPaletteRise + BannerRise(), 0.7f);
     ChangeToFirstColor();
     UpdateFill();
     UpdateButtons(false);
@@ -129,10 +129,19 @@ float SVGController::AdsBannerSize() const {
     return scene_links::BannerLoaded() ? scene_links::BannerSizeY() : 0.0f;
 }
 
+float SVGController::BannerRise() const {
+    constexpr float kBannerUnitsPerScreen = 420.0f;
+    const float banner = AdsBannerSize();
+    RectTransform* palette = paletteTransform.get();
+    const Canvas* canvas = palette ? palette->gameObject().GetComponentInParent<Canvas>() : nullptr;
+    if (banner <= 0.0f || !canvas) return banner;
+    return banner / kBannerUnitsPerScreen * canvas->size().y;
+}
+
 void SVGController::UpdateScaleWithBanner() {
     if (!paletteShown) return;
     if (RectTransform* palette = paletteTransform.get())
-        Tween::AnchorPosY(*palette, startPaletteYPos + kPaletteRise + AdsBannerSize(), 0.7f);
+        Tween::AnchorPosY(*palette, startPaletteYPos + kPaletteRise + BannerRise(), 0.7f);
 }
 
 void SVGController::FixedUpdate() {
@@ -437,7 +446,7 @@ Coroutine SVGController::Result() {
         Tween::OrthoSize(*camera, 2400.0f, 1.0f);
     }
     if (RectTransform* palette = paletteTransform.get())
-        Tween::AnchorPosY(*palette, palette->anchoredPosition.y - kPaletteRise - AdsBannerSize(), 0.7f);
+        Tween::AnchorPosY(*palette, palette->anchoredPosition.y - kPaletteRise - BannerRise(), 0.7f);
     if (RectTransform* bar = buttonsTop.get())
         Tween::AnchorPosY(*bar, bar->anchoredPosition.y + kPaletteRise, 0.7f);
     co_await Wait(1.0f);

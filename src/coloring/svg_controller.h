@@ -104,6 +104,10 @@ class SVGController : public Component {
     void AddColorToPalette(Color colorToAdd);
     void ChangeToFirstColor();
     float AdsBannerSize() const;
+    // How far the palette rises above a loaded banner, in the palette canvas's units: exactly the
+    // banner strip's height. AdsBannerSize is the ad controller's figure, in units of which the
+    // screen is 420 tall (420 x banner pixels / screen pixels); 0 without a banner.
+    float BannerRise() const;
     void UpdateScaleWithBanner();
 
     // ---- painting and progress

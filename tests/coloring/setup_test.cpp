@@ -215,25 +215,31 @@ TEST_F(ColoringSetup, TheCatalogManagerKeepsItselfAcrossLoadsAndLaterCopiesGo) {
     }
 }
 
+// The palette rises by the banner strip's own height in pixels, whether the banner loads before
+// the slide-in or after it: its bottom edge ends on the strip's top edge.
 TEST_F(ColoringSetup, TheBannerRaisesThePaletteByItsHeightOnce) {
     auto network = std::make_shared<ScriptedAdNetwork>();
     AdService::Install(network);
     GameObject::Create("Ads")->AddComponent<AdsController>();
     Frames(1);
-    for (bool beforeSlideIn : {true, false}) {
+    float restingBottom = 0.0f;  // the palette's bottom edge on screen with no banner
+    for (bool beforeSlideIn : {false, true}) {
         SCOPED_TRACE(beforeSlideIn ? "loaded before the slide-in" : "loaded after it");
         if (beforeSlideIn) network->BannerLoaded.Emit();
         Open(Fixture("taps.svg"));
         if (!beforeSlideIn) {
             Seconds(1.0f);
+            restingBottom = Svg().paletteTransform->ScreenRect().yMin();
             network->BannerLoaded.Emit();
         }
         Frames(1);
         EXPECT_FALSE(SVGController::bannerLoadedFlag) << "consumed at the next fixed step";
         Seconds(1.0f);
-        const float banner = AdsController::Instance->BannerSizeY();
-        EXPECT_GT(banner, 0.0f);
-        EXPECT_FLOAT_EQ(Svg().paletteTransform->anchoredPosition.y, Svg().startPaletteYPos + 100.0f + banner);
+        // BannerSizeY is 420 x the strip's pixels / the screen's pixels.
+        const float stripPixels =
+            AdsController::Instance->BannerSizeY() * static_cast<float>(Screen::Height()) / 420.0f;
+        EXPECT_GT(stripPixels, 1.0f);
+        EXPECT_NEAR(Svg().paletteTransform->ScreenRect().yMin(), restingBottom + stripPixels, 0.01f);
     }
     AdService::Install(nullptr);
 }
