@@ -5,8 +5,10 @@
 // swap of the offscreen surface (raster_ms: the finish and the swap).
 // cpu_ms = update + the submission's own part, the figure to hold at 4 ms or less.
 // Peer: the same frame with the engine's null renderer, measured in the same run.
-// Argument: the picture's colour count. /100 is the colouring picture the target is for; /0 is a
-// stress row where nearly every part has its own colour, so the palette has ~10,000 buttons.
+// Arguments: the picture's colour count, and whether a reveal runs. /100/0 is the still colouring
+// picture the target is for; /100/1 the same while a tapped part reveals its colour inside its
+// growing mask (one part drawn masked, the rest batched); /0/0 is a stress row where nearly every
+// part has its own colour, so the palette has ~10,000 buttons.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +21,8 @@
 
 #include "catalog/colorings_manager.h"
 #include "catalog/file_manager.h"
+#include "coloring/image_part.h"
+#include "coloring/svg_controller.h"
 #include "engine/engine.h"
 #include "offscreen_gl.h"
 #include "platform/log.h"
@@ -80,11 +84,43 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// Medians by colour count, printed side by side once every benchmark has run.
-std::map<int, double> gCpuMs, gPeerMs;
+// Medians by row, printed side by side once every benchmark has run.
+std::map<std::pair<int, int>, double> gCpuMs, gPeerMs;
 
-const char* RowLabel(int colors) {
-    return colors > 0 ? "colouring picture" : "stress: a colour per part";
+const char* RowLabel(int colors, bool reveal) {
+    if (colors <= 0) return "stress: a colour per part";
+    return reveal ? "colouring picture, a reveal running" : "colouring picture";
+}
+
+// Selects the colour of the uncoloured part nearest the middle of the screen and taps it, so
+// that its reveal runs through the frames measured next.
+void TapMiddlePart(Engine& engine) {
+    SVGController* svg = SVGController::Current();
+    Camera* camera = svg ? svg->cam.get() : nullptr;
+    if (!camera || !svg->imageParts) return;
+    const Vector3 middle = camera->transform().position();
+    ImagePart* nearest = nullptr;
+    float best = 0.0f;
+    for (const Handle<ImagePart>& handle : *svg->imageParts) {
+        ImagePart* part = handle.get();
+        if (!part || part->isColored() || part->IsBlack()) continue;
+        const Vector3 p = part->transform().position();
+        const float d = (p.x - middle.x) * (p.x - middle.x) + (p.y - middle.y) * (p.y - middle.y);
+        if (!nearest || d < best) nearest = part, best = d;
+    }
+    if (!nearest) return;
+    svg->ChangeColorToPaint(nearest->originalColor);
+    engine.Step(kFrame);
+    const Vector3 screen = camera->WorldToScreenPoint(nearest->transform().position());
+    InputEvent press;
+    press.type = InputEvent::Type::PointerDown;
+    press.position = {screen.x, screen.y};
+    engine.PushEvent(press);
+    engine.Step(kFrame);
+    InputEvent release = press;
+    release.type = InputEvent::Type::PointerUp;
+    engine.PushEvent(release);
+    engine.StepFrames(3, kFrame);  // the reveal is under way
 }
 
 // Builds the colouring scene on the generated picture and runs until its set-up has finished.
@@ -117,9 +153,12 @@ void BM_ColoringFrame(benchmark::State& state) {
     {
         Engine engine({}, &window, &renderer);
         const int colors = static_cast<int>(state.range(0));
-        state.SetLabel(RowLabel(colors));
+        const bool reveal = state.range(1) != 0;
+        state.SetLabel(RowLabel(colors, reveal));
         OpenPicture(engine, colors);
+        if (reveal) TapMiddlePart(engine);
         std::vector<double> update, submit, own, raster;
+        size_t masks = 0;
         for (auto _ : state) {
             const auto start = Clock::now();
             engine.Step(kFrame);
@@ -131,6 +170,7 @@ void BM_ColoringFrame(benchmark::State& state) {
             submit.push_back(renderer.seconds);
             own.push_back(renderer.seconds - gl->Stats().driverSeconds);
             update.push_back(frame - renderer.seconds - window.seconds);
+            masks = std::max(masks, engine.renderList().masks.size());
             state.SetIterationTime(frame);
         }
         state.counters["update_ms"] = Median(update) * 1e3;
@@ -139,7 +179,8 @@ void BM_ColoringFrame(benchmark::State& state) {
         // llvmpipe does its transforming and rasterising: the renderer's own CPU time.
         state.counters["submit_own_ms"] = Median(own) * 1e3;
         state.counters["cpu_ms"] = (Median(update) + Median(own)) * 1e3;
-        gCpuMs[colors] = state.counters["cpu_ms"];
+        gCpuMs[{colors, reveal}] = state.counters["cpu_ms"];
+        state.counters["masks"] = static_cast<double>(masks);
         state.counters["raster_ms"] = Median(raster) * 1e3;
         state.counters["sprites"] = static_cast<double>(engine.renderList().sprites.size());
         state.counters["drawCalls"] = gl->Stats().drawCalls;
@@ -157,8 +198,10 @@ void BM_ColoringFrameNullRenderer(benchmark::State& state) {
         settings.headlessHeight = kHeight;
         Engine engine(settings);
         const int colors = static_cast<int>(state.range(0));
-        state.SetLabel(RowLabel(colors));
+        const bool reveal = state.range(1) != 0;
+        state.SetLabel(RowLabel(colors, reveal));
         OpenPicture(engine, colors);
+        if (reveal) TapMiddlePart(engine);
         std::vector<double> update;
         for (auto _ : state) {
             const auto start = Clock::now();
@@ -168,16 +211,23 @@ void BM_ColoringFrameNullRenderer(benchmark::State& state) {
             state.SetIterationTime(frame);
         }
         state.counters["update_ms"] = Median(update) * 1e3;
-        gPeerMs[colors] = state.counters["update_ms"];
+        gPeerMs[{colors, reveal}] = state.counters["update_ms"];
         state.counters["sprites"] = static_cast<double>(engine.renderList().sprites.size());
     }
     ColoringsManager::currentColoringItem.reset();
 }
 
-BENCHMARK(BM_ColoringFrame)->Arg(100)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_ColoringFrame)
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Args({0, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 BENCHMARK(BM_ColoringFrameNullRenderer)
-    ->Arg(100)
-    ->Arg(0)
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Args({0, 0})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60);
@@ -191,12 +241,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     using hueleaf::gCpuMs, hueleaf::gPeerMs;
-    for (const auto& [colors, cpu] : gCpuMs) {
-        const auto peer = gPeerMs.find(colors);
+    for (const auto& [row, cpu] : gCpuMs) {
+        const auto peer = gPeerMs.find(row);
         if (peer == gPeerMs.end() || peer->second <= 0.0) continue;
         std::printf(
             "%s (%d colours): cpu %.2f ms per frame (target <= 4), null-renderer peer %.2f ms, ratio %.2f\n",
-            hueleaf::RowLabel(colors), colors, cpu, peer->second, cpu / peer->second);
+            hueleaf::RowLabel(row.first, row.second), row.first, cpu, peer->second, cpu / peer->second);
     }
     return 0;
 }
