@@ -144,6 +144,16 @@ void OpenPicture(Engine& engine, int colors) {
     engine.StepFrames(150, kFrame);  // the set-up, its one-second wait and the palette's slide
 }
 
+// Opens the row's picture (state's arguments: colour count, reveal) and labels the row.
+std::pair<int, bool> OpenRow(Engine& engine, benchmark::State& state) {
+    const int colors = static_cast<int>(state.range(0));
+    const bool reveal = state.range(1) != 0;
+    state.SetLabel(RowLabel(colors, reveal));
+    OpenPicture(engine, colors);
+    if (reveal) TapMiddlePart(engine);
+    return {colors, reveal};
+}
+
 void BM_ColoringFrame(benchmark::State& state) {
     OffscreenGl offscreen;
     GlRenderer* gl = offscreen.renderer.get();
@@ -152,11 +162,7 @@ void BM_ColoringFrame(benchmark::State& state) {
     TimedWindow window(*offscreen.window);
     {
         Engine engine({}, &window, &renderer);
-        const int colors = static_cast<int>(state.range(0));
-        const bool reveal = state.range(1) != 0;
-        state.SetLabel(RowLabel(colors, reveal));
-        OpenPicture(engine, colors);
-        if (reveal) TapMiddlePart(engine);
+        const auto [colors, reveal] = OpenRow(engine, state);
         std::vector<double> update, submit, own, raster;
         size_t masks = 0;
         for (auto _ : state) {
@@ -197,11 +203,7 @@ void BM_ColoringFrameNullRenderer(benchmark::State& state) {
         settings.headlessWidth = kWidth;
         settings.headlessHeight = kHeight;
         Engine engine(settings);
-        const int colors = static_cast<int>(state.range(0));
-        const bool reveal = state.range(1) != 0;
-        state.SetLabel(RowLabel(colors, reveal));
-        OpenPicture(engine, colors);
-        if (reveal) TapMiddlePart(engine);
+        const auto [colors, reveal] = OpenRow(engine, state);
         std::vector<double> update;
         for (auto _ : state) {
             const auto start = Clock::now();

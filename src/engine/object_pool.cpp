@@ -60,7 +60,7 @@ Chunk*& OwnerOf(char* memory) {
     return *reinterpret_cast<Chunk**>(memory);
 }
 
-Chunk* NewChunk(SizeClass& c) {
+Chunk* NewChunk(SizeClass& c, Pools& pools) {
     void* memory = std::aligned_alloc(kChunkBytes, kChunkBytes);
     if (!memory) throw std::bad_alloc();
     auto* chunk = new Chunk();
@@ -72,10 +72,11 @@ Chunk* NewChunk(SizeClass& c) {
     chunk->index = c.chunks.size();
     OwnerOf(chunk->memory) = chunk;
     c.chunks.push_back(chunk);
+    ++pools.chunkCount;
     return chunk;
 }
 
-void* TakeSlot(SizeClass& c) {
+void* TakeSlot(SizeClass& c, Pools& pools) {
     Chunk* chunk = nullptr;
     for (std::size_t i = c.firstFree; i < c.chunks.size(); ++i) {
         if (c.chunks[i]->freeCount > 0) {
@@ -84,7 +85,7 @@ void* TakeSlot(SizeClass& c) {
         }
     }
     if (!chunk) {
-        chunk = NewChunk(c);
+        chunk = NewChunk(c, pools);
         ++c.emptyChunks;
     }
     if (chunk->freeCount == chunk->slotCount) --c.emptyChunks;
@@ -130,9 +131,7 @@ void* AllocateObject(std::size_t size) {
     std::lock_guard lock(pools.mutex);
     SizeClass& c = pools.classes[(size - 1) / kGranule];
     if (c.slotSize == 0) c.slotSize = ((size - 1) / kGranule + 1) * kGranule;
-    const std::size_t chunksBefore = c.chunks.size();
-    void* object = TakeSlot(c);
-    pools.chunkCount += c.chunks.size() - chunksBefore;
+    void* object = TakeSlot(c, pools);
     ++pools.live;
     return object;
 }

@@ -152,13 +152,9 @@ class ParentChain {
         if (p != parent_) {
             parent_ = p;
             parentWorld_ = p->WorldAffine();
-            // World z is affine in the local z: offset + scale * z along the chain.
-            zOffset_ = 0.0f;
-            zScale_ = 1.0f;
-            for (const Transform* a = p; a; a = a->parent()) {
-                zOffset_ = a->localPosition.z + a->localScale.z * zOffset_;
-                zScale_ *= a->localScale.z;
-            }
+            // World z is affine in the local z: the parent's world z plus its z scale times it.
+            zOffset_ = p->WorldZ();
+            zScale_ = p->lossyScale().z;
         }
         world = affine::Compose(parentWorld_, t.LocalAffine());
         z = zOffset_ + zScale_ * t.localPosition.z;
