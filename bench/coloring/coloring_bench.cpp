@@ -26,6 +26,7 @@
 #include "platform/preferences.h"
 #include "platform/vector.h"
 #include "scenes/scenes.h"
+#include "session/game_session.h"
 #include "bench_report.h"
 #include "vector/benchmark_drawing.h"
 
@@ -61,6 +62,7 @@ struct Scene {
         scenes.uiFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/ui";
         RegisterScenes(scenes);
         engine = std::make_unique<Engine>(EngineSettings{}, &window);
+        ProvideFreshSession();
         Open(svg);
     }
     ~Scene() {
@@ -70,7 +72,7 @@ struct Scene {
     void Open(const std::string& svg) {
         auto item = std::make_shared<ColoringItem>(ColoringItemData("bench", "Bench", "", false, false));
         item->textAsset = svg;
-        ColoringsManager::currentColoringItem = item;
+        Session().picture.currentColoringItem = item;
         SceneManager::LoadScene(kColoringSceneIndex);
         engine->Step(1.0f / 60.0f);
     }

@@ -27,6 +27,7 @@
 #include "offscreen_gl.h"
 #include "platform/log.h"
 #include "scenes/scenes.h"
+#include "session/game_session.h"
 #include "vector/benchmark_drawing.h"
 
 namespace hueleaf {
@@ -135,7 +136,7 @@ void OpenPicture(Engine& engine, int colors) {
     auto item = std::make_shared<ColoringItem>();
     item->data.id = "bench" + std::to_string(colors);
     item->textAsset = GenerateBenchmarkDrawing(kParts, 7, colors);
-    ColoringsManager::currentColoringItem = item;
+    ProvideFreshSession()->picture.currentColoringItem = item;
     SceneSettings settings;
     settings.soundsFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/sounds";
     settings.uiFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/ui";
@@ -192,7 +193,6 @@ void BM_ColoringFrame(benchmark::State& state) {
         state.counters["drawCalls"] = gl->Stats().drawCalls;
         state.counters["uploaded"] = static_cast<double>(gl->Stats().verticesUploaded);
     }
-    ColoringsManager::currentColoringItem.reset();
 }
 
 // Peer: the engine's update alone, drawn by its null renderer.
@@ -216,7 +216,6 @@ void BM_ColoringFrameNullRenderer(benchmark::State& state) {
         gPeerMs[{colors, reveal}] = state.counters["update_ms"];
         state.counters["sprites"] = static_cast<double>(engine.renderList().sprites.size());
     }
-    ColoringsManager::currentColoringItem.reset();
 }
 
 BENCHMARK(BM_ColoringFrame)

@@ -4,7 +4,6 @@
 
 #include "ads/anal_manager.h"
 #include "catalog/save_manager.h"
-#include "coloring/svg_controller.h"
 #include "engine/time.h"
 #include "platform/ads.h"
 #include "platform/application.h"
@@ -22,18 +21,24 @@ std::string FloatText(float value) {
 }
 
 void LogAdsShown(const std::string& type, const std::string& placement, const std::string& state) {
-    AnalManager::Instance->LogAdsShown(type, placement, state);
+    AnalManager::Instance()->LogAdsShown(type, placement, state);
 }
 
 }  // namespace
 
+AdsController* AdsController::Instance() {
+    const GameSession* session = FindSession();
+    return session ? session->singletons.ads.get() : nullptr;
+}
+
 void AdsController::Awake() {
-    if (Instance && Instance.get() != this) {
+    Handle<AdsController>& instance = Session().singletons.ads;
+    if (instance && instance.get() != this) {
         duplicate_ = true;
         Destroy(&gameObject());
         return;
     }
-    Instance = this;
+    instance = this;
     DontDestroyOnLoad(&gameObject());
 }
 
@@ -110,7 +115,7 @@ void AdsController::ShowInterstitial(const std::string& placement) {
 
 void AdsController::ShowRewardedVideo(const std::string& rewardedVideoPlacement) {
     if (SaveManager::GetRewardedDisabled()) {
-        OnRewardEarned.Emit();
+        Session().ads.OnRewardEarned.Emit();
         return;
     }
     IAdNetwork& agent = AdService::Agent();
@@ -163,7 +168,7 @@ void AdsController::RewardedVideoAdClosedEvent() {
 
 void AdsController::RewardedVideoAvailabilityChangedEvent(bool available) {
     rewardedVideoAvailability = available;
-    OnVideoLoaded.Emit();
+    Session().ads.OnVideoLoaded.Emit();
 }
 
 void AdsController::RewardedVideoAdEndedEvent() {
@@ -173,16 +178,16 @@ void AdsController::RewardedVideoAdEndedEvent() {
 void AdsController::RewardedVideoAdRewardedEvent() {
     videoAdsWatchedFull = true;
     LogAdsShown("Rewarded", last_placement, "Finished");
-    OnRewardEarned.Emit();
+    Session().ads.OnRewardEarned.Emit();
 }
 
 void AdsController::BannerAdLoadedEvent() {
     Log::Warning("BANNER LOADED");
     bannerLoaded = true;
-    SVGController::bannerLoadedFlag = true;
     // The network shows a banner as soon as it loads; a player who switched it off must not see it
     // again at every start until they touch the settings toggle.
     UpdateBannerVisibility();
+    Session().ads.BannerLoaded.Emit();
 }
 
 void AdsController::BannerAdLoadFailedEvent(int code, const std::string& description) {

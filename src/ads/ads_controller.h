@@ -1,13 +1,14 @@
 // The ad controller: paces interstitials at three moments of play, shows rewarded videos for the
 // reward windows, loads the bottom banner and tells the layouts its height. It turns the ad
-// service's events into two static events and reports every advert shown to analytics.
+// service's events into the session's advert events (AdsEvents: the rewarded video's
+// availability, its reward, the banner's loading) and reports every advert shown to analytics.
 //
 // One controller lives for the whole run: the first keeps its object across scene loads and a
 // copy brought by a later load removes itself. Main thread only.
 //
 // Reward windows hold their subscriptions as Connections, so a destroyed window never leaves a
 // handler behind:
-//     videoLoaded_ = AdsController::OnVideoLoaded.Connect([this] { UpdateElements(); });
+//     videoLoaded_ = Session().ads.OnVideoLoaded.Connect([this] { UpdateElements(); });
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "engine/handle.h"
 #include "engine/object.h"
 #include "platform/signal.h"
+#include "session/game_session.h"
 
 namespace hueleaf {
 
@@ -26,12 +28,8 @@ class AdsController : public Component {
     using VideoLoadedAction = std::function<void()>;
     using RewardEarnedAction = std::function<void()>;
 
-    // The live controller; null before one is created.
-    static inline Handle<AdsController> Instance;
-    // Raised whenever the service reports a change of rewarded-video availability.
-    static inline Signal<> OnVideoLoaded;
-    // Raised when a rewarded video grants its reward, or at once when rewarded videos are off.
-    static inline Signal<> OnRewardEarned;
+    // The live controller (kept in the session); null before one is created or once it is gone.
+    static AdsController* Instance();
 
     // Settings (set in the scene; the four interstitial values are then overwritten by the
     // remote configuration).
@@ -58,7 +56,7 @@ class AdsController : public Component {
     // Shows an interstitial when one is ready, more than interstitialMINInterval seconds have
     // passed since the last and the player has not switched interstitials off.
     void ShowInterstitial(const std::string& placement);
-    // The caller learns of success only through OnRewardEarned.
+    // The caller learns of success only through the session's OnRewardEarned.
     void ShowRewardedVideo(const std::string& rewardedVideoPlacement);
     // After the banner has loaded: hides it when the player switched it off, else displays it.
     // Also applied when the banner loads.

@@ -31,11 +31,21 @@ void AnalyticsEvents::LogIdfaStatus(const std::string& status) const {
     LogEvent("IDFAPermission", {{"State", status}});
 }
 
+AnalManagerInstance AnalManager::Instance() {
+    AnalManagerInstance instance;
+    if (const GameSession* session = FindSession()) {
+        instance.logger_ = session->singletons.analytics;
+        instance.started_ = session->singletons.analyticsStarted;
+    }
+    return instance;
+}
+
 void AnalManager::Awake() {
     // A second logger while the first lives stays idle: it is not removed, it starts nothing.
-    if (Instance.logger_) return;
-    Instance.logger_ = this;
-    Instance.started_ = true;
+    Singletons& singletons = Session().singletons;
+    if (singletons.analytics) return;
+    singletons.analytics = this;
+    singletons.analyticsStarted = true;
     RemoteConfigLoader::RemoteConfigActivateFetched([] {}, true);
     InstallTrackerService::Get().Init(trackerSdkKey);
 }

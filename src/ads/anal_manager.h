@@ -1,12 +1,13 @@
 // The analytics logger: the game's single door to the analytics service. When it is created it
 // also starts the remote configuration and the install tracker.
 //
-//     AnalManager::Instance->LogLevelEnd(item.id, category, "Win");
-//     AnalManager::Instance->LogEvent("Hint_Use", {{"HintBalance", int64_t{count}}});
+//     AnalManager::Instance()->LogLevelEnd(item.id, category, "Win");
+//     AnalManager::Instance()->LogEvent("Hint_Use", {{"HintBalance", int64_t{count}}});
 //
-// `Instance` keeps delivering after the logger's scene is gone: the logging operations only
-// forward to the analytics service, so Instance reaches them through AnalyticsEvents, which is no
-// scene object, never through the (possibly destroyed) component. Main thread only.
+// `Instance()` keeps delivering after the logger's scene is gone: the logging operations only
+// forward to the analytics service, so it reaches them through AnalyticsEvents, which is no scene
+// object, never through the (possibly destroyed) component. Which logger started is kept in the
+// session. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "engine/handle.h"
 #include "engine/object.h"
 #include "platform/analytics.h"
+#include "session/game_session.h"
 
 namespace hueleaf {
 
@@ -36,7 +38,7 @@ class AnalyticsEvents {
 
 class AnalManager;
 
-// What AnalManager::Instance is: the door to the logging operations, valid for the whole run.
+// What AnalManager::Instance() gives: the door to the logging operations, valid for the whole run.
 class AnalManagerInstance {
   public:
     const AnalyticsEvents* operator->() const { return &events_; }
@@ -54,17 +56,14 @@ class AnalManagerInstance {
 
 class AnalManager : public Component, public AnalyticsEvents {
   public:
-    // The logger that last started. Reads true once one has started, and keeps forwarding
-    // events after that logger's scene is unloaded.
-    static inline AnalManagerInstance Instance;
+    // The logger that started. Reads true once one has started, and keeps forwarding events
+    // after that logger's scene is unloaded.
+    static AnalManagerInstance Instance();
 
     // The install tracker's SDK key, 20 decimal digits; the scene sets it from the app's settings.
     std::string trackerSdkKey = "00000000000000000000";
 
     void Awake() override;
-
-    // Forgets the logger that started (tests start each case from a fresh run).
-    static void ResetForTests() { Instance = AnalManagerInstance(); }
 };
 
 // Three component types with no fields and no behaviour of their own.

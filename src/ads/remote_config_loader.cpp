@@ -4,9 +4,7 @@
 
 #include "ads/ads_controller.h"
 #include "catalog/save_manager.h"
-#include "coloring/main_controller.h"
 #include "engine/main_thread.h"
-#include "menu/menu_controller.h"
 #include "platform/log.h"
 
 namespace hueleaf {
@@ -43,102 +41,116 @@ std::optional<int32_t> RemoteConfigLoader::ParseInt32(const std::string& text) {
     return value;
 }
 
+RemoteConfigState& RemoteConfigLoader::State() {
+    return *Session().remoteConfig;
+}
+
 void RemoteConfigLoader::RemoteConfigActivateFetched(ActivateFetchCallback callback, bool forceRefresh) {
-    std::lock_guard lock(activateFetchLock_);
-    if (activateFetched && !forceRefresh) {
+    const StatePtr state = Session().remoteConfig;
+    std::lock_guard lock(state->activateFetchLock);
+    if (state->activateFetched && !forceRefresh) {
         if (callback) callback();
         return;
     }
-    activateFetchCallbacks.push_back(std::move(callback));
+    state->activateFetchCallbacks.push_back(std::move(callback));
 
     // Taken here, on the caller's thread: the continuations run on the service's threads, which
     // must not read the service slot while the main thread may be replacing it.
     IRemoteConfig* config = &RemoteConfigService::Get();
     config->SetConfigSettings(ConfigSettings{5000, 0});
     ConfigDefaults defaults = Defaults();
-    Initialize([config, defaults = std::move(defaults)](DependencyStatus) {
-        config->SetDefaultsAsync(defaults, [config] {
-            config->FetchAndActivateAsync([](bool) { MainThread::Post(ApplyFetched); });
+    Initialize(state, [state, config, defaults = std::move(defaults)](DependencyStatus) {
+        config->SetDefaultsAsync(defaults, [state, config] {
+            config->FetchAndActivateAsync([state](bool) { MainThread::Post([state] { ApplyFetched(state); }); });
         });
     });
 }
 
 void RemoteConfigLoader::Initialize(InitializedCallback callback) {
-    std::lock_guard lock(initializedLock_);
-    if (initialized) {
-        if (callback) callback(dependencyStatus);
+    Initialize(Session().remoteConfig, std::move(callback));
+}
+
+void RemoteConfigLoader::Initialize(const StatePtr& state, InitializedCallback callback) {
+    std::lock_guard lock(state->initializedLock);
+    if (state->initialized) {
+        if (callback) callback(state->dependencyStatus);
         return;
     }
-    initializedCallbacks.push_back(std::move(callback));
-    PlatformServices::Get().CheckAndFixDependenciesAsync([](DependencyStatus status) {
-        std::lock_guard lock(initializedLock_);
-        dependencyStatus = status;
-        initialized = true;
-        CallInitializedCallbacks();
+    state->initializedCallbacks.push_back(std::move(callback));
+    PlatformServices::Get().CheckAndFixDependenciesAsync([state](DependencyStatus status) {
+        std::lock_guard lock(state->initializedLock);
+        state->dependencyStatus = status;
+        state->initialized = true;
+        CallInitializedCallbacks(*state);
     });
 }
 
 void RemoteConfigLoader::CallInitializedCallbacks() {
-    std::lock_guard lock(initializedLock_);
-    // Taken out first: a callback may append to the list (re-entering on this thread).
-    std::vector<InitializedCallback> waiting;
-    waiting.swap(initializedCallbacks);
-    for (auto& callback : waiting) {
-        if (callback) callback(dependencyStatus);
-    }
+    CallInitializedCallbacks(State());
 }
 
 void RemoteConfigLoader::CallActivateFetchedCallbacks() {
-    std::lock_guard lock(activateFetchLock_);
+    CallActivateFetchedCallbacks(State());
+}
+
+void RemoteConfigLoader::CallInitializedCallbacks(RemoteConfigState& state) {
+    std::lock_guard lock(state.initializedLock);
+    // Taken out first: a callback may append to the list (re-entering on this thread).
+    std::vector<InitializedCallback> waiting;
+    waiting.swap(state.initializedCallbacks);
+    for (auto& callback : waiting) {
+        if (callback) callback(state.dependencyStatus);
+    }
+}
+
+void RemoteConfigLoader::CallActivateFetchedCallbacks(RemoteConfigState& state) {
+    std::lock_guard lock(state.activateFetchLock);
     std::vector<ActivateFetchCallback> waiting;
-    waiting.swap(activateFetchCallbacks);
+    waiting.swap(state.activateFetchCallbacks);
     for (auto& callback : waiting) {
         if (callback) callback();
     }
 }
 
-void RemoteConfigLoader::ApplyFetched() {
-    std::lock_guard lock(activateFetchLock_);
-    activateFetched = true;
-    CallActivateFetchedCallbacks();
+void RemoteConfigLoader::ApplyFetched(const StatePtr& state) {
+    std::lock_guard lock(state->activateFetchLock);
+    state->activateFetched = true;
+    CallActivateFetchedCallbacks(*state);
     Log::Info(std::string("RemoteConfig fetch status : ") +
               LastFetchStatusName(RemoteConfigService::Get().GetLastFetchStatus()));
-    ApplyValues();
+    // A completion that outlived its session (a run that has ended) writes nothing.
+    GameSession* session = FindSession();
+    if (!session || session->remoteConfig != state) return;
+    ApplyValues(*session);
+    // Listeners hear of every apply, also of one that stopped part-way.
+    session->tuning.Changed.Emit();
 }
 
-void RemoteConfigLoader::ApplyValues() {
+void RemoteConfigLoader::ApplyValues(GameSession& session) {
     const IRemoteConfig& config = RemoteConfigService::Get();
     auto text = [&](const char* key) { return config.GetValue(key).StringValue(); };
     auto flag = [&](const char* key) { return config.GetValue(key).BooleanValue(); };
 
-    AdsController* ads = AdsController::Instance.get();
+    AdsController* ads = session.singletons.ads.get();
     if (!ads) return;
     ads->isInterstitialEnableLevelEnd = flag("interstitial_level_end");
     ads->isInterstitialEnableMainMenu = flag("interstitial_main_menu");
     ads->isInterstitialEnableLevelStart = flag("interstitial_level_start");
+    GameTuning& tuning = session.tuning;
     const std::optional<int32_t> interval = ParseInt32(text("interstitial_min_interval"));
     if (!interval) return;
     ads->interstitialMINInterval = *interval;
 
     const std::optional<int32_t> bonus = ParseInt32(text("bonus_level_offer"));
     if (!bonus) return;
-    MenuController::countToBonus = *bonus;
+    tuning.countToBonus = *bonus;
     const std::optional<int32_t> startBalance = ParseInt32(text("hint_start_balance"));
     if (!startBalance) return;
     SaveManager::AddFirstHints(*startBalance);
     const std::optional<int32_t> icon = ParseInt32(text("hint_icon_option"));
     if (!icon) return;
-    MainController::iconNum = *icon;
-    MainController::sharingHint = flag("sharing_hint");
-}
-
-void RemoteConfigLoader::ResetForTests() {
-    std::scoped_lock locks(activateFetchLock_, initializedLock_);
-    initializedCallbacks.clear();
-    activateFetchCallbacks.clear();
-    dependencyStatus = DependencyStatus::UnavailableOther;
-    initialized = false;
-    activateFetched = false;
+    tuning.iconNum = *icon;
+    tuning.sharingHint = flag("sharing_hint");
 }
 
 }  // namespace hueleaf

@@ -3,20 +3,23 @@
 // switches and interval, the bonus-offer period, the starting hint balance, the hint icon and the
 // share-for-a-hint switch). It also serialises the platform services' dependency check.
 //
-// Only static members. The service completes on its own threads; the apply step, which writes
-// game state and the preference store, is posted to the main thread (MainThread::Post) and runs
-// at the start of a frame. Each callback list has its own re-entrant lock, which also guards its
-// flag; the fetch path takes the fetch lock and then the check lock, never the other way round.
+// Only static operations; its state (the two callback lists, their flags and locks) is the game
+// session's RemoteConfigState, shared with the service's completions. The service completes on
+// its own threads; the apply step, which writes game state and the preference store, is posted
+// to the main thread (MainThread::Post) and runs at the start of a frame. Each callback list has
+// its own re-entrant lock, which also guards its flag; the fetch path takes the fetch lock and
+// then the check lock, never the other way round.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/remote_config.h"
+#include "session/game_session.h"
 
 namespace hueleaf {
 
@@ -42,24 +45,18 @@ class RemoteConfigLoader {
     // digits, within 32 bits; none otherwise.
     static std::optional<int32_t> ParseInt32(const std::string& text);
 
-    // State (guarded by the lists' locks).
-    static inline std::vector<InitializedCallback> initializedCallbacks;
-    static inline std::vector<ActivateFetchCallback> activateFetchCallbacks;
-    static inline DependencyStatus dependencyStatus = DependencyStatus::UnavailableOther;
-    static inline bool initialized = false;
-    static inline bool activateFetched = false;
-
-    // Back to a fresh run's state (tests). Nothing may be in flight.
-    static void ResetForTests();
+    // The running session's state (tests read its flags).
+    static RemoteConfigState& State();
 
   private:
+    using StatePtr = std::shared_ptr<RemoteConfigState>;
+    static void Initialize(const StatePtr& state, InitializedCallback callback);
+    static void CallInitializedCallbacks(RemoteConfigState& state);
+    static void CallActivateFetchedCallbacks(RemoteConfigState& state);
     // The apply step, on the main thread.
-    static void ApplyFetched();
-    // Writes the values in their order; stops at the first that cannot be written.
-    static void ApplyValues();
-
-    static inline std::recursive_mutex initializedLock_;    // the lock of initializedCallbacks
-    static inline std::recursive_mutex activateFetchLock_;  // the lock of activateFetchCallbacks
+    static void ApplyFetched(const StatePtr& state);
+    // Writes the values in their order into the session; stops at the first that cannot be written.
+    static void ApplyValues(GameSession& session);
 };
 
 }  // namespace hueleaf

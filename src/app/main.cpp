@@ -17,7 +17,7 @@
 #include "backends/sdl_gl/gl_renderer.h"
 #include "backends/sdl_gl/sdl_gl_window.h"
 #include "backends/sqlite/sqlite_preference_store.h"
-#include "catalog/colorings_manager.h"
+#include "catalog/coloring_item.h"
 #include "catalog/file_manager.h"
 #include "catalog/save_data.h"
 #include "catalog/save_manager.h"
@@ -25,7 +25,8 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "scenes/scenes.h"
-#include "services/audio_source.h"
+#include "session/game_session.h"
+#include "engine/audio_source.h"
 
 namespace hueleaf {
 namespace {
@@ -41,7 +42,7 @@ std::string ResolveDataDir(const AppSettings& settings) {
 
 // --picture: a picture item carrying a local drawing, for the colouring scene to open. False,
 // logged, when the file cannot be read (the game then starts in the menu).
-bool OpenLocalPicture(const std::string& path) {
+bool OpenLocalPicture(const std::string& path, GameSession& session) {
     std::optional<std::string> text = Files::ReadText(path);
     if (!text) {
         Log::Error("Picture " + path + " cannot be read; starting in the menu");
@@ -52,7 +53,7 @@ bool OpenLocalPicture(const std::string& path) {
     item->data.id = "local_" + std::filesystem::path(path).stem().string();
     item->data.category = "local";
     item->textAsset = std::move(*text);
-    ColoringsManager::currentColoringItem = std::move(item);
+    session.picture.currentColoringItem = std::move(item);
     return true;
 }
 
@@ -67,6 +68,9 @@ int Main(int argc, char** argv) {
         std::fputs(AppSettings::Usage().c_str(), stdout);
         return 0;
     }
+    // What the game's components share across scenes, for the whole run.
+    const auto session = std::make_shared<GameSession>();
+
     const unsigned seed = settings.seed.value_or(
         static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
     Random::InitState(seed);
@@ -145,6 +149,7 @@ int Main(int argc, char** argv) {
         engineSettings.headlessWidth = settings.windowWidth;
         engineSettings.headlessHeight = settings.windowHeight;
         Engine engine(engineSettings, adWindow ? &*adWindow : nullptr, adRenderer ? &*adRenderer : nullptr);
+        ProvideService(session);
         SceneSettings sceneSettings;
         sceneSettings.soundsFolder = assets + "/sounds";
         sceneSettings.uiFolder = assets + "/ui";
@@ -158,13 +163,12 @@ int Main(int argc, char** argv) {
         sceneSettings.codeScreensaverLogo1 = game.codeScreensaverLogo1;
         sceneSettings.codeErrorWindow = game.codeErrorWindow;
         sceneSettings.codeDebugToggle = game.codeDebugToggle;
-        sceneSettings.openColoringFirst = !settings.picture.empty() && OpenLocalPicture(settings.picture);
+        sceneSettings.openColoringFirst = !settings.picture.empty() && OpenLocalPicture(settings.picture, *session);
         RegisterScenes(sceneSettings);
         SceneManager::LoadScene(kMenuSceneIndex);
         GameLoop loop(settings, engine, engine.renderer(), !settings.headless);
         status = loop.Run() ? 0 : 1;
     }
-    ColoringsManager::currentColoringItem.reset();
     Application::Set(nullptr);
     return status;
 }

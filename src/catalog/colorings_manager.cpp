@@ -1,13 +1,21 @@
 #include "catalog/colorings_manager.h"
 
+#include "session/game_session.h"
+
 namespace hueleaf {
 
+ColoringsManager* ColoringsManager::Instance() {
+    const GameSession* session = FindSession();
+    return session ? session->singletons.catalog.get() : nullptr;
+}
+
 void ColoringsManager::Awake() {
-    if (_instance && _instance.get() != this) {
+    Handle<ColoringsManager>& instance = Session().singletons.catalog;
+    if (instance && instance.get() != this) {
         Destroy(&gameObject());
         return;
     }
-    _instance = this;
+    instance = this;
     DontDestroyOnLoad(&gameObject());
 }
 

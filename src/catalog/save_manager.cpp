@@ -4,8 +4,9 @@
 #include <mutex>
 
 #include "catalog/file_manager.h"
-#include "coloring/main_controller.h"
+#include "engine/main_thread.h"
 #include "platform/log.h"
+#include "session/game_session.h"
 
 namespace hueleaf {
 
@@ -84,6 +85,9 @@ int32_t SaveManager::GetHintCount() {
 }
 void SaveManager::SetHintCount(int32_t value) {
     SetCounter("hintCount", value);
+    // The hint counters follow the balance; their signal belongs to the main thread.
+    if (!MainThread::IsMainThread()) return;
+    if (GameSession* session = FindSession()) session->hints.BalanceChanged.Emit(value);
 }
 bool SaveManager::GetFirstHintsAdded() {
     return GetFlag("firstHintsAdded");
@@ -138,7 +142,6 @@ void SaveManager::SetSvgDownloaded(std::string_view id, bool downloaded) {
 void SaveManager::AddFirstHints(int32_t hintStartBalance) {
     SetHintCount(GetFirstHintsAdded() ? GetHintCount() : hintStartBalance);
     SetFirstHintsAdded(true);
-    MainController::hintsCountChanged = true;
 }
 
 bool SaveManager::IsImageDone(const std::string& imageId) {

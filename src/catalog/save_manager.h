@@ -73,9 +73,7 @@ class SaveManager {
 
     // Grants the starting hint balance once per store: sets "hintCount" to `hintStartBalance`
     // unless "firstHintsAdded" is already true (then the balance is written back unchanged),
-    // sets "firstHintsAdded", then raises MainController::hintsCountChanged.
-    // Called from the remote configuration's apply step, possibly off the main thread: the store
-    // itself is thread-safe.
+    // sets "firstHintsAdded". Called from the remote configuration's apply step.
     static void AddFirstHints(int32_t hintStartBalance);
 
     // Whether the picture's progress record exists and has no false flag (an empty one counts).

@@ -1,14 +1,12 @@
 #include "coloring/color_selection_button.h"
 
-#include "coloring/svg_controller.h"
-#include "platform/log.h"
 #include "services/sound_manager.h"
+#include "session/game_session.h"
 
 namespace hueleaf {
 
 void ColorSelectionButton::Awake() {
     image = GetComponent<Image>();
-    svgController = SVGController::Current();
     rectTransform = gameObject().rectTransform();
     RegisterInvokable("SetDisable", [this] { SetDisable(); });
 }
@@ -22,8 +20,8 @@ void ColorSelectionButton::Init(Color newTargetColor) {
     if (Image* ring = circleImage.get()) startSizeCircle = ring->rectTransform().rect().width;
 }
 
-void ColorSelectionButton::SetButtonState(bool choosed) {
-    if (Image* ring = circleImage.get()) ring->gameObject().SetActive(choosed);
+void ColorSelectionButton::SetButtonState(bool chosen) {
+    if (Image* ring = circleImage.get()) ring->gameObject().SetActive(chosen);
 }
 
 bool ColorSelectionButton::SizeTweenRunning() const {
@@ -44,21 +42,17 @@ void ColorSelectionButton::ResizeAll(float buttonSize, float circleSize) {
             Tween::SizeDelta(fill->rectTransform(), {circleSize, circleSize}, kResizeSeconds));
 }
 
-void ColorSelectionButton::UpdateFillCircle(bool withSound) {
-    SVGController* controller = svgController.get();
-    if (!controller) {
-        Log::Error("ColorSelectionButton: no picture controller in the scene");
-        return;
-    }
-    const float p = controller->FilledColorPercentage(targetColor);
+void ColorSelectionButton::Refresh(float fraction, bool withSound) {
+    const float p = fraction;
 
     if (Image* fill = fillImage.get()) fill->fillAmount = p;
     transform().localScale = p == 1.0f ? Vector3::One() * kCompleteScale : Vector3::One();
 
     Image* ring = circleImage.get();
     const bool chosen = ring && ring->gameObject().activeSelf();
-    if (withSound && chosen && p > currentPercantage && p > 0.0f) {
-        if (SoundManager* sounds = SoundManager::Instance.get()) {
+    if (withSound && chosen && p > currentPercentage && p > 0.0f) {
+        GameSession* session = FindSession();
+        if (SoundManager* sounds = session ? session->singletons.sounds.get() : nullptr) {
             if (p != 1.0f)
                 sounds->PlayClip(colorSound, kSoundVolume, (1000.0f * p + 1000.0f) / 1000.0f);
             else
@@ -76,7 +70,7 @@ void ColorSelectionButton::UpdateFillCircle(bool withSound) {
         Invoke("SetDisable", kResizeSeconds);
     }
 
-    currentPercantage = p;
+    currentPercentage = p;
 }
 
 void ColorSelectionButton::SetDisable() {
@@ -84,7 +78,7 @@ void ColorSelectionButton::SetDisable() {
 }
 
 void ColorSelectionButton::Click() {
-    if (SVGController* controller = SVGController::Current()) controller->ChangeColorToPaint(targetColor);
+    Chosen.Emit(targetColor);
 }
 
 }  // namespace hueleaf

@@ -5,6 +5,9 @@
 // button plays a tone whose pitch rises with the progress (1 + p), and a chime when the colour is
 // complete; a complete colour's button drops to scale 0.9, shrinks to nothing over 0.6 s and
 // hides. If the colour's progress falls below 1 again (a reset), the button grows back.
+//
+// The picture controller owns the palette: it refreshes each button with its colour's progress
+// and listens to `Chosen`; a button never calls back into it.
 #pragma once
 
 #include <vector>
@@ -14,11 +17,10 @@
 #include "engine/tween.h"
 #include "engine/ui.h"
 #include "platform/audio.h"
+#include "platform/signal.h"
 #include "platform/types.h"
 
 namespace hueleaf {
-
-class SVGController;
 
 class ColorSelectionButton : public Component {
   public:
@@ -40,22 +42,24 @@ class ColorSelectionButton : public Component {
 
     // Looked up when created.
     Handle<RectTransform> rectTransform;
-    Handle<SVGController> svgController;
     Handle<Image> image;  // the face
 
-    float currentPercantage = 0.0f;  // the fraction seen by the previous UpdateFillCircle
+    float currentPercentage = 0.0f;  // the fraction seen by the previous Refresh
+
+    // Raised by a tap on the button, with its colour.
+    Signal<Color> Chosen;
 
     void Awake() override;
 
     Color TargetColor() const { return targetColor; }
     void Init(Color newTargetColor);
     // Shows or hides the selection ring.
-    void SetButtonState(bool choosed);
-    // Refreshes fill, scale, sound and the shrink / grow-back from the colour's progress.
-    void UpdateFillCircle(bool withSound);
+    void SetButtonState(bool chosen);
+    // Shows `fraction` (0..1) of the colour coloured: fill, scale, sound and the shrink / grow-back.
+    void Refresh(float fraction, bool withSound);
     // Hides the button (the delayed call "SetDisable", 0.6 s after a shrink starts).
     void SetDisable();
-    // The tap handler: selects this colour.
+    // The tap handler: raises Chosen.
     void Click();
 
   private:

@@ -4,7 +4,6 @@
 
 #include "catalog/image_builder.h"
 #include "coloring/mask_object.h"
-#include "coloring/svg_controller.h"
 #include "platform/log.h"
 
 namespace hueleaf {
@@ -53,9 +52,9 @@ Vector3 ImagePart::ImagePos() const {
     return image ? image->transform().position() : transform().position();
 }
 
-void ImagePart::Init(const Geometry& geometry) {
-    _sortingOrder += 3;
-    _index += 1;
+void ImagePart::Init(const Geometry& geometry, PictureRun& run) {
+    run.partSortingOrder += 3;
+    run.partIndex += 1;
 
     Material start = materialWhite;
     if (geometry.hasGradient) {
@@ -74,11 +73,11 @@ void ImagePart::Init(const Geometry& geometry) {
     }
     image->material = start;
 
-    gameObject().name = "Part_" + std::to_string(_index) + (isBlack ? "_black" : "");
+    gameObject().name = "Part_" + std::to_string(run.partIndex) + (isBlack ? "_black" : "");
     // The thumbnails build their sprites with the same settings, so both draw a part alike.
     std::shared_ptr<Sprite> sprite = BuildSprite(geometry, ColoringSpriteSettings(gameObject().name));
     image->sprite = sprite;
-    image->sortingOrder = _sortingOrder;
+    image->sortingOrder = run.partSortingOrder;
 
     if (!isBlack) {
         auto* box = image->gameObject().AddComponent<BoxCollider2D>();
@@ -103,10 +102,10 @@ void ImagePart::SetColored(bool value) {
     if (tally_) tally_->Change(tallyGroup_, value ? +1 : -1);
 }
 
-void ImagePart::UpdateCurrentMaterial() {
+void ImagePart::UpdateCurrentMaterial(const Color& selectedColor) {
     if (isBlack) return;
     SpriteRenderer* image = myImage.get();
-    const bool selected = originalColor.Equals(SVGController::currentColor);
+    const bool selected = originalColor.Equals(selectedColor);
     if (image) image->material = isColored_ ? materialNormal : selected ? materialGray : materialWhite;
     if (BoxCollider2D* box = collider_.get()) box->SetEnabled(selected);
 }

@@ -11,7 +11,8 @@
 //   gradient, first stop black   white           present, never enabled no (saved as done)
 //
 // Parts take sorting orders 4, 7, 10, ... and names Part_1, Part_2, ... continuing across the
-// pictures of a run; the two orders above each part's own belong to its reveal (MaskObject).
+// pictures of a run (the numbering is the session's PictureRun); the two orders above each part's
+// own belong to its reveal (MaskObject).
 #pragma once
 
 #include <memory>
@@ -23,6 +24,7 @@
 #include "platform/graphics.h"
 #include "platform/types.h"
 #include "platform/vector.h"
+#include "session/game_session.h"
 
 namespace hueleaf {
 
@@ -69,12 +71,13 @@ class ImagePart : public Component {
     bool IsBlack() const { return originalColor.Equals(Color::Black()); }
     bool IsWhite() const { return originalColor.Equals(Color::White()); }
 
-    // Prepares the part from one geometry; the set-up has placed and parented the object first.
-    void Init(const Geometry& geometry);
+    // Prepares the part from one geometry, numbering it after the run's parts so far; the set-up
+    // has placed and parented the object first.
+    void Init(const Geometry& geometry, PictureRun& run);
     // Joins the controller's per-colour counts (after Init).
     void JoinTally(std::shared_ptr<PartTally> tally);
-    // Sets the look and the collider for the selected colour (SVGController::currentColor).
-    void UpdateCurrentMaterial();
+    // Sets the look and the collider for the selected palette colour.
+    void UpdateCurrentMaterial(const Color& selected);
     // Uncoloured again; the caller refreshes highlight and collider afterwards.
     void ResetColor();
     // Coloured at once, without the reveal.
@@ -92,10 +95,6 @@ class ImagePart : public Component {
     Handle<BoxCollider2D> collider_;
     std::shared_ptr<PartTally> tally_;
     int tallyGroup_ = -1;
-
-    // Run-wide numbering: never reset, so a second picture continues where the first stopped.
-    static inline int _sortingOrder = 1;  // raised by 3 before each part takes it
-    static inline int _index = 0;         // raised by 1 before each part takes it for its name
 };
 
 }  // namespace hueleaf

@@ -1,6 +1,6 @@
 #include "coloring/main_controller.h"
 
-#include "catalog/colorings_manager.h"
+#include "catalog/coloring_item.h"
 #include "catalog/file_manager.h"
 #include "catalog/save_manager.h"
 #include "coloring/scene_links.h"
@@ -8,25 +8,31 @@
 #include "engine/scene.h"
 #include "platform/application.h"
 #include "platform/log.h"
+#include "session/game_session.h"
 
 namespace hueleaf {
 
 namespace {
 
 std::string CurrentId() {
-    ColoringItem* item = ColoringsManager::currentColoringItem.get();
+    ColoringItem* item = Session().picture.currentColoringItem.get();
     return item ? item->data.id : std::string();
 }
 
 std::string CurrentCategory() {
-    ColoringItem* item = ColoringsManager::currentColoringItem.get();
+    ColoringItem* item = Session().picture.currentColoringItem.get();
     return item ? item->MainCategory() : std::string();
 }
 
 }  // namespace
 
+void MainController::Awake() {
+    hintBalance_ = Session().hints.BalanceChanged.Connect([this](int32_t) { UpdateHintsCount(); });
+}
+
 void MainController::Start() {
     // An icon number outside the variants placed in the scene keeps the icons the scene set.
+    const int32_t iconNum = Session().tuning.iconNum;
     if (iconNum >= 0 && static_cast<size_t>(iconNum) < bulbSprites.size()) {
         if (Image* bulb = bulbImage.get()) bulb->sprite = bulbSprites[static_cast<size_t>(iconNum)];
         if (Image* bulb = bulbImage2.get()) bulb->sprite = bulbSprites[static_cast<size_t>(iconNum)];
@@ -36,12 +42,6 @@ void MainController::Start() {
     UpdateHintsCount();
     if (GameObject* cheat = fillObjectButtonsCheat.get()) cheat->SetActive(SaveManager::GetIsDebug());
     if (!Application::IsEditor()) scene_links::ShowStartAds();
-}
-
-void MainController::Update() {
-    if (!hintsCountChanged) return;
-    UpdateHintsCount();
-    hintsCountChanged = false;
 }
 
 void MainController::UpdateHintsCount() {
@@ -62,7 +62,7 @@ void MainController::BackToMenu(bool win) {
 
 void MainController::_ColorAgain() {
     if (GameObject* loading = loadingObject.get()) loading->SetActive(true);
-    SVGController::isRestart = true;
+    Session().picture.isRestart = true;
     scene_links::LogLevelStart(CurrentId(), CurrentCategory(), "Restart", SaveManager::GetHintCount());
     FileManager::DeleteStateData(CurrentId());
     SceneManager::LoadScene(kColoringScene);

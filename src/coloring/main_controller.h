@@ -13,6 +13,7 @@
 #include "engine/object.h"
 #include "engine/ui.h"
 #include "platform/graphics.h"
+#include "platform/signal.h"
 
 namespace hueleaf {
 
@@ -22,7 +23,7 @@ class MainController : public Component {
     Handle<GameObject> fillObjectButtonsCheat;  // the debug fill buttons, shown only in debug mode
     Handle<Image> bulbImage;                    // the hint (bulb) icon
     Handle<Image> bulbImage2;                   // a second image of the same icon
-    std::vector<std::shared_ptr<const Sprite>> bulbSprites;  // icon variants, indexed by iconNum
+    std::vector<std::shared_ptr<const Sprite>> bulbSprites;  // icon variants, by the tuning's iconNum
     Handle<Text> hintCountText;                              // the hint counter label
     Handle<Component> windowInfo;      // tells the player a hint was received for sharing
     Handle<GameObject> loadingObject;  // loading overlay while the scene is left
@@ -40,18 +41,15 @@ class MainController : public Component {
                                                                 "com.twitter.android.lite",
                                                                 "com.vkontakte.android"};
 
-    // Run-wide values, kept across scene loads.
-    static inline int32_t iconNum = 0;       // index into bulbSprites; remote "hint_icon_option", default 0
-    static inline bool sharingHint = false;  // a share earns a hint; remote "sharing_hint", default false
-    static inline bool hintsCountChanged = false;  // set when the starting hint balance is granted
+    // The hint icon variant and the share-for-a-hint switch are the session's GameTuning.
 
     static constexpr int kMenuScene = 0;
     static constexpr int kColoringScene = 1;
 
+    void Awake() override;
     void Start() override;
-    void Update() override;
 
-    // Writes the hint balance into hintCountText.
+    // Writes the hint balance into hintCountText (also whenever the balance changes).
     void UpdateHintsCount();
     // Opens windowInfo.
     void OpenHintReceivedWindow();
@@ -60,6 +58,9 @@ class MainController : public Component {
     void BackToMenu(bool win);
     // Deletes the picture's progress and loads the colouring scene again.
     void _ColorAgain();
+
+  private:
+    Connection hintBalance_;
 };
 
 }  // namespace hueleaf

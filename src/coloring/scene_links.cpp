@@ -22,34 +22,34 @@ bool OpenWindow(Component* window) {
 }
 
 bool BannerLoaded() {
-    AdsController* ads = AdsController::Instance.get();
+    AdsController* ads = AdsController::Instance();
     return ads && ads->BannerLoaded();
 }
 
 float BannerSizeY() {
-    AdsController* ads = AdsController::Instance.get();
+    AdsController* ads = AdsController::Instance();
     return ads ? ads->BannerSizeY() : 0.0f;
 }
 
 void ShowStartAds() {
-    if (AdsController* ads = AdsController::Instance.get()) ads->ShowStartAds();
+    if (AdsController* ads = AdsController::Instance()) ads->ShowStartAds();
 }
 
 void ShowEndAds() {
-    if (AdsController* ads = AdsController::Instance.get()) ads->ShowEndAds();
+    if (AdsController* ads = AdsController::Instance()) ads->ShowEndAds();
 }
 
 void ShowMenuAds() {
-    if (AdsController* ads = AdsController::Instance.get()) ads->ShowMenuAds();
+    if (AdsController* ads = AdsController::Instance()) ads->ShowMenuAds();
 }
 
 void LogLevelStart(const std::string& number, const std::string& category, const std::string& state,
                    int32_t hintBalance) {
-    AnalManager::Instance->LogLevelStart(number, category, state, hintBalance);
+    AnalManager::Instance()->LogLevelStart(number, category, state, hintBalance);
 }
 
 void LogLevelEnd(const std::string& number, const std::string& category, const std::string& state) {
-    AnalManager::Instance->LogLevelEnd(number, category, state);
+    AnalManager::Instance()->LogLevelEnd(number, category, state);
 }
 
 }  // namespace hueleaf::scene_links

@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "catalog/coloring_item.h"
-#include "catalog/colorings_manager.h"
 #include "catalog/file_manager.h"
 #include "catalog/image_builder.h"
 #include "catalog/save_manager.h"
@@ -24,19 +23,22 @@ namespace hueleaf {
 // Set-up
 
 void SVGController::Awake() {
-    _current = this;
+    GameSession& session = Session();
+    session.singletons.picture = this;
     RegisterInvokable("UpdateFill", [this] { UpdateFill(); });
+    bannerLoaded_ = session.ads.BannerLoaded.Connect([this] { UpdateScaleWithBanner(); });
 }
 
 SVGController* SVGController::Current() {
-    SVGController* current = _current.get();
+    GameSession* session = FindSession();
+    SVGController* current = session ? session->singletons.picture.get() : nullptr;
     if (current && current->isActiveAndEnabled()) return current;
     return FindObjectOfType<SVGController>();
 }
 
 void SVGController::Start() {
     if (RectTransform* palette = paletteTransform.get()) startPaletteYPos = palette->anchoredPosition.y;
-    isDone = false;
+    Run().isDone = false;
     Time::targetFrameRate = 60;
     if (CheckIsAllColored()) {
         InitColoredPicture();
@@ -46,9 +48,10 @@ void SVGController::Start() {
 }
 
 Coroutine SVGController::ICreateSVG() {
-    inProgress = true;
+    Run().inProgress = true;
     colors.clear();
     colorButtons.clear();
+    buttonChoices_.clear();
     if (Transform* container = cont.get()) container->gameObject().SetActive(false);
     tessOptions = ColoringTessellationOptions();
     sceneInfo = loadSVG();
@@ -69,7 +72,7 @@ Coroutine SVGController::ICreateSVG() {
 
         ImagePart* part = object->GetComponent<ImagePart>();
         if (!part) throw std::runtime_error("the part template has no ImagePart");
-        part->Init(geometry);
+        part->Init(geometry, Run());
         part->JoinTally(tally_);
         imageParts->push_back(part);
         AddColorToPalette(geometry.PaletteColor());
@@ -87,12 +90,13 @@ Coroutine SVGController::ICreateSVG() {
     co_await Wait(1.0f);
 
     if (RectTransform* rect = content.get()) Tween::AnchorPosX(*rect, 0.5f * rect->sizeDelta.x, 0.5f);
-    inProgress = false;
-    if (!isRestart) {
+    PictureRun& run = Run();
+    run.inProgress = false;
+    if (!run.isRestart) {
         scene_links::LogLevelStart(PictureId(), Item() ? Item()->MainCategory() : std::string(), "Start",
                                    SaveManager::GetHintCount());
     }
-    isRestart = false;
+    run.isRestart = false;
 }
 
 SvgScene SVGController::loadSVG() {
@@ -116,6 +120,7 @@ void SVGController::AddColorToPalette(Color colorToAdd) {
     ColorSelectionButton* button = Instantiate<ColorSelectionButton>(buttonTemplate, paletteObject.get());
     if (!button) throw std::runtime_error("the palette button template has no ColorSelectionButton");
     button->Init(colorToAdd);
+    buttonChoices_.push_back(button->Chosen.Connect([this](Color color) { ChangeColorToPaint(color); }));
     colorButtons.push_back(button);
 }
 
@@ -144,22 +149,16 @@ void SVGController::UpdateScaleWithBanner() {
         Tween::AnchorPosY(*palette, startPaletteYPos + kPaletteRise + BannerRise(), 0.7f);
 }
 
-void SVGController::FixedUpdate() {
-    if (!bannerLoadedFlag) return;
-    UpdateScaleWithBanner();
-    bannerLoadedFlag = false;
-}
-
 // =============================================================================================
 // Painting and progress
 
 void SVGController::Update() {
-    if (!isDone && !scene_links::IsWindowOpen()) CheckMouse();
+    if (!Run().isDone && !scene_links::IsWindowOpen()) CheckMouse();
 }
 
 void SVGController::CheckMouse() {
     if (Input::GetMouseButtonDown(0)) startMousePos = Input::mousePosition.XY();
-    if (!Input::GetMouseButtonUp(0) || inProgress) return;
+    if (!Input::GetMouseButtonUp(0) || Run().inProgress) return;
     const Vector2 p = Input::mousePosition.XY();
     const float h = static_cast<float>(Screen::Height());
     const bool tap = Vector2::Distance(startMousePos, p) < h / 200.0f;
@@ -191,10 +190,10 @@ void SVGController::ChangeColorToPaint(Color targetColor) {
     for (const auto& handle : colorButtons)
         if (ColorSelectionButton* button = handle.get())
             button->SetButtonState(targetColor.Equals(button->targetColor));
-    currentColor = targetColor;
+    Run().currentColor = targetColor;
     if (!imageParts) return;
     for (const auto& handle : *imageParts)
-        if (ImagePart* part = handle.get()) part->UpdateCurrentMaterial();
+        if (ImagePart* part = handle.get()) part->UpdateCurrentMaterial(targetColor);
 }
 
 float SVGController::FilledColorPercentage(Color targetColor) const {
@@ -230,10 +229,10 @@ float SVGController::ScanFillAmount() const {
 }
 
 void SVGController::UpdateFill() {
-    if (isDone) return;
+    if (Run().isDone) return;
     fillAmountAll = static_cast<float>(tally_->countedColored) / static_cast<float>(tally_->countedTotal);
     ShowProgress();
-    if (fillAmountAll == 1.0f && !isDone) StartCoroutine(Result());
+    if (fillAmountAll == 1.0f && !Run().isDone) StartCoroutine(Result());
 }
 
 void SVGController::ShowProgress() {
@@ -246,7 +245,8 @@ void SVGController::ShowProgress() {
 
 void SVGController::UpdateButtons(bool withSound) {
     for (const auto& handle : colorButtons)
-        if (ColorSelectionButton* button = handle.get()) button->UpdateFillCircle(withSound);
+        if (ColorSelectionButton* button = handle.get())
+            button->Refresh(FilledColorPercentage(button->targetColor), withSound);
 }
 
 bool SVGController::CheckIsAllColored() {
@@ -306,7 +306,7 @@ void SVGController::ResetColors() {
     if (imageParts)
         for (const auto& handle : *imageParts)
             if (ImagePart* part = handle.get()) part->ResetColor();
-    ChangeColorToPaint(currentColor);
+    ChangeColorToPaint(Run().currentColor);
     UpdateButtons(false);
     UpdateFill();
 }
@@ -314,7 +314,7 @@ void SVGController::ResetColors() {
 void SVGController::SaveOnLeave(const char* why) {
     // A built picture that is not finished yet: keep what the player coloured, as leaving for the
     // menu would (a finished one was saved by Result).
-    if (!imageParts || isDone) return;
+    if (!imageParts || Run().isDone) return;
     Log::Info(std::string("Saving the picture's progress: ") + why);
     SaveColors();
 }
@@ -331,15 +331,15 @@ void SVGController::OnApplicationQuit() {
 // Hints
 
 void SVGController::_FillNext_() {
-    if (!inProgress) StartCoroutine(FillNextColors(false));
+    if (!Run().inProgress) StartCoroutine(FillNextColors(false));
 }
 
 void SVGController::_FillNextSlow_() {
-    if (!inProgress) StartCoroutine(FillNextColors(true));
+    if (!Run().inProgress) StartCoroutine(FillNextColors(true));
 }
 
 void SVGController::_FillNextForce_() {
-    if (!inProgress) FillAll();
+    if (!Run().inProgress) FillAll();
 }
 
 void SVGController::FillAll() {
@@ -356,7 +356,8 @@ void SVGController::FillAll() {
 Coroutine SVGController::FillNextColors(bool isAll) {
     const int target = isAll ? colorsToFillFast : colorsToFill;
     const float delay = colorFillDelay;
-    inProgress = true;
+    PictureRun& run = Run();
+    run.inProgress = true;
     if (Image* icon = fillIcon.get()) icon->gameObject().SetActive(false);
     if (Image* ring = fillCircleAll.get()) ring->fillAmount = 0.0f;
     if (Text* text = fillText.get()) {
@@ -370,8 +371,8 @@ Coroutine SVGController::FillNextColors(bool isAll) {
     // colour has been searched in vain the run ends instead of searching forever.
     size_t fruitlessMoves = 0;
     const size_t partCount = imageParts ? imageParts->size() : 0;
-    auto isTarget = [](const ImagePart* p) {
-        return p && p->originalColor.Equals(currentColor) && !p->isColored() && !p->IsBlack() &&
+    auto isTarget = [&run](const ImagePart* p) {
+        return p && p->originalColor.Equals(run.currentColor) && !p->isColored() && !p->IsBlack() &&
                !p->IsWhite();
     };
 
@@ -388,7 +389,7 @@ Coroutine SVGController::FillNextColors(bool isAll) {
             ++fruitlessMoves;
             int i = -1;
             for (size_t k = 0; k < colors.size(); ++k)
-                if (colors[k].ExactlyEquals(currentColor)) {
+                if (colors[k].ExactlyEquals(run.currentColor)) {
                     i = static_cast<int>(k);
                     break;
                 }
@@ -411,7 +412,7 @@ Coroutine SVGController::FillNextColors(bool isAll) {
         if (Text* text = fillText.get()) text->text = std::to_string(target - count);
         if (Image* ring = fillCircleAll.get()) {
             ring->fillAmount = static_cast<float>(count) / static_cast<float>(target);
-            ring->color = currentColor;
+            ring->color = run.currentColor;
         }
         UpdateButtons(true);
         UpdateFill();
@@ -426,7 +427,7 @@ Coroutine SVGController::FillNextColors(bool isAll) {
     }
     if (Image* button = fillCircleAllButton.get()) button->color = Color::White();
     if (Image* ring = fillCircleAll.get()) ring->fillAmount = 0.0f;
-    inProgress = false;
+    run.inProgress = false;
     if (Image* icon = fillIcon.get()) icon->gameObject().SetActive(true);
 }
 
@@ -434,7 +435,7 @@ Coroutine SVGController::FillNextColors(bool isAll) {
 // Finish
 
 Coroutine SVGController::Result() {
-    isDone = true;
+    Run().isDone = true;
     SaveColors();
     ColoringItem* item = Item();
     const std::string category = item ? item->MainCategory() : std::string();
@@ -468,7 +469,7 @@ Coroutine SVGController::Result() {
 }
 
 void SVGController::InitColoredPicture() {
-    isDone = true;
+    Run().isDone = true;
     if (SpriteRenderer* image = coloredImage.get()) {
         image->gameObject().SetActive(true);
         ColoringItem* item = Item();
@@ -493,8 +494,12 @@ void SVGController::UpdateShareButton() {
 
 // =============================================================================================
 
+PictureRun& SVGController::Run() const {
+    return Session().picture;
+}
+
 ColoringItem* SVGController::Item() const {
-    return ColoringsManager::currentColoringItem.get();
+    return Run().currentColoringItem.get();
 }
 
 std::string SVGController::PictureId() const {

@@ -29,7 +29,9 @@
 #include "engine/object.h"
 #include "engine/rendering.h"
 #include "engine/ui.h"
+#include "platform/signal.h"
 #include "platform/types.h"
+#include "session/game_session.h"
 #include "platform/vector.h"
 
 namespace hueleaf {
@@ -82,12 +84,8 @@ class SVGController : public Component {
     TessellationOptions tessOptions;
     SvgScene sceneInfo;
 
-    // ---- statics: live for the whole run, a scene reload does not reset them
-    static inline bool inProgress = false;  // set-up or hint running: taps, gestures and hints wait
-    static inline bool isDone = false;      // picture finished or shown finished; cleared at each start
-    static inline bool isRestart = false;   // set by colour-again: the next set-up skips its "Start" event
-    static inline bool bannerLoadedFlag = false;  // set by the ad controller; consumed every fixed step
-    static inline Color currentColor{0.0f, 0.0f, 0.0f, 0.0f};  // the selected palette colour
+    // The run-wide flags (in progress, done, restart) and the selected colour live in the game
+    // session's PictureRun (session/game_session.h): a scene reload does not reset them.
 
     static constexpr float kBaseDepth = -0.01f;      // z before the first part
     static constexpr float kDepthStep = 0.001f;      // each later part this much nearer the camera
@@ -97,7 +95,6 @@ class SVGController : public Component {
     // ---- set-up
     void Awake() override;
     void Start() override;
-    void FixedUpdate() override;
     Coroutine ICreateSVG();
     // The imported drawing of the current item. Throws when there is no drawing or it does not import.
     SvgScene loadSVG();
@@ -141,8 +138,7 @@ class SVGController : public Component {
     void UpdateShareButton();
 
     // The scene's picture controller: the live one that was created last, else a lookup of the
-    // scene's objects. Every palette button asks when it is created, so this must not walk the
-    // whole scene each time.
+    // scene's objects.
     static SVGController* Current();
 
     // The plain scans the per-colour counts replace (kept to check them against and to measure).
@@ -150,6 +146,7 @@ class SVGController : public Component {
     float ScanFillAmount() const;
 
   private:
+    PictureRun& Run() const;
     ColoringItem* Item() const;
     std::string PictureId() const;
     void ShowProgress();
@@ -157,8 +154,8 @@ class SVGController : public Component {
 
     std::shared_ptr<PartTally> tally_ = std::make_shared<PartTally>();
     std::vector<Collider2D*> hits_;  // reused by every tap
-
-    static inline Handle<SVGController> _current;
+    Connection bannerLoaded_;        // the ad controller's banner has loaded: make room for it
+    std::vector<Connection> buttonChoices_;  // each palette button's choice of its colour
 };
 
 }  // namespace hueleaf

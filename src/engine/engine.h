@@ -42,6 +42,7 @@
 #include "engine/physics.h"
 #include "engine/rendering.h"
 #include "engine/scene.h"
+#include "engine/services.h"
 #include "engine/time.h"
 #include "engine/tween.h"
 #include "engine/ui.h"

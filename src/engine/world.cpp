@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <typeinfo>
 
+#include "engine/services.h"
 #include "platform/log.h"
 
 namespace hueleaf {
@@ -55,6 +56,7 @@ World::~World() {
     tweens_.clear();
     calls_.clear();
     objects_.clear();
+    services.clear();
     Application::SetQuitListener(nullptr);
     detail::Input() = detail::InputState{};
     Input::touchCount = 0;
@@ -64,6 +66,22 @@ World::~World() {
 World* World::Require(const char* what) {
     if (!current_) Log::Error(std::string(what) + ": no engine is running");
     return current_;
+}
+
+void* detail::FindService(std::type_index type) {
+    World* w = World::Current();
+    if (!w) return nullptr;
+    const auto it = w->services.find(type);
+    return it == w->services.end() ? nullptr : it->second.get();
+}
+
+void detail::ProvideService(std::type_index type, std::shared_ptr<void> service) {
+    World* w = World::Require("ProvideService");
+    if (!w) return;
+    if (service)
+        w->services[type] = std::move(service);
+    else
+        w->services.erase(type);
 }
 
 int World::FrameWidth() const {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/engine.h"
@@ -170,6 +172,9 @@ class World {
     IRenderer& renderer() const { return *renderer_; }
     bool quitRequested() const { return quitRequested_; }
     bool hasQuit() const { return hasQuit_; }
+
+    // ---- services (services.h): released after the last object is destroyed
+    std::unordered_map<std::type_index, std::shared_ptr<void>> services;
 
   private:
     void BuildUiList(RenderList& list);

@@ -1,6 +1,7 @@
 #include "menu/window.h"
 
 #include "engine/tween.h"
+#include "session/game_session.h"
 
 namespace hueleaf {
 
@@ -9,14 +10,19 @@ void Window::OnEnable() {
     Tween::Scale(transform(), Vector3::One(), kPopInDuration).SetEase(Ease::OutExpo);
 }
 
+bool Window::IsWindowOpen() {
+    const GameSession* session = FindSession();
+    return session && session->windows.isWindowOpen;
+}
+
 void Window::Open() {
-    _isWindowOpen = true;
+    Session().windows.isWindowOpen = true;
     gameObject().SetActive(true);
 }
 
 void Window::Close() {
     gameObject().SetActive(false);
-    _isWindowOpen = false;
+    Session().windows.isWindowOpen = false;
 }
 
 }  // namespace hueleaf

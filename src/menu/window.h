@@ -21,8 +21,9 @@ class Window : public Component {
     // Seconds the pop-in takes to reach scale 1 (out-expo ease).
     static constexpr float kPopInDuration = 0.3f;
 
-    // True from any window's Open() to any window's Close(). False at start.
-    static bool IsWindowOpen() { return _isWindowOpen; }
+    // True from any window's Open() to any window's Close(). False at start. The flag is the
+    // session's (WindowState), so it holds across scenes.
+    static bool IsWindowOpen();
 
     // Raises the shared flag, then activates the window's object (which plays the pop-in unless
     // the object was already active).
@@ -34,9 +35,6 @@ class Window : public Component {
     // The pop-in: scale 0.9 at once, then a tween to 1 over 0.3 s with out-expo. Runs at every
     // enabling of the window's object.
     void OnEnable() override;
-
-  private:
-    static inline bool _isWindowOpen = false;
 };
 
 }  // namespace hueleaf

@@ -4,8 +4,8 @@
 //     RegisterScenes(SceneSettings{.soundsFolder = "assets/sounds"});
 //     SceneManager::LoadScene(0);
 //
-// Scene 0 is the menu, scene 1 the colouring scene. The colouring scene opens
-// ColoringsManager::currentColoringItem.
+// Scene 0 is the menu, scene 1 the colouring scene. The colouring scene opens the session's
+// PictureRun::currentColoringItem.
 #pragma once
 
 #include <string>

@@ -1,9 +1,19 @@
 #include "services/sound_manager.h"
 
 #include "platform/log.h"
-#include "services/audio_source.h"
+#include "engine/audio_source.h"
+#include "session/game_session.h"
 
 namespace hueleaf {
+
+SoundManager* SoundManager::Instance() {
+    const GameSession* session = FindSession();
+    return session ? session->singletons.sounds.get() : nullptr;
+}
+
+void SoundManager::Awake() {
+    Session().singletons.sounds = this;
+}
 
 void SoundManager::PlayClip(const AudioClipRef& clip, float volume, float pitch) {
     if (!clip) {

@@ -1,6 +1,6 @@
 // SoundManager: plays a one-shot sound at a volume and pitch on a short-lived object of its own.
 //
-//     SoundManager::Instance->PlayClip(colorSound, 0.4f, 1.5f);
+//     SoundManager::Instance()->PlayClip(colorSound, 0.4f, 1.5f);
 //
 // Each call spawns a copy of `soundTemplate` at the top of the scene, named after the clip, and
 // destroys it after the clip's length at pitch 1, whatever the pitch. Calls overlap freely.
@@ -19,10 +19,11 @@ class SoundManager : public Component {
     // The sound object: a template that carries one AudioSource. Set in the scene.
     Template soundTemplate;
 
-    // The component created last; set when it is created, with no check for a second copy.
-    static inline Handle<SoundManager> Instance;
+    // The component created last (kept in the session); set when it is created, with no check for
+    // a second copy. Null when there is none or it is gone.
+    static SoundManager* Instance();
 
-    void Awake() override { Instance = this; }
+    void Awake() override;
 
     // Plays `clip` once at `volume` (gain) and `pitch` (playback-rate factor).
     void PlayClip(const AudioClipRef& clip, float volume, float pitch);

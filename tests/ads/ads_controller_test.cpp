@@ -76,7 +76,7 @@ TEST_F(AdsControllerTest, RefusedInterstitialsShowNothingAndKeepTheTimerRunning)
 TEST_F(AdsControllerTest, RewardedVideoFinishesOnceOrIsSkipped) {
     AdsController* ads = StartController();
     int rewards = 0;
-    Connection reward = AdsController::OnRewardEarned.Connect([&] { ++rewards; });
+    Connection reward = Session().ads.OnRewardEarned.Connect([&] { ++rewards; });
 
     ads->ShowRewardedVideo("HintButtonRV");
     EXPECT_EQ(network->showRewardedCalls, 0) << "nothing available: nothing shown, nothing sent";
@@ -112,8 +112,8 @@ TEST_F(AdsControllerTest, RewardedVideoFinishesOnceOrIsSkipped) {
 TEST_F(AdsControllerTest, AvailabilityChangesRaiseVideoLoadedEitherWay) {
     AdsController* ads = StartController();
     Strings seen;
-    Connection loaded = AdsController::OnVideoLoaded.Connect(
-        [&] { seen.push_back(AdsController::Instance->RewardedVideoAvailability() ? "on" : "off"); });
+    Connection loaded = Session().ads.OnVideoLoaded.Connect(
+        [&] { seen.push_back(AdsController::Instance()->RewardedVideoAvailability() ? "on" : "off"); });
     EXPECT_FALSE(ads->RewardedVideoAvailability());
     network->SetAvailability(true);
     network->SetAvailability(false);
@@ -169,10 +169,12 @@ TEST_F(AdsControllerTest, BannerLoadsOnceAndItsVisibilityFollowsThePlayerOnlyAft
     EXPECT_TRUE(log.Contains("BANNER LOAD FAILED. 606 : 606 : No fill"));
     EXPECT_FALSE(ads->BannerLoaded());
 
+    int bannerSignals = 0;
+    Connection banner = Session().ads.BannerLoaded.Connect([&] { ++bannerSignals; });
     network->LoadBannerOk();
     EXPECT_TRUE(log.Contains("BANNER LOADED"));
     EXPECT_TRUE(ads->BannerLoaded());
-    EXPECT_TRUE(SVGController::bannerLoadedFlag);
+    EXPECT_EQ(bannerSignals, 1) << "the layouts are told";
     EXPECT_EQ(network->hideBannerCalls, 1) << "loading applies the player's switch";
     ads->UpdateBannerVisibility();
     EXPECT_EQ(network->hideBannerCalls, 2);
@@ -205,7 +207,7 @@ TEST_F(AdsControllerTest, OneControllerLivesAcrossSceneLoadsAndOnlyWhileEnabledH
     SceneManager::Register(1, [] { GameObject::Create("Other"); });
     SceneManager::LoadScene(0);
     engine->Step(0.0f);
-    AdsController* first = AdsController::Instance.get();
+    AdsController* first = AdsController::Instance();
     ASSERT_NE(first, nullptr);
     first->interTimer = 5.0f;
 
@@ -214,7 +216,7 @@ TEST_F(AdsControllerTest, OneControllerLivesAcrossSceneLoadsAndOnlyWhileEnabledH
     SceneManager::LoadScene(0);  // brings a second controller, which removes itself
     engine->Step(1.0f);
     engine->Step(0.0f);
-    EXPECT_EQ(AdsController::Instance.get(), first);
+    EXPECT_EQ(AdsController::Instance(), first);
     EXPECT_EQ(FindObjectsOfType<AdsController>().size(), 1u);
     EXPECT_EQ(first->interTimer, 7.0f) << "the timer counts across both scenes";
     EXPECT_EQ(network->loadBannerCalls, 1) << "the copy started nothing";

@@ -5,6 +5,7 @@
 
 #include "ads_scene_fixture.h"
 #include "backends/desktop_ads/desktop_ad_network.h"
+#include "session/game_session.h"
 
 namespace hueleaf {
 namespace {
@@ -43,6 +44,7 @@ class AdsDesktopScene : public test::AdsSceneTest {
         app.screenHeight = window.height;
         app.dpi = window.dpi;
         engine = std::make_unique<Engine>(EngineSettings{}, overlayWindow.get(), overlayRenderer.get());
+        session = ProvideFreshSession();
     }
     void TearDown() override {
         engine.reset();

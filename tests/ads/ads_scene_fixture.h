@@ -1,5 +1,5 @@
 // A headless engine with scripted ad, analytics and remote-config services installed, a fresh
-// preference store and every run-wide value of the ads code back at its start-of-run state.
+// preference store and a fresh game session (every run-wide value at its start-of-run state).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,19 +15,16 @@
 #include "backends/desktop_ads/scripted_ad_network.h"
 #include "backends/remote_config/scripted_remote_config.h"
 #include "catalog/save_manager.h"
-#include "coloring/main_controller.h"
-#include "coloring/svg_controller.h"
 #include "engine/engine.h"
-#include "menu/menu_controller.h"
 #include "platform/application.h"
 #include "platform/preferences.h"
+#include "session/game_session.h"
 
 namespace hueleaf::test {
 
 class AdsSceneTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ResetRunState();
         AdService::Install(network);
         AnalyticsService::Install(analytics);
         InstallTrackerService::Install(tracker);
@@ -35,12 +32,12 @@ class AdsSceneTest : public ::testing::Test {
         PlatformServices::Install(platform);
         SaveManager::SetStore(std::make_shared<MemoryPreferenceStore>());
         Application::Set(&app);
-        engine = std::make_unique<Engine>();
+        NewRun();
     }
     void TearDown() override {
         engine.reset();
+        session.reset();
         MainThread::Drain();
-        ResetRunState();
         AdService::Install(nullptr);
         AnalyticsService::Install(nullptr);
         InstallTrackerService::Install(nullptr);
@@ -49,17 +46,11 @@ class AdsSceneTest : public ::testing::Test {
         Application::Set(nullptr);
     }
 
-    static void ResetRunState() {
-        AdsController::Instance = nullptr;
-        AdsController::OnVideoLoaded.DisconnectAll();
-        AdsController::OnRewardEarned.DisconnectAll();
-        AnalManager::ResetForTests();
-        RemoteConfigLoader::ResetForTests();
-        MenuController::countToBonus = 0;
-        MainController::iconNum = 0;
-        MainController::sharingHint = false;
-        MainController::hintsCountChanged = false;
-        SVGController::bannerLoadedFlag = false;
+    // A fresh engine with a fresh session: every run-wide value back at its start-of-run state.
+    void NewRun() {
+        engine.reset();
+        engine = std::make_unique<Engine>();
+        session = ProvideFreshSession();
     }
 
     // A controller on its own object, started (its first frame has run).
@@ -90,6 +81,7 @@ class AdsSceneTest : public ::testing::Test {
     std::shared_ptr<ScriptedPlatformServices> platform = std::make_shared<ScriptedPlatformServices>();
     HeadlessApplication app;
     std::unique_ptr<Engine> engine;
+    std::shared_ptr<GameSession> session;
 };
 
 }  // namespace hueleaf::test

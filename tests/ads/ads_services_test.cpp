@@ -28,7 +28,7 @@ class AdsDesktopServices : public test::AdsSceneTest {
     void RunUntilApplied() {
         ASSERT_TRUE(test::WaitUntil([&] {
             engine->Step(1.0f / 60);
-            return RemoteConfigLoader::activateFetched;
+            return RemoteConfigLoader::State().activateFetched;
         }));
     }
 
@@ -46,13 +46,13 @@ TEST_F(AdsDesktopServices, LoggerStartAppliesTheBundledConfigAndFillsTheDataFold
     EXPECT_TRUE(ads->isInterstitialEnableLevelEnd);
     EXPECT_EQ(ads->interstitialMINInterval, 60);
     EXPECT_EQ(SaveManager::GetHintCount(), 3);
-    EXPECT_EQ(MenuController::countToBonus, 3);
-    EXPECT_TRUE(MainController::sharingHint);
+    EXPECT_EQ(Session().tuning.countToBonus, 3);
+    EXPECT_TRUE(Session().tuning.sharingHint);
     EXPECT_TRUE(std::filesystem::exists(folder.File("install.json")));
     EXPECT_NE(test::ReadText(folder.File("remote_config.json")).find("\"interstitial_min_interval\": \"60\""),
               std::string::npos);
 
-    AnalManager::Instance->LogLevelStart("7", "Animals", "Start", SaveManager::GetHintCount());
+    AnalManager::Instance()->LogLevelStart("7", "Animals", "Start", SaveManager::GetHintCount());
     EXPECT_NE(test::ReadText(folder.File("analytics.jsonl")).find("{\"name\":\"HintBalance\",\"value\":3}"),
               std::string::npos);
 }

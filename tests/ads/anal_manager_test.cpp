@@ -19,11 +19,11 @@ Strings Names(const AnalyticsParameters& parameters) {
 
 TEST_F(AnalyticsLogger, TypedEventsKeepTheirParameterOrderAndTypes) {
     GameObject::Create("Analytics")->AddComponent<AnalManager>();
-    AnalManager::Instance->LogLevelStart("12", "Animals", "Start", 0);
-    AnalManager::Instance->LogLevelEnd("12", "Animals", "Win");
-    AnalManager::Instance->LogAdsShown("Rewarded", "HintButtonRV", "Skipped");
-    AnalManager::Instance->LogIdfaStatus("Authorized");
-    AnalManager::Instance->LogEvent("Hint_Use", {{"HintBalance", int64_t{3}}});
+    AnalManager::Instance()->LogLevelStart("12", "Animals", "Start", 0);
+    AnalManager::Instance()->LogLevelEnd("12", "Animals", "Win");
+    AnalManager::Instance()->LogAdsShown("Rewarded", "HintButtonRV", "Skipped");
+    AnalManager::Instance()->LogIdfaStatus("Authorized");
+    AnalManager::Instance()->LogEvent("Hint_Use", {{"HintBalance", int64_t{3}}});
 
     const auto& events = analytics->events;
     ASSERT_EQ(events.size(), 5u);
@@ -50,7 +50,7 @@ TEST_F(AnalyticsLogger, SecondLoggerStaysIdleAndEventsOutliveTheLoggersScene) {
     EXPECT_EQ(tracker->keys, (Strings{first->trackerSdkKey}));
 
     AnalManager* second = GameObject::Create("Analytics 2")->AddComponent<AnalManager>();
-    EXPECT_EQ(AnalManager::Instance.live(), first);
+    EXPECT_EQ(AnalManager::Instance().live(), first);
     EXPECT_EQ(config->fetchCount, 1) << "the idle logger starts nothing";
     EXPECT_EQ(tracker->keys.size(), 1u);
     EXPECT_TRUE(second->gameObject().activeSelf()) << "it is not removed either";
@@ -58,14 +58,14 @@ TEST_F(AnalyticsLogger, SecondLoggerStaysIdleAndEventsOutliveTheLoggersScene) {
     Destroy(&first->gameObject());
     Destroy(&second->gameObject());
     engine->Step(0.0f);
-    EXPECT_EQ(AnalManager::Instance.live(), nullptr);
-    ASSERT_TRUE(AnalManager::Instance);
-    AnalManager::Instance->LogEvent("Share_Picture", {{"Status", "Clicked"}});
+    EXPECT_EQ(AnalManager::Instance().live(), nullptr);
+    ASSERT_TRUE(AnalManager::Instance());
+    AnalManager::Instance()->LogEvent("Share_Picture", {{"Status", "Clicked"}});
     ASSERT_EQ(analytics->Count("Share_Picture"), 1) << "still delivered with the logger gone";
 
     // A logger brought by a later load, with the previous one gone, starts everything again.
     AnalManager* next = GameObject::Create("Analytics 3")->AddComponent<AnalManager>();
-    EXPECT_EQ(AnalManager::Instance.live(), next);
+    EXPECT_EQ(AnalManager::Instance().live(), next);
     EXPECT_EQ(config->fetchCount, 2);
     EXPECT_EQ(tracker->keys.size(), 2u);
 }

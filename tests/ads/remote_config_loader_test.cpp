@@ -33,9 +33,11 @@ class RemoteConfigLoaderTest : public test::AdsSceneTest {
 TEST_F(RemoteConfigLoaderTest, WithNoNetworkTheDefaultsAreApplied) {
     RemoteConfigService::Install(std::make_shared<OfflineRemoteConfig>());
     AdsController* ads = SceneController();
-    MainController::iconNum = 3;
-    MainController::sharingHint = true;
-    MenuController::countToBonus = 4;
+    Session().tuning.iconNum = 3;
+    Session().tuning.sharingHint = true;
+    Session().tuning.countToBonus = 4;
+    std::vector<int32_t> balances;
+    Connection balance = Session().hints.BalanceChanged.Connect([&](int32_t b) { balances.push_back(b); });
     Log::ScopedCapture log;
     FetchAndApply();
 
@@ -43,14 +45,14 @@ TEST_F(RemoteConfigLoaderTest, WithNoNetworkTheDefaultsAreApplied) {
     EXPECT_FALSE(ads->isInterstitialEnableMainMenu);
     EXPECT_FALSE(ads->isInterstitialEnableLevelStart);
     EXPECT_EQ(ads->interstitialMINInterval, 20);
-    EXPECT_EQ(MenuController::countToBonus, 0);
+    EXPECT_EQ(Session().tuning.countToBonus, 0);
     EXPECT_EQ(SaveManager::GetHintCount(), 2);
     EXPECT_TRUE(SaveManager::GetFirstHintsAdded());
-    EXPECT_TRUE(MainController::hintsCountChanged);
-    EXPECT_EQ(MainController::iconNum, 0);
-    EXPECT_FALSE(MainController::sharingHint);
+    EXPECT_EQ(balances, std::vector<int32_t>{2}) << "the hint counters hear of the grant";
+    EXPECT_EQ(Session().tuning.iconNum, 0);
+    EXPECT_FALSE(Session().tuning.sharingHint);
     EXPECT_TRUE(log.Contains("RemoteConfig fetch status : Failure"));
-    EXPECT_TRUE(RemoteConfigLoader::activateFetched);
+    EXPECT_TRUE(RemoteConfigLoader::State().activateFetched);
 }
 
 TEST_F(RemoteConfigLoaderTest, RegistersTheTenDefaultsInOrderWithItsSettings) {
@@ -82,8 +84,8 @@ TEST_F(RemoteConfigLoaderTest, AValueThatDoesNotParseStopsTheApplyThere) {
     AdsController* ads = SceneController();
     for (const Case& c : cases) {
         SaveManager::SetStore(std::make_shared<MemoryPreferenceStore>());
-        ResetRunState();
-        AdsController::Instance = ads;
+        session = ProvideFreshSession();  // a new run's values, with the same controller
+        Session().singletons.ads = ads;
         ads->interstitialMINInterval = 99;
         ads->isInterstitialEnableLevelEnd = ads->isInterstitialEnableMainMenu =
             ads->isInterstitialEnableLevelStart = false;
@@ -97,11 +99,11 @@ TEST_F(RemoteConfigLoaderTest, AValueThatDoesNotParseStopsTheApplyThere) {
                     ads->isInterstitialEnableLevelStart)
             << c.badKey << ": the switches come first";
         EXPECT_EQ(ads->interstitialMINInterval, c.intervalWritten ? 45 : 99) << c.badKey;
-        EXPECT_EQ(MenuController::countToBonus, c.bonusWritten ? 3 : 0) << c.badKey;
+        EXPECT_EQ(Session().tuning.countToBonus, c.bonusWritten ? 3 : 0) << c.badKey;
         EXPECT_EQ(SaveManager::GetHintCount(), c.hintsGranted ? 5 : 0) << c.badKey;
         EXPECT_EQ(SaveManager::GetFirstHintsAdded(), c.hintsGranted) << c.badKey;
-        EXPECT_EQ(MainController::iconNum, c.iconWritten ? 1 : 0) << c.badKey;
-        EXPECT_FALSE(MainController::sharingHint) << c.badKey;
+        EXPECT_EQ(Session().tuning.iconNum, c.iconWritten ? 1 : 0) << c.badKey;
+        EXPECT_FALSE(Session().tuning.sharingHint) << c.badKey;
     }
 }
 
@@ -156,7 +158,7 @@ TEST_F(RemoteConfigLoaderTest, ServiceThreadsCompleteButTheApplyRunsOnTheMainThr
         worker.join();
     }
     EXPECT_EQ(ads->interstitialMINInterval, 99) << "nothing written off the main thread";
-    EXPECT_FALSE(RemoteConfigLoader::activateFetched);
+    EXPECT_FALSE(RemoteConfigLoader::State().activateFetched);
 
     engine->Step(0.0f);
     EXPECT_EQ(ads->interstitialMINInterval, 30);
@@ -174,8 +176,8 @@ TEST_F(RemoteConfigLoaderTest, EachInitializeBeforeTheCheckEndsStartsOneAndEachC
     EXPECT_TRUE(seen.empty());
     ASSERT_EQ(platform->completions.RunHeld(), 2);
     EXPECT_EQ(seen.size(), 2u) << "the first completion called both; the second found none waiting";
-    EXPECT_TRUE(RemoteConfigLoader::initialized);
-    EXPECT_EQ(RemoteConfigLoader::dependencyStatus, DependencyStatus::UnavailableMissing);
+    EXPECT_TRUE(RemoteConfigLoader::State().initialized);
+    EXPECT_EQ(RemoteConfigLoader::State().dependencyStatus, DependencyStatus::UnavailableMissing);
 
     RemoteConfigLoader::Initialize([&](DependencyStatus s) { seen.push_back(s); });
     EXPECT_EQ(seen.size(), 3u);
@@ -188,7 +190,7 @@ TEST_F(RemoteConfigLoaderTest, WithoutAnAdControllerTheApplyWritesNothing) {
     RemoteConfigLoader::RemoteConfigActivateFetched([&] { ++calls; }, true);
     engine->Step(0.0f);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(MenuController::countToBonus, 0);
+    EXPECT_EQ(Session().tuning.countToBonus, 0);
     EXPECT_FALSE(SaveManager::GetFirstHintsAdded());
 }
 

@@ -5,8 +5,9 @@
 #include "backends/openal/openal_audio.h"
 #include "engine/engine.h"
 #include "platform/log.h"
-#include "services/audio_source.h"
+#include "engine/audio_source.h"
 #include "services/sound_manager.h"
+#include "session/game_session.h"
 
 namespace hueleaf {
 namespace {
@@ -34,24 +35,25 @@ class AudioSoundManager : public ::testing::Test {
     static std::vector<AudioSource*> Sounds() { return FindObjectsOfType<AudioSource>(); }
 
     Engine engine;
+    std::shared_ptr<GameSession> session = ProvideFreshSession();
     HeadlessAudio audio{[] { return static_cast<double>(Time::time); }};
     AudioOutput::Scope output{&audio};
     SoundManager* manager = nullptr;
 };
 
 TEST_F(AudioSoundManager, InstanceIsTheManagerCreatedLast) {
-    EXPECT_EQ(SoundManager::Instance.get(), manager);
+    EXPECT_EQ(SoundManager::Instance(), manager);
     GameObject* second = GameObject::Create("Another");
     SoundManager* later = second->AddComponent<SoundManager>();
-    EXPECT_EQ(SoundManager::Instance.get(), later);
+    EXPECT_EQ(SoundManager::Instance(), later);
     Destroy(second);
     engine.Step(kFrame);
-    EXPECT_FALSE(SoundManager::Instance);  // gone with its object, and safe to test
+    EXPECT_FALSE(SoundManager::Instance());  // gone with its object, and safe to test
 }
 
 TEST_F(AudioSoundManager, ASoundObjectLivesForTheClipsLengthAtPitchOneWhateverThePitch) {
     const float start = Time::time;
-    SoundManager::Instance->PlayClip(Clip("tone", 1.0f), 0.4f, 2.0f);
+    SoundManager::Instance()->PlayClip(Clip("tone", 1.0f), 0.4f, 2.0f);
 
     // Spawned at once, at the top of the scene, named after the clip, sounding.
     ASSERT_EQ(Sounds().size(), 1u);
@@ -82,9 +84,9 @@ TEST_F(AudioSoundManager, ASoundObjectLivesForTheClipsLengthAtPitchOneWhateverTh
 
 TEST_F(AudioSoundManager, CallsInOneFrameOverlapOnObjectsOfTheirOwn) {
     AudioClipRef chime = Clip("chime", 0.5f);
-    SoundManager::Instance->PlayClip(chime, 0.4f, 1.0f);
-    SoundManager::Instance->PlayClip(chime, 0.4f, 1.0f);
-    SoundManager::Instance->PlayClip(Clip("tone", 0.25f), 0.4f, 1.5f);
+    SoundManager::Instance()->PlayClip(chime, 0.4f, 1.0f);
+    SoundManager::Instance()->PlayClip(chime, 0.4f, 1.0f);
+    SoundManager::Instance()->PlayClip(Clip("tone", 0.25f), 0.4f, 1.5f);
     engine.Step(kFrame);
 
     const std::vector<AudioSource*> sounds = Sounds();
@@ -101,19 +103,19 @@ TEST_F(AudioSoundManager, CallsInOneFrameOverlapOnObjectsOfTheirOwn) {
 TEST_F(AudioSoundManager, BadClipsAndTemplatesPlayNothingAndLeaveNothing) {
     Log::ScopedCapture log;
     const int objects = engine.objectCount();
-    SoundManager::Instance->PlayClip(nullptr, 1.0f, 1.0f);
+    SoundManager::Instance()->PlayClip(nullptr, 1.0f, 1.0f);
     EXPECT_TRUE(log.Contains("no clip"));
     EXPECT_EQ(engine.objectCount(), objects);
     EXPECT_TRUE(audio.Plays().empty());
 
     // A broken sound file's silent clip: the object comes and goes within the frame.
-    SoundManager::Instance->PlayClip(SilentClip("buzz"), 1.0f, 1.0f);
+    SoundManager::Instance()->PlayClip(SilentClip("buzz"), 1.0f, 1.0f);
     EXPECT_GT(engine.objectCount(), objects);
     engine.Step(kFrame);
     EXPECT_EQ(engine.objectCount(), objects);
 
     manager->soundTemplate = Template("Mute", [](GameObject&) {});
-    SoundManager::Instance->PlayClip(Clip("tone", 1.0f), 1.0f, 1.0f);
+    SoundManager::Instance()->PlayClip(Clip("tone", 1.0f), 1.0f, 1.0f);
     EXPECT_TRUE(log.Contains("carries no AudioSource"));
     engine.Step(kFrame);
     EXPECT_EQ(engine.objectCount(), objects);
@@ -126,8 +128,8 @@ TEST_F(AudioSoundManager, DestroyingTheObjectsFreesTheirOpenALSources) {
     OpenALAudio openal(settings);
     AudioOutput::Scope real(&openal);
     AudioClipRef clip = Clip("tone", 0.25f, 8000);
-    SoundManager::Instance->PlayClip(clip, 0.4f, 1.0f);
-    SoundManager::Instance->PlayClip(clip, 0.4f, 2.0f);
+    SoundManager::Instance()->PlayClip(clip, 0.4f, 1.0f);
+    SoundManager::Instance()->PlayClip(clip, 0.4f, 2.0f);
     EXPECT_EQ(openal.SourceCount(), 2);
     engine.StepFrames(3, kFrame);
     EXPECT_EQ(openal.SourceCount(), 0);

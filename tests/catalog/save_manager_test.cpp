@@ -5,8 +5,9 @@
 #include <filesystem>
 
 #include "catalog/save_manager.h"
-#include "coloring/main_controller.h"
+#include "engine/engine.h"
 #include "platform/log.h"
+#include "session/game_session.h"
 #include "storage_fixture.h"
 
 namespace hueleaf::testing {
@@ -97,18 +98,21 @@ TEST_F(StoragePrefs, PerPictureKeysAreThePrefixAndTheIdVerbatim) {
 }
 
 TEST_F(StoragePrefs, StartingHintsAreGrantedOncePerStore) {
+    Engine engine;
+    ProvideFreshSession();
+    std::vector<int32_t> balances;  // what the hint counters are told
+    Connection balance = Session().hints.BalanceChanged.Connect([&](int32_t b) { balances.push_back(b); });
     EXPECT_EQ(SaveManager::GetHintCount(), 0);
-    MainController::hintsCountChanged = false;
     SaveManager::AddFirstHints(2);
     EXPECT_EQ(SaveManager::GetHintCount(), 2);
     EXPECT_TRUE(SaveManager::GetFirstHintsAdded());
-    EXPECT_TRUE(MainController::hintsCountChanged);
+    EXPECT_EQ(balances, std::vector<int32_t>{2});
 
     SaveManager::SetHintCount(0);  // every hint spent
-    MainController::hintsCountChanged = false;
+    balances.clear();
     SaveManager::AddFirstHints(5);
     EXPECT_EQ(SaveManager::GetHintCount(), 0);
-    EXPECT_TRUE(MainController::hintsCountChanged);
+    EXPECT_EQ(balances, std::vector<int32_t>{0});
 
     SaveManager::UnlockImage("7");
     SaveManager::SetPpAccepted(true);

@@ -34,12 +34,6 @@ void ColoringScene::SetUp() {
     Application::Set(&app);
     audioScope = std::make_unique<AudioOutput::Scope>(&audio);
 
-    SVGController::inProgress = false;
-    SVGController::isDone = false;
-    SVGController::isRestart = false;
-    SVGController::bannerLoadedFlag = false;
-    SVGController::currentColor = Color::Clear();
-
     SceneSettings scenes;
     scenes.soundsFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/sounds";
     scenes.uiFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/ui";
@@ -49,7 +43,7 @@ void ColoringScene::SetUp() {
 
 void ColoringScene::TearDown() {
     engine.reset();
-    ColoringsManager::currentColoringItem.reset();
+    session.reset();
     audioScope.reset();
     Application::Set(nullptr);
     AnalyticsService::Install(nullptr);
@@ -69,12 +63,13 @@ void ColoringScene::Restart() {
     window.width = app.screenWidth;
     window.height = app.screenHeight;
     engine = std::make_unique<Engine>(EngineSettings{}, &window);
+    session = ProvideFreshSession();
 }
 
 void ColoringScene::Open(std::optional<std::string> svgText, const std::string& id) {
     auto item = std::make_shared<ColoringItem>(ColoringItemData(id, "Animals|Nature", "", false, false));
     item->textAsset = std::move(svgText);
-    ColoringsManager::currentColoringItem = item;
+    Session().picture.currentColoringItem = item;
     SceneManager::LoadScene(kColoringSceneIndex);
     engine->Step(kFrame);
 }

@@ -19,12 +19,13 @@
 #include "coloring/image_part.h"
 #include "coloring/mask_object.h"
 #include "coloring/svg_controller.h"
+#include "engine/audio_source.h"
 #include "engine/engine.h"
 #include "platform/analytics.h"
 #include "platform/application.h"
 #include "platform/audio.h"
 #include "scenes/scenes.h"
-#include "services/audio_source.h"
+#include "session/game_session.h"
 
 namespace hueleaf::coloring_test {
 
@@ -89,6 +90,7 @@ class ColoringScene : public ::testing::Test {
     std::unique_ptr<AudioOutput::Scope> audioScope;
     std::shared_ptr<RecordingEvents> analytics = std::make_shared<RecordingEvents>();
     std::unique_ptr<Engine> engine;
+    std::shared_ptr<GameSession> session;  // a fresh one with every engine, as a new run has
 };
 
 }  // namespace hueleaf::coloring_test

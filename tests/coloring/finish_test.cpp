@@ -70,12 +70,11 @@ TEST_F(ColoringFinish, TheHintCounterAndTheDebugButtonsFollowThePreferences) {
         EXPECT_EQ(controls.fillObjectButtonsCheat->activeSelf(), debug);
         EXPECT_EQ(controls.hintCountText->text, "4");
 
-        // A starting balance granted meanwhile shows on the next frame.
+        // A starting balance granted meanwhile shows at once.
         SaveManager::AddFirstHints(2);
-        EXPECT_TRUE(MainController::hintsCountChanged);
-        Frames(1);
         EXPECT_EQ(controls.hintCountText->text, debug ? "4" : "2") << "granted once per store";
-        EXPECT_FALSE(MainController::hintsCountChanged);
+        Frames(1);
+        EXPECT_EQ(controls.hintCountText->text, debug ? "4" : "2");
     }
 }
 

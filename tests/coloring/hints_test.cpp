@@ -25,7 +25,7 @@ class ColoringHints : public ColoringScene {
 TEST_F(ColoringHints, AHintMovesOnToTheNextColourAndShowsItsOwnProgress) {
     Svg().colorsToFill = 3;
     Svg()._FillNext_();
-    EXPECT_TRUE(SVGController::inProgress);
+    EXPECT_TRUE(Session().picture.inProgress);
     EXPECT_EQ(Svg().fillText->text, "3");
     EXPECT_FALSE(Svg().fillIcon->gameObject().activeSelf());
 
@@ -43,18 +43,18 @@ TEST_F(ColoringHints, AHintMovesOnToTheNextColourAndShowsItsOwnProgress) {
         Svg()._FillNext_();  // ignored while the run goes on
         Seconds(delay * 2.5f);
     }
-    EXPECT_TRUE(SVGController::currentColor.ExactlyEquals(Svg().colors[1]))
+    EXPECT_TRUE(Session().picture.currentColor.ExactlyEquals(Svg().colors[1]))
         << "the run's last colour stays selected";
     EXPECT_TRUE(Buttons()[1]->circleImage->gameObject().activeSelf());
 
     Seconds(1.1f);
-    EXPECT_FALSE(SVGController::inProgress);
+    EXPECT_FALSE(Session().picture.inProgress);
     EXPECT_FLOAT_EQ(Ring(), 0.0f);
     EXPECT_EQ(Svg().fillText->text, "");
     EXPECT_TRUE(Svg().fillIcon->gameObject().activeSelf());
     EXPECT_EQ(Camera::main()->transform().position(), (Vector3{0, 0, -10}));
     EXPECT_FLOAT_EQ(Camera::main()->orthographicSize, 2400.0f);
-    EXPECT_FALSE(SVGController::isDone);
+    EXPECT_FALSE(Session().picture.isDone);
 }
 
 TEST_F(ColoringHints, AHintLargerThanWhatIsLeftWrapsThePaletteAndFinishesThePicture) {
@@ -63,29 +63,29 @@ TEST_F(ColoringHints, AHintLargerThanWhatIsLeftWrapsThePaletteAndFinishesThePict
     Svg()._FillNext_();
     Seconds(delay * 2.5f * 4 + 0.2f);
     EXPECT_EQ(Flags(), (std::vector<bool>{false, true, true, true, false, true}));
-    EXPECT_TRUE(SVGController::isDone);
+    EXPECT_TRUE(Session().picture.isDone);
     EXPECT_EQ(analytics->Named("Level_End").size(), 1u);
     Seconds(1.1f);
-    EXPECT_FALSE(SVGController::inProgress);
+    EXPECT_FALSE(Session().picture.inProgress);
 }
 
 TEST_F(ColoringHints, ForcedFillStartsEveryRevealAtOnceAndCountsThemASecondLater) {
     Svg()._FillNextForce_();
     EXPECT_EQ(Flags(), (std::vector<bool>{false, true, true, true, false, true}));
-    EXPECT_FALSE(SVGController::inProgress);
+    EXPECT_FALSE(Session().picture.inProgress);
     EXPECT_EQ(Svg().filledText->text, "0%");
     Svg()._FillNext_();  // nothing left to colour, while progress still reads 0: the run ends
     Seconds(0.9f);
     EXPECT_EQ(Svg().filledText->text, "0%");
-    EXPECT_FALSE(SVGController::isDone);
+    EXPECT_FALSE(Session().picture.isDone);
     Seconds(0.2f);
     EXPECT_EQ(Svg().filledText->text, "100%");
-    EXPECT_TRUE(SVGController::isDone);
+    EXPECT_TRUE(Session().picture.isDone);
 }
 
 TEST_F(ColoringHints, HintActionsDuringTheSetUpDoNothing) {
     Open(Fixture("taps.svg"));
-    ASSERT_TRUE(SVGController::inProgress);
+    ASSERT_TRUE(Session().picture.inProgress);
     Svg()._FillNext_();
     Svg()._FillNextSlow_();
     Svg()._FillNextForce_();
@@ -126,7 +126,7 @@ TEST_F(ColoringHints, PerColourCountsGiveWhatThePlainScansGive) {
             ASSERT_EQ(Svg().FilledColorPercentage(c), Svg().ScanFilledColorPercentage(c)) << "step " << step;
         Svg().UpdateFill();
         ASSERT_EQ(Svg().fillAmountAll, Svg().ScanFillAmount()) << "step " << step;
-        if (SVGController::isDone) break;
+        if (Session().picture.isDone) break;
     }
 }
 

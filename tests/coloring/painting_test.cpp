@@ -118,7 +118,7 @@ TEST_F(ColoringPainting, ProgressShowsTruncatedPercentages) {
         Open(drawing(c.parts));
         EXPECT_EQ(ProgressText(), c.shown);
         EXPECT_FLOAT_EQ(Svg().filledCircle->fillAmount, static_cast<float>(c.coloured) / c.parts);
-        EXPECT_FALSE(SVGController::isDone);
+        EXPECT_FALSE(Session().picture.isDone);
     }
 }
 
@@ -128,11 +128,11 @@ TEST_F(ColoringPainting, TheTapOnTheLastPartStartsTheFinishInThatFrame) {
     Buttons()[1]->Click();
     TapWorld(kBlue);
     Buttons()[2]->Click();
-    EXPECT_FALSE(SVGController::isDone);
+    EXPECT_FALSE(Session().picture.isDone);
     TapWorld(kGreen);
 
     // The finish has begun while the last part's reveal still runs.
-    EXPECT_TRUE(SVGController::isDone);
+    EXPECT_TRUE(Session().picture.isDone);
     EXPECT_NE(RevealOf(Part(kGreenPart)), nullptr);
     const auto saved = ReadProgress();
     ASSERT_TRUE(saved.has_value());

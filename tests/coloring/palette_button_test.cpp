@@ -134,7 +134,7 @@ TEST_F(ColoringPalette, TheRowClosesAHiddenButtonsGapFromTheLeft) {
 
 TEST_F(ColoringPalette, TappingAButtonSelectsItsColour) {
     Buttons()[1]->gameObject().GetComponent<Button>()->Press();
-    EXPECT_TRUE(SVGController::currentColor.ExactlyEquals(Blue().targetColor));
+    EXPECT_TRUE(Session().picture.currentColor.ExactlyEquals(Blue().targetColor));
     EXPECT_FALSE(Red().circleImage->gameObject().activeSelf());
     EXPECT_TRUE(Blue().circleImage->gameObject().activeSelf());
     EXPECT_TRUE(Part(3).Collider()->enabled());

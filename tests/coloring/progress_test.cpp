@@ -29,7 +29,7 @@ TEST_F(ColoringProgress, LeavingUncolouredSavesOnlyWhiteAndBlackAsDone) {
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->num, "7");
     EXPECT_EQ(saved->filledColors, (std::vector<bool>{true, false, false, false, true, false}));
-    EXPECT_TRUE(ColoringsManager::currentColoringItem->updateTrigger);
+    EXPECT_TRUE(Session().picture.currentColoringItem->updateTrigger);
     EXPECT_FALSE(FileManager::IsCurrentTextureExists("7"));
     const auto ends = analytics->Named("Level_End");
     ASSERT_EQ(ends.size(), 1u);
@@ -43,7 +43,7 @@ TEST_F(ColoringProgress, AFinishedPictureReopensFinishedWithoutPartsAndLeavingKe
     WriteProgress(std::vector<bool>(6, true));
     Open(Fixture("taps.svg"));
     Seconds(1.1f);
-    EXPECT_TRUE(SVGController::isDone);
+    EXPECT_TRUE(Session().picture.isDone);
     EXPECT_FALSE(Svg().imageParts.has_value());
     EXPECT_TRUE(Svg().pageFinished->activeSelf());
     EXPECT_FALSE(Svg().pageColoring->activeSelf());
@@ -91,7 +91,7 @@ TEST_F(ColoringProgress, RestoreTakesFittingFlagsAndDiscardsARecordThatIsTooShor
         EXPECT_EQ(FileManager::IsCurrentTextureExists("7"), c.fileKept);
         EXPECT_EQ(log.Contains("progress discarded"), !c.fileKept);
         Seconds(1.1f);
-        EXPECT_FALSE(SVGController::inProgress) << "the set-up goes on";
+        EXPECT_FALSE(Session().picture.inProgress) << "the set-up goes on";
     }
 }
 

@@ -54,13 +54,13 @@ TEST_F(ColoringSetup, ASecondPictureInTheRunContinuesOrdersAndNames) {
 TEST_F(ColoringSetup, SetUpBuildsInItsStartFrameAndFinishesASecondLater) {
     Open(Fixture("kinds.svg"));
     EXPECT_TRUE(Svg().cont->gameObject().activeSelf());
-    EXPECT_TRUE(SVGController::inProgress);
+    EXPECT_TRUE(Session().picture.inProgress);
     EXPECT_TRUE(Svg().paletteShown);
-    EXPECT_TRUE(SVGController::currentColor.ExactlyEquals(kRed));
+    EXPECT_TRUE(Session().picture.currentColor.ExactlyEquals(kRed));
     EXPECT_TRUE(analytics->Named("Level_Start").empty());
 
     Seconds(1.05f);
-    EXPECT_FALSE(SVGController::inProgress);
+    EXPECT_FALSE(Session().picture.inProgress);
     const auto starts = analytics->Named("Level_Start");
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].Text("Number"), "7");
@@ -159,7 +159,7 @@ TEST_F(ColoringSetup, ADrawingThatDoesNotImportLeavesTheSceneWithoutAPicture) {
             Open(Fixture("broken.svg"));
         EXPECT_TRUE(log.Contains("picture 7")) << "the failure names the picture";
         EXPECT_FALSE(Svg().cont->gameObject().activeSelf());
-        EXPECT_TRUE(SVGController::inProgress);
+        EXPECT_TRUE(Session().picture.inProgress);
         EXPECT_FALSE(Svg().imageParts.has_value());
 
         // Taps and hints are ignored; leaving saves nothing.
@@ -178,7 +178,7 @@ TEST_F(ColoringSetup, ADrawingWithoutAColourableShapeEndsTheSetUpWithALogLine) {
               <rect width="100" height="100" fill="#fff"/><rect width="50" height="5" fill="#000"/></svg>)");
     Seconds(1.5f);
     EXPECT_TRUE(log.Contains("no colourable shape"));
-    EXPECT_TRUE(SVGController::inProgress);
+    EXPECT_TRUE(Session().picture.inProgress);
     EXPECT_EQ(Parts().size(), 2u);
 }
 
@@ -193,7 +193,7 @@ TEST_F(ColoringSetup, ColourAgainSkipsTheNextStartEventOnly) {
     auto starts = analytics->Named("Level_Start");
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_EQ(starts[1].Text("State"), "Restart");
-    EXPECT_FALSE(SVGController::isRestart);
+    EXPECT_FALSE(Session().picture.isRestart);
 
     Open(Fixture("taps.svg"));
     Seconds(1.1f);
@@ -233,11 +233,10 @@ TEST_F(ColoringSetup, TheBannerRaisesThePaletteByItsHeightOnce) {
             network->BannerLoaded.Emit();
         }
         Frames(1);
-        EXPECT_FALSE(SVGController::bannerLoadedFlag) << "consumed at the next fixed step";
         Seconds(1.0f);
         // BannerSizeY is 420 x the strip's pixels / the screen's pixels.
         const float stripPixels =
-            AdsController::Instance->BannerSizeY() * static_cast<float>(Screen::Height()) / 420.0f;
+            AdsController::Instance()->BannerSizeY() * static_cast<float>(Screen::Height()) / 420.0f;
         EXPECT_GT(stripPixels, 1.0f);
         EXPECT_NEAR(Svg().paletteTransform->ScreenRect().yMin(), restingBottom + stripPixels, 0.01f);
     }

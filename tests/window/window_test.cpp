@@ -3,6 +3,7 @@
 
 #include "engine/engine.h"
 #include "menu/window.h"
+#include "session/game_session.h"
 
 namespace hueleaf {
 namespace {
@@ -26,6 +27,7 @@ class WindowTest : public ::testing::Test {
     static float Scale(const Window* window) { return window->transform().localScale.x; }
 
     Engine engine;
+    std::shared_ptr<GameSession> session = ProvideFreshSession();
 };
 
 TEST_F(WindowTest, FlagIsSharedAndNotCounted) {

@@ -1,4 +1,4 @@
-#include "services/audio_source.h"
+#include "engine/audio_source.h"
 
 namespace hueleaf {
 
