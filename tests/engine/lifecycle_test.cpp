@@ -30,6 +30,44 @@ class OnUpdate : public Component {
     std::function<void()> action;
 };
 
+// A provided service: its engine's components find it in every hook, OnDestroy at teardown too.
+struct RunState {
+    std::vector<std::string> seen;
+};
+
+class UsesRunState : public Component {
+  public:
+    void Awake() override { Note("Awake"); }
+    void OnDestroy() override { Note("OnDestroy"); }
+    void Note(const char* hook) {
+        if (RunState* state = FindService<RunState>()) state->seen.push_back(hook);
+    }
+};
+
+TEST(EngineServices, ProvidedObjectsLiveWithTheirEngineAndOutlastItsObjects) {
+    auto state = std::make_shared<RunState>();
+    EXPECT_EQ(FindService<RunState>(), nullptr) << "no engine: nothing to find";
+    {
+        Engine engine;
+        EXPECT_EQ(FindService<RunState>(), nullptr);
+        ProvideService(state);
+        EXPECT_EQ(FindService<RunState>(), state.get());
+        GameObject::Create("user")->AddComponent<UsesRunState>();
+    }
+    EXPECT_THAT(state->seen, ElementsAre("Awake", "OnDestroy"));
+    EXPECT_EQ(state.use_count(), 1) << "the engine let go of it";
+
+    Engine next;
+    EXPECT_EQ(FindService<RunState>(), nullptr) << "a new engine starts with none";
+    ProvideService(std::make_shared<RunState>());
+    RunState* replaced = FindService<RunState>();
+    ProvideService(state);
+    EXPECT_NE(FindService<RunState>(), replaced);
+    EXPECT_EQ(FindService<RunState>(), state.get()) << "a later one replaces the earlier";
+    ProvideService<RunState>(nullptr);
+    EXPECT_EQ(FindService<RunState>(), nullptr);
+}
+
 TEST(EngineLifecycle, HooksRunInEngineOrderAcrossTheFirstFrames) {
     Journal j;  // outlives the engine, whose teardown still records
     Engine engine;
