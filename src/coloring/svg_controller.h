@@ -7,15 +7,17 @@
 // coloured parts, keeps progress per colour and overall, saves and restores it, runs hints and
 // the finishing sequence.
 //
-// Index
-//   set-up            Start, ICreateSVG, loadSVG, AddColorToPalette, ChangeToFirstColor, banner
-//   painting          Update, CheckMouse, ColorInPoint, ChangeColorToPaint, progress, UpdateButtons
-//   save and restore  SaveColors, LoadColors, ResetColors, application pause / quit
-//   hints             _FillNext_, _FillNextSlow_, _FillNextForce_, FillAll, FillNextColors
-//   finish            Result, InitColoredPicture, UpdateShareButton
+// One class, a file per job:
+//   svg_controller_setup.cpp     Start, ICreateSVG, loadSVG, AddColorToPalette, ChangeToFirstColor,
+//                                the banner
+//   svg_controller_painting.cpp  Update, CheckMouse, ColorInPoint, ChangeColorToPaint, progress,
+//                                UpdateButtons; SaveColors, LoadColors, ResetColors, pause / quit
+//   svg_controller_hints.cpp     _FillNext_, _FillNextSlow_, _FillNextForce_, FillAll, FillNextColors
+//   svg_controller_finish.cpp    Result, InitColoredPicture, UpdateShareButton
 //
-// World layout: one drawing unit is one world unit; the drawing point (1024, 1024) lies at the
-// world origin, drawing y grows downwards and world y upwards; later shapes lie nearer the camera.
+// World layout (coloring_layout.h): one drawing unit is one world unit; the drawing point
+// (1024, 1024) lies at the world origin, drawing y grows downwards and world y upwards; later
+// shapes lie nearer the camera.
 #pragma once
 
 #include <array>
@@ -86,11 +88,6 @@ class SVGController : public Component {
 
     // The run-wide flags (in progress, done, restart) and the selected colour live in the game
     // session's PictureRun (session/game_session.h): a scene reload does not reset them.
-
-    static constexpr float kBaseDepth = -0.01f;      // z before the first part
-    static constexpr float kDepthStep = 0.001f;      // each later part this much nearer the camera
-    static constexpr float kTapCircleRadius = 2.0f;  // world units
-    static constexpr float kPaletteRise = 100.0f;    // canvas units the palette slides up
 
     // ---- set-up
     void Awake() override;

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "coloring/color_selection_button.h"
+#include "coloring/coloring_layout.h"
 #include "coloring/image_part.h"
 #include "coloring/main_controller.h"
 #include "coloring/mask_object.h"
@@ -35,16 +36,15 @@ namespace hueleaf {
 
 namespace {
 
-constexpr Vector2 kReference{720.0f, 1280.0f};  // canvas units
-// The palette slides in and out by this much and the top bar slides away by it at the finish, so
-// each is this tall and leaves the screen entirely when it moves away.
-constexpr float kBarTravel = SVGController::kPaletteRise;
-constexpr float kTopBarHeight = kBarTravel;   // inside the top eighth (160)
-constexpr float kPaletteHeight = kBarTravel;  // inside the bottom seventh (183) once slid in
-constexpr float kButtonSize = 80.0f;          // palette button face
-constexpr float kButtonCircle = 96.0f;        // its fill circle and selection ring, inside the panel
-constexpr float kTopButton = 84.0f;           // back and hint buttons
-constexpr float kTopRing = 92.0f;             // the overall progress ring
+// The layout's numbers (canvas units), from ColoringLayout.
+constexpr Vector2 kReference = ColoringLayout::kReference;
+constexpr float kBarTravel = ColoringLayout::kPaletteRise;
+constexpr float kTopBarHeight = ColoringLayout::kTopBarHeight;
+constexpr float kPaletteHeight = ColoringLayout::kPaletteHeight;
+constexpr float kButtonSize = ColoringLayout::kButtonSize;
+constexpr float kButtonCircle = ColoringLayout::kButtonCircle;
+constexpr float kTopButton = ColoringLayout::kTopButton;
+constexpr float kTopRing = ColoringLayout::kTopRing;
 
 // A sprite drawn from one of our UI art files, or a plain shape when the file is not there.
 // `drawn` tells whether the art (with its own colours) is used, so callers keep its colours.
@@ -206,9 +206,9 @@ void BuildColoringScene(const SceneSettings& settings) {
 
     // ---- world
     GameObject* cameraObject = GameObject::Create("Main Camera");
-    cameraObject->transform().localPosition = {0.0f, 0.0f, -10.0f};
+    cameraObject->transform().localPosition = ColoringLayout::kOverviewPosition;
     auto* camera = cameraObject->AddComponent<Camera>();
-    camera->orthographicSize = 2400.0f;
+    camera->orthographicSize = ColoringLayout::kOverviewSize;
     camera->backgroundColor = {0.96f, 0.95f, 0.93f, 1.0f};
 
     GameObject* picture = GameObject::Create("Picture");

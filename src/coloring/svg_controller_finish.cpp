@@ -1,0 +1,72 @@
+// The picture controller's finish: the finishing sequence, and a finished picture reopened.
+#include "coloring/svg_controller.h"
+
+#include "catalog/coloring_item.h"
+#include "catalog/save_manager.h"
+#include "coloring/coloring_layout.h"
+#include "coloring/scene_links.h"
+#include "engine/tween.h"
+#include "platform/application.h"
+
+namespace hueleaf {
+
+Coroutine SVGController::Result() {
+    Run().isDone = true;
+    SaveColors();
+    ColoringItem* item = Item();
+    const std::string category = item ? item->MainCategory() : std::string();
+    scene_links::LogLevelEnd(PictureId(), category, "Win");
+    co_await Wait(0.3f);
+
+    if (Camera* camera = cam.get()) {
+        Tween::Move(camera->transform(), ColoringLayout::kOverviewPosition, ColoringLayout::kCameraReturn);
+        Tween::OrthoSize(*camera, ColoringLayout::kOverviewSize, ColoringLayout::kCameraReturn);
+    }
+    if (RectTransform* palette = paletteTransform.get())
+        Tween::AnchorPosY(*palette, palette->anchoredPosition.y - ColoringLayout::kPaletteRise - BannerRise(),
+                          ColoringLayout::kPaletteSlide);
+    if (RectTransform* bar = buttonsTop.get())
+        Tween::AnchorPosY(*bar, bar->anchoredPosition.y + ColoringLayout::kPaletteRise, ColoringLayout::kPaletteSlide);
+    co_await Wait(1.0f);
+
+    if (Transform* container = cont.get()) Tween::MoveY(*container, ColoringLayout::kFinishedRise, 0.5f);
+    co_await Wait(0.5f);
+
+    if (GameObject* page = pageFinished.get()) page->SetActive(true);
+    UpdateShareButton();
+    if (Text* text = allFilledText.get())
+        text->text = filledTexts[static_cast<size_t>(Random::Range(0, static_cast<int>(filledTexts.size())))];
+    co_await Wait(0.5f);
+
+    scene_links::ShowEndAds();
+    SaveManager::SetColoredCounter(SaveManager::GetColoredCounter() + 1);
+    SaveManager::SetColoredCount(SaveManager::GetColoredCount() + 1);
+    if ((SaveManager::GetColoredCount() + 1) % 5 == 0 && !SaveManager::GetRated())
+        scene_links::OpenWindow(windowRate.get());
+}
+
+void SVGController::InitColoredPicture() {
+    Run().isDone = true;
+    if (SpriteRenderer* image = coloredImage.get()) {
+        image->gameObject().SetActive(true);
+        ColoringItem* item = Item();
+        image->sprite = item ? item->coloredSprite() : nullptr;
+        // The raster sprite's pivot is its bottom-left corner: centre it on its object's parent.
+        if (image->sprite) {
+            const Rect b = image->sprite->bounds;
+            image->transform().localPosition = {-b.width * 0.5f, -b.height * 0.5f, 0.0f};
+        }
+    }
+    if (GameObject* page = pageColoring.get()) page->SetActive(false);
+    if (GameObject* page = pageFinished.get()) page->SetActive(true);
+    if (Camera* camera = cam.get()) camera->transform().SetPosition(ColoringLayout::kFinishedPosition);
+    UpdateShareButton();
+}
+
+void SVGController::UpdateShareButton() {
+    const bool received = SaveManager::IsHintReceivedFromImage(PictureId());
+    if (GameObject* button = shareButtonHint.get()) button->SetActive(!received);
+    if (GameObject* button = shareButton.get()) button->SetActive(received);
+}
+
+}  // namespace hueleaf

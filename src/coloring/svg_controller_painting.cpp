@@ -1,0 +1,193 @@
+// The picture controller's painting: taps become coloured parts, the selected colour, progress
+// per colour and overall, and saving and restoring it.
+#include "coloring/svg_controller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "catalog/coloring_item.h"
+#include "catalog/file_manager.h"
+#include "coloring/color_selection_button.h"
+#include "coloring/coloring_layout.h"
+#include "coloring/scene_links.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "platform/application.h"
+#include "platform/log.h"
+
+namespace hueleaf {
+
+void SVGController::Update() {
+    if (!Run().isDone && !scene_links::IsWindowOpen()) CheckMouse();
+}
+
+void SVGController::CheckMouse() {
+    if (Input::GetMouseButtonDown(0)) startMousePos = Input::mousePosition.XY();
+    if (!Input::GetMouseButtonUp(0) || Run().inProgress) return;
+    const Vector2 p = Input::mousePosition.XY();
+    const float h = static_cast<float>(Screen::Height());
+    const bool tap = Vector2::Distance(startMousePos, p) < h * ColoringLayout::kTapSlop;
+    const bool abovePalette = p.y > h * ColoringLayout::kPaletteStrip;
+    const bool belowTopBar = p.y < h - ColoringLayout::kTopBarStrip * h;
+    if (tap && abovePalette && belowTopBar) ColorInPoint();
+}
+
+void SVGController::ColorInPoint() {
+    Camera* camera = cam.get();
+    if (!camera || !imageParts) return;
+    const Vector3 w = camera->ScreenToWorldPoint(Input::mousePosition);
+    Physics2D::OverlapCircleAll(w.XY(), ColoringLayout::kTapCircleRadius, hits_);
+    if (!hits_.empty()) {
+        ImagePart* chosen = nullptr;
+        for (Collider2D* hit : hits_) {
+            // A reveal's copy carries a part marked coloured; anything else without a part is skipped.
+            ImagePart* part = hit->GetComponent<ImagePart>();
+            if (part && !part->isColored()) chosen = part;
+        }
+        if (!chosen) return;
+        chosen->ColorMe(w);
+    }
+    UpdateButtons(true);
+    UpdateFill();
+}
+
+void SVGController::ChangeColorToPaint(Color targetColor) {
+    for (const auto& handle : colorButtons)
+        if (ColorSelectionButton* button = handle.get())
+            button->SetButtonState(targetColor.Equals(button->targetColor));
+    Run().currentColor = targetColor;
+    if (!imageParts) return;
+    for (const auto& handle : *imageParts)
+        if (ImagePart* part = handle.get()) part->UpdateCurrentMaterial(targetColor);
+}
+
+float SVGController::FilledColorPercentage(Color targetColor) const {
+    return tally_->Fraction(targetColor);
+}
+
+float SVGController::ScanFilledColorPercentage(Color targetColor) const {
+    int all = 0;
+    int done = 0;
+    if (imageParts) {
+        for (const auto& handle : *imageParts) {
+            const ImagePart* part = handle.get();
+            if (!part || !part->originalColor.Equals(targetColor)) continue;
+            ++all;
+            if (part->isColored()) ++done;
+        }
+    }
+    return static_cast<float>(done) / static_cast<float>(all);
+}
+
+float SVGController::ScanFillAmount() const {
+    int counted = 0;
+    int coloured = 0;
+    if (imageParts) {
+        for (const auto& handle : *imageParts) {
+            const ImagePart* part = handle.get();
+            if (!part || part->IsWhite() || part->IsBlack()) continue;
+            ++counted;
+            if (part->isColored()) ++coloured;
+        }
+    }
+    return static_cast<float>(coloured) / static_cast<float>(counted);
+}
+
+void SVGController::UpdateFill() {
+    if (Run().isDone) return;
+    fillAmountAll = static_cast<float>(tally_->countedColored) / static_cast<float>(tally_->countedTotal);
+    ShowProgress();
+    if (fillAmountAll == 1.0f && !Run().isDone) StartCoroutine(Result());
+}
+
+void SVGController::ShowProgress() {
+    if (Image* ring = filledCircle.get()) ring->fillAmount = fillAmountAll;
+    // Truncated towards zero: 2 of 3 parts show as 66%. No parts at all (0 / 0) shows 0%.
+    const float percent = fillAmountAll * 100.0f;
+    const int shown = std::isfinite(percent) ? static_cast<int>(percent) : 0;
+    if (Text* text = filledText.get()) text->text = std::to_string(shown) + "%";
+}
+
+void SVGController::UpdateButtons(bool withSound) {
+    for (const auto& handle : colorButtons)
+        if (ColorSelectionButton* button = handle.get())
+            button->Refresh(FilledColorPercentage(button->targetColor), withSound);
+}
+
+bool SVGController::CheckIsAllColored() {
+    if (!Item()) return false;
+    loadedData = FileManager::LoadState(PictureId());
+    if (!loadedData) return false;
+    return std::all_of(loadedData->filledColors.begin(), loadedData->filledColors.end(),
+                       [](bool f) { return f; });
+}
+
+void SVGController::SaveColors() {
+    if (!imageParts) return;
+    ColoringItem* item = Item();
+    if (!item) return;
+    SaveData data;
+    data.filledColors.reserve(imageParts->size());
+    for (const auto& handle : *imageParts) {
+        const ImagePart* part = handle.get();
+        data.filledColors.push_back(part && (part->isColored() || part->IsWhite() || part->IsBlack()));
+    }
+    const std::string id = PictureId();
+    data.num = id;
+    if (!FileManager::SaveState(data, id)) Log::Error("Picture " + id + ": the progress could not be saved");
+    item->updateTrigger = true;
+    FileManager::DeleteCurrentTexture(id);
+}
+
+void SVGController::LoadColors() {
+    if (!imageParts) return;
+    const std::string id = PictureId();
+    // A record that does not fit is deleted and the restore starts over, finding no file then. One
+    // retry only: a file that could not be deleted must not loop the restore forever.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        loadedData = FileManager::LoadState(id);
+        if (!loadedData) return;
+        try {
+            const std::vector<bool>& flags = loadedData->filledColors;
+            for (size_t i = 0; i < imageParts->size(); ++i) {
+                if (i >= flags.size())
+                    throw std::out_of_range("the progress has " + std::to_string(flags.size()) +
+                                            " flags for " + std::to_string(imageParts->size()) + " parts");
+                ImagePart* part = (*imageParts)[i].get();
+                if (flags[i] && part && !part->IsBlack() && !part->IsWhite()) part->ColorForce();
+            }
+            return;
+        } catch (const std::exception& e) {
+            Log::Warning("Picture " + id + ": progress discarded: " + e.what());
+            FileManager::DeleteStateData(id);
+        }
+    }
+}
+
+void SVGController::ResetColors() {
+    if (imageParts)
+        for (const auto& handle : *imageParts)
+            if (ImagePart* part = handle.get()) part->ResetColor();
+    ChangeColorToPaint(Run().currentColor);
+    UpdateButtons(false);
+    UpdateFill();
+}
+
+void SVGController::SaveOnLeave(const char* why) {
+    // A built picture that is not finished yet: keep what the player coloured, as leaving for the
+    // menu would (a finished one was saved by Result).
+    if (!imageParts || Run().isDone) return;
+    Log::Info(std::string("Saving the picture's progress: ") + why);
+    SaveColors();
+}
+
+void SVGController::OnApplicationPause(bool paused) {
+    if (paused) SaveOnLeave("the application goes to the background");
+}
+
+void SVGController::OnApplicationQuit() {
+    SaveOnLeave("the application quits");
+}
+
+}  // namespace hueleaf

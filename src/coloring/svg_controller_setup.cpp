@@ -1,0 +1,160 @@
+// The picture controller's set-up: the scene's start, importing and spawning the parts, the
+// palette, the first colour and the room made for the banner.
+#include "coloring/svg_controller.h"
+
+#include <stdexcept>
+
+#include "catalog/coloring_item.h"
+#include "catalog/image_builder.h"
+#include "catalog/save_manager.h"
+#include "coloring/color_selection_button.h"
+#include "coloring/coloring_layout.h"
+#include "coloring/scene_links.h"
+#include "engine/time.h"
+#include "engine/tween.h"
+#include "platform/log.h"
+
+namespace hueleaf {
+
+void SVGController::Awake() {
+    GameSession& session = Session();
+    session.singletons.picture = this;
+    RegisterInvokable("UpdateFill", [this] { UpdateFill(); });
+    bannerLoaded_ = session.ads.BannerLoaded.Connect([this] { UpdateScaleWithBanner(); });
+}
+
+SVGController* SVGController::Current() {
+    GameSession* session = FindSession();
+    SVGController* current = session ? session->singletons.picture.get() : nullptr;
+    if (current && current->isActiveAndEnabled()) return current;
+    return FindObjectOfType<SVGController>();
+}
+
+void SVGController::Start() {
+    if (RectTransform* palette = paletteTransform.get()) startPaletteYPos = palette->anchoredPosition.y;
+    Run().isDone = false;
+    Time::targetFrameRate = 60;
+    if (CheckIsAllColored()) {
+        InitColoredPicture();
+        return;
+    }
+    StartCoroutine(ICreateSVG());
+}
+
+Coroutine SVGController::ICreateSVG() {
+    Run().inProgress = true;
+    colors.clear();
+    colorButtons.clear();
+    buttonChoices_.clear();
+    if (Transform* container = cont.get()) container->gameObject().SetActive(false);
+    tessOptions = ColoringTessellationOptions();
+    sceneInfo = loadSVG();
+    const std::vector<Geometry> geometries = TessellateScene(sceneInfo, tessOptions);
+
+    imageParts.emplace();
+    tally_ = std::make_shared<PartTally>();
+    imageParts->reserve(geometries.size());
+    float z = ColoringLayout::kBaseDepth;
+    for (const Geometry& geometry : geometries) {
+        GameObject* object = Instantiate(partTemplate, cont.get());
+        if (!object) throw std::runtime_error("the part template is empty");
+        z -= ColoringLayout::kDepthStep;
+        const Rect& b = geometry.unclippedBounds;
+        Vector3 position{b.x + b.width * 0.5f, -b.y - b.height * 0.5f, z};
+        position = position + Vector3{-ColoringLayout::kDrawingOrigin.x, ColoringLayout::kDrawingOrigin.y, 0.0f};
+        object->transform().SetPosition(position);
+
+        ImagePart* part = object->GetComponent<ImagePart>();
+        if (!part) throw std::runtime_error("the part template has no ImagePart");
+        part->Init(geometry, Run());
+        part->JoinTally(tally_);
+        imageParts->push_back(part);
+        AddColorToPalette(geometry.PaletteColor());
+    }
+
+    LoadColors();
+    if (Transform* container = cont.get()) container->gameObject().SetActive(true);
+    paletteShown = true;
+    if (RectTransform* palette = paletteTransform.get())
+        Tween::AnchorPosY(*palette, startPaletteYPos + ColoringLayout::kPaletteRise + BannerRise(),
+                          ColoringLayout::kPaletteSlide);
+    ChangeToFirstColor();
+    UpdateFill();
+    UpdateButtons(false);
+    Handle<RectTransform> content = paletteObject;
+    co_await Wait(1.0f);
+
+    if (RectTransform* rect = content.get()) Tween::AnchorPosX(*rect, 0.5f * rect->sizeDelta.x, 0.5f);
+    PictureRun& run = Run();
+    run.inProgress = false;
+    if (!run.isRestart) {
+        scene_links::LogLevelStart(PictureId(), Item() ? Item()->MainCategory() : std::string(), "Start",
+                                   SaveManager::GetHintCount());
+    }
+    run.isRestart = false;
+}
+
+SvgScene SVGController::loadSVG() {
+    ColoringItem* item = Item();
+    if (!item) throw std::runtime_error("no picture is open");
+    const std::optional<std::string>& text = item->TextAsset();
+    if (!text) throw std::runtime_error("picture " + item->data.id + ": its drawing is not available");
+    // The importer reads the text in place and keeps nothing of it, success or not.
+    SvgImportResult imported = ImportSvg(*text, ColoringImportSettings());
+    if (!imported.ok)
+        throw std::runtime_error("picture " + item->data.id +
+                                 ": the drawing does not import: " + imported.error);
+    return std::move(imported.scene);
+}
+
+void SVGController::AddColorToPalette(Color colorToAdd) {
+    if (colorToAdd.Equals(Color::Black()) || colorToAdd.Equals(Color::White())) return;
+    for (const Color& c : colors)
+        if (c.ExactlyEquals(colorToAdd)) return;
+    colors.push_back(colorToAdd);
+    ColorSelectionButton* button = Instantiate<ColorSelectionButton>(buttonTemplate, paletteObject.get());
+    if (!button) throw std::runtime_error("the palette button template has no ColorSelectionButton");
+    button->Init(colorToAdd);
+    buttonChoices_.push_back(button->Chosen.Connect([this](Color color) { ChangeColorToPaint(color); }));
+    colorButtons.push_back(button);
+}
+
+void SVGController::ChangeToFirstColor() {
+    // A drawing without a single colourable shape has no palette: the set-up cannot go on.
+    if (colors.empty()) throw std::runtime_error("the drawing has no colourable shape");
+    ChangeColorToPaint(colors[0]);
+}
+
+float SVGController::AdsBannerSize() const {
+    return scene_links::BannerLoaded() ? scene_links::BannerSizeY() : 0.0f;
+}
+
+float SVGController::BannerRise() const {
+    const float banner = AdsBannerSize();
+    RectTransform* palette = paletteTransform.get();
+    const Canvas* canvas = palette ? palette->gameObject().GetComponentInParent<Canvas>() : nullptr;
+    if (banner <= 0.0f || !canvas) return banner;
+    return banner / ColoringLayout::kBannerUnitsPerScreen * canvas->size().y;
+}
+
+void SVGController::UpdateScaleWithBanner() {
+    if (!paletteShown) return;
+    if (RectTransform* palette = paletteTransform.get())
+        Tween::AnchorPosY(*palette, startPaletteYPos + ColoringLayout::kPaletteRise + BannerRise(),
+                          ColoringLayout::kPaletteSlide);
+}
+
+PictureRun& SVGController::Run() const {
+    return Session().picture;
+}
+
+ColoringItem* SVGController::Item() const {
+    return Run().currentColoringItem.get();
+}
+
+std::string SVGController::PictureId() const {
+    ColoringItem* item = Item();
+    return item ? item->data.id : std::string();
+}
+
+}  // namespace hueleaf
