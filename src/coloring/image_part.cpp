@@ -134,7 +134,7 @@ void ImagePart::ColorMe(Vector3 touchPosition) {
         image->material = materialNormal;
         return;
     }
-    reveal->Initi(touchPosition, *image);
+    reveal->Init(touchPosition, *image);
 }
 
 void ImagePart::MarkAsRevealCopy(const ImagePart& original) {

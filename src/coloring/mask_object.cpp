@@ -18,7 +18,7 @@ void MaskObject::Update() {
         transform().localScale + Vector3::One() * (Time::deltaTime * maxSize * kGrowthPerSecond);
 }
 
-void MaskObject::Initi(Vector3 pos, SpriteRenderer& originalImage) {
+void MaskObject::Init(Vector3 pos, SpriteRenderer& originalImage) {
     const int order = originalImage.sortingOrder;
     GameObject& part = originalImage.gameObject();
 

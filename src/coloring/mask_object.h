@@ -30,7 +30,7 @@ class MaskObject : public Component {
 
     // Sets up the copy and the mask for the part drawn by `originalImage` and starts Process.
     // The mask object has been spawned at `pos` as a child of the part.
-    void Initi(Vector3 pos, SpriteRenderer& originalImage);
+    void Init(Vector3 pos, SpriteRenderer& originalImage);
 
     // The copy of the part shown inside the mask (gone once the reveal ends).
     GameObject* overVector() const { return overVector_.get(); }
