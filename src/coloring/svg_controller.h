@@ -115,7 +115,12 @@ class SVGController : public Component {
     bool CheckIsAllColored();
 
     // ---- save and restore
+    // Seconds after a part is coloured until the progress is written again; taps within that time
+    // share one write, so a crash or a kill loses at most the last second of colouring.
+    static constexpr float kSaveDelay = 1.0f;
     void SaveColors();
+    // Writes the progress kSaveDelay seconds from now, unless a write is already due.
+    void SaveSoon();
     void LoadColors();
     void ResetColors();
     // Closing the app or sending it to the background keeps an unfinished picture's colouring.

@@ -12,6 +12,7 @@ namespace hueleaf {
 
 Coroutine SVGController::Result() {
     Run().isDone = true;
+    CancelInvoke("SaveSoon");
     SaveColors();
     ColoringItem* item = Item();
     const std::string category = item ? item->MainCategory() : std::string();

@@ -26,6 +26,7 @@ void SVGController::FillAll() {
             if (part && !part->isColored() && !part->IsBlack() && !part->IsWhite())
                 part->ColorMe(part->ImagePos());
         }
+    SaveSoon();
     UpdateButtons(false);
     Invoke("UpdateFill", 1.0f);
 }
@@ -85,7 +86,10 @@ Coroutine SVGController::FillNextColors(bool isAll) {
             Tween::OrthoSize(*camera, current->ImageSize().x + ColoringLayout::kHintZoomMargin, delay * 1.5f);
         }
         co_await Wait(delay * 1.5f);
-        if (ImagePart* p = part.get()) p->ColorMe(p->ImagePos());
+        if (ImagePart* p = part.get()) {
+            p->ColorMe(p->ImagePos());
+            SaveSoon();
+        }
         if (Text* text = fillText.get()) text->text = std::to_string(target - count);
         if (Image* ring = fillCircleAll.get()) {
             ring->fillAmount = static_cast<float>(count) / static_cast<float>(target);

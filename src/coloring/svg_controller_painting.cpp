@@ -47,6 +47,7 @@ void SVGController::ColorInPoint() {
         }
         if (!chosen) return;
         chosen->ColorMe(w);
+        SaveSoon();
     }
     UpdateButtons(true);
     UpdateFill();
@@ -138,6 +139,11 @@ void SVGController::SaveColors() {
     if (!FileManager::SaveState(data, id)) Log::Error("Picture " + id + ": the progress could not be saved");
     item->updateTrigger = true;
     FileManager::DeleteCurrentTexture(id);
+}
+
+void SVGController::SaveSoon() {
+    if (!imageParts || Run().isDone || IsInvoking("SaveSoon")) return;
+    Invoke("SaveSoon", kSaveDelay);
 }
 
 void SVGController::LoadColors() {

@@ -20,6 +20,9 @@ void SVGController::Awake() {
     GameSession& session = Session();
     session.singletons.picture = this;
     RegisterInvokable("UpdateFill", [this] { UpdateFill(); });
+    RegisterInvokable("SaveSoon", [this] {
+        if (!Run().isDone) SaveColors();
+    });
     bannerLoaded_ = session.ads.BannerLoaded.Connect([this] { UpdateScaleWithBanner(); });
 }
 

@@ -124,6 +124,28 @@ TEST_F(ColoringProgress, ClosingOrBackgroundingMidPictureKeepsTheColouring) {
     }
 }
 
+TEST_F(ColoringProgress, ColouringIsWrittenWithinASecondSoAKillLosesAtMostThatSecond) {
+    Open(Fixture("taps.svg"));
+    Seconds(1.1f);
+    const size_t events = analytics->events.size();
+    TapWorld(kOnlyA);
+    Seconds(0.5f);
+    TapWorld(kOnlyB);
+    Seconds(0.3f);
+    EXPECT_FALSE(ReadProgress().has_value()) << "not before a second has passed";
+    Seconds(0.3f);
+    ASSERT_TRUE(ReadProgress().has_value());
+    EXPECT_EQ(ReadProgress()->filledColors, (std::vector<bool>{true, true, true, false, true, false}))
+        << "both taps in one write";
+    EXPECT_EQ(analytics->events.size(), events) << "no analytics event";
+    EXPECT_TRUE(Session().picture.currentColoringItem->updateTrigger) << "its thumbnail is rebuilt";
+
+    // Killed: the engine goes without a quit or a background, so nothing more is saved.
+    Restart();
+    Open(Fixture("taps.svg"));
+    EXPECT_EQ(Flags(), (std::vector<bool>{false, true, true, false, false, false}));
+}
+
 TEST_F(ColoringProgress, NothingIsSavedOnQuitForAFinishedPicture) {
     WriteProgress(std::vector<bool>(6, true));
     Open(Fixture("taps.svg"));
