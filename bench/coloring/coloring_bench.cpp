@@ -71,7 +71,7 @@ struct Scene {
         auto item = std::make_shared<ColoringItem>(ColoringItemData("bench", "Bench", "", false, false));
         item->textAsset = svg;
         ColoringsManager::currentColoringItem = item;
-        SceneManager::LoadScene(kColoringSceneIndex);
+        SceneManager::LoadScene(SceneId::Coloring);
         engine->Step(1.0f / 60.0f);
     }
     SVGController& Svg() const { return *FindObjectOfType<SVGController>(); }

@@ -160,7 +160,7 @@ int Main(int argc, char** argv) {
         sceneSettings.codeDebugToggle = game.codeDebugToggle;
         sceneSettings.openColoringFirst = !settings.picture.empty() && OpenLocalPicture(settings.picture);
         RegisterScenes(sceneSettings);
-        SceneManager::LoadScene(kMenuSceneIndex);
+        SceneManager::LoadScene(SceneId::Menu);
         GameLoop loop(settings, engine, engine.renderer(), !settings.headless);
         status = loop.Run() ? 0 : 1;
     }

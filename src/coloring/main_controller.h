@@ -45,9 +45,6 @@ class MainController : public Component {
     static inline bool sharingHint = false;  // a share earns a hint; remote "sharing_hint", default false
     static inline bool hintsCountChanged = false;  // set when the starting hint balance is granted
 
-    static constexpr int kMenuScene = 0;
-    static constexpr int kColoringScene = 1;
-
     void Start() override;
     void Update() override;
 

@@ -27,11 +27,11 @@ void BuildMenuScene(const SceneSettings& settings) {
 
 void RegisterScenes(const SceneSettings& settings) {
     auto handOver = std::make_shared<bool>(settings.openColoringFirst);
-    SceneManager::Register(kMenuSceneIndex, [settings, handOver] {
+    SceneManager::Register(SceneId::Menu, [settings, handOver] {
         BuildMenuScene(settings);
-        if (std::exchange(*handOver, false)) SceneManager::LoadScene(kColoringSceneIndex);
+        if (std::exchange(*handOver, false)) SceneManager::LoadScene(SceneId::Coloring);
     });
-    SceneManager::Register(kColoringSceneIndex, [settings] { BuildColoringScene(settings); });
+    SceneManager::Register(SceneId::Coloring, [settings] { BuildColoringScene(settings); });
 }
 
 }  // namespace hueleaf

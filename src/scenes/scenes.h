@@ -2,13 +2,15 @@
 // and their layout.
 //
 //     RegisterScenes(SceneSettings{.soundsFolder = "assets/sounds"});
-//     SceneManager::LoadScene(0);
+//     SceneManager::LoadScene(SceneId::Menu);
 //
-// Scene 0 is the menu, scene 1 the colouring scene. The colouring scene opens
+// The scenes are SceneId::Menu and SceneId::Coloring (engine/scene.h). The colouring scene opens
 // ColoringsManager::currentColoringItem.
 #pragma once
 
 #include <string>
+
+#include "engine/scene.h"
 
 namespace hueleaf {
 
@@ -40,15 +42,11 @@ struct SceneSettings {
     bool openColoringFirst = false;
 };
 
-// Registers the builders of scene 0 (menu) and scene 1 (colouring) with the SceneManager.
+// Registers the builders of the menu and the colouring scene with the SceneManager.
 void RegisterScenes(const SceneSettings& settings = {});
 
 // The builders themselves.
 void BuildMenuScene(const SceneSettings& settings);
 void BuildColoringScene(const SceneSettings& settings);
-
-// Scene indices.
-inline constexpr int kMenuSceneIndex = 0;
-inline constexpr int kColoringSceneIndex = 1;
 
 }  // namespace hueleaf
