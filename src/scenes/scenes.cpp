@@ -21,8 +21,9 @@ void BuildMenuScene(const SceneSettings& settings) {
     camera->AddComponent<Camera>()->orthographicSize = 2400.0f;
     GameObject::Create("ColoringsManager")->AddComponent<ColoringsManager>();
     GameObject::Create("AdsController")->AddComponent<AdsController>()->bannerPlacement =
-        settings.bannerPlacement;
-    GameObject::Create("AnalManager")->AddComponent<AnalManager>()->trackerSdkKey = settings.trackerSdkKey;
+        settings.ads.bannerPlacement;
+    GameObject::Create("AnalManager")->AddComponent<AnalManager>()->trackerSdkKey =
+        settings.ads.trackerSdkKey;
 }
 
 void RegisterScenes(const SceneSettings& settings) {
