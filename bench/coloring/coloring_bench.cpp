@@ -73,7 +73,7 @@ struct Scene {
         auto item = std::make_shared<ColoringItem>(ColoringItemData("bench", "Bench", "", false, false));
         item->textAsset = svg;
         Session().picture.currentColoringItem = item;
-        SceneManager::LoadScene(kColoringSceneIndex);
+        SceneManager::LoadScene(SceneId::Coloring);
         engine->Step(1.0f / 60.0f);
     }
     SVGController& Svg() const { return *FindObjectOfType<SVGController>(); }

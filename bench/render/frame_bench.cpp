@@ -141,7 +141,7 @@ void OpenPicture(Engine& engine, int colors) {
     settings.soundsFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/sounds";
     settings.uiFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/ui";
     RegisterScenes(settings);
-    SceneManager::LoadScene(kColoringSceneIndex);
+    SceneManager::LoadScene(SceneId::Coloring);
     engine.StepFrames(150, kFrame);  // the set-up, its one-second wait and the palette's slide
 }
 

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/log.h"
 
@@ -29,7 +31,7 @@ bool ParseInt(std::string_view text, long long& out) {
 struct Flag {
     const char* name;
     const char* value;  // nullptr: a switch without a value
-    const char* help;
+    std::string help;
     std::function<bool(AppSettings&, std::string_view, std::string&)> apply;
 };
 
@@ -41,11 +43,19 @@ bool Override(AppSettings& s, std::string_view key, std::string_view value, std:
     return true;
 }
 
-// A flag that sets one game setting.
-Flag SettingFlag(const char* name, const char* value, const char* help, const char* key) {
-    return {name, value, help, [key](AppSettings& s, std::string_view v, std::string& error) {
+// A flag that sets one game setting; `showDefault` ends its help with the setting's default.
+Flag SettingFlag(const char* name, const char* value, std::string help, const char* key,
+                 bool showDefault = false) {
+    if (showDefault) help += " (default " + GameSettings::DefaultText(key) + ")";
+    return {name, value, std::move(help), [key](AppSettings& s, std::string_view v, std::string& error) {
                 return Override(s, key, v, error);
             }};
+}
+
+// "720x1280": the window size AppSettings starts with.
+std::string DefaultWindowText() {
+    const AppSettings defaults;
+    return std::to_string(defaults.windowWidth) + "x" + std::to_string(defaults.windowHeight);
 }
 
 const std::vector<Flag>& Flags() {
@@ -54,7 +64,7 @@ const std::vector<Flag>& Flags() {
          [](AppSettings& s, std::string_view, std::string&) { return s.help = true; }},
         {"--headless", nullptr, "run with no window: the same renderer draws offscreen (nothing when no GPU)",
          [](AppSettings& s, std::string_view, std::string&) { return s.headless = true; }},
-        {"--window", "WxH", "window size in screen points (default 720x1280)",
+        {"--window", "WxH", "window size in screen points (default " + DefaultWindowText() + ")",
          [](AppSettings& s, std::string_view v, std::string& error) {
              const size_t x = v.find('x');
              long long w = 0, h = 0;
@@ -130,9 +140,10 @@ const std::vector<Flag>& Flags() {
                     "the remote configuration: http(s):// or file:// (default: bundled)", "remoteConfigUrl"),
         SettingFlag("--collector", "URL", "post analytics batches to URL (default: the log file only)",
                     "analyticsCollectorUrl"),
-        SettingFlag("--ad-fill-rate", "R", "chance that an advert load fills, 0..1 (default 0.9)",
-                    "adFillRate"),
-        SettingFlag("--ad-load-delay", "S", "seconds an advert load takes (default 1.5)", "adLoadDelay"),
+        SettingFlag("--ad-fill-rate", "R", "chance that an advert load fills, 0..1", "adFillRate",
+                    /*showDefault=*/true),
+        SettingFlag("--ad-load-delay", "S", "seconds an advert load takes", "adLoadDelay",
+                    /*showDefault=*/true),
         {"--settings", "FILE", "read the settings file FILE (default: settings.json in the data folder)",
          [](AppSettings& s, std::string_view v, std::string&) {
              s.settingsFile = v;

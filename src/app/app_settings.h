@@ -23,7 +23,7 @@ struct ScreenshotRequest {
 struct AppSettings {
     bool help = false;      // print the flags and exit
     bool headless = false;  // no window: draw offscreen (or nowhere without a GPU)
-    int windowWidth = 720;  // window size in screen points; portrait 720 x 1280 by default
+    int windowWidth = 720;  // window size in screen points, portrait
     int windowHeight = 1280;
     std::string replayFile;  // timed input events to play (empty: none)
     std::vector<ScreenshotRequest> screenshots;

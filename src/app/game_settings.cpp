@@ -59,28 +59,40 @@ bool TouchCode(const std::string& v) {
     return Digits(v, N, "01");
 }
 
+// Where a setting lives in GameSettings: one of its own members, or a member of one of its groups.
+template <auto Member>
+auto& Top(GameSettings& s) {
+    return s.*Member;
+}
+template <auto Group, auto Member>
+auto& In(GameSettings& s) {
+    return (s.*Group).*Member;
+}
+using TextField = std::string& (*)(GameSettings&);
+using NumberField = float& (*)(GameSettings&);
+
 // One setting: its key in the file and in --set, and where it lives in GameSettings.
 struct Entry {
     const char* key;
     const char* help;
-    std::string GameSettings::*text = nullptr;  // a text setting
+    TextField text = nullptr;  // a text setting
     bool (*valid)(const std::string&) = AnyText;
-    const char* rule = "";                  // what `valid` wants, for the error
-    float GameSettings::*number = nullptr;  // or a number setting within [min, max]
+    const char* rule = "";         // what `valid` wants, for the error
+    NumberField number = nullptr;  // or a number setting within [min, max]
     float min = 0.0f;
     float max = 0.0f;
     bool secret = false;  // never logged or shown
 };
 
-Entry Text(const char* key, const char* help, std::string GameSettings::*field,
-           bool (*valid)(const std::string&) = AnyText, const char* rule = "") {
+Entry Text(const char* key, const char* help, TextField field, bool (*valid)(const std::string&) = AnyText,
+           const char* rule = "") {
     Entry e{key, help};
     e.text = field;
     e.valid = valid;
     e.rule = rule;
     return e;
 }
-Entry Number(const char* key, const char* help, float GameSettings::*field, float min, float max) {
+Entry Number(const char* key, const char* help, NumberField field, float min, float max) {
     Entry e{key, help};
     e.number = field;
     e.min = min;
@@ -94,36 +106,42 @@ Entry Secret(Entry e) {
 
 const std::vector<Entry>& Entries() {
     using G = GameSettings;
+    using Ads = AdsSettings;
+    using Links = LinkSettings;
+    using Codes = TouchCodes;
     static const char* kUrl = "empty or an http://, https:// or file:// URL";
     static const std::vector<Entry> entries = {
-        Text("bucketUrl", "catalog bucket URL (empty: the bundled sample bucket)", &G::bucketUrl, Url, kUrl),
-        Text("remoteConfigUrl", "remote configuration document (empty: the bundled one)", &G::remoteConfigUrl,
-             Url, kUrl),
+        Text("bucketUrl", "catalog bucket URL (empty: the bundled sample bucket)", Top<&G::bucketUrl>, Url,
+             kUrl),
+        Text("remoteConfigUrl", "remote configuration document (empty: the bundled one)",
+             Top<&G::remoteConfigUrl>, Url, kUrl),
         Text("analyticsCollectorUrl", "analytics batches are posted here (empty: log file only)",
-             &G::analyticsCollectorUrl, Url, kUrl),
-        Number("adFillRate", "chance that one advert load fills, 0..1", &G::adFillRate, 0.0f, 1.0f),
-        Number("adLoadDelay", "seconds one advert load takes, 0..60", &G::adLoadDelaySeconds, 0.0f, 60.0f),
-        Text("bannerPlacement", "the banner's placement name", &G::bannerPlacement, NotEmpty, "not empty"),
-        Secret(Text("trackerSdkKey", "install tracker key, 20 decimal digits (never shown)",
-                    &G::trackerSdkKey, TrackerKey, "20 decimal digits")),
-        Text("saveLibraryName", "library name written into progress files", &G::saveLibraryName, NotEmpty,
+             Top<&G::analyticsCollectorUrl>, Url, kUrl),
+        Number("adFillRate", "chance that one advert load fills, 0..1", Top<&G::adFillRate>, 0.0f, 1.0f),
+        Number("adLoadDelay", "seconds one advert load takes, 0..60", Top<&G::adLoadDelaySeconds>, 0.0f,
+               60.0f),
+        Text("bannerPlacement", "the banner's placement name", In<&G::ads, &Ads::bannerPlacement>, NotEmpty,
              "not empty"),
-        Text("packageId", "the app's package id in the store", &G::packageId, PackageId,
+        Secret(Text("trackerSdkKey", "install tracker key, 20 decimal digits (never shown)",
+                    In<&G::ads, &Ads::trackerSdkKey>, TrackerKey, "20 decimal digits")),
+        Text("saveLibraryName", "library name written into progress files", Top<&G::saveLibraryName>,
+             NotEmpty, "not empty"),
+        Text("packageId", "the app's package id in the store", In<&G::links, &Links::packageId>, PackageId,
              "letters, digits, '.' and '_'"),
-        Text("storeAppLink", "store app link, followed by the package id", &G::storeAppLink, Link,
-             "a link starting with its scheme (\"market:\")"),
-        Text("storeWebPage", "store web page, followed by ?id= and the package id", &G::storeWebPage,
+        Text("storeAppLink", "store app link, followed by the package id",
+             In<&G::links, &Links::storeAppLink>, Link, "a link starting with its scheme (\"market:\")"),
+        Text("storeWebPage", "store web page, followed by ?id= and the package id",
+             In<&G::links, &Links::storeWebPage>, SecureUrl, "an https:// URL"),
+        Text("webSite", "the maker's site (terms and privacy pages)", In<&G::links, &Links::webSite>,
              SecureUrl, "an https:// URL"),
-        Text("webSite", "the maker's site (terms and privacy pages)", &G::webSite, SecureUrl,
-             "an https:// URL"),
-        Text("codeScreensaverLogo0", "touch code of the first logo", &G::codeScreensaverLogo0, TouchCode<7>,
-             "7 digits 0 or 1"),
-        Text("codeScreensaverLogo1", "touch code of the second logo", &G::codeScreensaverLogo1, TouchCode<8>,
-             "8 digits 0 or 1"),
-        Text("codeErrorWindow", "touch code of the error window", &G::codeErrorWindow, TouchCode<9>,
-             "9 digits 0 or 1"),
-        Text("codeDebugToggle", "touch code of debug mode", &G::codeDebugToggle, TouchCode<8>,
-             "8 digits 0 or 1"),
+        Text("codeScreensaverLogo0", "touch code of the first logo",
+             In<&G::touchCodes, &Codes::codeScreensaverLogo0>, TouchCode<7>, "7 digits 0 or 1"),
+        Text("codeScreensaverLogo1", "touch code of the second logo",
+             In<&G::touchCodes, &Codes::codeScreensaverLogo1>, TouchCode<8>, "8 digits 0 or 1"),
+        Text("codeErrorWindow", "touch code of the error window", In<&G::touchCodes, &Codes::codeErrorWindow>,
+             TouchCode<9>, "9 digits 0 or 1"),
+        Text("codeDebugToggle", "touch code of debug mode", In<&G::touchCodes, &Codes::codeDebugToggle>,
+             TouchCode<8>, "8 digits 0 or 1"),
     };
     return entries;
 }
@@ -144,8 +162,9 @@ const Entry* Find(std::string_view key) {
 
 std::string ValueText(const GameSettings& s, const Entry& e) {
     if (e.secret) return "(hidden)";
-    if (e.text) return "\"" + s.*e.text + "\"";
-    return FloatText(s.*e.number);
+    GameSettings& read = const_cast<GameSettings&>(s);  // the fields are only read
+    if (e.text) return "\"" + e.text(read) + "\"";
+    return FloatText(e.number(read));
 }
 
 // Stores a text value after its check; false with `error` set.
@@ -154,7 +173,7 @@ bool StoreText(GameSettings& s, const Entry& e, const std::string& value, std::s
         error = std::string(e.key) + " wants " + e.rule + (e.secret ? "" : ", got \"" + value + "\"");
         return false;
     }
-    s.*e.text = value;
+    e.text(s) = value;
     return true;
 }
 
@@ -165,7 +184,7 @@ bool StoreNumber(GameSettings& s, const Entry& e, double value, const std::strin
                 ", got " + shown;
         return false;
     }
-    s.*e.number = static_cast<float>(value);
+    e.number(s) = static_cast<float>(value);
     return true;
 }
 
@@ -230,18 +249,14 @@ bool GameSettings::LoadFile(const std::string& path, bool required) {
 }
 
 void GameSettings::CheckTouchCodes() {
-    const std::string* codes[] = {&codeScreensaverLogo0, &codeScreensaverLogo1, &codeErrorWindow,
-                                  &codeDebugToggle};
+    const std::string* codes[] = {&touchCodes.codeScreensaverLogo0, &touchCodes.codeScreensaverLogo1,
+                                  &touchCodes.codeErrorWindow, &touchCodes.codeDebugToggle};
     for (const std::string* a : codes) {
         for (const std::string* b : codes) {
             if (a != b && b->starts_with(*a)) {
                 Log::Warning("Touch code " + *a + " is the same as or the start of " + *b +
                              "; the built-in touch codes are used");
-                const GameSettings defaults;
-                codeScreensaverLogo0 = defaults.codeScreensaverLogo0;
-                codeScreensaverLogo1 = defaults.codeScreensaverLogo1;
-                codeErrorWindow = defaults.codeErrorWindow;
-                codeDebugToggle = defaults.codeDebugToggle;
+                touchCodes = TouchCodes{};
                 return;
             }
         }
@@ -266,6 +281,12 @@ std::string GameSettings::Usage() {
         text += left + " " + e.help + (e.secret ? "" : "; default " + ValueText(defaults, e)) + "\n";
     }
     return text;
+}
+
+std::string GameSettings::DefaultText(const std::string& key) {
+    const Entry* e = Find(key);
+    if (!e || e->secret) return "";
+    return ValueText(GameSettings{}, *e);
 }
 
 }  // namespace hueleaf

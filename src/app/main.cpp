@@ -153,19 +153,12 @@ int Main(int argc, char** argv) {
         SceneSettings sceneSettings;
         sceneSettings.soundsFolder = assets + "/sounds";
         sceneSettings.uiFolder = assets + "/ui";
-        sceneSettings.bannerPlacement = game.bannerPlacement;
-        sceneSettings.trackerSdkKey = game.trackerSdkKey;
-        sceneSettings.storeLink = game.StoreLink();
-        sceneSettings.storePageUrl = game.StorePageUrl();
-        sceneSettings.termsUrl = game.TermsUrl();
-        sceneSettings.privacyUrl = game.PrivacyUrl();
-        sceneSettings.codeScreensaverLogo0 = game.codeScreensaverLogo0;
-        sceneSettings.codeScreensaverLogo1 = game.codeScreensaverLogo1;
-        sceneSettings.codeErrorWindow = game.codeErrorWindow;
-        sceneSettings.codeDebugToggle = game.codeDebugToggle;
+        sceneSettings.ads = game.ads;
+        sceneSettings.links = game.links;
+        sceneSettings.touchCodes = game.touchCodes;
         sceneSettings.openColoringFirst = !settings.picture.empty() && OpenLocalPicture(settings.picture, *session);
         RegisterScenes(sceneSettings);
-        SceneManager::LoadScene(kMenuSceneIndex);
+        SceneManager::LoadScene(SceneId::Menu);
         GameLoop loop(settings, engine, engine.renderer(), !settings.headless);
         status = loop.Run() ? 0 : 1;
     }

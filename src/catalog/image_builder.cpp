@@ -1,43 +1,16 @@
 #include "catalog/image_builder.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <exception>
-#include <mutex>
-#include <thread>
 
 #include "catalog/coloring_item.h"
 #include "catalog/file_manager.h"
+#include "catalog/parallel_for.h"
 #include "catalog/save_data.h"
 #include "platform/log.h"
 
 namespace hueleaf {
-
-SvgImportSettings ColoringImportSettings() {
-    return {.dpi = 0.0f, .pixelsPerUnit = 1.0f, .windowWidth = 0, .windowHeight = 0, .clipViewport = false};
-}
-
-TessellationOptions ColoringTessellationOptions() {
-    return {.stepDistance = 100.0f,
-            .maxCordDeviation = 0.5f,
-            .maxTanAngleDeviation = 0.1f,
-            .samplingStepSize = 0.02f};
-}
-
-TessellationOptions ImageBuilder::tessOptions;
-SvgScene ImageBuilder::sceneInfo;
-
-SpriteSettings ColoringSpriteSettings(std::string name) {
-    return {.svgPixelsPerUnit = 1.0f,
-            .alignment = SpriteAlignment::Center,
-            .customPivot = {0.0f, 0.0f},
-            .gradientResolution = 128,
-            .flipYAxis = true,
-            .name = std::move(name)};
-}
 
 Material ImageBuilder::VectorGradientMaterial() {
     Material material;
@@ -103,54 +76,7 @@ std::vector<Sprite> SplitIntoBands(const Sprite& sprite, const Affine2D& toPixel
 }
 
 int ThreadCount() {
-    if (gSettings.threads > 0) return gSettings.threads;
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
-// Runs fn(0) .. fn(count - 1) on up to ThreadCount() threads, this one included, and returns
-// when all are done. An exception from one of them is rethrown here after the others end.
-template <class Fn>
-void ParallelFor(size_t count, Fn&& fn) {
-    const size_t workers = std::min(count, static_cast<size_t>(ThreadCount()));
-    if (workers <= 1) {
-        for (size_t i = 0; i < count; ++i) fn(i);
-        return;
-    }
-    std::atomic<size_t> next{0};
-    std::mutex errorMutex;
-    std::exception_ptr error;
-    auto work = [&] {
-        for (size_t i = next++; i < count; i = next++) {
-            try {
-                fn(i);
-            } catch (...) {
-                std::lock_guard lock(errorMutex);
-                if (!error) error = std::current_exception();
-            }
-        }
-    };
-    {
-        std::vector<std::jthread> pool;
-        pool.reserve(workers - 1);
-        for (size_t w = 1; w < workers; ++w) pool.emplace_back(work);
-        work();
-    }
-    if (error) std::rethrow_exception(error);
-}
-
-// The tessellator's budget of outline points per drawing: a drawing that flattens to more is cut
-// off at the shape that crosses it, and the shapes after it are left out.
-constexpr size_t kTessellatorPointBudget = 20000000;
-
-// At least as many outline points as the tessellator flattens `scene` to: the start of every
-// contour and at most one point per sampling step along each segment (straight ones included).
-size_t FlattenedPointsAtMost(const SvgScene& scene, const TessellationOptions& options) {
-    const float step = std::clamp(options.samplingStepSize, 1e-3f, 1.0f);
-    const size_t perSegment = static_cast<size_t>(std::clamp(std::ceil(1.0f / step), 1.0f, 1000.0f));
-    size_t points = 0;
-    for (const SvgShape& shape : scene.shapes)
-        for (const Contour& contour : shape.contours) points += 1 + perSegment * contour.segments.size();
-    return points;
+    return ResolveThreads(gSettings.threads);
 }
 
 // The bounds of the vertices, in drawing units, as the sprite builder measures them.
@@ -188,69 +114,14 @@ ImageBuilderSettings ImageBuilder::Settings() {
     return gSettings;
 }
 
-void ImageBuilder::InitSettings() {
-    tessOptions = ColoringTessellationOptions();
-}
-
-bool ImageBuilder::LoadSVG(const std::optional<std::string>& assetToLoad, const std::string& id) {
-    sceneInfo = {};
-    if (!assetToLoad) {
-        Log::Error("Picture " + id + ": no drawing to render");
-        return false;
-    }
-    SvgImportResult imported = ImportSvg(*assetToLoad, ColoringImportSettings());
-    if (!imported.ok) {
-        Log::Error("Picture " + id + ": drawing does not import: " + imported.error);
-        return false;
-    }
-    sceneInfo = std::move(imported.scene);
-    return true;
-}
-
-std::vector<std::vector<Geometry>> ImageBuilder::TessellateRuns(SvgScene& scene,
-                                                                const TessellationOptions& options) {
-    // Each run would get the whole point budget to itself and keep shapes the drawing tessellated
-    // at once leaves out (and the memory the budget bounds). A drawing that might reach the budget
-    // is tessellated in one go, so its geometries stay the colouring scene's.
-    if (FlattenedPointsAtMost(scene, options) > kTessellatorPointBudget) {
-        std::vector<std::vector<Geometry>> whole(1);
-        whole[0] = TessellateScene(scene, options);
-        return whole;
-    }
-
-    const size_t shapes = scene.shapes.size();
-    const size_t runCount = (shapes + kShapesPerRun - 1) / kShapesPerRun;
-    std::vector<SvgScene> parts(runCount);
-    for (size_t r = 0; r < runCount; ++r) {
-        parts[r].viewBox = scene.viewBox;
-        parts[r].width = scene.width;
-        parts[r].height = scene.height;
-        const size_t begin = r * kShapesPerRun, end = std::min(shapes, begin + kShapesPerRun);
-        parts[r].shapes.assign(std::make_move_iterator(scene.shapes.begin() + begin),
-                               std::make_move_iterator(scene.shapes.begin() + end));
-    }
-    std::vector<std::vector<Geometry>> runs(runCount);
-    ParallelFor(runCount, [&](size_t r) {
-        runs[r] = TessellateScene(parts[r], options);
-        const int first = static_cast<int>(r * kShapesPerRun);
-        for (Geometry& g : runs[r]) g.shapeIndex += first;
-    });
-    for (size_t r = 0; r < runCount; ++r) {
-        std::move(parts[r].shapes.begin(), parts[r].shapes.end(), scene.shapes.begin() + r * kShapesPerRun);
-    }
-    return runs;
-}
-
-std::optional<std::vector<std::vector<Geometry>>> ImageBuilder::Geometries(ColoringItem& item) {
-    InitSettings();
-    if (!LoadSVG(item.TextAsset(), item.data.id)) return std::nullopt;
-    return TessellateRuns(sceneInfo, tessOptions);
+PictureLoadResult ImageBuilder::Load(ColoringItem& item) {
+    return LoadPicture(item.TextAsset(), {.name = "Picture " + item.data.id, .threads = ThreadCount()});
 }
 
 std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geometry>>& runs, int divisor,
                                              std::string name, const std::string& id) {
     std::vector<VertexBounds> runBounds(runs.size());
-    ParallelFor(runs.size(), [&](size_t r) { runBounds[r] = VertexBounds::Of(runs[r]); });
+    ParallelFor(runs.size(), ThreadCount(), [&](size_t r) { runBounds[r] = VertexBounds::Of(runs[r]); });
     VertexBounds whole;
     for (const VertexBounds& b : runBounds) whole.Add(b);
 
@@ -278,7 +149,7 @@ std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geome
         // bounds.yMax - w.y), world y up.
         std::vector<std::vector<Sprite>> pieces(runs.size());
         std::vector<Affine2D> toPixel(runs.size());
-        ParallelFor(runs.size(), [&](size_t r) {
+        ParallelFor(runs.size(), ThreadCount(), [&](size_t r) {
             if (!runBounds[r].any) return;
             const std::shared_ptr<Sprite> sprite = BuildSprite(runs[r], ColoringSpriteSettings());
             const Rect& b = sprite->bounds;
@@ -287,7 +158,7 @@ std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geome
             pieces[r] = SplitIntoBands(*sprite, toPixel[r], height, bands);
         });
         const Material material = VectorGradientMaterial();
-        ParallelFor(static_cast<size_t>(bands), [&](size_t band) {
+        ParallelFor(static_cast<size_t>(bands), ThreadCount(), [&](size_t band) {
             const int row0 = BandRow(static_cast<int>(band), bands, height);
             const int row1 = BandRow(static_cast<int>(band) + 1, bands, height);
             Texture target(width, row1 - row0);
@@ -304,17 +175,18 @@ std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geome
 }
 
 std::shared_ptr<Sprite> ImageBuilder::BuildColoredSprite(ColoringItem& item) {
-    const auto geometries = Geometries(item);
-    if (!geometries) return nullptr;
-    return Render(*geometries, 1, "RasterColoredSprite_" + item.data.id, item.data.id);
+    const PictureLoadResult picture = Load(item);
+    if (!picture.Imported()) return nullptr;
+    return Render(picture.runs, 1, "RasterColoredSprite_" + item.data.id, item.data.id);
 }
 
 std::shared_ptr<Sprite> ImageBuilder::BuildCurrentSprite(ColoringItem& item) {
-    auto runs = Geometries(item);
-    if (!runs) return nullptr;
+    PictureLoadResult picture = Load(item);
+    if (!picture.Imported()) return nullptr;
+    std::vector<std::vector<Geometry>>& runs = picture.runs;
     const std::optional<SaveData> record = FileManager::LoadState(item.data.id);
     size_t parts = 0;
-    for (auto& run : *runs) {
+    for (auto& run : runs) {
         WhitenUncoloured(run, record, parts);
         parts += run.size();
     }
@@ -323,7 +195,7 @@ std::shared_ptr<Sprite> ImageBuilder::BuildCurrentSprite(ColoringItem& item) {
                      std::to_string(record->filledColors.size()) + " flags for " + std::to_string(parts) +
                      " shapes: the rest read as not coloured");
     }
-    return Render(*runs, 5, "RasterWhiteSprite_" + item.data.id, item.data.id);
+    return Render(runs, 5, "RasterWhiteSprite_" + item.data.id, item.data.id);
 }
 
 void ImageBuilder::WhitenUncoloured(std::span<Geometry> geometries, const std::optional<SaveData>& record,

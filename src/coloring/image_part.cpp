@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "catalog/image_builder.h"
+#include "catalog/picture_loader.h"
 #include "coloring/mask_object.h"
 #include "platform/log.h"
 

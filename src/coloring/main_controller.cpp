@@ -57,7 +57,7 @@ void MainController::BackToMenu(bool win) {
     if (!win) scene_links::LogLevelEnd(CurrentId(), CurrentCategory(), "Exit");
     if (SVGController* controller = FindObjectOfType<SVGController>()) controller->SaveColors();
     scene_links::ShowMenuAds();
-    SceneManager::LoadScene(kMenuScene);
+    SceneManager::LoadScene(SceneId::Menu);
 }
 
 void MainController::_ColorAgain() {
@@ -65,7 +65,7 @@ void MainController::_ColorAgain() {
     Session().picture.isRestart = true;
     scene_links::LogLevelStart(CurrentId(), CurrentCategory(), "Restart", SaveManager::GetHintCount());
     FileManager::DeleteStateData(CurrentId());
-    SceneManager::LoadScene(kColoringScene);
+    SceneManager::LoadScene(SceneId::Coloring);
 }
 
 }  // namespace hueleaf

@@ -43,9 +43,6 @@ class MainController : public Component {
 
     // The hint icon variant and the share-for-a-hint switch are the session's GameTuning.
 
-    static constexpr int kMenuScene = 0;
-    static constexpr int kColoringScene = 1;
-
     void Awake() override;
     void Start() override;
 

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/picture_loader.h"
 #include "catalog/save_data.h"
 #include "coloring/image_part.h"
 #include "engine/object.h"
@@ -83,8 +84,8 @@ class SVGController : public Component {
     std::optional<SaveData> loadedData;
     Vector2 startMousePos;       // screen pixels where the current touch began
     float fillAmountAll = 0.0f;  // overall progress, 0..1
-    TessellationOptions tessOptions;
-    SvgScene sceneInfo;
+    // How the last set-up's drawing loaded; unset until a set-up has run.
+    std::optional<PictureStatus> pictureStatus;
 
     // The run-wide flags (in progress, done, restart) and the selected colour live in the game
     // session's PictureRun (session/game_session.h): a scene reload does not reset them.
@@ -93,8 +94,8 @@ class SVGController : public Component {
     void Awake() override;
     void Start() override;
     Coroutine ICreateSVG();
-    // The imported drawing of the current item. Throws when there is no drawing or it does not import.
-    SvgScene loadSVG();
+    // The current item's drawing through the picture loader, which logs a load that is not Ok.
+    PictureLoadResult loadSVG();
     void AddColorToPalette(Color colorToAdd);
     void ChangeToFirstColor();
     float AdsBannerSize() const;

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "catalog/coloring_item.h"
-#include "catalog/image_builder.h"
+#include "catalog/picture_loader.h"
 #include "catalog/save_manager.h"
 #include "coloring/color_selection_button.h"
 #include "coloring/coloring_layout.h"
@@ -50,9 +50,12 @@ Coroutine SVGController::ICreateSVG() {
     colorButtons.clear();
     buttonChoices_.clear();
     if (Transform* container = cont.get()) container->gameObject().SetActive(false);
-    tessOptions = ColoringTessellationOptions();
-    sceneInfo = loadSVG();
-    const std::vector<Geometry> geometries = TessellateScene(sceneInfo, tessOptions);
+    PictureLoadResult picture = loadSVG();
+    pictureStatus = picture.status;
+    // A drawing that does not import was logged by the loader. The set-up ends with inProgress
+    // still set, so taps and hints keep waiting on a scene without a picture.
+    if (!picture.Imported()) co_return;
+    const std::vector<Geometry> geometries = picture.TakeGeometries();
 
     imageParts.emplace();
     tally_ = std::make_shared<PartTally>();
@@ -81,6 +84,8 @@ Coroutine SVGController::ICreateSVG() {
     if (RectTransform* palette = paletteTransform.get())
         Tween::AnchorPosY(*palette, startPaletteYPos + ColoringLayout::kPaletteRise + BannerRise(),
                           ColoringLayout::kPaletteSlide);
+    // No palette without a colourable shape (logged by the loader): the set-up ends here.
+    if (pictureStatus == PictureStatus::NoColorableShape) co_return;
     ChangeToFirstColor();
     UpdateFill();
     UpdateButtons(false);
@@ -97,17 +102,10 @@ Coroutine SVGController::ICreateSVG() {
     run.isRestart = false;
 }
 
-SvgScene SVGController::loadSVG() {
+PictureLoadResult SVGController::loadSVG() {
     ColoringItem* item = Item();
-    if (!item) throw std::runtime_error("no picture is open");
-    const std::optional<std::string>& text = item->TextAsset();
-    if (!text) throw std::runtime_error("picture " + item->data.id + ": its drawing is not available");
-    // The importer reads the text in place and keeps nothing of it, success or not.
-    SvgImportResult imported = ImportSvg(*text, ColoringImportSettings());
-    if (!imported.ok)
-        throw std::runtime_error("picture " + item->data.id +
-                                 ": the drawing does not import: " + imported.error);
-    return std::move(imported.scene);
+    if (!item) return LoadPicture(std::nullopt, {.name = "Colouring scene, no picture open"});
+    return LoadPicture(item->TextAsset(), {.name = "Colouring scene, picture " + item->data.id});
 }
 
 void SVGController::AddColorToPalette(Color colorToAdd) {

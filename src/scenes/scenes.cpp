@@ -21,17 +21,18 @@ void BuildMenuScene(const SceneSettings& settings) {
     camera->AddComponent<Camera>()->orthographicSize = 2400.0f;
     GameObject::Create("ColoringsManager")->AddComponent<ColoringsManager>();
     GameObject::Create("AdsController")->AddComponent<AdsController>()->bannerPlacement =
-        settings.bannerPlacement;
-    GameObject::Create("AnalManager")->AddComponent<AnalManager>()->trackerSdkKey = settings.trackerSdkKey;
+        settings.ads.bannerPlacement;
+    GameObject::Create("AnalManager")->AddComponent<AnalManager>()->trackerSdkKey =
+        settings.ads.trackerSdkKey;
 }
 
 void RegisterScenes(const SceneSettings& settings) {
     auto handOver = std::make_shared<bool>(settings.openColoringFirst);
-    SceneManager::Register(kMenuSceneIndex, [settings, handOver] {
+    SceneManager::Register(SceneId::Menu, [settings, handOver] {
         BuildMenuScene(settings);
-        if (std::exchange(*handOver, false)) SceneManager::LoadScene(kColoringSceneIndex);
+        if (std::exchange(*handOver, false)) SceneManager::LoadScene(SceneId::Coloring);
     });
-    SceneManager::Register(kColoringSceneIndex, [settings] { BuildColoringScene(settings); });
+    SceneManager::Register(SceneId::Coloring, [settings] { BuildColoringScene(settings); });
 }
 
 }  // namespace hueleaf

@@ -25,21 +25,23 @@ TEST_F(AppGameSettings, DefaultsWithNoFileAndNoFlags) {
     EXPECT_TRUE(log.Lines().empty()) << "a missing settings.json is no fault";
 
     EXPECT_EQ(s.bucketUrl, "");
-    EXPECT_EQ(s.bannerPlacement, "2600001");
-    EXPECT_EQ(s.trackerSdkKey, "00000000000000000000");
+    EXPECT_EQ(s.ads.bannerPlacement, "2600001");
+    EXPECT_EQ(s.ads.trackerSdkKey, "00000000000000000000");
     EXPECT_EQ(s.saveLibraryName, "Hueleaf, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null");
     EXPECT_FLOAT_EQ(s.adFillRate, 0.9f);
     EXPECT_FLOAT_EQ(s.adLoadDelaySeconds, 1.5f);
-    EXPECT_EQ(s.StoreLink(), "market://details?id=com.varnelo.hueleaf");
-    EXPECT_EQ(s.StorePageUrl(), "https://play.google.com/store/apps/details?id=com.varnelo.hueleaf");
-    EXPECT_TRUE(s.TermsUrl().starts_with("https://") && s.TermsUrl().ends_with("/terms-of-service"));
-    EXPECT_TRUE(s.PrivacyUrl().starts_with("https://") && s.PrivacyUrl().ends_with("/privacy-policy"));
+    EXPECT_EQ(s.links.StoreLink(), "market://details?id=com.varnelo.hueleaf");
+    EXPECT_EQ(s.links.StorePageUrl(), "https://play.google.com/store/apps/details?id=com.varnelo.hueleaf");
+    EXPECT_TRUE(s.links.TermsUrl().starts_with("https://") &&
+                s.links.TermsUrl().ends_with("/terms-of-service"));
+    EXPECT_TRUE(s.links.PrivacyUrl().starts_with("https://") &&
+                s.links.PrivacyUrl().ends_with("/privacy-policy"));
 
     // The built-in touch codes keep their own rules.
-    const std::vector<std::pair<std::string, size_t>> codes = {{s.codeScreensaverLogo0, 7},
-                                                               {s.codeScreensaverLogo1, 8},
-                                                               {s.codeErrorWindow, 9},
-                                                               {s.codeDebugToggle, 8}};
+    const std::vector<std::pair<std::string, size_t>> codes = {{s.touchCodes.codeScreensaverLogo0, 7},
+                                                               {s.touchCodes.codeScreensaverLogo1, 8},
+                                                               {s.touchCodes.codeErrorWindow, 9},
+                                                               {s.touchCodes.codeDebugToggle, 8}};
     for (const auto& [code, length] : codes) {
         EXPECT_EQ(code.size(), length) << code;
         EXPECT_EQ(code.find_first_not_of("01"), std::string::npos) << code;
@@ -178,7 +180,7 @@ TEST_F(AppGameSettings, BrokenFilesAreLoggedAndKeepTheDefaults) {
     Log::ScopedCapture log;
     const GameSettings s = Load({"--settings", (dir / "missing.json").string()});
     EXPECT_TRUE(log.Contains("missing.json not found"));
-    EXPECT_EQ(s.bannerPlacement, "2600001");
+    EXPECT_EQ(s.ads.bannerPlacement, "2600001");
 }
 
 TEST_F(AppGameSettings, TrackerKeyIsNeverLoggedOrShown) {
@@ -186,12 +188,12 @@ TEST_F(AppGameSettings, TrackerKeyIsNeverLoggedOrShown) {
     Write("settings.json", R"({"trackerSdkKey": ")" + key + R"("})");
     Log::ScopedCapture log;
     const GameSettings s = Load({});
-    EXPECT_EQ(s.trackerSdkKey, key);
+    EXPECT_EQ(s.ads.trackerSdkKey, key);
     EXPECT_EQ(s.Describe().find("987654"), std::string::npos);
 
     // A malformed key is refused without repeating it.
     Write("settings.json", R"({"trackerSdkKey": "1234567890abc"})");
-    EXPECT_EQ(Load({}).trackerSdkKey, "00000000000000000000");
+    EXPECT_EQ(Load({}).ads.trackerSdkKey, "00000000000000000000");
     AppSettings app;
     std::string error;
     EXPECT_FALSE(AppSettings::Parse({"--set", "trackerSdkKey=1234567890abc"}, app, error));

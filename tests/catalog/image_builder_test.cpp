@@ -283,8 +283,8 @@ TEST_F(CatalogImageBuilderPieces, RunsJoinedAreExactlyTheSceneTessellatedAtOnce)
     SvgImportResult imported = ImportSvg(svg, ColoringImportSettings());
     ASSERT_TRUE(imported.ok) << imported.error;
     const std::vector<Geometry> whole = TessellateScene(imported.scene, ColoringTessellationOptions());
-    const auto runs = ImageBuilder::TessellateRuns(imported.scene, ColoringTessellationOptions());
-    ASSERT_EQ(runs.size(), (300 + ImageBuilder::kShapesPerRun - 1) / ImageBuilder::kShapesPerRun);
+    const auto runs = TessellatePictureRuns(imported.scene, ColoringTessellationOptions(), /*threads=*/0);
+    ASSERT_EQ(runs.size(), (300 + kPictureShapesPerRun - 1) / kPictureShapesPerRun);
     ASSERT_GT(runs.size(), 2u);
     EXPECT_EQ(imported.scene.shapes.size(), 300u);  // the shapes are put back
     size_t i = 0;

@@ -70,7 +70,7 @@ void ColoringScene::Open(std::optional<std::string> svgText, const std::string& 
     auto item = std::make_shared<ColoringItem>(ColoringItemData(id, "Animals|Nature", "", false, false));
     item->textAsset = std::move(svgText);
     Session().picture.currentColoringItem = item;
-    SceneManager::LoadScene(kColoringSceneIndex);
+    SceneManager::LoadScene(SceneId::Coloring);
     engine->Step(kFrame);
 }
 

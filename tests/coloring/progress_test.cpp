@@ -36,7 +36,7 @@ TEST_F(ColoringProgress, LeavingUncolouredSavesOnlyWhiteAndBlackAsDone) {
     EXPECT_EQ(ends[0].Text("State"), "Exit");
     EXPECT_TRUE(Controls().loadingObject->activeSelf());
     Frames(1);
-    EXPECT_EQ(SceneManager::GetActiveSceneIndex(), kMenuSceneIndex);
+    EXPECT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Menu));
 }
 
 TEST_F(ColoringProgress, AFinishedPictureReopensFinishedWithoutPartsAndLeavingKeepsItsFile) {

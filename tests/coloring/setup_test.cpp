@@ -203,11 +203,11 @@ TEST_F(ColoringSetup, ColourAgainSkipsTheNextStartEventOnly) {
 }
 
 TEST_F(ColoringSetup, TheCatalogManagerKeepsItselfAcrossLoadsAndLaterCopiesGo) {
-    SceneManager::LoadScene(kMenuSceneIndex);
+    SceneManager::LoadScene(SceneId::Menu);
     Frames(1);
     ColoringsManager* first = ColoringsManager::Instance();
     ASSERT_NE(first, nullptr);
-    for (int scene : {kColoringSceneIndex, kMenuSceneIndex, kMenuSceneIndex}) {
+    for (SceneId scene : {SceneId::Coloring, SceneId::Menu, SceneId::Menu}) {
         SceneManager::LoadScene(scene);
         Frames(2);
         EXPECT_EQ(ColoringsManager::Instance(), first);

@@ -1,0 +1,153 @@
+#include "catalog/picture_loader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <iterator>
+#include <utility>
+
+#include "catalog/parallel_for.h"
+#include "platform/log.h"
+
+namespace hueleaf {
+
+SvgImportSettings ColoringImportSettings() {
+    return {.dpi = 0.0f, .pixelsPerUnit = 1.0f, .windowWidth = 0, .windowHeight = 0, .clipViewport = false};
+}
+
+TessellationOptions ColoringTessellationOptions() {
+    return {.stepDistance = 100.0f,
+            .maxCordDeviation = 0.5f,
+            .maxTanAngleDeviation = 0.1f,
+            .samplingStepSize = 0.02f};
+}
+
+SpriteSettings ColoringSpriteSettings(std::string name) {
+    return {.svgPixelsPerUnit = 1.0f,
+            .alignment = SpriteAlignment::Center,
+            .customPivot = {0.0f, 0.0f},
+            .gradientResolution = 128,
+            .flipYAxis = true,
+            .name = std::move(name)};
+}
+
+namespace {
+
+// The tessellator's budget of outline points per drawing: a drawing that flattens to more is cut
+// off at the shape that crosses it, and the shapes after it are left out.
+constexpr size_t kTessellatorPointBudget = 20000000;
+
+// At least as many outline points as the tessellator flattens `scene` to: the start of every
+// contour and at most one point per sampling step along each segment (straight ones included).
+size_t FlattenedPointsAtMost(const SvgScene& scene, const TessellationOptions& options) {
+    const float step = std::clamp(options.samplingStepSize, 1e-3f, 1.0f);
+    const size_t perSegment = static_cast<size_t>(std::clamp(std::ceil(1.0f / step), 1.0f, 1000.0f));
+    size_t points = 0;
+    for (const SvgShape& shape : scene.shapes)
+        for (const Contour& contour : shape.contours) points += 1 + perSegment * contour.segments.size();
+    return points;
+}
+
+// A shape the palette offers a colour for: the palette leaves out black and white (colour
+// equality), as the colouring scene's palette does.
+bool IsColorable(const Geometry& geometry) {
+    const Color color = geometry.PaletteColor();
+    return !color.Equals(Color::Black()) && !color.Equals(Color::White());
+}
+
+PictureLoadResult Failed(PictureLoadResult result, PictureStatus status, std::string error,
+                         const PictureLoadSettings& settings) {
+    result.status = status;
+    result.error = std::move(error);
+    Log::Error(settings.name + ": " + result.error);
+    return result;
+}
+
+}  // namespace
+
+size_t PictureLoadResult::GeometryCount() const {
+    size_t count = 0;
+    for (const auto& run : runs) count += run.size();
+    return count;
+}
+
+std::vector<Geometry> PictureLoadResult::TakeGeometries() {
+    std::vector<Geometry> joined;
+    joined.reserve(GeometryCount());
+    for (auto& run : runs) std::move(run.begin(), run.end(), std::back_inserter(joined));
+    runs.clear();
+    return joined;
+}
+
+std::vector<std::vector<Geometry>> TessellatePictureRuns(SvgScene& scene, const TessellationOptions& options,
+                                                         int threads) {
+    // Each run would get the whole point budget to itself and keep shapes the drawing tessellated
+    // at once leaves out (and the memory the budget bounds). A drawing that might reach the budget
+    // is tessellated in one go, so its geometries stay those of the whole.
+    if (FlattenedPointsAtMost(scene, options) > kTessellatorPointBudget) {
+        std::vector<std::vector<Geometry>> whole(1);
+        whole[0] = TessellateScene(scene, options);
+        return whole;
+    }
+
+    const size_t shapes = scene.shapes.size();
+    const size_t runCount = (shapes + kPictureShapesPerRun - 1) / kPictureShapesPerRun;
+    std::vector<SvgScene> parts(runCount);
+    for (size_t r = 0; r < runCount; ++r) {
+        parts[r].viewBox = scene.viewBox;
+        parts[r].width = scene.width;
+        parts[r].height = scene.height;
+        const size_t begin = r * kPictureShapesPerRun, end = std::min(shapes, begin + kPictureShapesPerRun);
+        parts[r].shapes.assign(std::make_move_iterator(scene.shapes.begin() + begin),
+                               std::make_move_iterator(scene.shapes.begin() + end));
+    }
+    std::vector<std::vector<Geometry>> runs(runCount);
+    ParallelFor(runCount, ResolveThreads(threads), [&](size_t r) {
+        runs[r] = TessellateScene(parts[r], options);
+        const int first = static_cast<int>(r * kPictureShapesPerRun);
+        for (Geometry& g : runs[r]) g.shapeIndex += first;
+    });
+    for (size_t r = 0; r < runCount; ++r) {
+        std::move(parts[r].shapes.begin(), parts[r].shapes.end(),
+                  scene.shapes.begin() + r * kPictureShapesPerRun);
+    }
+    return runs;
+}
+
+PictureLoadResult LoadPicture(const std::optional<std::string>& svgText,
+                              const PictureLoadSettings& settings) {
+    PictureLoadResult result;
+    if (!svgText)
+        return Failed(std::move(result), PictureStatus::NoDrawing, "its drawing is not available", settings);
+
+    // The importer reads the text in place and keeps nothing of it, success or not.
+    SvgImportResult imported = ImportSvg(*svgText, ColoringImportSettings());
+    if (!imported.ok) {
+        return Failed(std::move(result), PictureStatus::ImportFailed,
+                      "the drawing does not import: " + imported.error, settings);
+    }
+    result.info = {.viewBox = imported.scene.viewBox,
+                   .width = imported.scene.width,
+                   .height = imported.scene.height,
+                   .shapeCount = imported.scene.shapes.size()};
+    try {
+        result.runs = TessellatePictureRuns(imported.scene, ColoringTessellationOptions(), settings.threads);
+    } catch (const std::exception& e) {
+        // Out of memory, or no worker thread to be had: nothing of the drawing is usable.
+        result.runs.clear();
+        return Failed(std::move(result), PictureStatus::ImportFailed,
+                      std::string("the drawing cannot be tessellated: ") + e.what(), settings);
+    }
+
+    const bool colorable = std::any_of(result.runs.begin(), result.runs.end(), [](const auto& run) {
+        return std::any_of(run.begin(), run.end(), IsColorable);
+    });
+    if (!colorable) {
+        return Failed(std::move(result), PictureStatus::NoColorableShape,
+                      "the drawing has no colourable shape", settings);
+    }
+    result.status = PictureStatus::Ok;
+    return result;
+}
+
+}  // namespace hueleaf

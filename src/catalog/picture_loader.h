@@ -1,0 +1,89 @@
+// The picture loader: a catalog drawing's SVG text imported and tessellated with the settings of
+// every picture, the one way the colouring scene and the thumbnail renderer read a drawing.
+//
+//     PictureLoadResult picture = LoadPicture(item.TextAsset(), {.name = "Picture " + id});
+//     if (!picture.Imported()) return;                    // logged once, by the loader
+//     std::vector<Geometry> parts = picture.TakeGeometries();
+//
+// Geometry i of the result is part i of the colouring scene and flag i of the picture's progress
+// record, whichever caller loaded it. The sprite settings both build their sprites with are here
+// too. Nothing is cached: every call imports the text again.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/vector.h"
+
+namespace hueleaf {
+
+// The import settings of every picture drawing: dpi 0 (the importer's default), one pixel per
+// unit, no window, no viewport clipping.
+SvgImportSettings ColoringImportSettings();
+// The tessellation options of every picture drawing: step distance 100, max cord deviation 0.5,
+// max tangent-angle deviation 0.1, sampling step 0.02.
+TessellationOptions ColoringTessellationOptions();
+// The vector sprite settings of picture parts and of the thumbnails' source: one drawing unit per
+// unit, pivot at the bounds centre, gradients at resolution 128, y flipped.
+SpriteSettings ColoringSpriteSettings(std::string name = {});
+
+enum class PictureStatus {
+    Ok,                // imported and tessellated, with at least one shape to colour
+    NoDrawing,         // there is no text to load (no drawing on the device, no picture open)
+    ImportFailed,      // the text is no drawing the importer reads (or it cannot be tessellated)
+    NoColorableShape,  // imported and tessellated, but every geometry is black or white (or none)
+};
+
+struct PictureLoadSettings {
+    // Names the drawing at the start of the log line of a load that is not Ok ("Picture 7").
+    std::string name = "Picture";
+    // Threads the tessellation may use, the calling one included; 0: one per hardware thread.
+    // The geometries do not depend on it.
+    int threads = 1;
+};
+
+// What the imported drawing's root says of its frame.
+struct PictureInfo {
+    Rect viewBox;        // the root's viewBox, or (0, 0, width, height) without one
+    float width = 0.0f;  // the root's width and height (the viewBox size when absent)
+    float height = 0.0f;
+    size_t shapeCount = 0;  // shapes imported, in painting order
+};
+
+struct PictureLoadResult {
+    PictureStatus status = PictureStatus::NoDrawing;
+    std::string error;  // why the status is not Ok, as the log line says it; empty when Ok
+    PictureInfo info;   // set once the text imported
+    // The geometries in painting order, in runs of whole shapes (kPictureShapesPerRun shapes at
+    // most each); empty unless Imported().
+    std::vector<std::vector<Geometry>> runs;
+
+    bool ok() const { return status == PictureStatus::Ok; }
+    // The text imported and was tessellated: Ok or NoColorableShape.
+    bool Imported() const { return status == PictureStatus::Ok || status == PictureStatus::NoColorableShape; }
+    size_t GeometryCount() const;
+    // The runs joined, in order, moved out of the result.
+    std::vector<Geometry> TakeGeometries();
+};
+
+// Loads a picture drawing: imports `svgText` with ColoringImportSettings and tessellates it with
+// ColoringTessellationOptions in runs (TessellatePictureRuns). Never throws. A load that is not
+// Ok is logged once, as an error: settings.name, ": ", then `error`.
+PictureLoadResult LoadPicture(const std::optional<std::string>& svgText,
+                              const PictureLoadSettings& settings = {});
+
+// Shapes per run of a loaded picture.
+inline constexpr size_t kPictureShapesPerRun = 64;
+
+// The scene's geometries in runs of whole shapes (kPictureShapesPerRun at most), tessellated on
+// up to `threads` threads (0: one per hardware thread). Joined in order they are exactly
+// TessellateScene(scene, options), and the runs do not depend on the threads. A drawing large
+// enough to reach the tessellator's point budget per drawing comes as one run, tessellated at
+// once, so that it is cut off where a tessellation of the whole is. The shapes are borrowed while
+// it runs and put back.
+std::vector<std::vector<Geometry>> TessellatePictureRuns(SvgScene& scene, const TessellationOptions& options,
+                                                         int threads);
+
+}  // namespace hueleaf

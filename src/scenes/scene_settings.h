@@ -1,0 +1,43 @@
+// The groups of game settings the scenes hand to their components. GameSettings (app) holds them
+// as it reads them from the settings file and the flags; SceneSettings carries the same groups
+// into the scenes. Each default is written here and nowhere else.
+#pragma once
+
+#include <string>
+
+namespace hueleaf {
+
+// The ads components' settings: the ad controller's banner and the analytics logger's install
+// tracker.
+struct AdsSettings {
+    std::string bannerPlacement = "2600001";  // the banner's placement name
+    // The install tracker key, 20 decimal digits: a secret, never logged in clear.
+    std::string trackerSdkKey = "00000000000000000000";
+};
+
+// The store and web links the menu's windows open and the share text carries.
+struct LinkSettings {
+    std::string packageId = "com.varnelo.hueleaf";      // the app's package id in the store
+    std::string storeAppLink = "market://details?id=";  // the store app link; the package id follows
+    // The store's web page; "?id=" and the package id follow.
+    std::string storeWebPage = "https://play.google.com/store/apps/details";
+    std::string webSite = "https://varnelo.com";  // the maker's site: /terms-of-service, /privacy-policy
+
+    // "market://details?id=com.varnelo.hueleaf".
+    std::string StoreLink() const { return storeAppLink + packageId; }
+    // "https://play.google.com/store/apps/details?id=com.varnelo.hueleaf".
+    std::string StorePageUrl() const { return storeWebPage + "?id=" + packageId; }
+    std::string TermsUrl() const { return webSite + "/terms-of-service"; }
+    std::string PrivacyUrl() const { return webSite + "/privacy-policy"; }
+};
+
+// The menu's hidden touch codes: digits 0 (left half of the screen) and 1 (right half); the four
+// are distinct and none is the start of another.
+struct TouchCodes {
+    std::string codeScreensaverLogo0 = "0011010";   // 7 digits: the first logo
+    std::string codeScreensaverLogo1 = "10100110";  // 8 digits: the second logo
+    std::string codeErrorWindow = "110010011";      // 9 digits: the fake error window
+    std::string codeDebugToggle = "01110001";       // 8 digits: debug mode on or off
+};
+
+}  // namespace hueleaf
