@@ -5,21 +5,15 @@
 // render tests use the GPU backend offscreen and read the frame back.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/affine.h"
 #include "platform/graphics.h"
 
 namespace hueleaf {
-
-// A 2D affine transform, column-major like GL: (x, y) -> (m[0]x + m[2]y + m[4], m[1]x + m[3]y + m[5]).
-struct Affine2D {
-    std::array<float, 6> m{1, 0, 0, 1, 0, 0};
-    constexpr Vector2 Apply(Vector2 p) const { return {m[0] * p.x + m[2] * p.y + m[4], m[1] * p.x + m[3] * p.y + m[5]}; }
-};
 
 enum class MaskInteraction {
     None,               // drawn everywhere

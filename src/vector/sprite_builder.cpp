@@ -36,7 +36,7 @@ float Spread(float t, GradientSpread spread) {
 class GradientSampler {
 public:
     explicit GradientSampler(const GradientFill& g) : g_(g) {
-        auto inverse = svg::Inverse(g.transform);
+        auto inverse = g.transform.Inverse();
         valid_ = inverse.has_value();
         if (inverse) inverse_ = *inverse;
     }

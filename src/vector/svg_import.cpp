@@ -310,7 +310,7 @@ private:
         viewportW_ = viewBox.width > 0 ? viewBox.width : 100.0;
         viewportH_ = viewBox.height > 0 ? viewBox.height : 100.0;
 
-        const Affine2D rootTransform = svg::Scaling(unitScale_, unitScale_);
+        const Affine2D rootTransform = Affine2D::Scaling(unitScale_, unitScale_);
         Style style;
         const Declarations decls = Cascade(root);
         if (decls[Prop::Display] == "none") return;
@@ -416,7 +416,7 @@ private:
         const char* t = node.attribute("transform").as_string(nullptr);
         if (!t) return parent;
         auto local = svg::ParseTransform(t, check_);
-        return local ? svg::Multiply(parent, *local) : parent;
+        return local ? Compose(parent, *local) : parent;
     }
 
     double Length(const pugi::xml_node& node, const char* name, double percentBase, double fallback = 0.0) {
@@ -478,8 +478,8 @@ private:
             if (active == target) return Fail("a <use> element refers to itself through #" + std::string(ref));
         for (pugi::xml_node p = node; p; p = p.parent())
             if (p == target) return Fail("a <use> element refers to its own ancestor #" + std::string(ref));
-        const Affine2D placed = svg::Multiply(
-            transform, svg::Translation(static_cast<float>(Length(node, "x", viewportW_)),
+        const Affine2D placed = Compose(
+            transform, Affine2D::Translation(static_cast<float>(Length(node, "x", viewportW_)),
                                         static_cast<float>(Length(node, "y", viewportH_))));
         useStack_.push_back(target);
         const std::string_view targetName = LocalName(target);
@@ -513,12 +513,12 @@ private:
     void VisitViewport(const pugi::xml_node& node, const Style& style, const Affine2D& transform, double x,
                        double y, double w, double h, int depth) {
         Affine2D placed =
-            svg::Multiply(transform, svg::Translation(static_cast<float>(x), static_cast<float>(y)));
+            Compose(transform, Affine2D::Translation(static_cast<float>(x), static_cast<float>(y)));
         const double savedW = viewportW_, savedH = viewportH_;
         viewportW_ = w;
         viewportH_ = h;
         if (auto box = ViewBox(node)) {
-            placed = svg::Multiply(
+            placed = Compose(
                 placed, svg::ViewBoxTransform(*box, w, h, node.attribute("preserveAspectRatio").as_string()));
             viewportW_ = box->width;
             viewportH_ = box->height;
@@ -769,9 +769,9 @@ private:
             if (distance > g.radius * 0.999f && distance > 0) g.focus = g.center + offset * (g.radius * 0.999f / distance);
         }
         Affine2D t = shapeTransform;
-        if (!userSpace) t = svg::Multiply(t, Affine2D{{bounds.width, 0, 0, bounds.height, bounds.x, bounds.y}});
+        if (!userSpace) t = Compose(t, Affine2D{{bounds.width, 0, 0, bounds.height, bounds.x, bounds.y}});
         if (const char* gt = attr("gradientTransform"))
-            if (auto m = svg::ParseTransform(gt, check_)) t = svg::Multiply(t, *m);
+            if (auto m = svg::ParseTransform(gt, check_)) t = Compose(t, *m);
         g.transform = t;
         return g;
     }

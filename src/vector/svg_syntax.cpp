@@ -273,25 +273,6 @@ std::optional<float> ParseUnitInterval(std::string_view text) {
     return Clamp01(value);
 }
 
-Affine2D Multiply(const Affine2D& a, const Affine2D& b) {
-    const auto& x = a.m;
-    const auto& y = b.m;
-    return Affine2D{{x[0] * y[0] + x[2] * y[1], x[1] * y[0] + x[3] * y[1], x[0] * y[2] + x[2] * y[3],
-                     x[1] * y[2] + x[3] * y[3], x[0] * y[4] + x[2] * y[5] + x[4], x[1] * y[4] + x[3] * y[5] + x[5]}};
-}
-
-Affine2D Translation(float x, float y) { return Affine2D{{1, 0, 0, 1, x, y}}; }
-Affine2D Scaling(float x, float y) { return Affine2D{{x, 0, 0, y, 0, 0}}; }
-
-std::optional<Affine2D> Inverse(const Affine2D& a) {
-    const double det = static_cast<double>(a.m[0]) * a.m[3] - static_cast<double>(a.m[1]) * a.m[2];
-    if (std::fabs(det) < 1e-30 || !std::isfinite(det)) return std::nullopt;
-    const double i0 = a.m[3] / det, i1 = -a.m[1] / det, i2 = -a.m[2] / det, i3 = a.m[0] / det;
-    const double i4 = -(i0 * a.m[4] + i2 * a.m[5]), i5 = -(i1 * a.m[4] + i3 * a.m[5]);
-    return Affine2D{{static_cast<float>(i0), static_cast<float>(i1), static_cast<float>(i2),
-                     static_cast<float>(i3), static_cast<float>(i4), static_cast<float>(i5)}};
-}
-
 Affine2D ViewBoxTransform(const Rect& viewBox, double w, double h, std::string_view preserveAspectRatio) {
     Scanner words(preserveAspectRatio);
     auto word = [&]() {
@@ -308,8 +289,8 @@ Affine2D ViewBoxTransform(const Rect& viewBox, double w, double h, std::string_v
     double sx = w / viewBox.width, sy = h / viewBox.height;
     double ax = 0.5, ay = 0.5;  // where the viewBox sits in spare room: 0 min, 0.5 mid, 1 max
     if (align == "none") {
-        return Multiply(Scaling(static_cast<float>(sx), static_cast<float>(sy)),
-                        Translation(-viewBox.x, -viewBox.y));
+        return Compose(Affine2D::Scaling(static_cast<float>(sx), static_cast<float>(sy)),
+                        Affine2D::Translation(-viewBox.x, -viewBox.y));
     }
     if (align.size() == 8 && align[0] == 'x' && align[4] == 'Y') {
         auto position = [](std::string_view p) { return p == "Min" ? 0.0 : p == "Max" ? 1.0 : 0.5; };
@@ -318,9 +299,9 @@ Affine2D ViewBoxTransform(const Rect& viewBox, double w, double h, std::string_v
     }
     const double scale = word() == "slice" ? std::max(sx, sy) : std::min(sx, sy);
     const double tx = (w - viewBox.width * scale) * ax, ty = (h - viewBox.height * scale) * ay;
-    return Multiply(Translation(static_cast<float>(tx), static_cast<float>(ty)),
-                    Multiply(Scaling(static_cast<float>(scale), static_cast<float>(scale)),
-                             Translation(-viewBox.x, -viewBox.y)));
+    return Compose(Affine2D::Translation(static_cast<float>(tx), static_cast<float>(ty)),
+                    Compose(Affine2D::Scaling(static_cast<float>(scale), static_cast<float>(scale)),
+                             Affine2D::Translation(-viewBox.x, -viewBox.y)));
 }
 
 std::optional<Affine2D> ParseTransform(std::string_view text, NumberCheck& check) {
@@ -352,16 +333,16 @@ std::optional<Affine2D> ParseTransform(std::string_view text, NumberCheck& check
         if (name == "matrix" && n == 6) {
             for (int i = 0; i < 6; ++i) t.m[i] = static_cast<float>(args[i]);
         } else if (name == "translate" && (n == 1 || n == 2)) {
-            t = Translation(static_cast<float>(args[0]), n == 2 ? static_cast<float>(args[1]) : 0.0f);
+            t = Affine2D::Translation(static_cast<float>(args[0]), n == 2 ? static_cast<float>(args[1]) : 0.0f);
         } else if (name == "scale" && (n == 1 || n == 2)) {
-            t = Scaling(static_cast<float>(args[0]), static_cast<float>(n == 2 ? args[1] : args[0]));
+            t = Affine2D::Scaling(static_cast<float>(args[0]), static_cast<float>(n == 2 ? args[1] : args[0]));
         } else if (name == "rotate" && (n == 1 || n == 3)) {
             const double a = args[0] * kDegrees;
             const float c = static_cast<float>(std::cos(a)), sn = static_cast<float>(std::sin(a));
             t = Affine2D{{c, sn, -sn, c, 0, 0}};
             if (n == 3) {
                 const float cx = static_cast<float>(args[1]), cy = static_cast<float>(args[2]);
-                t = Multiply(Translation(cx, cy), Multiply(t, Translation(-cx, -cy)));
+                t = Compose(Affine2D::Translation(cx, cy), Compose(t, Affine2D::Translation(-cx, -cy)));
             }
         } else if (name == "skewX" && n == 1) {
             t = Affine2D{{1, 0, static_cast<float>(std::tan(args[0] * kDegrees)), 1, 0, 0}};
@@ -370,7 +351,7 @@ std::optional<Affine2D> ParseTransform(std::string_view text, NumberCheck& check
         } else {
             return std::nullopt;
         }
-        result = Multiply(result, t);
+        result = Compose(result, t);
         s.SkipSeparator();
     }
     return result;

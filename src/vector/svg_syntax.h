@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/render.h"
+#include "platform/affine.h"
 #include "platform/types.h"
 #include "platform/vector.h"
 
@@ -70,11 +70,6 @@ std::optional<float> ParseUnitInterval(std::string_view text);
 
 // A transform list; nothing for malformed text (the attribute is then ignored).
 std::optional<Affine2D> ParseTransform(std::string_view text, NumberCheck& check);
-
-Affine2D Multiply(const Affine2D& a, const Affine2D& b);  // a after b: a(b(p))
-Affine2D Translation(float x, float y);
-Affine2D Scaling(float x, float y);
-std::optional<Affine2D> Inverse(const Affine2D& a);
 
 // Maps a viewBox onto a w x h viewport at the origin by a preserveAspectRatio value ("none",
 // "xMinYMin" .. "xMaxYMax", then "meet" or "slice"); empty or unknown text is "xMidYMid meet".

@@ -573,7 +573,7 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
             // A miter tip may move as far as the flattened outline strays from the curve (in drawing
             // units, so at least as strict in the finer local units below).
             const double tipTolerance = options.maxCordDeviation * kClipperScale;
-            const std::optional<Affine2D> toLocal = svg::Inverse(shape.transform);
+            const std::optional<Affine2D> toLocal = shape.transform.Inverse();
             if (IsSimilarity(shape.transform) || !toLocal) {
                 const double delta = shape.strokeWidth * ScaleOf(shape.transform) * 0.5 * kClipperScale;
                 outline = OutlineStroke(paths, corners, closed, shape, delta, ArcTolerance(options, delta),
