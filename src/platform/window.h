@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/keys.h"
 #include "platform/types.h"
 
 namespace hueleaf {
@@ -19,7 +20,7 @@ struct InputEvent {
         TouchMove,
         TouchUp,
         Wheel,        // `wheel` > 0 away from the player
-        KeyDown,      // `key`: SDL keycode
+        KeyDown,      // `key`
         Resized,      // `width`, `height`
         Background,   // the application goes to the background
         Foreground,   // and comes back
@@ -29,7 +30,7 @@ struct InputEvent {
     Vector2 position;
     int touchId = 0;
     float wheel = 0.0f;
-    int key = 0;
+    Key key = Key::Unknown;
     int width = 0;
     int height = 0;
 };
