@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/log.h"
-#include "platform/vector.h"
+#include "vector/vector.h"
 #include "vector/benchmark_drawing.h"
 
 extern char** environ;

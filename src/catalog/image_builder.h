@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/vector.h"
+#include "vector/vector.h"
 
 namespace hueleaf {
 

@@ -22,7 +22,7 @@
 #include "engine/rendering.h"
 #include "platform/graphics.h"
 #include "platform/types.h"
-#include "platform/vector.h"
+#include "vector/vector.h"
 
 namespace hueleaf {
 

@@ -30,7 +30,7 @@
 #include "engine/rendering.h"
 #include "engine/ui.h"
 #include "platform/types.h"
-#include "platform/vector.h"
+#include "vector/vector.h"
 
 namespace hueleaf {
 

@@ -1,7 +1,7 @@
 // PNG coding through libpng's simplified API (png_image): libpng's own error recovery stays
 // inside libpng, so no longjmp ever crosses our frames.
 
-#include "platform/png.h"
+#include "vector/png.h"
 
 #include <png.h>
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/vector.h"
+#include "vector/vector.h"
 
 namespace hueleaf {
 

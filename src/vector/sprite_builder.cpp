@@ -11,7 +11,7 @@
 #include <cmath>
 #include <span>
 
-#include "platform/vector.h"
+#include "vector/vector.h"
 #include "vector/svg_syntax.h"
 
 namespace hueleaf {

@@ -11,7 +11,7 @@
 #include <unordered_set>
 
 #include "platform/log.h"
-#include "platform/vector.h"
+#include "vector/vector.h"
 #include "vector/svg_syntax.h"
 
 namespace hueleaf {

@@ -10,7 +10,7 @@
 
 #include "platform/affine.h"
 #include "platform/types.h"
-#include "platform/vector.h"
+#include "vector/vector.h"
 
 namespace hueleaf::svg {
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/log.h"
-#include "platform/vector.h"
+#include "vector/vector.h"
 #include "vector/svg_syntax.h"
 #include "vector/triangulate.h"
 

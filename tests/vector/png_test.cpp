@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/log.h"
-#include "platform/png.h"
+#include "vector/png.h"
 
 namespace hueleaf {
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "platform/vector.h"
+#include "vector/vector.h"
 
 namespace hueleaf {
 namespace {

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "platform/log.h"
-#include "platform/vector.h"
+#include "vector/vector.h"
 
 namespace hueleaf {
 namespace {

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "platform/vector.h"
+#include "vector/vector.h"
 #include "vector/benchmark_drawing.h"
 
 namespace hueleaf {

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <tuple>
 
-#include "platform/png.h"
+#include "vector/png.h"
 
 namespace hueleaf {
 namespace {

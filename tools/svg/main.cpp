@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/log.h"
-#include "platform/png.h"
-#include "platform/vector.h"
+#include "vector/png.h"
+#include "vector/vector.h"
 
 using namespace hueleaf;
 

@@ -1,4 +1,4 @@
-// PNG coding for textures (implemented in src/vector/png.cpp, target hueleaf_vector).
+// PNG coding for textures: a public header of the vector library (png.cpp, target hueleaf_vector).
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 // Vector drawings: the SVG importer, the tessellator, the vector sprite builder and the
-// sprite-to-texture renderer (implemented in src/vector, target hueleaf_vector).
+// sprite-to-texture renderer: the public header of the vector library (target hueleaf_vector).
 //
 // Typical use, as the colouring scene and the thumbnail renderer do it:
 //
