@@ -78,8 +78,7 @@ Vector3 Transform::TransformPoint(Vector3 local) const {
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
     const float sz = lossyScale().z;
-    return Vector3(Unmap(WorldAffine(), world.XY()),
-                   sz != 0.0f ? (world.z - position().z) / sz : 0.0f);
+    return Vector3(Unmap(WorldAffine(), world.XY()), sz != 0.0f ? (world.z - position().z) / sz : 0.0f);
 }
 
 void Transform::KeepWorldAcross(Transform* newParent) {

@@ -41,7 +41,7 @@ Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
     const Vector3 eye = transform().position();
     const Vector2 offset =
         RotateVector({(screen.x - w * 0.5f) * unitsPerPixel, (screen.y - h * 0.5f) * unitsPerPixel},
-                       transform().rotation());
+                     transform().rotation());
     return {eye.x + offset.x, eye.y + offset.y, eye.z + screen.z};
 }
 

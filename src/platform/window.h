@@ -16,15 +16,15 @@ struct InputEvent {
         PointerDown,  // primary button (mouse) pressed
         PointerMove,
         PointerUp,
-        TouchDown,    // a finger; `touchId` tells fingers apart
+        TouchDown,  // a finger; `touchId` tells fingers apart
         TouchMove,
         TouchUp,
-        Wheel,        // `wheel` > 0 away from the player
-        KeyDown,      // `key`
-        Resized,      // `width`, `height`
-        Background,   // the application goes to the background
-        Foreground,   // and comes back
-        Quit,         // the player closes the window
+        Wheel,       // `wheel` > 0 away from the player
+        KeyDown,     // `key`
+        Resized,     // `width`, `height`
+        Background,  // the application goes to the background
+        Foreground,  // and comes back
+        Quit,        // the player closes the window
     };
     Type type = Type::PointerMove;
     Vector2 position;
@@ -36,7 +36,7 @@ struct InputEvent {
 };
 
 class IWindow {
-public:
+  public:
     virtual ~IWindow() = default;
     // Appends the events that arrived since the last call.
     virtual void PollEvents(std::vector<InputEvent>& out) = 0;

@@ -19,7 +19,7 @@ inline constexpr double kMaxCoordinate = 1e9;
 
 // Reads SVG numbers, flags and separators from a string.
 class Scanner {
-public:
+  public:
     explicit Scanner(std::string_view text) : text_(text) {}
 
     void SkipSpaces();
@@ -37,7 +37,7 @@ public:
     // True when the next characters start a number.
     bool NumberAhead() const;
 
-private:
+  private:
     std::string_view text_;
     size_t pos_ = 0;
 };
@@ -90,7 +90,7 @@ PathParseResult ParsePathData(std::string_view data, size_t maxSegments, NumberC
 void AppendEllipse(std::vector<Contour>& out, double cx, double cy, double rx, double ry);
 void AppendRect(std::vector<Contour>& out, double x, double y, double w, double h, double rx, double ry);
 // Cubic segments of an elliptical arc from `from` to `to` (SVG endpoint parameterisation).
-void AppendArc(Contour& contour, Vector2 from, double rx, double ry, double xAxisRotationDegrees, bool largeArc,
-               bool sweep, Vector2 to);
+void AppendArc(Contour& contour, Vector2 from, double rx, double ry, double xAxisRotationDegrees,
+               bool largeArc, bool sweep, Vector2 to);
 
 }  // namespace hueleaf::svg

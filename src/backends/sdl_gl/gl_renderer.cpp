@@ -461,7 +461,7 @@ void GlRenderer::DrawWorld(const RenderList& list) {
 
 void GlRenderer::DrawUi(const RenderList& list) {
     const Affine2D screenToClip = Affine2D::ScaleOffset(2.0f / static_cast<float>(list.width),
-                                              2.0f / static_cast<float>(list.height), -1.0f, -1.0f);
+                                                        2.0f / static_cast<float>(list.height), -1.0f, -1.0f);
     // Clipped items (content under a mask, e.g. a scroll view's viewport) are drawn with a scissor
     // on their clip rectangle, rounded to whole pixels; consecutive items under the same clip share it.
     bool scissoring = false;
