@@ -24,7 +24,7 @@
 #include "platform/application.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
-#include "platform/vector.h"
+#include "vector/vector.h"
 #include "scenes/scenes.h"
 #include "session/game_session.h"
 #include "bench_report.h"

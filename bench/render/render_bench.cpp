@@ -21,7 +21,7 @@
 
 #include "offscreen_gl.h"
 #include "platform/log.h"
-#include "platform/vector.h"
+#include "vector/vector.h"
 #include "vector/benchmark_drawing.h"
 
 namespace hueleaf {

@@ -26,7 +26,7 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
-#include "platform/vector.h"
+#include "vector/vector.h"
 #include "vector/benchmark_drawing.h"
 
 extern char** environ;

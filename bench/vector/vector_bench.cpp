@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "platform/log.h"
-#include "platform/vector.h"
 #include "vector/benchmark_drawing.h"
+#include "vector/vector.h"
 
 extern char** environ;
 
@@ -52,12 +52,24 @@ void CountedFree(void* p) {
 }
 }  // namespace
 
-void* operator new(size_t size) { return CountedAlloc(size); }
-void* operator new[](size_t size) { return CountedAlloc(size); }
-void operator delete(void* p) noexcept { CountedFree(p); }
-void operator delete[](void* p) noexcept { CountedFree(p); }
-void operator delete(void* p, size_t) noexcept { CountedFree(p); }
-void operator delete[](void* p, size_t) noexcept { CountedFree(p); }
+void* operator new(size_t size) {
+    return CountedAlloc(size);
+}
+void* operator new[](size_t size) {
+    return CountedAlloc(size);
+}
+void operator delete(void* p) noexcept {
+    CountedFree(p);
+}
+void operator delete[](void* p) noexcept {
+    CountedFree(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    CountedFree(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    CountedFree(p);
+}
 
 namespace hueleaf {
 namespace {
@@ -78,7 +90,8 @@ struct Shared {
 Shared& Data() {
     static Shared shared = [] {
         Shared s;
-        s.folder = std::filesystem::temp_directory_path() / ("hueleaf_vector_bench_" + std::to_string(getpid()));
+        s.folder =
+            std::filesystem::temp_directory_path() / ("hueleaf_vector_bench_" + std::to_string(getpid()));
         std::filesystem::create_directories(s.folder);
         s.svg = GenerateBenchmarkDrawing(kShapes, kSeed);
         s.svgPath = s.folder / "drawing.svg";
@@ -147,8 +160,8 @@ void Peer(benchmark::State& state) {
     for (auto _ : state) {
         pid_t pid = 0;
         int status = 0;
-        if (posix_spawn(&pid, kPeer, nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid ||
-            !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (posix_spawn(&pid, kPeer, nullptr, nullptr, argv.data(), environ) != 0 ||
+            waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("rsvg-convert failed");
             return;
         }
@@ -156,7 +169,7 @@ void Peer(benchmark::State& state) {
 }
 
 class MedianReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     std::map<std::string, double> medians;  // benchmark name -> median wall time, ms
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)

@@ -8,7 +8,7 @@
 #include "engine/engine.h"
 #include "platform/files.h"
 #include "platform/log.h"
-#include "platform/png.h"
+#include "vector/png.h"
 
 namespace hueleaf {
 

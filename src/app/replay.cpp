@@ -3,11 +3,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "backends/sdl_gl/sdl_keys.h"
 #include "platform/log.h"
 
 namespace hueleaf {
@@ -31,17 +33,22 @@ bool ReadInt(std::istringstream& in, int& out) {
     return true;
 }
 
-bool ReadKey(std::istringstream& in, int& out) {
-    std::string word;
-    if (!(in >> word)) return false;
+// The rest of the line: an SDL key name, which may hold spaces ("AC Back", "Left Shift"), or a
+// keycode number. Keys SDL knows but the game has no name for are read as Key::Unknown, as the
+// window delivers them.
+bool ReadKey(std::istringstream& in, Key& out) {
+    std::string name;
+    std::getline(in >> std::ws, name);
+    while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.pop_back();
+    if (name.empty()) return false;
     char* end = nullptr;
-    const long code = std::strtol(word.c_str(), &end, 10);
-    if (end == word.c_str() + word.size()) {
-        out = static_cast<int>(code);
+    const long code = std::strtol(name.c_str(), &end, 10);
+    if (end == name.c_str() + name.size()) {
+        out = KeyFromSdl(static_cast<SDL_Keycode>(code));
         return true;
     }
-    const SDL_Keycode key = SDL_GetKeyFromName(word.c_str());
-    out = key;
+    const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+    out = KeyFromSdl(key);
     return key != SDLK_UNKNOWN;
 }
 

@@ -7,7 +7,7 @@
 //     0.60 release 380 650      primary button up
 //     1.00 touch-down 1 200 300 a finger (id, x, y); also touch-move and touch-up
 //     2.00 wheel -1.5           wheel notches, > 0 away from the player
-//     2.50 key Escape           a key by SDL name or keycode number
+//     2.50 key Escape           a key by SDL name (the rest of the line: "AC Back") or keycode number
 //     3.00 quit                 the player closes the window
 // Each event is delivered in the first frame whose time is at or after its time, in file order
 // for equal times. A line that cannot be read is reported with its number and skipped.

@@ -6,7 +6,7 @@
 #include "catalog/save_manager.h"
 #include "platform/files.h"
 #include "platform/log.h"
-#include "platform/png.h"
+#include "vector/png.h"
 
 namespace hueleaf {
 

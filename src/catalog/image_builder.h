@@ -27,7 +27,7 @@
 
 #include "catalog/picture_loader.h"
 #include "platform/graphics.h"
-#include "platform/vector.h"
+#include "vector/vector.h"
 
 namespace hueleaf {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vector.h"
+#include "vector/vector.h"
 
 namespace hueleaf {
 

@@ -23,8 +23,8 @@
 #include "engine/rendering.h"
 #include "platform/graphics.h"
 #include "platform/types.h"
-#include "platform/vector.h"
 #include "session/game_session.h"
+#include "vector/vector.h"
 
 namespace hueleaf {
 

@@ -35,7 +35,7 @@
 #include "platform/signal.h"
 #include "platform/types.h"
 #include "session/game_session.h"
-#include "platform/vector.h"
+#include "vector/vector.h"
 
 namespace hueleaf {
 

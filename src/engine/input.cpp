@@ -42,7 +42,7 @@ float Input::GetAxis(std::string_view name) {
     return 0.0f;
 }
 
-bool Input::GetKeyDown(int key) {
+bool Input::GetKeyDown(Key key) {
     const auto& keys = detail::Input().keysDown;
     return std::find(keys.begin(), keys.end(), key) != keys.end();
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/keys.h"
 #include "platform/types.h"
 
 namespace hueleaf {
@@ -45,8 +46,8 @@ class Input {
     // player). Unknown axes read 0.
     static float GetAxis(std::string_view name);
 
-    // Keys by SDL keycode, down this frame.
-    static bool GetKeyDown(int key);
+    // Whether `key` went down this frame.
+    static bool GetKeyDown(Key key);
 };
 
 }  // namespace hueleaf

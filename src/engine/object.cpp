@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/affine.h"
 #include "engine/ui.h"
 #include "engine/world.h"
+#include "platform/affine.h"
 #include "platform/log.h"
 
 namespace hueleaf {
@@ -12,15 +12,24 @@ namespace hueleaf {
 // ---------------------------------------------------------------------------------------------
 // Transform
 
+namespace {
+
+// `p` mapped back through `world`; the origin when `world` flattens the plane (a zero scale).
+Vector2 Unmap(const Affine2D& world, Vector2 p) {
+    return world.Inverse().value_or(Affine2D::Zero()).Apply(p);
+}
+
+}  // namespace
+
 Transform::~Transform() = default;
 
 Affine2D Transform::LocalAffine() const {
-    return affine::TRS(localPosition.XY(), localRotation, localScale.XY());
+    return Affine2D::TRS(localPosition.XY(), localRotation, localScale.XY());
 }
 
 Affine2D Transform::WorldAffine() const {
     Affine2D m = LocalAffine();
-    for (const Transform* p = parent_; p; p = p->parent_) m = affine::Compose(p->LocalAffine(), m);
+    for (const Transform* p = parent_; p; p = p->parent_) m = Compose(p->LocalAffine(), m);
     return m;
 }
 
@@ -39,7 +48,7 @@ void Transform::SetPosition(Vector3 world) {
         localPosition = world;
         return;
     }
-    const Vector2 local = affine::Inverse(parent_->WorldAffine()).Apply(world.XY());
+    const Vector2 local = Unmap(parent_->WorldAffine(), world.XY());
     const float parentZ = parent_->position().z;
     const float scaleZ = parent_->lossyScale().z;
     localPosition = {local.x, local.y, scaleZ != 0.0f ? (world.z - parentZ) / scaleZ : 0.0f};
@@ -69,8 +78,7 @@ Vector3 Transform::TransformPoint(Vector3 local) const {
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
     const float sz = lossyScale().z;
-    return Vector3(affine::Inverse(WorldAffine()).Apply(world.XY()),
-                   sz != 0.0f ? (world.z - position().z) / sz : 0.0f);
+    return Vector3(Unmap(WorldAffine(), world.XY()), sz != 0.0f ? (world.z - position().z) / sz : 0.0f);
 }
 
 void Transform::KeepWorldAcross(Transform* newParent) {
@@ -212,18 +220,18 @@ Affine2D RectTransform::LocalAffine() const {
     if (const Canvas* canvas = CanvasRootOf(*this)) {
         const Vector2 screen = ScreenSize();
         const float s = canvas->scaleFactor();
-        return affine::TRS({pivot.x * screen.x, pivot.y * screen.y}, 0.0f, {s, s});
+        return Affine2D::TRS({pivot.x * screen.x, pivot.y * screen.y}, 0.0f, {s, s});
     }
-    return affine::TRS(AnchorReference(*this) + anchoredPosition, localRotation, localScale.XY());
+    return Affine2D::TRS(AnchorReference(*this) + anchoredPosition, localRotation, localScale.XY());
 }
 
 Rect RectTransform::ScreenRect() const {
-    return affine::MapRect(WorldAffine(), rect());
+    return WorldAffine().MapRect(rect());
 }
 
 void RectTransform::SetPosition(Vector3 screen) {
     if (CanvasRootOf(*this)) return;
-    const Vector2 local = parent_ ? affine::Inverse(parent_->WorldAffine()).Apply(screen.XY()) : screen.XY();
+    const Vector2 local = parent_ ? Unmap(parent_->WorldAffine(), screen.XY()) : screen.XY();
     anchoredPosition = local - AnchorReference(*this);
     localPosition.z = screen.z;
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "engine/affine.h"
 #include "engine/world.h"
+#include "platform/affine.h"
 #include "platform/log.h"
 
 namespace hueleaf {
@@ -40,8 +40,8 @@ Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
     const float unitsPerPixel = h > 0.0f ? 2.0f * orthographicSize / h : 0.0f;
     const Vector3 eye = transform().position();
     const Vector2 offset =
-        affine::Rotate({(screen.x - w * 0.5f) * unitsPerPixel, (screen.y - h * 0.5f) * unitsPerPixel},
-                       transform().rotation());
+        RotateVector({(screen.x - w * 0.5f) * unitsPerPixel, (screen.y - h * 0.5f) * unitsPerPixel},
+                     transform().rotation());
     return {eye.x + offset.x, eye.y + offset.y, eye.z + screen.z};
 }
 
@@ -49,7 +49,7 @@ Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
     const float w = static_cast<float>(pixelWidth()), h = static_cast<float>(pixelHeight());
     const float pixelsPerUnit = orthographicSize > 0.0f ? h / (2.0f * orthographicSize) : 0.0f;
     const Vector3 eye = transform().position();
-    const Vector2 local = affine::Rotate({world.x - eye.x, world.y - eye.y}, -transform().rotation());
+    const Vector2 local = RotateVector({world.x - eye.x, world.y - eye.y}, -transform().rotation());
     return {w * 0.5f + local.x * pixelsPerUnit, h * 0.5f + local.y * pixelsPerUnit, world.z - eye.z};
 }
 
@@ -70,7 +70,7 @@ Component* Camera::CloneInto(GameObject& target) const {
 
 Rect SpriteRenderer::WorldBounds() const {
     if (!sprite) return {};
-    return affine::MapRect(transform().WorldAffine(), sprite->bounds);
+    return transform().WorldAffine().MapRect(sprite->bounds);
 }
 
 Component* SpriteRenderer::CloneInto(GameObject& target) const {
@@ -156,7 +156,7 @@ class ParentChain {
             zOffset_ = p->WorldZ();
             zScale_ = p->lossyScale().z;
         }
-        world = affine::Compose(parentWorld_, t.LocalAffine());
+        world = Compose(parentWorld_, t.LocalAffine());
         z = zOffset_ + zScale_ * t.localPosition.z;
     }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/affine.h"
 #include "engine/world.h"
+#include "platform/affine.h"
 #include "platform/log.h"
 
 namespace hueleaf {

@@ -42,7 +42,7 @@ struct InputState {
     Vector2 pointer;
     Vector2 wheel;
     std::vector<Touch> touches;
-    std::vector<int> keysDown;
+    std::vector<Key> keysDown;
     int primaryFinger = -1;  // the finger driving the primary button, -1 none
 };
 

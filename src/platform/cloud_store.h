@@ -24,16 +24,19 @@ struct DownloadOutcome {
     // "RanToCompletion", "Faulted" or "Canceled".
     static const char* StatusName(Status status) {
         switch (status) {
-            case Status::RanToCompletion: return "RanToCompletion";
-            case Status::Faulted: return "Faulted";
-            case Status::Canceled: return "Canceled";
+            case Status::RanToCompletion:
+                return "RanToCompletion";
+            case Status::Faulted:
+                return "Faulted";
+            case Status::Canceled:
+                return "Canceled";
         }
         return "Faulted";
     }
 };
 
 class ICloudStore {
-public:
+  public:
     using Completion = std::function<void(const DownloadOutcome&)>;
 
     virtual ~ICloudStore() = default;
@@ -43,7 +46,8 @@ public:
     virtual void DownloadPath(const std::string& path, const std::string& localPath, Completion done) = 0;
 
     // The same for a full storage URL (bucket URL + path).
-    virtual void DownloadUrl(const std::string& storageUrl, const std::string& localPath, Completion done) = 0;
+    virtual void DownloadUrl(const std::string& storageUrl, const std::string& localPath,
+                             Completion done) = 0;
 
     // The bucket's URL, ending in '/'.
     virtual std::string BucketUrl() const = 0;

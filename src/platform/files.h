@@ -8,6 +8,11 @@
 // with a stored file; a temporary file left by a crash is overwritten by the next write.
 //
 // Nothing holds a file open between calls. Failures are logged and reported as false / none.
+//
+// Unlike the other headers here, this is not an interface with backends behind it: Files is a set
+// of plain functions that game code, tools and tests call directly, and files.cpp beside it is
+// their one implementation, the desktop one, on POSIX calls (open, read, write, fsync, rename,
+// unlink). A target without POSIX files would replace files.cpp, not add a backend.
 #pragma once
 
 #include <cstdint>

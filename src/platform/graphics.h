@@ -25,7 +25,9 @@ struct Rect {
     constexpr float yMax() const { return y + height; }
     constexpr Vector2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
     constexpr Vector2 size() const { return {width, height}; }
-    constexpr bool Contains(Vector2 p) const { return p.x >= x && p.x <= xMax() && p.y >= y && p.y <= yMax(); }
+    constexpr bool Contains(Vector2 p) const {
+        return p.x >= x && p.x <= xMax() && p.y >= y && p.y <= yMax();
+    }
     constexpr bool operator==(const Rect&) const = default;
 };
 
@@ -63,10 +65,10 @@ struct SpriteVertex {
 struct Sprite {
     std::string name;
     std::vector<SpriteVertex> vertices;
-    std::vector<uint32_t> indices;  // triangles, three per triangle
+    std::vector<uint32_t> indices;           // triangles, three per triangle
     std::shared_ptr<const Texture> texture;  // gradient atlas or image; may be null
-    Rect bounds;                    // mesh bounds in world units, relative to the pivot
-    Vector2 pivot{0.5f, 0.5f};      // normalised position of the pivot inside the bounds
+    Rect bounds;                             // mesh bounds in world units, relative to the pivot
+    Vector2 pivot{0.5f, 0.5f};               // normalised position of the pivot inside the bounds
     float pixelsPerUnit = 1.0f;
     uint64_t id = NextGraphicsId();  // changes whenever a new mesh is built
 

@@ -23,9 +23,12 @@ LogState& State() {
 
 const char* LevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "?";
 }
@@ -79,7 +82,9 @@ std::vector<LogLine> Log::ScopedCapture::Lines() const {
     return lines_;
 }
 
-bool Log::ScopedCapture::Contains(std::string_view fragment) const { return Count(fragment) > 0; }
+bool Log::ScopedCapture::Contains(std::string_view fragment) const {
+    return Count(fragment) > 0;
+}
 
 int Log::ScopedCapture::Count(std::string_view fragment) const {
     std::lock_guard lock(mutex_);

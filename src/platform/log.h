@@ -21,7 +21,7 @@ struct LogLine {
 };
 
 class Log {
-public:
+  public:
     static void Info(std::string_view text) { Write(LogLevel::Info, text); }
     static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
     static void Error(std::string_view text) { Write(LogLevel::Error, text); }
@@ -36,7 +36,7 @@ public:
 
     // Collects every line written while it lives (from any thread). Captures nest.
     class ScopedCapture {
-    public:
+      public:
         ScopedCapture();
         ~ScopedCapture();
         ScopedCapture(const ScopedCapture&) = delete;
@@ -49,7 +49,7 @@ public:
         int Count(std::string_view fragment) const;
         void Clear();
 
-    private:
+      private:
         friend class Log;
         mutable std::mutex mutex_;
         std::vector<LogLine> lines_;

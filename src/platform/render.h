@@ -5,21 +5,15 @@
 // render tests use the GPU backend offscreen and read the frame back.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/affine.h"
 #include "platform/graphics.h"
 
 namespace hueleaf {
-
-// A 2D affine transform, column-major like GL: (x, y) -> (m[0]x + m[2]y + m[4], m[1]x + m[3]y + m[5]).
-struct Affine2D {
-    std::array<float, 6> m{1, 0, 0, 1, 0, 0};
-    constexpr Vector2 Apply(Vector2 p) const { return {m[0] * p.x + m[2] * p.y + m[4], m[1] * p.x + m[3] * p.y + m[5]}; }
-};
 
 enum class MaskInteraction {
     None,               // drawn everywhere
@@ -29,13 +23,13 @@ enum class MaskInteraction {
 // One sprite renderer in world space.
 struct SpriteDraw {
     std::shared_ptr<const Sprite> sprite;
-    Affine2D world;          // sprite units -> world units
-    float depth = 0.0f;      // world z; nearer the camera (smaller z) draws later at equal order
+    Affine2D world;      // sprite units -> world units
+    float depth = 0.0f;  // world z; nearer the camera (smaller z) draws later at equal order
     int sortingOrder = 0;
-    Material material;       // how the sprite is coloured
+    Material material;             // how the sprite is coloured
     Color color = Color::White();  // the renderer's colour, multiplied in
     MaskInteraction maskInteraction = MaskInteraction::None;
-    uint64_t objectId = 0;   // stable per renderer, for caching
+    uint64_t objectId = 0;  // stable per renderer, for caching
 };
 
 // One sprite mask in world space. A mask with a custom range acts on sprites whose sorting order
@@ -59,21 +53,21 @@ enum class TextAlign { Left, Center, Right };
 
 // User-interface items in screen pixels, origin bottom-left, drawn in list order after the world.
 struct UiImageDraw {
-    Rect rect;                              // screen pixels
-    std::shared_ptr<const Sprite> sprite;   // null: a plain rectangle of `color`
+    Rect rect;                             // screen pixels
+    std::shared_ptr<const Sprite> sprite;  // null: a plain rectangle of `color`
     Color color = Color::White();
     // Radial fill: 1 draws the whole image; below 1 only that fraction of a full turn,
     // clockwise from the top, is drawn.
     float fillAmount = 1.0f;
     bool radialFill = false;
     bool preserveAspect = false;
-    float rotationDegrees = 0.0f;           // counter-clockwise, about the rect's centre
+    float rotationDegrees = 0.0f;  // counter-clockwise, about the rect's centre
 };
 
 struct UiTextDraw {
-    Rect rect;                 // screen pixels
-    std::string text;          // UTF-8
-    float fontSize = 24;       // pixels
+    Rect rect;            // screen pixels
+    std::string text;     // UTF-8
+    float fontSize = 24;  // pixels
     Color color = Color::Black();
     TextAlign align = TextAlign::Center;
     bool bold = false;
@@ -88,7 +82,7 @@ struct UiDraw {
 };
 
 struct RenderList {
-    int width = 0;   // the frame's size in pixels
+    int width = 0;  // the frame's size in pixels
     int height = 0;
     CameraView camera;
     std::vector<SpriteDraw> sprites;  // sorted: sorting order, then depth (far first), then list order
@@ -100,7 +94,7 @@ struct RenderList {
 using Frame = Texture;
 
 class IRenderer {
-public:
+  public:
     virtual ~IRenderer() = default;
     virtual void Render(const RenderList& list) = 0;
     // The last frame drawn, as the player saw it; an empty texture when nothing is drawn.

@@ -15,22 +15,25 @@ enum class ShareResult { Unknown = 0, Shared = 1, NotShared = 2 };
 
 inline const char* ShareResultName(ShareResult result) {
     switch (result) {
-        case ShareResult::Unknown: return "Unknown";
-        case ShareResult::Shared: return "Shared";
-        case ShareResult::NotShared: return "NotShared";
+        case ShareResult::Unknown:
+            return "Unknown";
+        case ShareResult::Shared:
+            return "Shared";
+        case ShareResult::NotShared:
+            return "NotShared";
     }
     return "Unknown";
 }
 
 struct ShareRequest {
     std::string text;
-    std::vector<uint8_t> imagePng;       // PNG bytes of the attached image
-    std::string imageName = "Image.png"; // the attached file's name
-    std::vector<std::string> targets;    // package ids of the apps offered, in order
+    std::vector<uint8_t> imagePng;        // PNG bytes of the attached image
+    std::string imageName = "Image.png";  // the attached file's name
+    std::vector<std::string> targets;     // package ids of the apps offered, in order
 };
 
 class IShareSheet {
-public:
+  public:
     // Receives the result and the chosen target's name (empty when none was chosen).
     using ResultHandler = std::function<void(ShareResult, const std::string& target)>;
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/keys.h"
 #include "platform/types.h"
 
 namespace hueleaf {
@@ -15,27 +16,27 @@ struct InputEvent {
         PointerDown,  // primary button (mouse) pressed
         PointerMove,
         PointerUp,
-        TouchDown,    // a finger; `touchId` tells fingers apart
+        TouchDown,  // a finger; `touchId` tells fingers apart
         TouchMove,
         TouchUp,
-        Wheel,        // `wheel` > 0 away from the player
-        KeyDown,      // `key`: SDL keycode
-        Resized,      // `width`, `height`
-        Background,   // the application goes to the background
-        Foreground,   // and comes back
-        Quit,         // the player closes the window
+        Wheel,       // `wheel` > 0 away from the player
+        KeyDown,     // `key`
+        Resized,     // `width`, `height`
+        Background,  // the application goes to the background
+        Foreground,  // and comes back
+        Quit,        // the player closes the window
     };
     Type type = Type::PointerMove;
     Vector2 position;
     int touchId = 0;
     float wheel = 0.0f;
-    int key = 0;
+    Key key = Key::Unknown;
     int width = 0;
     int height = 0;
 };
 
 class IWindow {
-public:
+  public:
     virtual ~IWindow() = default;
     // Appends the events that arrived since the last call.
     virtual void PollEvents(std::vector<InputEvent>& out) = 0;

@@ -26,7 +26,7 @@
 #include "engine/rendering.h"
 #include "engine/ui.h"
 #include "platform/log.h"
-#include "platform/vector.h"
+#include "vector/vector.h"
 #include "scenes/row_layout.h"
 #include "scenes/scenes.h"
 #include "scenes/shapes.h"

@@ -1,7 +1,7 @@
 // PNG coding through libpng's simplified API (png_image): libpng's own error recovery stays
 // inside libpng, so no longjmp ever crosses our frames.
 
-#include "platform/png.h"
+#include "vector/png.h"
 
 #include <png.h>
 
@@ -62,8 +62,8 @@ std::optional<Texture> TryDecodePng(const uint8_t* data, size_t size) {
     }
     if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide ||
         static_cast<uint64_t>(image.width) * image.height > kMaxPixels) {
-        Log::Warning("PNG decode: image size " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-                     " is out of range");
+        Log::Warning("PNG decode: image size " + std::to_string(image.width) + " x " +
+                     std::to_string(image.height) + " is out of range");
         png_image_free(&image);
         return std::nullopt;
     }

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/vector.h"
+#include "vector/vector.h"
 
 namespace hueleaf {
 
@@ -20,13 +20,17 @@ int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
     const int64_t q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
-int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+int64_t CeilDiv(int64_t a, int64_t b) {
+    return -FloorDiv(-a, b);
+}
 
 struct Rgba {
     int r, g, b, a;  // 0..255
 };
 
-uint8_t Byte(float v) { return static_cast<uint8_t>(std::clamp(static_cast<int>(v * 255.0f + 0.5f), 0, 255)); }
+uint8_t Byte(float v) {
+    return static_cast<uint8_t>(std::clamp(static_cast<int>(v * 255.0f + 0.5f), 0, 255));
+}
 
 // Source-over in straight alpha.
 inline void Blend(uint8_t* d, const Rgba& s) {
@@ -36,8 +40,8 @@ inline void Blend(uint8_t* d, const Rgba& s) {
         return;
     }
     if (s.a <= 0) return;
-    const int dstWeight = d[3] * (255 - s.a);      // destination alpha times (1 - source alpha), x255^2
-    const int outA = s.a * 255 + dstWeight;        // output alpha, x255^2
+    const int dstWeight = d[3] * (255 - s.a);  // destination alpha times (1 - source alpha), x255^2
+    const int outA = s.a * 255 + dstWeight;    // output alpha, x255^2
     const int srcWeight = s.a * 255;
     d[0] = static_cast<uint8_t>((s.r * srcWeight + d[0] * dstWeight + outA / 2) / outA);
     d[1] = static_cast<uint8_t>((s.g * srcWeight + d[1] * dstWeight + outA / 2) / outA);
@@ -65,11 +69,15 @@ Color Sample(const Texture& t, float u, float v) {
 }
 
 Color Shade(Color vertex, const Material& material) {
-    if (material.mode == MaterialMode::SolidTint) return {material.tint.r, material.tint.g, material.tint.b, vertex.a * material.tint.a};
-    return {vertex.r * material.tint.r, vertex.g * material.tint.g, vertex.b * material.tint.b, vertex.a * material.tint.a};
+    if (material.mode == MaterialMode::SolidTint)
+        return {material.tint.r, material.tint.g, material.tint.b, vertex.a * material.tint.a};
+    return {vertex.r * material.tint.r, vertex.g * material.tint.g, vertex.b * material.tint.b,
+            vertex.a * material.tint.a};
 }
 
-Rgba ToRgba(Color c) { return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}; }
+Rgba ToRgba(Color c) {
+    return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)};
+}
 
 struct FixedPoint {
     int64_t x, y;
@@ -77,7 +85,8 @@ struct FixedPoint {
 
 }  // namespace
 
-void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const Material& material, Texture& target) {
+void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const Material& material,
+                     Texture& target) {
     if (target.width <= 0 || target.height <= 0 ||
         target.rgba.size() != static_cast<size_t>(target.width) * target.height * 4)
         return;
@@ -93,7 +102,8 @@ void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const 
         p.x = std::clamp(p.x, -kLimit, kLimit);
         p.y = std::clamp(p.y, -kLimit, kLimit);
         pixel[i] = p;
-        fixed[i] = {static_cast<int64_t>(std::llround(p.x * kSub)), static_cast<int64_t>(std::llround(p.y * kSub))};
+        fixed[i] = {static_cast<int64_t>(std::llround(p.x * kSub)),
+                    static_cast<int64_t>(std::llround(p.y * kSub))};
     }
     const Texture* texture = sprite.texture.get();
     if (texture && (texture->width <= 0 || texture->height <= 0 ||
@@ -124,9 +134,11 @@ void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const 
         const int64_t minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
         // Rows whose centres may lie inside.
         const int rowBegin = static_cast<int>(std::max<int64_t>(0, CeilDiv(minY - kHalf, kSub)));
-        const int rowEnd = static_cast<int>(std::min<int64_t>(target.height - 1, FloorDiv(maxY - kHalf, kSub)));
+        const int rowEnd =
+            static_cast<int>(std::min<int64_t>(target.height - 1, FloorDiv(maxY - kHalf, kSub)));
         const int colMin = static_cast<int>(std::max<int64_t>(0, CeilDiv(minX - kHalf, kSub)));
-        const int colMax = static_cast<int>(std::min<int64_t>(target.width - 1, FloorDiv(maxX - kHalf, kSub)));
+        const int colMax =
+            static_cast<int>(std::min<int64_t>(target.width - 1, FloorDiv(maxX - kHalf, kSub)));
         if (rowBegin > rowEnd || colMin > colMax) continue;
 
         const FixedPoint edgeFrom[3] = {a, b, c};

@@ -11,19 +11,23 @@
 #include <cmath>
 #include <span>
 
-#include "platform/vector.h"
 #include "vector/svg_syntax.h"
+#include "vector/vector.h"
 
 namespace hueleaf {
 
 namespace {
 
-uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+uint8_t ToByte(float v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 
 float Spread(float t, GradientSpread spread) {
     switch (spread) {
-        case GradientSpread::Pad: return std::clamp(t, 0.0f, 1.0f);
-        case GradientSpread::Repeat: return t - std::floor(t);
+        case GradientSpread::Pad:
+            return std::clamp(t, 0.0f, 1.0f);
+        case GradientSpread::Repeat:
+            return t - std::floor(t);
         case GradientSpread::Reflect: {
             const float m = t - 2.0f * std::floor(t * 0.5f);  // 0..2
             return m > 1.0f ? 2.0f - m : m;
@@ -34,9 +38,9 @@ float Spread(float t, GradientSpread spread) {
 
 // Evaluates a gradient with its inverse transform computed once.
 class GradientSampler {
-public:
+  public:
     explicit GradientSampler(const GradientFill& g) : g_(g) {
-        auto inverse = svg::Inverse(g.transform);
+        auto inverse = g.transform.Inverse();
         valid_ = inverse.has_value();
         if (inverse) inverse_ = *inverse;
     }
@@ -53,9 +57,9 @@ public:
             const Color c = WithOpacity(g_.stops.empty() ? Color::White() : StopColor(i / 255.0f));
             table[i] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
         }
-        if (!g_.stops.empty()) lastStop_ = {ToByte(g_.stops.back().color.r), ToByte(g_.stops.back().color.g),
-                                            ToByte(g_.stops.back().color.b),
-                                            ToByte(g_.stops.back().color.a * g_.opacity)};
+        if (!g_.stops.empty())
+            lastStop_ = {ToByte(g_.stops.back().color.r), ToByte(g_.stops.back().color.g),
+                         ToByte(g_.stops.back().color.b), ToByte(g_.stops.back().color.a * g_.opacity)};
     }
     const std::array<uint8_t, 4>& TexelAt(Vector2 drawingPoint,
                                           const std::array<std::array<uint8_t, 4>, 256>& table) const {
@@ -65,7 +69,7 @@ public:
         return table[static_cast<int>(t * 255.0f + 0.5f)];
     }
 
-private:
+  private:
     // The offset (0..1, spread applied) at a point; -1 where the gradient is degenerate and the
     // last stop's colour paints everything.
     float OffsetAt(Vector2 drawingPoint) const {
@@ -82,7 +86,8 @@ private:
             // The circle through p in the family from the focus (t = 0) to the outer circle (t = 1).
             const Vector2 pf = p - g_.focus;
             const Vector2 cf = g_.center - g_.focus;
-            const double a = static_cast<double>(cf.SqrMagnitude()) - static_cast<double>(g_.radius) * g_.radius;
+            const double a =
+                static_cast<double>(cf.SqrMagnitude()) - static_cast<double>(g_.radius) * g_.radius;
             const double b = static_cast<double>(pf.x) * cf.x + static_cast<double>(pf.y) * cf.y;
             const double c = pf.SqrMagnitude();
             if (std::fabs(a) < 1e-12) {
@@ -125,7 +130,7 @@ private:
 
 struct Tile {
     const Geometry* geometry;
-    int x = 0, y = 0;  // top-left of the bordered tile in the atlas
+    int x = 0, y = 0;           // top-left of the bordered tile in the atlas
     int width = 0, height = 0;  // inner size (without the border)
 };
 
@@ -139,7 +144,8 @@ std::shared_ptr<Texture> BuildAtlas(std::vector<Tile>& tiles, int resolution) {
         const Rect& b = t.geometry->unclippedBounds;
         const float longer = std::max(b.width, b.height);
         t.width = longer > 0 ? std::max(2, static_cast<int>(std::lround(resolution * b.width / longer))) : 2;
-        t.height = longer > 0 ? std::max(2, static_cast<int>(std::lround(resolution * b.height / longer))) : 2;
+        t.height =
+            longer > 0 ? std::max(2, static_cast<int>(std::lround(resolution * b.height / longer))) : 2;
         area += static_cast<double>(t.width + 2) * (t.height + 2);
         widest = std::max(widest, t.width + 2);
     }
@@ -175,7 +181,9 @@ std::shared_ptr<Texture> BuildAtlas(std::vector<Tile>& tiles, int resolution) {
     return atlas;
 }
 
-bool UsesAtlas(const Geometry& g) { return g.hasGradient && !g.gradient.stops.empty(); }
+bool UsesAtlas(const Geometry& g) {
+    return g.hasGradient && !g.gradient.stops.empty();
+}
 
 std::shared_ptr<Sprite> Build(std::span<const Geometry* const> geometries, const SpriteSettings& settings) {
     auto sprite = std::make_shared<Sprite>();
@@ -208,9 +216,15 @@ std::shared_ptr<Sprite> Build(std::span<const Geometry* const> geometries, const
     const float bottom = flip ? y1 : y0, top = flip ? y0 : y1;
     Vector2 pivot;
     switch (settings.alignment) {
-        case SpriteAlignment::Center: pivot = {x0 + w * 0.5f, y0 + h * 0.5f}; break;
-        case SpriteAlignment::BottomLeft: pivot = {x0, bottom}; break;
-        case SpriteAlignment::TopLeft: pivot = {x0, top}; break;
+        case SpriteAlignment::Center:
+            pivot = {x0 + w * 0.5f, y0 + h * 0.5f};
+            break;
+        case SpriteAlignment::BottomLeft:
+            pivot = {x0, bottom};
+            break;
+        case SpriteAlignment::TopLeft:
+            pivot = {x0, top};
+            break;
         case SpriteAlignment::Custom:
             pivot = {x0 + settings.customPivot.x * w, bottom + (top - bottom) * settings.customPivot.y};
             break;
@@ -235,8 +249,10 @@ std::shared_ptr<Sprite> Build(std::span<const Geometry* const> geometries, const
             for (const Vector2& v : g->vertices) {
                 const float u = b.width > 0 ? (v.x - b.x) / b.width : 0.5f;
                 const float vv = b.height > 0 ? (v.y - b.y) / b.height : 0.5f;
-                sprite->vertices.push_back({toWorld(v), g->color,
-                                            {(t.x + 1 + u * t.width) / aw, (t.y + 1 + vv * t.height) / ah}, 1.0f});
+                sprite->vertices.push_back({toWorld(v),
+                                            g->color,
+                                            {(t.x + 1 + u * t.width) / aw, (t.y + 1 + vv * t.height) / ah},
+                                            1.0f});
             }
         } else {
             for (const Vector2& v : g->vertices) sprite->vertices.push_back({toWorld(v), g->color, {}, 0.0f});
@@ -249,7 +265,9 @@ std::shared_ptr<Sprite> Build(std::span<const Geometry* const> geometries, const
 
 }  // namespace
 
-Color GradientFill::ColorAt(Vector2 drawingPoint) const { return GradientSampler(*this).At(drawingPoint); }
+Color GradientFill::ColorAt(Vector2 drawingPoint) const {
+    return GradientSampler(*this).At(drawingPoint);
+}
 
 std::shared_ptr<Sprite> BuildSprite(const std::vector<Geometry>& geometries, const SpriteSettings& settings) {
     std::vector<const Geometry*> list;

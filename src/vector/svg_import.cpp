@@ -11,8 +11,8 @@
 #include <unordered_set>
 
 #include "platform/log.h"
-#include "platform/vector.h"
 #include "vector/svg_syntax.h"
+#include "vector/vector.h"
 
 namespace hueleaf {
 
@@ -22,22 +22,41 @@ using svg::EqualsIgnoreCase;
 using svg::Trim;
 
 // Limits against hostile or broken files: beyond them the import fails with a clear error.
-constexpr int kMaxDepth = 256;                  // element nesting, `use` expansions included
-constexpr size_t kMaxShapes = 100000;           // shapes in one drawing
-constexpr size_t kMaxSegments = 1000000;        // path segments in one drawing
-constexpr size_t kMaxVisits = 1000000;          // elements visited, `use` expansions included
-constexpr int kMaxHrefChain = 32;               // gradient href links followed
+constexpr int kMaxDepth = 256;            // element nesting, `use` expansions included
+constexpr size_t kMaxShapes = 100000;     // shapes in one drawing
+constexpr size_t kMaxSegments = 1000000;  // path segments in one drawing
+constexpr size_t kMaxVisits = 1000000;    // elements visited, `use` expansions included
+constexpr int kMaxHrefChain = 32;         // gradient href links followed
 
 // The properties the importer understands.
 enum class Prop {
-    Fill, FillOpacity, FillRule, Stroke, StrokeWidth, StrokeOpacity, StrokeLinejoin, StrokeLinecap,
-    StrokeMiterlimit, Color, Visibility, Display, Opacity, StopColor, StopOpacity, Filter, Mask, ClipPath,
-    StrokeDasharray, Count
+    Fill,
+    FillOpacity,
+    FillRule,
+    Stroke,
+    StrokeWidth,
+    StrokeOpacity,
+    StrokeLinejoin,
+    StrokeLinecap,
+    StrokeMiterlimit,
+    Color,
+    Visibility,
+    Display,
+    Opacity,
+    StopColor,
+    StopOpacity,
+    Filter,
+    Mask,
+    ClipPath,
+    StrokeDasharray,
+    Count
 };
+// clang-format off
 constexpr std::array<const char*, static_cast<size_t>(Prop::Count)> kPropNames = {
     "fill", "fill-opacity", "fill-rule", "stroke", "stroke-width", "stroke-opacity", "stroke-linejoin",
     "stroke-linecap", "stroke-miterlimit", "color", "visibility", "display", "opacity", "stop-color",
     "stop-opacity", "filter", "mask", "clip-path", "stroke-dasharray"};
+// clang-format on
 
 std::optional<Prop> PropByName(std::string_view name) {
     for (size_t i = 0; i < kPropNames.size(); ++i)
@@ -117,7 +136,8 @@ void ParseStyleSheet(std::string_view css, std::vector<CssRule>& rules, bool& un
             if (text[close] == '}') --depth;
             ++close;
         }
-        std::string_view body = std::string_view(text).substr(open + 1, close - open - 2 < text.size() ? close - open - 2 : 0);
+        std::string_view body =
+            std::string_view(text).substr(open + 1, close - open - 2 < text.size() ? close - open - 2 : 0);
         pos = close;
         // At-rules without blocks ("@import ...;") come before a selector: drop them.
         while (selectorText.starts_with('@') && selectorText.find(';') != std::string_view::npos)
@@ -138,22 +158,28 @@ void ParseStyleSheet(std::string_view css, std::vector<CssRule>& rules, bool& un
             size_t i = 0;
             auto name = [&]() {
                 size_t j = i;
-                while (j < one.size() && (std::isalnum(static_cast<unsigned char>(one[j])) || one[j] == '-' ||
-                                          one[j] == '_'))
+                while (j < one.size() &&
+                       (std::isalnum(static_cast<unsigned char>(one[j])) || one[j] == '-' || one[j] == '_'))
                     ++j;
                 std::string n(one.substr(i, j - i));
                 i = j;
                 return n;
             };
-            if (i < one.size() && one[i] == '*') ++i;
-            else rule.tag = name();
+            if (i < one.size() && one[i] == '*')
+                ++i;
+            else
+                rule.tag = name();
             while (ok && i < one.size()) {
                 const char c = one[i++];
                 std::string n = name();
-                if (n.empty()) ok = false;
-                else if (c == '.') rule.classes.push_back(n);
-                else if (c == '#') rule.id = n;
-                else ok = false;
+                if (n.empty())
+                    ok = false;
+                else if (c == '.')
+                    rule.classes.push_back(n);
+                else if (c == '#')
+                    rule.id = n;
+                else
+                    ok = false;
             }
             if (!ok) {
                 unsupported = true;
@@ -189,7 +215,8 @@ std::optional<DeclaredPaint> ParsePaint(std::string_view text) {
         const size_t close = text.find(')');
         if (close == std::string_view::npos) return std::nullopt;
         std::string_view ref = Trim(text.substr(4, close - 4));
-        if (ref.size() >= 2 && (ref.front() == '"' || ref.front() == '\'')) ref = ref.substr(1, ref.size() - 2);
+        if (ref.size() >= 2 && (ref.front() == '"' || ref.front() == '\''))
+            ref = ref.substr(1, ref.size() - 2);
         if (!ref.starts_with('#')) return std::nullopt;
         p.kind = DeclaredPaint::Kind::Url;
         p.url = std::string(ref.substr(1));
@@ -242,7 +269,7 @@ std::string_view Href(const pugi::xml_node& node) {
 }
 
 class Importer {
-public:
+  public:
     explicit Importer(const SvgImportSettings& settings)
         : dpi_(settings.dpi > 0 ? settings.dpi : 96.0),
           unitScale_(settings.pixelsPerUnit > 0 ? 1.0f / settings.pixelsPerUnit : 1.0f) {}
@@ -270,7 +297,7 @@ public:
         return result;
     }
 
-private:
+  private:
     void Fail(std::string message) {
         if (error_.empty()) error_ = std::move(message);
     }
@@ -310,7 +337,7 @@ private:
         viewportW_ = viewBox.width > 0 ? viewBox.width : 100.0;
         viewportH_ = viewBox.height > 0 ? viewBox.height : 100.0;
 
-        const Affine2D rootTransform = svg::Scaling(unitScale_, unitScale_);
+        const Affine2D rootTransform = Affine2D::Scaling(unitScale_, unitScale_);
         Style style;
         const Declarations decls = Cascade(root);
         if (decls[Prop::Display] == "none") return;
@@ -333,7 +360,8 @@ private:
             if (LocalName(node) == "style") {
                 std::string css;
                 for (pugi::xml_node child : node.children())
-                    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) css += child.value();
+                    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+                        css += child.value();
                 ParseStyleSheet(css, rules_, unsupportedCss);
             }
             for (pugi::xml_node child = node.last_child(); child; child = child.previous_sibling())
@@ -383,40 +411,51 @@ private:
         opacity(d[Prop::FillOpacity], s.fillOpacity);
         opacity(d[Prop::StrokeOpacity], s.strokeOpacity);
         if (const auto& v = d[Prop::FillRule]) {
-            if (*v == "evenodd") s.fillRule = FillRule::EvenOdd;
-            else if (*v == "nonzero") s.fillRule = FillRule::NonZero;
+            if (*v == "evenodd")
+                s.fillRule = FillRule::EvenOdd;
+            else if (*v == "nonzero")
+                s.fillRule = FillRule::NonZero;
         }
         if (const auto& v = d[Prop::StrokeWidth]; v && !IsInherit(v)) s.strokeWidth = *v;
         if (const auto& v = d[Prop::StrokeLinejoin]) {
-            if (*v == "miter" || *v == "miter-clip" || *v == "arcs") s.lineJoin = LineJoin::Miter;
-            else if (*v == "round") s.lineJoin = LineJoin::Round;
-            else if (*v == "bevel") s.lineJoin = LineJoin::Bevel;
+            if (*v == "miter" || *v == "miter-clip" || *v == "arcs")
+                s.lineJoin = LineJoin::Miter;
+            else if (*v == "round")
+                s.lineJoin = LineJoin::Round;
+            else if (*v == "bevel")
+                s.lineJoin = LineJoin::Bevel;
         }
         if (const auto& v = d[Prop::StrokeLinecap]) {
-            if (*v == "butt") s.lineCap = LineCap::Butt;
-            else if (*v == "round") s.lineCap = LineCap::Round;
-            else if (*v == "square") s.lineCap = LineCap::Square;
+            if (*v == "butt")
+                s.lineCap = LineCap::Butt;
+            else if (*v == "round")
+                s.lineCap = LineCap::Round;
+            else if (*v == "square")
+                s.lineCap = LineCap::Square;
         }
         if (const auto& v = d[Prop::StrokeMiterlimit]; v && !IsInherit(v)) {
             svg::Scanner sc(*v);
             if (auto n = sc.Number(); n && *n >= 1.0) s.miterLimit = static_cast<float>(check_.Checked(*n));
         }
         if (const auto& v = d[Prop::Visibility]) {
-            if (*v == "hidden" || *v == "collapse") s.visible = false;
-            else if (*v == "visible") s.visible = true;
+            if (*v == "hidden" || *v == "collapse")
+                s.visible = false;
+            else if (*v == "visible")
+                s.visible = true;
         }
         if (const auto& v = d[Prop::Opacity]; v && !IsInherit(v))
             if (auto o = svg::ParseUnitInterval(*v)) s.opacity *= *o;
         // Not drawn: the shape is drawn without them (dashed strokes as solid ones).
         for (Prop p : {Prop::Filter, Prop::Mask, Prop::ClipPath, Prop::StrokeDasharray})
-            if (const auto& v = d[p]; v && *v != "none" && !v->empty()) Skip(kPropNames[static_cast<size_t>(p)]);
+            if (const auto& v = d[p]; v && *v != "none" && !v->empty())
+                Skip(kPropNames[static_cast<size_t>(p)]);
     }
 
     Affine2D ElementTransform(const pugi::xml_node& node, const Affine2D& parent) {
         const char* t = node.attribute("transform").as_string(nullptr);
         if (!t) return parent;
         auto local = svg::ParseTransform(t, check_);
-        return local ? svg::Multiply(parent, *local) : parent;
+        return local ? Compose(parent, *local) : parent;
     }
 
     double Length(const pugi::xml_node& node, const char* name, double percentBase, double fallback = 0.0) {
@@ -434,16 +473,19 @@ private:
         }
     }
 
-    void Visit(const pugi::xml_node& node, const Style& parentStyle, const Affine2D& parentTransform, int depth) {
-        if (depth > kMaxDepth) return Fail("elements are nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    void Visit(const pugi::xml_node& node, const Style& parentStyle, const Affine2D& parentTransform,
+               int depth) {
+        if (depth > kMaxDepth)
+            return Fail("elements are nested deeper than " + std::to_string(kMaxDepth) + " levels");
         if (++visits_ > kMaxVisits) return Fail("the drawing expands to more than a million elements");
         const std::string_view name = LocalName(node);
         if (name.find(':') != std::string_view::npos) return;  // editor data (sodipodi:, inkscape:, ...)
         static const std::unordered_set<std::string_view> kSilent = {
-            "defs", "symbol", "title", "desc", "metadata", "style", "linearGradient", "radialGradient",
-            "clipPath", "mask", "pattern", "marker", "filter", "script", "font", "font-face", "cursor", "view"};
+            "defs",           "symbol",         "title",    "desc",      "metadata", "style",
+            "linearGradient", "radialGradient", "clipPath", "mask",      "pattern",  "marker",
+            "filter",         "script",         "font",     "font-face", "cursor",   "view"};
         if (kSilent.contains(name)) return;
-        static const std::unordered_set<std::string_view> kShapes = {"path", "rect", "circle", "ellipse",
+        static const std::unordered_set<std::string_view> kShapes = {"path", "rect",     "circle", "ellipse",
                                                                      "line", "polyline", "polygon"};
         const bool container = name == "g" || name == "a" || name == "switch" || name == "svg";
         if (!container && !kShapes.contains(name) && name != "use") {
@@ -475,12 +517,13 @@ private:
         if (ref.empty() || it == ids_.end()) return Skip("use without a target");
         const pugi::xml_node target = it->second;
         for (const auto& active : useStack_)
-            if (active == target) return Fail("a <use> element refers to itself through #" + std::string(ref));
+            if (active == target)
+                return Fail("a <use> element refers to itself through #" + std::string(ref));
         for (pugi::xml_node p = node; p; p = p.parent())
             if (p == target) return Fail("a <use> element refers to its own ancestor #" + std::string(ref));
-        const Affine2D placed = svg::Multiply(
-            transform, svg::Translation(static_cast<float>(Length(node, "x", viewportW_)),
-                                        static_cast<float>(Length(node, "y", viewportH_))));
+        const Affine2D placed =
+            Compose(transform, Affine2D::Translation(static_cast<float>(Length(node, "x", viewportW_)),
+                                                     static_cast<float>(Length(node, "y", viewportH_))));
         useStack_.push_back(target);
         const std::string_view targetName = LocalName(target);
         if (targetName == "symbol" || targetName == "svg") {
@@ -513,12 +556,12 @@ private:
     void VisitViewport(const pugi::xml_node& node, const Style& style, const Affine2D& transform, double x,
                        double y, double w, double h, int depth) {
         Affine2D placed =
-            svg::Multiply(transform, svg::Translation(static_cast<float>(x), static_cast<float>(y)));
+            Compose(transform, Affine2D::Translation(static_cast<float>(x), static_cast<float>(y)));
         const double savedW = viewportW_, savedH = viewportH_;
         viewportW_ = w;
         viewportH_ = h;
         if (auto box = ViewBox(node)) {
-            placed = svg::Multiply(
+            placed = Compose(
                 placed, svg::ViewBoxTransform(*box, w, h, node.attribute("preserveAspectRatio").as_string()));
             viewportW_ = box->width;
             viewportH_ = box->height;
@@ -562,8 +605,10 @@ private:
         std::vector<Contour> contours;
         const double w = viewportW_, h = viewportH_, d = Diagonal();
         if (name == "path") {
-            auto parsed = svg::ParsePathData(node.attribute("d").as_string(), kMaxSegments - segments_, check_);
-            if (parsed.tooLarge) Fail("the drawing has more than " + std::to_string(kMaxSegments) + " path segments");
+            auto parsed =
+                svg::ParsePathData(node.attribute("d").as_string(), kMaxSegments - segments_, check_);
+            if (parsed.tooLarge)
+                Fail("the drawing has more than " + std::to_string(kMaxSegments) + " path segments");
             if (parsed.syntaxError) Skip("malformed path data (drawn up to the error)");
             return std::move(parsed.contours);
         }
@@ -583,10 +628,13 @@ private:
             double rx = Length(node, "rx", w, -1), ry = Length(node, "ry", h, -1);
             if (rx < 0) rx = ry;  // "auto": the other radius
             if (ry < 0) ry = rx;
-            if (rx > 0 && ry > 0) svg::AppendEllipse(contours, Length(node, "cx", w), Length(node, "cy", h), rx, ry);
+            if (rx > 0 && ry > 0)
+                svg::AppendEllipse(contours, Length(node, "cx", w), Length(node, "cy", h), rx, ry);
         } else if (name == "line") {
-            const Vector2 a{static_cast<float>(Length(node, "x1", w)), static_cast<float>(Length(node, "y1", h))};
-            const Vector2 b{static_cast<float>(Length(node, "x2", w)), static_cast<float>(Length(node, "y2", h))};
+            const Vector2 a{static_cast<float>(Length(node, "x1", w)),
+                            static_cast<float>(Length(node, "y1", h))};
+            const Vector2 b{static_cast<float>(Length(node, "x2", w)),
+                            static_cast<float>(Length(node, "y2", h))};
             Contour c;
             c.start = a;
             c.segments.push_back({a + (b - a) * (1.0f / 3), a + (b - a) * (2.0f / 3), b, true});
@@ -599,13 +647,14 @@ private:
             Vector2 prev = c.start;
             for (size_t i = 2; i + 1 < v.size(); i += 2) {
                 const Vector2 p{static_cast<float>(v[i]), static_cast<float>(v[i + 1])};
-                c.segments.push_back({prev + (p - prev) * (1.0f / 3), prev + (p - prev) * (2.0f / 3), p, true});
+                c.segments.push_back(
+                    {prev + (p - prev) * (1.0f / 3), prev + (p - prev) * (2.0f / 3), p, true});
                 prev = p;
             }
             if (name == "polygon") {
                 if (!(prev == c.start))
-                    c.segments.push_back({prev + (c.start - prev) * (1.0f / 3), prev + (c.start - prev) * (2.0f / 3),
-                                          c.start, true});
+                    c.segments.push_back({prev + (c.start - prev) * (1.0f / 3),
+                                          prev + (c.start - prev) * (2.0f / 3), c.start, true});
                 c.closed = true;
             }
             contours.push_back(std::move(c));
@@ -626,7 +675,8 @@ private:
                 if (!s.straight) {
                     for (int i = 1; i < 16; ++i) {
                         const float t = i / 16.0f, u = 1 - t;
-                        add(prev * (u * u * u) + s.p1 * (3 * u * u * t) + s.p2 * (3 * u * t * t) + s.p3 * (t * t * t));
+                        add(prev * (u * u * u) + s.p1 * (3 * u * u * t) + s.p2 * (3 * u * t * t) +
+                            s.p3 * (t * t * t));
                     }
                 }
                 add(s.p3);
@@ -637,7 +687,8 @@ private:
         return {x0, y0, x1 - x0, y1 - y0};
     }
 
-    void BuildShape(const pugi::xml_node& node, std::string_view name, const Style& style, const Affine2D& transform) {
+    void BuildShape(const pugi::xml_node& node, std::string_view name, const Style& style,
+                    const Affine2D& transform) {
         std::vector<Contour> contours = ShapeContours(node, name);
         if (Failed() || contours.empty() || !style.visible) return;
         for (const Contour& c : contours) segments_ += c.segments.size();
@@ -720,8 +771,10 @@ private:
         GradientFill g;
         g.kind = LocalName(gradientNode) == "radialGradient" ? GradientKind::Radial : GradientKind::Linear;
         if (const char* spread = attr("spreadMethod")) {
-            if (std::string_view(spread) == "reflect") g.spread = GradientSpread::Reflect;
-            else if (std::string_view(spread) == "repeat") g.spread = GradientSpread::Repeat;
+            if (std::string_view(spread) == "reflect")
+                g.spread = GradientSpread::Reflect;
+            else if (std::string_view(spread) == "repeat")
+                g.spread = GradientSpread::Repeat;
         }
         for (const auto& n : chain) {
             if (!n.child("stop") && !n.child("svg:stop")) continue;
@@ -730,7 +783,8 @@ private:
                 if (LocalName(stop) != "stop") continue;
                 const Declarations d = Cascade(stop);
                 GradientStop s;
-                s.offset = std::max(last, svg::ParseUnitInterval(stop.attribute("offset").as_string("0")).value_or(0.0f));
+                s.offset = std::max(
+                    last, svg::ParseUnitInterval(stop.attribute("offset").as_string("0")).value_or(0.0f));
                 last = s.offset;
                 Color current = Color::Black();
                 if (d[Prop::Color])
@@ -746,7 +800,8 @@ private:
         }
         if (g.stops.empty()) return std::nullopt;
 
-        const bool userSpace = attr("gradientUnits") && std::string_view(attr("gradientUnits")) == "userSpaceOnUse";
+        const bool userSpace =
+            attr("gradientUnits") && std::string_view(attr("gradientUnits")) == "userSpaceOnUse";
         if (!userSpace && (bounds.width <= 0 || bounds.height <= 0)) return std::nullopt;
         const double bw = userSpace ? viewportW_ : 1.0, bh = userSpace ? viewportH_ : 1.0;
         const double bd = userSpace ? Diagonal() : 1.0;
@@ -762,16 +817,18 @@ private:
         } else {
             g.center = {coord("cx", bw, "50%"), coord("cy", bh, "50%")};
             g.radius = coord("r", bd, "50%");
-            g.focus = {attr("fx") ? coord("fx", bw, "50%") : g.center.x, attr("fy") ? coord("fy", bh, "50%") : g.center.y};
+            g.focus = {attr("fx") ? coord("fx", bw, "50%") : g.center.x,
+                       attr("fy") ? coord("fy", bh, "50%") : g.center.y};
             // A focus outside the circle moves onto it (just inside).
             const Vector2 offset = g.focus - g.center;
             const float distance = offset.Magnitude();
-            if (distance > g.radius * 0.999f && distance > 0) g.focus = g.center + offset * (g.radius * 0.999f / distance);
+            if (distance > g.radius * 0.999f && distance > 0)
+                g.focus = g.center + offset * (g.radius * 0.999f / distance);
         }
         Affine2D t = shapeTransform;
-        if (!userSpace) t = svg::Multiply(t, Affine2D{{bounds.width, 0, 0, bounds.height, bounds.x, bounds.y}});
+        if (!userSpace) t = Compose(t, Affine2D{{bounds.width, 0, 0, bounds.height, bounds.x, bounds.y}});
         if (const char* gt = attr("gradientTransform"))
-            if (auto m = svg::ParseTransform(gt, check_)) t = svg::Multiply(t, *m);
+            if (auto m = svg::ParseTransform(gt, check_)) t = Compose(t, *m);
         g.transform = t;
         return g;
     }

@@ -10,9 +10,15 @@ namespace hueleaf::svg {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+char Lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 struct NamedColor {
     const char* name;
@@ -20,6 +26,7 @@ struct NamedColor {
 };
 
 // The CSS colour keywords.
+// clang-format off
 constexpr NamedColor kNamedColors[] = {
     {"aliceblue", 0xf0f8ff}, {"antiquewhite", 0xfaebd7}, {"aqua", 0x00ffff}, {"aquamarine", 0x7fffd4},
     {"azure", 0xf0ffff}, {"beige", 0xf5f5dc}, {"bisque", 0xffe4c4}, {"black", 0x000000},
@@ -61,6 +68,7 @@ constexpr NamedColor kNamedColors[] = {
     {"turquoise", 0x40e0d0}, {"violet", 0xee82ee}, {"wheat", 0xf5deb3}, {"white", 0xffffff},
     {"whitesmoke", 0xf5f5f5}, {"yellow", 0xffff00}, {"yellowgreen", 0x9acd32},
 };
+// clang-format on
 
 Color FromRgb(uint32_t rgb, float alpha = 1.0f) {
     return {((rgb >> 16) & 0xff) / 255.0f, ((rgb >> 8) & 0xff) / 255.0f, (rgb & 0xff) / 255.0f, alpha};
@@ -93,7 +101,9 @@ std::optional<Color> ParseHex(std::string_view hex) {
     return std::nullopt;
 }
 
-float Clamp01(double v) { return static_cast<float>(std::clamp(v, 0.0, 1.0)); }
+float Clamp01(double v) {
+    return static_cast<float>(std::clamp(v, 0.0, 1.0));
+}
 
 // The arguments of "name(a, b, c / d)": numbers with an optional '%' each.
 struct FunctionArg {
@@ -253,7 +263,8 @@ std::optional<Color> ParseColor(std::string_view text, const Color& currentColor
             if (sat == 0.0f) return Color{light, light, light, alpha};
             const float q = light < 0.5f ? light * (1 + sat) : light + sat - light * sat;
             const float p = 2 * light - q;
-            return Color{HueToRgb(p, q, h + 1.0f / 3), HueToRgb(p, q, h), HueToRgb(p, q, h - 1.0f / 3), alpha};
+            return Color{HueToRgb(p, q, h + 1.0f / 3), HueToRgb(p, q, h), HueToRgb(p, q, h - 1.0f / 3),
+                         alpha};
         }
         return std::nullopt;
     }
@@ -273,25 +284,6 @@ std::optional<float> ParseUnitInterval(std::string_view text) {
     return Clamp01(value);
 }
 
-Affine2D Multiply(const Affine2D& a, const Affine2D& b) {
-    const auto& x = a.m;
-    const auto& y = b.m;
-    return Affine2D{{x[0] * y[0] + x[2] * y[1], x[1] * y[0] + x[3] * y[1], x[0] * y[2] + x[2] * y[3],
-                     x[1] * y[2] + x[3] * y[3], x[0] * y[4] + x[2] * y[5] + x[4], x[1] * y[4] + x[3] * y[5] + x[5]}};
-}
-
-Affine2D Translation(float x, float y) { return Affine2D{{1, 0, 0, 1, x, y}}; }
-Affine2D Scaling(float x, float y) { return Affine2D{{x, 0, 0, y, 0, 0}}; }
-
-std::optional<Affine2D> Inverse(const Affine2D& a) {
-    const double det = static_cast<double>(a.m[0]) * a.m[3] - static_cast<double>(a.m[1]) * a.m[2];
-    if (std::fabs(det) < 1e-30 || !std::isfinite(det)) return std::nullopt;
-    const double i0 = a.m[3] / det, i1 = -a.m[1] / det, i2 = -a.m[2] / det, i3 = a.m[0] / det;
-    const double i4 = -(i0 * a.m[4] + i2 * a.m[5]), i5 = -(i1 * a.m[4] + i3 * a.m[5]);
-    return Affine2D{{static_cast<float>(i0), static_cast<float>(i1), static_cast<float>(i2),
-                     static_cast<float>(i3), static_cast<float>(i4), static_cast<float>(i5)}};
-}
-
 Affine2D ViewBoxTransform(const Rect& viewBox, double w, double h, std::string_view preserveAspectRatio) {
     Scanner words(preserveAspectRatio);
     auto word = [&]() {
@@ -308,8 +300,8 @@ Affine2D ViewBoxTransform(const Rect& viewBox, double w, double h, std::string_v
     double sx = w / viewBox.width, sy = h / viewBox.height;
     double ax = 0.5, ay = 0.5;  // where the viewBox sits in spare room: 0 min, 0.5 mid, 1 max
     if (align == "none") {
-        return Multiply(Scaling(static_cast<float>(sx), static_cast<float>(sy)),
-                        Translation(-viewBox.x, -viewBox.y));
+        return Compose(Affine2D::Scaling(static_cast<float>(sx), static_cast<float>(sy)),
+                       Affine2D::Translation(-viewBox.x, -viewBox.y));
     }
     if (align.size() == 8 && align[0] == 'x' && align[4] == 'Y') {
         auto position = [](std::string_view p) { return p == "Min" ? 0.0 : p == "Max" ? 1.0 : 0.5; };
@@ -318,9 +310,9 @@ Affine2D ViewBoxTransform(const Rect& viewBox, double w, double h, std::string_v
     }
     const double scale = word() == "slice" ? std::max(sx, sy) : std::min(sx, sy);
     const double tx = (w - viewBox.width * scale) * ax, ty = (h - viewBox.height * scale) * ay;
-    return Multiply(Translation(static_cast<float>(tx), static_cast<float>(ty)),
-                    Multiply(Scaling(static_cast<float>(scale), static_cast<float>(scale)),
-                             Translation(-viewBox.x, -viewBox.y)));
+    return Compose(Affine2D::Translation(static_cast<float>(tx), static_cast<float>(ty)),
+                   Compose(Affine2D::Scaling(static_cast<float>(scale), static_cast<float>(scale)),
+                           Affine2D::Translation(-viewBox.x, -viewBox.y)));
 }
 
 std::optional<Affine2D> ParseTransform(std::string_view text, NumberCheck& check) {
@@ -352,16 +344,18 @@ std::optional<Affine2D> ParseTransform(std::string_view text, NumberCheck& check
         if (name == "matrix" && n == 6) {
             for (int i = 0; i < 6; ++i) t.m[i] = static_cast<float>(args[i]);
         } else if (name == "translate" && (n == 1 || n == 2)) {
-            t = Translation(static_cast<float>(args[0]), n == 2 ? static_cast<float>(args[1]) : 0.0f);
+            t = Affine2D::Translation(static_cast<float>(args[0]),
+                                      n == 2 ? static_cast<float>(args[1]) : 0.0f);
         } else if (name == "scale" && (n == 1 || n == 2)) {
-            t = Scaling(static_cast<float>(args[0]), static_cast<float>(n == 2 ? args[1] : args[0]));
+            t = Affine2D::Scaling(static_cast<float>(args[0]),
+                                  static_cast<float>(n == 2 ? args[1] : args[0]));
         } else if (name == "rotate" && (n == 1 || n == 3)) {
             const double a = args[0] * kDegrees;
             const float c = static_cast<float>(std::cos(a)), sn = static_cast<float>(std::sin(a));
             t = Affine2D{{c, sn, -sn, c, 0, 0}};
             if (n == 3) {
                 const float cx = static_cast<float>(args[1]), cy = static_cast<float>(args[2]);
-                t = Multiply(Translation(cx, cy), Multiply(t, Translation(-cx, -cy)));
+                t = Compose(Affine2D::Translation(cx, cy), Compose(t, Affine2D::Translation(-cx, -cy)));
             }
         } else if (name == "skewX" && n == 1) {
             t = Affine2D{{1, 0, static_cast<float>(std::tan(args[0] * kDegrees)), 1, 0, 0}};
@@ -370,7 +364,7 @@ std::optional<Affine2D> ParseTransform(std::string_view text, NumberCheck& check
         } else {
             return std::nullopt;
         }
-        result = Multiply(result, t);
+        result = Compose(result, t);
         s.SkipSeparator();
     }
     return result;
@@ -381,7 +375,9 @@ std::optional<Affine2D> ParseTransform(std::string_view text, NumberCheck& check
 
 namespace {
 
-Vector2 ToVec(double x, double y) { return {static_cast<float>(x), static_cast<float>(y)}; }
+Vector2 ToVec(double x, double y) {
+    return {static_cast<float>(x), static_cast<float>(y)};
+}
 
 void LineTo(Contour& c, Vector2 from, Vector2 to) {
     c.segments.push_back({from + (to - from) * (1.0f / 3.0f), from + (to - from) * (2.0f / 3.0f), to, true});
@@ -389,8 +385,8 @@ void LineTo(Contour& c, Vector2 from, Vector2 to) {
 
 }  // namespace
 
-void AppendArc(Contour& contour, Vector2 from, double rx, double ry, double xAxisRotationDegrees, bool largeArc,
-               bool sweep, Vector2 to) {
+void AppendArc(Contour& contour, Vector2 from, double rx, double ry, double xAxisRotationDegrees,
+               bool largeArc, bool sweep, Vector2 to) {
     rx = std::fabs(rx);
     ry = std::fabs(ry);
     if (from == to) return;
@@ -424,7 +420,8 @@ void AppendArc(Contour& contour, Vector2 from, double rx, double ry, double xAxi
     if (!sweep && delta > 0) delta -= 2 * std::numbers::pi;
     if (sweep && delta < 0) delta += 2 * std::numbers::pi;
     // At most a quarter turn per cubic.
-    const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (std::numbers::pi / 2) - 1e-9)));
+    const int pieces =
+        std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (std::numbers::pi / 2) - 1e-9)));
     const double step = delta / pieces;
     const double k = 4.0 / 3.0 * std::tan(step / 4.0);
     auto point = [&](double t) {
@@ -443,7 +440,8 @@ void AppendArc(Contour& contour, Vector2 from, double rx, double ry, double xAxi
         auto [dax, day] = derivative(t);
         auto [dbx, dby] = derivative(t2);
         const Vector2 end = i == pieces - 1 ? to : ToVec(bx, by);
-        contour.segments.push_back({ToVec(ax + k * dax, ay + k * day), ToVec(bx - k * dbx, by - k * dby), end, false});
+        contour.segments.push_back(
+            {ToVec(ax + k * dax, ay + k * day), ToVec(bx - k * dbx, by - k * dby), end, false});
         t = t2;
     }
 }
@@ -481,7 +479,8 @@ void AppendRect(std::vector<Contour>& out, double x, double y, double w, double 
     LineTo(c, c.start, ToVec(x + w - rx, y));
     c.segments.push_back({ToVec(x + w - ox, y), ToVec(x + w, y + oy), ToVec(x + w, y + ry), false});
     LineTo(c, ToVec(x + w, y + ry), ToVec(x + w, y + h - ry));
-    c.segments.push_back({ToVec(x + w, y + h - oy), ToVec(x + w - ox, y + h), ToVec(x + w - rx, y + h), false});
+    c.segments.push_back(
+        {ToVec(x + w, y + h - oy), ToVec(x + w - ox, y + h), ToVec(x + w - rx, y + h), false});
     LineTo(c, ToVec(x + w - rx, y + h), ToVec(x + rx, y + h));
     c.segments.push_back({ToVec(x + ox, y + h), ToVec(x, y + h - oy), ToVec(x, y + h - ry), false});
     LineTo(c, ToVec(x, y + h - ry), ToVec(x, y + ry));
@@ -561,15 +560,18 @@ PathParseResult ParsePathData(std::string_view data, size_t maxSegments, NumberC
                 double v;
                 if (!(ok = number(v))) break;
                 Vector2 to = current;
-                if (upper == 'H') to.x = static_cast<float>(relative ? current.x + v : v);
-                else to.y = static_cast<float>(relative ? current.y + v : v);
+                if (upper == 'H')
+                    to.x = static_cast<float>(relative ? current.x + v : v);
+                else
+                    to.y = static_cast<float>(relative ? current.y + v : v);
                 LineTo(contour(), current, to);
                 current = to;
                 break;
             }
             case 'C': {
                 double x1, y1, x2, y2, x, y;
-                if (!(ok = number(x1) && number(y1) && number(x2) && number(y2) && number(x) && number(y))) break;
+                if (!(ok = number(x1) && number(y1) && number(x2) && number(y2) && number(x) && number(y)))
+                    break;
                 const Vector2 p1 = base + ToVec(x1, y1), p2 = base + ToVec(x2, y2), p3 = base + ToVec(x, y);
                 contour().segments.push_back({p1, p2, p3, false});
                 lastControl = p2;
@@ -579,7 +581,8 @@ PathParseResult ParsePathData(std::string_view data, size_t maxSegments, NumberC
             case 'S': {
                 double x2, y2, x, y;
                 if (!(ok = number(x2) && number(y2) && number(x) && number(y))) break;
-                const Vector2 p1 = (previous == 'C' || previous == 'S') ? current * 2.0f - lastControl : current;
+                const Vector2 p1 =
+                    (previous == 'C' || previous == 'S') ? current * 2.0f - lastControl : current;
                 const Vector2 p2 = base + ToVec(x2, y2), p3 = base + ToVec(x, y);
                 contour().segments.push_back({p1, p2, p3, false});
                 lastControl = p2;

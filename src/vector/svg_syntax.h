@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/render.h"
+#include "platform/affine.h"
 #include "platform/types.h"
-#include "platform/vector.h"
+#include "vector/vector.h"
 
 namespace hueleaf::svg {
 
@@ -19,7 +19,7 @@ inline constexpr double kMaxCoordinate = 1e9;
 
 // Reads SVG numbers, flags and separators from a string.
 class Scanner {
-public:
+  public:
     explicit Scanner(std::string_view text) : text_(text) {}
 
     void SkipSpaces();
@@ -37,7 +37,7 @@ public:
     // True when the next characters start a number.
     bool NumberAhead() const;
 
-private:
+  private:
     std::string_view text_;
     size_t pos_ = 0;
 };
@@ -71,11 +71,6 @@ std::optional<float> ParseUnitInterval(std::string_view text);
 // A transform list; nothing for malformed text (the attribute is then ignored).
 std::optional<Affine2D> ParseTransform(std::string_view text, NumberCheck& check);
 
-Affine2D Multiply(const Affine2D& a, const Affine2D& b);  // a after b: a(b(p))
-Affine2D Translation(float x, float y);
-Affine2D Scaling(float x, float y);
-std::optional<Affine2D> Inverse(const Affine2D& a);
-
 // Maps a viewBox onto a w x h viewport at the origin by a preserveAspectRatio value ("none",
 // "xMinYMin" .. "xMaxYMax", then "meet" or "slice"); empty or unknown text is "xMidYMid meet".
 Affine2D ViewBoxTransform(const Rect& viewBox, double w, double h, std::string_view preserveAspectRatio);
@@ -95,7 +90,7 @@ PathParseResult ParsePathData(std::string_view data, size_t maxSegments, NumberC
 void AppendEllipse(std::vector<Contour>& out, double cx, double cy, double rx, double ry);
 void AppendRect(std::vector<Contour>& out, double x, double y, double w, double h, double rx, double ry);
 // Cubic segments of an elliptical arc from `from` to `to` (SVG endpoint parameterisation).
-void AppendArc(Contour& contour, Vector2 from, double rx, double ry, double xAxisRotationDegrees, bool largeArc,
-               bool sweep, Vector2 to);
+void AppendArc(Contour& contour, Vector2 from, double rx, double ry, double xAxisRotationDegrees,
+               bool largeArc, bool sweep, Vector2 to);
 
 }  // namespace hueleaf::svg

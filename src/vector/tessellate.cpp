@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "platform/log.h"
-#include "platform/vector.h"
 #include "vector/svg_syntax.h"
 #include "vector/triangulate.h"
+#include "vector/vector.h"
 
 namespace hueleaf {
 
@@ -48,13 +48,15 @@ bool TurnsMoreThan(Vector2 a, Vector2 b, float cosLimit) {
 }
 
 class Flattener {
-public:
+  public:
     explicit Flattener(const TessellationOptions& o)
         : step_(o.stepDistance > 0 ? o.stepDistance : 100.0f),
           cord_(o.maxCordDeviation > 0 ? o.maxCordDeviation : 0.5f),
-          cosAngle_(std::cos(std::min(o.maxTanAngleDeviation > 0 ? o.maxTanAngleDeviation : 0.1f, 3.14159265f))),
-          samples_(std::clamp(static_cast<int>(std::ceil(1.0f / std::clamp(o.samplingStepSize, 1e-3f, 1.0f) - 1e-4f)),
-                              1, 1000)) {}
+          cosAngle_(
+              std::cos(std::min(o.maxTanAngleDeviation > 0 ? o.maxTanAngleDeviation : 0.1f, 3.14159265f))),
+          samples_(std::clamp(
+              static_cast<int>(std::ceil(1.0f / std::clamp(o.samplingStepSize, 1e-3f, 1.0f) - 1e-4f)), 1,
+              1000)) {}
 
     // Appends the points after `p0` along the segment (ending with its end point).
     void Segment(Vector2 p0, const BezierSegment& s, std::vector<Vector2>& out) {
@@ -62,7 +64,8 @@ public:
             // A line only ends a flattened segment by length.
             const float len = Vector2::Distance(p0, s.p3);
             const int pieces = std::clamp(static_cast<int>(std::ceil(len / step_)), 1, samples_);
-            for (int i = 1; i < pieces; ++i) out.push_back(p0 + (s.p3 - p0) * (static_cast<float>(i) / pieces));
+            for (int i = 1; i < pieces; ++i)
+                out.push_back(p0 + (s.p3 - p0) * (static_cast<float>(i) / pieces));
             out.push_back(s.p3);
             return;
         }
@@ -83,7 +86,7 @@ public:
         out.push_back(s.p3);
     }
 
-private:
+  private:
     // Whether a flattened segment from sample `first` to sample `last` breaks a limit.
     bool Exceeds(int first, int last) const {
         const Vector2 a = points_[first], ab = points_[last] - a;
@@ -105,7 +108,9 @@ private:
     std::vector<Vector2> points_, tangents_;
 };
 
-Vector2 Apply(const Affine2D& t, Vector2 p) { return t.Apply(p); }
+Vector2 Apply(const Affine2D& t, Vector2 p) {
+    return t.Apply(p);
+}
 
 BezierSegment Transformed(const Affine2D& t, const BezierSegment& s) {
     return {Apply(t, s.p1), Apply(t, s.p2), Apply(t, s.p3), s.straight};
@@ -150,7 +155,8 @@ bool FlattenContour(const Contour& c, const Affine2D& t, Flattener& flattener, s
     }
     if (c.closed && !c.segments.empty()) junctions.push_back({0, lastDirection, firstDirection});
     for (const Vector2& p : out)
-        if (!(std::fabs(p.x) <= kMaxDrawingCoordinate && std::fabs(p.y) <= kMaxDrawingCoordinate)) return false;
+        if (!(std::fabs(p.x) <= kMaxDrawingCoordinate && std::fabs(p.y) <= kMaxDrawingCoordinate))
+            return false;
     return true;
 }
 
@@ -540,8 +546,9 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
         }
         for (const auto& p : paths) flattenedPoints += p.size();
         if (flattenedPoints > kMaxFlattenedPoints) {
-            Log::Error("Tessellation: the drawing flattens to more than " + std::to_string(kMaxFlattenedPoints) +
-                       " points; shapes from " + std::to_string(index) + " on are left out");
+            Log::Error("Tessellation: the drawing flattens to more than " +
+                       std::to_string(kMaxFlattenedPoints) + " points; shapes from " + std::to_string(index) +
+                       " on are left out");
             break;
         }
         if (hasFill) {
@@ -555,7 +562,8 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
                 for (const auto& p : paths)
                     if (p.size() >= 3) clipper.AddPath(p, ClipperLib::ptSubject, true);
                 ClipperLib::Paths region;
-                const auto rule = shape.fillRule == FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
+                const auto rule =
+                    shape.fillRule == FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
                 clipper.Execute(ClipperLib::ctUnion, region, rule, rule);
                 TriangulatePaths(region, g);
             }
@@ -573,7 +581,7 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
             // A miter tip may move as far as the flattened outline strays from the curve (in drawing
             // units, so at least as strict in the finer local units below).
             const double tipTolerance = options.maxCordDeviation * kClipperScale;
-            const std::optional<Affine2D> toLocal = svg::Inverse(shape.transform);
+            const std::optional<Affine2D> toLocal = shape.transform.Inverse();
             if (IsSimilarity(shape.transform) || !toLocal) {
                 const double delta = shape.strokeWidth * ScaleOf(shape.transform) * 0.5 * kClipperScale;
                 outline = OutlineStroke(paths, corners, closed, shape, delta, ArcTolerance(options, delta),
@@ -604,7 +612,8 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
         }
     }
     if (outOfRange > 0)
-        Log::Warning("Tessellation: " + std::to_string(outOfRange) + " shape(s) skipped, coordinates out of range");
+        Log::Warning("Tessellation: " + std::to_string(outOfRange) +
+                     " shape(s) skipped, coordinates out of range");
     return result;
 }
 

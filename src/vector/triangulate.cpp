@@ -19,7 +19,8 @@ struct Edge {
 
 double SignedArea(const std::vector<Point>& ring) {
     double area = 0.0;
-    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) area += ring[j].x * ring[i].y - ring[i].x * ring[j].y;
+    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+        area += ring[j].x * ring[i].y - ring[i].x * ring[j].y;
     return area * 0.5;
 }
 
@@ -58,7 +59,8 @@ void TriangulateRegion(const std::vector<std::vector<Point>>& rings, double outp
     auto corner = [&](int e, double y) {
         if (cornerY[e] == y) return cornerVertex[e];
         const auto v = static_cast<uint32_t>(vertices.size());
-        vertices.push_back({static_cast<float>(edges[e].XAt(y) * outputScale), static_cast<float>(y * outputScale)});
+        vertices.push_back(
+            {static_cast<float>(edges[e].XAt(y) * outputScale), static_cast<float>(y * outputScale)});
         cornerY[e] = y;
         cornerVertex[e] = v;
         return v;
@@ -91,7 +93,8 @@ void TriangulateRegion(const std::vector<std::vector<Point>>& rings, double outp
         };
         while (nextEdge < byTop.size() && edges[byTop[nextEdge]].y0 <= top) {
             const int e = byTop[nextEdge++];
-            if (edges[e].y1 > top) active.insert(std::lower_bound(active.begin(), active.end(), e, before), e);
+            if (edges[e].y1 > top)
+                active.insert(std::lower_bound(active.begin(), active.end(), e, before), e);
         }
         // Pairs of edges bound the inside; a pair that already bounds an open trapezoid extends it.
         next.clear();
@@ -122,7 +125,8 @@ void TriangulateConvex(const std::vector<Point>& ring, double outputScale, std::
     const auto base = static_cast<uint32_t>(vertices.size());
     int top = 0;
     for (int i = 0; i < n; ++i) {
-        vertices.push_back({static_cast<float>(ring[i].x * outputScale), static_cast<float>(ring[i].y * outputScale)});
+        vertices.push_back(
+            {static_cast<float>(ring[i].x * outputScale), static_cast<float>(ring[i].y * outputScale)});
         if (ring[i].y < ring[top].y || (ring[i].y == ring[top].y && ring[i].x < ring[top].x)) top = i;
     }
     auto next = [n](int i) { return (i + 1) % n; };

@@ -118,9 +118,35 @@ TEST(RenderReplay, ReadsEveryEventKindInTimeOrder) {
     EXPECT_EQ(e[4].event.touchId, 2);
     EXPECT_EQ(e[5].event.type, Type::TouchMove);
     EXPECT_EQ(e[6].event.type, Type::TouchUp);
-    EXPECT_EQ(e[7].event.key, SDLK_ESCAPE);  // equal times keep file order
-    EXPECT_EQ(e[8].event.key, 32);
+    EXPECT_EQ(e[7].event.key, Key::Escape);  // equal times keep file order
+    EXPECT_EQ(e[8].event.key, Key::Space);
     EXPECT_EQ(e[9].event.type, Type::Quit);
+}
+
+TEST(RenderReplay, KeysBySdlNameOrKeycodeBecomeTheGamesKeys) {
+    const struct {
+        const char* text;
+        Key key;
+    } cases[] = {
+        {"Escape", Key::Escape},
+        {"AC Back", Key::Back},  // a name with a space
+        {"ac back   ", Key::Back},
+        {"27", Key::Escape},  // keycode numbers
+        {"1073742094", Key::Back},
+        {"Return", Key::Return},
+        {"q", Key::Q},
+        {"55", Key::Digit7},  // '7'
+        {"7", Key::Unknown},  // a number is always a keycode, never the digit's name
+        {"Up", Key::Up},
+        {"F12", Key::F12},
+        {"Left Shift", Key::Unknown},  // SDL's, with no name in the game: delivered as unknown
+    };
+    for (const auto& c : cases) {
+        const Replay replay = Replay::Parse(std::string("1 key ") + c.text + "  # comment\n");
+        ASSERT_EQ(replay.events().size(), 1u) << c.text;
+        EXPECT_EQ(replay.events()[0].event.type, InputEvent::Type::KeyDown) << c.text;
+        EXPECT_EQ(replay.events()[0].event.key, c.key) << c.text;
+    }
 }
 
 TEST(RenderReplay, SkipsUnreadableLinesNamingThem) {

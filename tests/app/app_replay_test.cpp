@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/png.h"
+#include "vector/png.h"
 
 namespace hueleaf {
 namespace {

@@ -13,7 +13,7 @@
 #include "catalog/save_manager.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
-#include "platform/png.h"
+#include "vector/png.h"
 #include "platform/preferences.h"
 
 namespace hueleaf::testing {

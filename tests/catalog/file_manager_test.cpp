@@ -7,7 +7,7 @@
 #include "catalog/save_manager.h"
 #include "platform/files.h"
 #include "platform/log.h"
-#include "platform/png.h"
+#include "vector/png.h"
 #include "storage_fixture.h"
 
 namespace hueleaf::testing {

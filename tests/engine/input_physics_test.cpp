@@ -90,6 +90,21 @@ TEST(EngineInput, WheelIsTheScrollAxisForOneFrame) {
     EXPECT_EQ(Input::GetAxis("Mouse ScrollWheel"), 0.0f);
 }
 
+TEST(EngineInput, KeysAreDownOnlyInTheFrameTheyArrive) {
+    Engine engine;
+    for (Key key : {Key::Escape, Key::Back}) {
+        InputEvent down = ScriptedWindow::Make(InputEvent::Type::KeyDown, {});
+        down.key = key;
+        engine.PushEvent(down);
+    }
+    engine.Step(0.02f);
+    EXPECT_TRUE(Input::GetKeyDown(Key::Escape));
+    EXPECT_TRUE(Input::GetKeyDown(Key::Back));
+    EXPECT_FALSE(Input::GetKeyDown(Key::Return));
+    engine.Step(0.02f);
+    EXPECT_FALSE(Input::GetKeyDown(Key::Escape));
+}
+
 TEST(EnginePhysics, CircleOverlapReportsHitsInCreationOrderWithTransforms) {
     Engine engine;
     auto box = [](const char* name, Vector3 at) {

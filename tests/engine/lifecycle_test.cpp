@@ -339,7 +339,8 @@ TEST(EngineScene, LoadHappensAtTheNextFrameAndKeepsMarkedObjects) {
     engine.Step(kFrame);
     EXPECT_EQ(SceneManager::GetActiveSceneIndex(), 0);
     // Built in order: each component created then enabled, then every one starts.
-    EXPECT_THAT(j, ElementsAre("m.Awake", "m.OnEnable", "menu.Awake", "menu.OnEnable", "m.Start", "menu.Start"));
+    EXPECT_THAT(j,
+                ElementsAre("m.Awake", "m.OnEnable", "menu.Awake", "menu.OnEnable", "m.Start", "menu.Start"));
     Handle<Singleton> original = Singleton::Instance;
     ASSERT_TRUE(original);
     original->value = 7;

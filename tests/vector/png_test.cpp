@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/log.h"
-#include "platform/png.h"
+#include "vector/png.h"
 
 namespace hueleaf {
 namespace {
@@ -26,8 +26,11 @@ TEST(VectorPng, BadBytesGiveAPlaceholderAndALogLine) {
     std::vector<uint8_t> truncated(good.begin(), good.begin() + good.size() / 2);
     std::vector<uint8_t> corrupted = good;
     for (size_t i = 16; i < 24; ++i) corrupted[i] = 0xff;  // the header's size fields
-    const std::vector<std::vector<uint8_t>> cases = {
-        {}, {'h', 'e', 'l', 'l', 'o'}, std::vector<uint8_t>(good.begin(), good.begin() + 8), truncated, corrupted};
+    const std::vector<std::vector<uint8_t>> cases = {{},
+                                                     {'h', 'e', 'l', 'l', 'o'},
+                                                     std::vector<uint8_t>(good.begin(), good.begin() + 8),
+                                                     truncated,
+                                                     corrupted};
     for (const auto& bytes : cases) {
         SCOPED_TRACE(bytes.size());
         Log::ScopedCapture capture;

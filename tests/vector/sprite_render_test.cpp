@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "platform/vector.h"
+#include "vector/vector.h"
 
 namespace hueleaf {
 namespace {
@@ -62,7 +62,8 @@ TEST(VectorRender, SquareCoversExactlyItsPixels) {
         {"<rect width=\"100\" height=\"100\" fill=\"#0000ff\"/>", 100, 100, 10000},
         {"<rect x=\"0.3\" y=\"0.7\" width=\"100\" height=\"100\" fill=\"#0000ff\"/>", 100, 100, 10000},
         {"<rect width=\"100\" height=\"100\" fill=\"#0000ff\"/>", 50, 50, 2500},
-        {"<rect width=\"100\" height=\"100\" fill=\"#0000ff\" transform=\"rotate(45 50 50)\"/>", 141, 141, -1},
+        {"<rect width=\"100\" height=\"100\" fill=\"#0000ff\" transform=\"rotate(45 50 50)\"/>", 141, 141,
+         -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -100,8 +101,10 @@ TEST(VectorRender, TranslucentFillsBlendOnceAndStack) {
     const Texture circle = RenderSpriteToTexture(*BuildSprite(g[0]), 100, 100);
     int half = 0, other = 0;
     for (size_t i = 3; i < circle.rgba.size(); i += 4) {
-        if (circle.rgba[i] == 128) ++half;
-        else if (circle.rgba[i] != 0) ++other;
+        if (circle.rgba[i] == 128)
+            ++half;
+        else if (circle.rgba[i] != 0)
+            ++other;
     }
     EXPECT_EQ(other, 0);
     EXPECT_NEAR(half, 7854, 60);  // pi r^2

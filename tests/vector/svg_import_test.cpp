@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "platform/log.h"
-#include "platform/vector.h"
+#include "vector/vector.h"
 
 namespace hueleaf {
 namespace {
@@ -53,8 +53,8 @@ TEST(VectorCss, CascadeOrderAndInheritance) {
     auto fill = [&](size_t i) { return scene.shapes[i].fill.color; };
     ExpectColor(fill(0), {0x11 / 255.0f, 0x11 / 255.0f, 0x11 / 255.0f, 1});  // the sheet beats the attribute
     ExpectColor(fill(1), {1, 0, 0, 1});
-    ExpectColor(fill(2), {1, 0x88 / 255.0f, 0, 1});                          // a weightier selector
-    ExpectColor(fill(3), {0, 1, 0, 1});                                      // id selector
+    ExpectColor(fill(2), {1, 0x88 / 255.0f, 0, 1});  // a weightier selector
+    ExpectColor(fill(3), {0, 1, 0, 1});              // id selector
     EXPECT_EQ(scene.shapes[3].stroke.kind, Paint::Kind::Solid);
     ExpectColor(fill(4), {0x12 / 255.0f, 0x34 / 255.0f, 0x56 / 255.0f, 1});  // style attribute last
     ExpectColor(fill(5), {0xab / 255.0f, 0xcd / 255.0f, 0xef / 255.0f, 0.5f});
@@ -133,7 +133,7 @@ TEST(VectorGradients, FirstStopsThroughReferences) {
     EXPECT_FLOAT_EQ(b.fill.gradient.radius, 5.0f);
     EXPECT_LT(Vector2::Distance(b.fill.gradient.focus, b.fill.gradient.center), 5.0f);  // moved inside
 
-    EXPECT_EQ(scene.shapes[2].fill.kind, Paint::Kind::None);  // no stops: paints nothing
+    EXPECT_EQ(scene.shapes[2].fill.kind, Paint::Kind::None);   // no stops: paints nothing
     ASSERT_EQ(scene.shapes[3].fill.kind, Paint::Kind::Solid);  // fallback colour
     ExpectColor(scene.shapes[3].fill.color, {0, 1, 1, 1});
     ASSERT_EQ(scene.shapes[4].fill.kind, Paint::Kind::Gradient);  // the href cycle is cut
@@ -153,7 +153,8 @@ TEST(VectorImport, ShapesUseAndViewBox) {
         <rect width="0" height="5"/>
         <circle r="-1"/>
         <rect width="40" height="40" rx="auto" ry="15"/>
-    )svg", "width=\"200\" height=\"100\" viewBox=\"10 20 400 200\""));
+    )svg",
+                                        "width=\"200\" height=\"100\" viewBox=\"10 20 400 200\""));
     ASSERT_EQ(scene.shapes.size(), 9u);
     EXPECT_EQ(scene.viewBox, (Rect{10, 20, 400, 200}));
     EXPECT_FLOAT_EQ(scene.width, 200.0f);
@@ -163,9 +164,9 @@ TEST(VectorImport, ShapesUseAndViewBox) {
     EXPECT_EQ(origin(2), (Vector2{100, 0}));
     EXPECT_EQ(scene.shapes[0].fill.kind, Paint::Kind::Solid);
     EXPECT_EQ(scene.shapes[3].contours[0].segments.size(), 8u);  // rounded rect: 4 sides, 4 corners
-    EXPECT_FALSE(scene.shapes[5].contours[0].closed);  // line
-    EXPECT_FALSE(scene.shapes[6].contours[0].closed);  // polyline
-    EXPECT_TRUE(scene.shapes[7].contours[0].closed);   // polygon
+    EXPECT_FALSE(scene.shapes[5].contours[0].closed);            // line
+    EXPECT_FALSE(scene.shapes[6].contours[0].closed);            // polyline
+    EXPECT_TRUE(scene.shapes[7].contours[0].closed);             // polygon
     EXPECT_EQ(scene.shapes[8].contours[0].segments.size(), 8u);  // rx="auto": rounded by ry
 }
 
@@ -255,8 +256,8 @@ TEST(VectorImport, BadInputGivesAClearError) {
     // Each level doubles the shapes: 2^30 without a limit.
     std::string bomb = "<defs><rect id=\"l0\" width=\"1\" height=\"1\"/>";
     for (int i = 1; i <= 30; ++i)
-        bomb += "<g id=\"l" + std::to_string(i) + "\"><use href=\"#l" + std::to_string(i - 1) + "\"/><use href=\"#l" +
-                std::to_string(i - 1) + "\"/></g>";
+        bomb += "<g id=\"l" + std::to_string(i) + "\"><use href=\"#l" + std::to_string(i - 1) +
+                "\"/><use href=\"#l" + std::to_string(i - 1) + "\"/></g>";
     bomb += "</defs><use href=\"#l30\"/>";
     struct Case {
         std::string name, text, errorFragment;
@@ -269,7 +270,8 @@ TEST(VectorImport, BadInputGivesAClearError) {
         {"absurd number", Svg("<rect width=\"1e40\" height=\"1\"/>"), "out of range"},
         {"infinite number in a path", Svg("<path d=\"M0 0L1e999 0\"/>"), "out of range"},
         {"deep nesting", Svg(deep), "nested deeper"},
-        {"use cycle", Svg("<g id=\"a\"><use href=\"#b\"/></g><g id=\"b\"><use href=\"#a\"/></g>"), "refers to"},
+        {"use cycle", Svg("<g id=\"a\"><use href=\"#b\"/></g><g id=\"b\"><use href=\"#a\"/></g>"),
+         "refers to"},
         {"use of itself", Svg("<use id=\"u\" href=\"#u\"/>"), "refers to"},
         {"huge path", Svg(huge), "path segments"},
         {"use bomb", Svg(bomb), "the drawing"},
@@ -296,7 +298,8 @@ TEST(VectorFixtures, EditorFilesImportWithTheirStylesAndReferences) {
         ASSERT_EQ(scene.shapes.size(), 5u);  // sky, ground, wall, roof, sun (the text is skipped)
         EXPECT_EQ(scene.viewBox, (Rect{0, 0, 400, 400}));
         EXPECT_EQ(scene.shapes[0].fill.kind, Paint::Kind::Gradient);
-        ExpectColor(scene.shapes[0].fill.gradient.FirstStopColor(), {0x33 / 255.0f, 0x66 / 255.0f, 0x99 / 255.0f, 1});
+        ExpectColor(scene.shapes[0].fill.gradient.FirstStopColor(),
+                    {0x33 / 255.0f, 0x66 / 255.0f, 0x99 / 255.0f, 1});
         // translate(0,300) then translate(60,-80) scale(2): the wall's (50,40) corner.
         const Vector2 corner = scene.shapes[2].transform.Apply({50, 40});
         EXPECT_NEAR(corner.x, 160.0f, 1e-4);

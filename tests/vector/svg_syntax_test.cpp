@@ -8,7 +8,9 @@
 namespace hueleaf {
 namespace {
 
-Vector2 LastPoint(const Contour& c) { return c.segments.empty() ? c.start : c.segments.back().p3; }
+Vector2 LastPoint(const Contour& c) {
+    return c.segments.empty() ? c.start : c.segments.back().p3;
+}
 
 struct PathCase {
     const char* d;
@@ -22,25 +24,25 @@ struct PathCase {
 TEST(VectorPathGrammar, CommandsNumbersAndImplicitRepeats) {
     const PathCase cases[] = {
         {"M0 0 L10 0 L10 10 Z", 1, 3, {0, 0}, true},
-        {"M0,0 10,0 10,10z", 1, 3, {0, 0}, true},                       // implicit lineto after moveto
-        {"m5 5 l10 0 0 10 -10 0z", 1, 4, {5, 5}, true},                 // relative, repeated
+        {"M0,0 10,0 10,10z", 1, 3, {0, 0}, true},        // implicit lineto after moveto
+        {"m5 5 l10 0 0 10 -10 0z", 1, 4, {5, 5}, true},  // relative, repeated
         {"M0 0H10V10H0", 1, 3, {0, 10}, false},
         {"M0 0h10v10h-10", 1, 3, {0, 10}, false},
         {"M0 0C0 10 10 10 10 0S20 -10 20 0", 1, 2, {20, 0}, false},
-        {"M0 0c0 10 10 10 10 0s10-10 10 0", 1, 2, {20, 0}, false},     // tight minus signs
+        {"M0 0c0 10 10 10 10 0s10-10 10 0", 1, 2, {20, 0}, false},  // tight minus signs
         {"M0 0Q5 10 10 0T20 0", 1, 2, {20, 0}, false},
         {"M0 0q5 10 10 0t10 0", 1, 2, {20, 0}, false},
-        {"M1.5.5L2.5.5", 1, 1, {2.5f, 0.5f}, false},                    // "1.5.5" is 1.5 and .5
-        {"M0 0a1 1 0 00 1 1", 1, 1, {1, 1}, false},                     // flags written together
-        {"M0 0a1 1 0 1 1 2 0", 1, 2, {2, 0}, false},                    // half circle: two quarters
+        {"M1.5.5L2.5.5", 1, 1, {2.5f, 0.5f}, false},  // "1.5.5" is 1.5 and .5
+        {"M0 0a1 1 0 00 1 1", 1, 1, {1, 1}, false},   // flags written together
+        {"M0 0a1 1 0 1 1 2 0", 1, 2, {2, 0}, false},  // half circle: two quarters
         {"M0 0A10 10 0 0 1 20 0", 1, 2, {20, 0}, false},
-        {"M0 0A0 5 0 0 1 20 0", 1, 1, {20, 0}, false},                  // zero radius: a line
-        {"M1e1 0L1E1 1e1", 1, 1, {10, 10}, false},                      // exponents
-        {"M0 0L10 0M20 0L30 0Z", 2, 2, {20, 0}, true},                  // two subpaths
-        {"M0 0L10 0ZL10 10", 2, 1, {10, 10}, false},                    // after Z, from the start
-        {"M0 0L10 0L10 10 X 5 5", 1, 2, {10, 10}, false, true},         // error: drawn up to it
+        {"M0 0A0 5 0 0 1 20 0", 1, 1, {20, 0}, false},           // zero radius: a line
+        {"M1e1 0L1E1 1e1", 1, 1, {10, 10}, false},               // exponents
+        {"M0 0L10 0M20 0L30 0Z", 2, 2, {20, 0}, true},           // two subpaths
+        {"M0 0L10 0ZL10 10", 2, 1, {10, 10}, false},             // after Z, from the start
+        {"M0 0L10 0L10 10 X 5 5", 1, 2, {10, 10}, false, true},  // error: drawn up to it
         {"M0 0L10", 0, 0, {0, 0}, false, true},
-        {"L10 10", 0, 0, {0, 0}, false, true},                          // no moveto first
+        {"L10 10", 0, 0, {0, 0}, false, true},  // no moveto first
         {"", 0, 0, {0, 0}, false},
     };
     for (const PathCase& c : cases) {
@@ -102,7 +104,7 @@ TEST(VectorTransforms, ListsApplyRightToLeft) {
         {"skewX(45)", {0, 10}, {10, 10}},
         {"skewY(45)", {10, 0}, {10, 10}},
         {"matrix(1 0 0 1 5 6)", {0, 0}, {5, 6}},
-        {"translate(10,0) scale(2)", {1, 1}, {12, 2}},   // scale first, then translate
+        {"translate(10,0) scale(2)", {1, 1}, {12, 2}},  // scale first, then translate
         {"scale(2),translate(10,0)", {1, 1}, {22, 2}},
         {" translate( 1 , 2 )rotate(0) ", {0, 0}, {1, 2}},
     };

@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "platform/vector.h"
 #include "vector/benchmark_drawing.h"
+#include "vector/vector.h"
 
 namespace hueleaf {
 namespace {
@@ -22,13 +22,15 @@ std::vector<Geometry> Tessellate(const std::string& body, const TessellationOpti
 }
 
 double TriangleArea(Vector2 a, Vector2 b, Vector2 c) {
-    return 0.5 * std::fabs((b.x - a.x) * static_cast<double>(c.y - a.y) - (c.x - a.x) * static_cast<double>(b.y - a.y));
+    return 0.5 * std::fabs((b.x - a.x) * static_cast<double>(c.y - a.y) -
+                           (c.x - a.x) * static_cast<double>(b.y - a.y));
 }
 
 double CoveredArea(const Geometry& g) {
     double area = 0;
     for (size_t i = 0; i + 2 < g.indices.size(); i += 3)
-        area += TriangleArea(g.vertices[g.indices[i]], g.vertices[g.indices[i + 1]], g.vertices[g.indices[i + 2]]);
+        area += TriangleArea(g.vertices[g.indices[i]], g.vertices[g.indices[i + 1]],
+                             g.vertices[g.indices[i + 2]]);
     return area;
 }
 
@@ -63,7 +65,8 @@ TEST(VectorFillRules, EvenOddAndNonZeroCoverDifferentAreas) {
     const double R = 100, r = R * std::cos(2 * std::numbers::pi / 5) / std::cos(std::numbers::pi / 5);
     const double star = 5 * R * r * std::sin(std::numbers::pi / 5);
     const double pentagon = 2.5 * r * r * std::sin(2 * std::numbers::pi / 5);
-    const std::string outer = "M0 0H100V100H0Z", innerSame = "M25 25H75V75H25Z", innerReversed = "M25 25V75H75V25Z";
+    const std::string outer = "M0 0H100V100H0Z", innerSame = "M25 25H75V75H25Z",
+                      innerReversed = "M25 25V75H75V25Z";
     struct Case {
         std::string name, body;
         double area;
@@ -78,7 +81,8 @@ TEST(VectorFillRules, EvenOddAndNonZeroCoverDifferentAreas) {
          "<path fill-rule=\"evenodd\" d=\"M0 0H300V300H0Z M50 50H250V250H50Z M100 100H200V200H100Z\"/>",
          300.0 * 300 - 200 * 200 + 100 * 100},
         {"bow tie nonzero", "<path d=\"M0 0L100 100L100 0L0 100Z\"/>", 5000},
-        {"two holes", "<path fill-rule=\"evenodd\" d=\"M0 0H300V100H0Z M20 20H80V80H20Z M120 20H180V80H120Z\"/>",
+        {"two holes",
+         "<path fill-rule=\"evenodd\" d=\"M0 0H300V100H0Z M20 20H80V80H20Z M120 20H180V80H120Z\"/>",
          30000 - 2 * 3600},
     };
     for (const Case& c : cases) {
@@ -116,12 +120,15 @@ TEST(VectorFillRules, RandomSelfCrossingPathsCoverExactlyTheirPixels) {
             const int points = 3 + static_cast<int>(rng() % 12);
             for (int k = 0; k < points; ++k) contour.push_back(pool[rng() % pool.size()]);
             for (size_t k = 0; k < contour.size(); ++k)
-                d += (k == 0 ? "M" : "L") + std::to_string(contour[k].first) + "," + std::to_string(contour[k].second);
+                d += (k == 0 ? "M" : "L") + std::to_string(contour[k].first) + "," +
+                     std::to_string(contour[k].second);
             d += "Z";
         }
         // A frame at (0,0)-(100,100) fixes the sprite's bounds to the 100 x 100 pixel grid.
-        const auto g = Tessellate("<path d=\"M-0.5 -0.5h101v101h-101z M0 0v100h100v-100z\" fill-rule=\"evenodd\"/>"
-                                  "<path fill-rule=\"" + std::string(evenOdd ? "evenodd" : "nonzero") + "\" d=\"" + d + "\"/>");
+        const auto g = Tessellate(
+            "<path d=\"M-0.5 -0.5h101v101h-101z M0 0v100h100v-100z\" fill-rule=\"evenodd\"/>"
+            "<path fill-rule=\"" +
+            std::string(evenOdd ? "evenodd" : "nonzero") + "\" d=\"" + d + "\"/>");
         std::vector<Geometry> shape;
         for (const Geometry& geometry : g)
             if (geometry.shapeIndex == 1) shape.push_back(geometry);
@@ -204,7 +211,8 @@ TEST(VectorStrokes, AreaIsCloseToLengthTimesWidth) {
 
 TEST(VectorStrokes, JoinsFollowTheMiterLimit) {
     // A sharp 'V': a miter within the limit reaches far beyond the cut corner of a low limit.
-    const std::string path = "<path d=\"M100 300L150 100L200 300\" fill=\"none\" stroke=\"#000\" stroke-width=\"10\" ";
+    const std::string path =
+        "<path d=\"M100 300L150 100L200 300\" fill=\"none\" stroke=\"#000\" stroke-width=\"10\" ";
     const float sharpTop = Tessellate(path + "stroke-miterlimit=\"20\"/>")[0].unclippedBounds.y;
     const float cutTop = Tessellate(path + "stroke-miterlimit=\"2\"/>")[0].unclippedBounds.y;
     const float roundTop = Tessellate(path + "stroke-linejoin=\"round\"/>")[0].unclippedBounds.y;
@@ -225,7 +233,8 @@ TEST(VectorStrokes, JoinsFollowTheMiterLimit) {
             .unclippedBounds.y;
     EXPECT_NEAR(curvedTop, 100.0f - 2.0f * std::sqrt(40.0f * 40.0f + 5.0f * 5.0f) / 5.0f, 0.05f);
     // A right-angled bevel cuts the corner: its area lies between the miter's and the square's.
-    const std::string corner = "<path d=\"M100 100H200V200\" fill=\"none\" stroke=\"#000\" stroke-width=\"20\" ";
+    const std::string corner =
+        "<path d=\"M100 100H200V200\" fill=\"none\" stroke=\"#000\" stroke-width=\"20\" ";
     const double miter = CoveredArea(Tessellate(corner + "/>")[0]);
     const double bevel = CoveredArea(Tessellate(corner + "stroke-linejoin=\"bevel\"/>")[0]);
     EXPECT_NEAR(miter - bevel, 50.0, 0.01);  // the cut-off corner triangle: half of 10 x 10
@@ -233,8 +242,9 @@ TEST(VectorStrokes, JoinsFollowTheMiterLimit) {
 
 TEST(VectorStrokes, HugeWidthsStayCheap) {
     // A stroke far wider than the drawing: round joins and caps with a bounded number of points.
-    const auto g = Tessellate("<path d=\"M0 0L100 0L100 100L0 100z\" fill=\"none\" stroke=\"#000\" "
-                              "stroke-width=\"1e8\" stroke-linejoin=\"round\"/>");
+    const auto g = Tessellate(
+        "<path d=\"M0 0L100 0L100 100L0 100z\" fill=\"none\" stroke=\"#000\" "
+        "stroke-width=\"1e8\" stroke-linejoin=\"round\"/>");
     ASSERT_EQ(g.size(), 1u);
     EXPECT_LT(g[0].vertices.size(), 5000u);
     EXPECT_NEAR(g[0].unclippedBounds.width, 1e8f, 1e6f);
@@ -266,12 +276,14 @@ TEST(VectorFlattening, OptionsBoundTheSegments) {
             const Vector2 a = v[i] - Vector2{200, 200}, b = v[(i + 1) % v.size()] - Vector2{200, 200};
             EXPECT_NEAR(a.Magnitude(), 100.0f, 0.05f);
             EXPECT_LE(Vector2::Distance(a, b), c.maxChord + 1e-3);
-            EXPECT_LE(std::acos(std::clamp((a.x * b.x + a.y * b.y) / (a.Magnitude() * b.Magnitude()), -1.0f, 1.0f)),
-                      c.maxAngle + 1e-3);
+            EXPECT_LE(
+                std::acos(std::clamp((a.x * b.x + a.y * b.y) / (a.Magnitude() * b.Magnitude()), -1.0f, 1.0f)),
+                c.maxAngle + 1e-3);
         }
     }
     // Tighter options give more vertices.
-    const size_t loose = Tessellate("<circle cx=\"200\" cy=\"200\" r=\"100\"/>", {1000, 5, 1, 0.02})[0].vertices.size();
+    const size_t loose =
+        Tessellate("<circle cx=\"200\" cy=\"200\" r=\"100\"/>", {1000, 5, 1, 0.02})[0].vertices.size();
     const size_t tight = Tessellate("<circle cx=\"200\" cy=\"200\" r=\"100\"/>")[0].vertices.size();
     EXPECT_LT(loose, tight);
 }

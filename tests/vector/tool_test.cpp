@@ -11,7 +11,7 @@
 #include <iterator>
 #include <tuple>
 
-#include "platform/png.h"
+#include "vector/png.h"
 
 namespace hueleaf {
 namespace {
@@ -34,7 +34,7 @@ ToolRun Tool(const std::string& arguments) {
 }
 
 class VectorTool : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder = std::filesystem::temp_directory_path() / ("hueleaf_svg_tool_" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/log.h"
-#include "platform/png.h"
-#include "platform/vector.h"
+#include "vector/png.h"
+#include "vector/vector.h"
 
 using namespace hueleaf;
 
@@ -88,7 +88,8 @@ int Info(const std::string& path) {
     std::cout << "geometries: " << geometries.size() << "\n";
     std::cout << "palette: " << palette.size() << "\n";
     for (size_t i = 0; i < palette.size(); ++i) std::cout << "  " << i << " " << Hex(palette[i]) << "\n";
-    std::cout << "bounds: x " << b.x << " y " << b.y << " width " << b.width << " height " << b.height << "\n";
+    std::cout << "bounds: x " << b.x << " y " << b.y << " width " << b.width << " height " << b.height
+              << "\n";
     std::cout << "viewBox: " << scene.viewBox.x << " " << scene.viewBox.y << " " << scene.viewBox.width << " "
               << scene.viewBox.height << "\n";
     return 0;
@@ -160,7 +161,8 @@ int Render(const std::vector<std::string>& args) {
                 ox = (width - area.width * sx) * 0.5f;
                 oy = (height - area.height * sy) * 0.5f;
             }
-            const Affine2D toPixel{{sx, 0, 0, -sy, (pivot.x - area.x) * sx + ox, (pivot.y - area.y) * sy + oy}};
+            const Affine2D toPixel{
+                {sx, 0, 0, -sy, (pivot.x - area.x) * sx + ox, (pivot.y - area.y) * sy + oy}};
             RasterizeSprite(*sprite, toPixel, Material{}, image);
         }
     }
@@ -170,7 +172,8 @@ int Render(const std::vector<std::string>& args) {
     }
     const std::vector<uint8_t> png = EncodePng(image);
     std::ofstream out(output, std::ios::binary);
-    if (png.empty() || !out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()))) {
+    if (png.empty() ||
+        !out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()))) {
         std::cerr << "hueleaf-svg: cannot write " << output << "\n";
         return 1;
     }

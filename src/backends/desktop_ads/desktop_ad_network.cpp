@@ -9,8 +9,6 @@ namespace hueleaf {
 
 namespace {
 
-constexpr int kEscapeKey = 27;  // SDLK_ESCAPE
-
 UiDraw Box(Rect rect, Color color) {
     UiDraw item;
     item.kind = UiDraw::Kind::Image;
@@ -222,7 +220,7 @@ void DesktopAdNetwork::FilterInput(std::vector<InputEvent>& events) {
                 pressStartedOnClose_ = false;
                 break;
             case InputEvent::Type::KeyDown:
-                if (e.key == kEscapeKey) PressClose();
+                if (e.key == Key::Escape) PressClose();
                 break;
             default:
                 break;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
 #include "backends/sdl_gl/gl_vertex.h"
+#include "platform/affine.h"
 #include "platform/log.h"
 
 namespace hueleaf {
@@ -92,30 +92,6 @@ constexpr GLuint kStateTextureUnit = 1;
 
 Color Multiply(Color a, Color b) {
     return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
-}
-
-// a after b.
-Affine2D Compose(const Affine2D& a, const Affine2D& b) {
-    const auto& x = a.m;
-    const auto& y = b.m;
-    return {{x[0] * y[0] + x[2] * y[1], x[1] * y[0] + x[3] * y[1], x[0] * y[2] + x[2] * y[3],
-             x[1] * y[2] + x[3] * y[3], x[0] * y[4] + x[2] * y[5] + x[4], x[1] * y[4] + x[3] * y[5] + x[5]}};
-}
-
-Affine2D ScaleOffset(float sx, float sy, float ox, float oy) {
-    return {{sx, 0, 0, sy, ox, oy}};
-}
-
-// Maps the rectangle `from` onto the rectangle `to`.
-Affine2D RectToRect(const Rect& from, const Rect& to) {
-    const float sx = to.width / from.width, sy = to.height / from.height;
-    return ScaleOffset(sx, sy, to.x - from.x * sx, to.y - from.y * sy);
-}
-
-Affine2D RotationAbout(Vector2 c, float degrees) {
-    const float r = degrees * std::numbers::pi_v<float> / 180.0f;
-    const float cs = std::cos(r), sn = std::sin(r);
-    return {{cs, sn, -sn, cs, c.x - cs * c.x + sn * c.y, c.y - sn * c.x - cs * c.y}};
 }
 
 GLuint Upload(const Texture& texture) {
@@ -426,7 +402,7 @@ void GlRenderer::DrawWorld(const RenderList& list) {
     const float aspect = static_cast<float>(list.width) / static_cast<float>(list.height);
     const float size = list.camera.orthographicSize > 0 ? list.camera.orthographicSize : 1.0f;
     const float ax = 1.0f / (size * aspect), ay = 1.0f / size;
-    worldToClip_ = ScaleOffset(ax, ay, -list.camera.position.x * ax, -list.camera.position.y * ay);
+    worldToClip_ = Affine2D::ScaleOffset(ax, ay, -list.camera.position.x * ax, -list.camera.position.y * ay);
 
     // Still, unmasked sprites go into batches; the rest are drawn one by one.
     batcher_.BeginFrame(frame_, list.sprites.size());
@@ -484,8 +460,8 @@ void GlRenderer::DrawWorld(const RenderList& list) {
 }
 
 void GlRenderer::DrawUi(const RenderList& list) {
-    const Affine2D screenToClip = ScaleOffset(2.0f / static_cast<float>(list.width),
-                                              2.0f / static_cast<float>(list.height), -1.0f, -1.0f);
+    const Affine2D screenToClip = Affine2D::ScaleOffset(2.0f / static_cast<float>(list.width),
+                                                        2.0f / static_cast<float>(list.height), -1.0f, -1.0f);
     // Clipped items (content under a mask, e.g. a scroll view's viewport) are drawn with a scissor
     // on their clip rectangle, rounded to whole pixels; consecutive items under the same clip share it.
     bool scissoring = false;
@@ -527,9 +503,9 @@ void GlRenderer::DrawUi(const RenderList& list) {
                 const float w = sprite.bounds.width * scale, h = sprite.bounds.height * scale;
                 target = {target.center().x - w * 0.5f, target.center().y - h * 0.5f, w, h};
             }
-            Affine2D place = RectToRect(sprite.bounds, target);
+            Affine2D place = Affine2D::RectToRect(sprite.bounds, target);
             if (image.rotationDegrees != 0.0f)
-                place = Compose(RotationAbout(image.rect.center(), image.rotationDegrees), place);
+                place = Compose(Affine2D::RotationAbout(image.rect.center(), image.rotationDegrees), place);
             DrawState state;
             state.clip = Compose(screenToClip, place);
             state.bounds = sprite.bounds;
@@ -550,7 +526,7 @@ void GlRenderer::DrawUi(const RenderList& list) {
             if (OffScreen({x, y, w, h}, 0.0f, list.width, list.height)) continue;
             // Whole pixels keep the glyphs crisp.
             DrawState state;
-            state.clip = Compose(screenToClip, ScaleOffset(w, h, std::round(x), std::round(y)));
+            state.clip = Compose(screenToClip, Affine2D::ScaleOffset(w, h, std::round(x), std::round(y)));
             state.bounds = unitQuad_->bounds;
             state.tint = text.color;
             DrawMesh(*quad, state, texture->id);

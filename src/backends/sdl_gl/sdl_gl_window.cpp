@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "backends/sdl_gl/sdl_keys.h"
 #include "platform/log.h"
 
 namespace hueleaf {
@@ -149,7 +150,7 @@ void SdlGlWindow::Translate(const SDL_Event& event, std::vector<InputEvent>& out
         case SDL_KEYDOWN:
             if (event.key.repeat) return;
             e.type = Type::KeyDown;
-            e.key = event.key.keysym.sym;
+            e.key = KeyFromSdl(event.key.keysym.sym);
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {

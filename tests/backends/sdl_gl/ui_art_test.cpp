@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "platform/log.h"
-#include "platform/vector.h"
+#include "vector/vector.h"
 #include "render_fixture.h"
 
 namespace hueleaf::testing {

@@ -80,7 +80,7 @@ TEST_F(RenderTest, WindowTurnsSdlEventsIntoInputWithOriginBottomLeft) {
     EXPECT_EQ(got[5].touchId, 3);
     EXPECT_EQ(got[5].position, (Vector2{25, 25}));
     EXPECT_EQ(got[6].type, Type::KeyDown);
-    EXPECT_EQ(got[6].key, SDLK_ESCAPE);
+    EXPECT_EQ(got[6].key, Key::Escape);
     EXPECT_EQ(got[7].type, Type::Background);
     EXPECT_EQ(got[8].type, Type::Foreground);
     EXPECT_EQ(got[9].type, Type::Quit);

@@ -1,5 +1,5 @@
 // Vector drawings: the SVG importer, the tessellator, the vector sprite builder and the
-// sprite-to-texture renderer (implemented in src/vector, target hueleaf_vector).
+// sprite-to-texture renderer: the public header of the vector library (target hueleaf_vector).
 //
 // Typical use, as the colouring scene and the thumbnail renderer do it:
 //
@@ -55,12 +55,12 @@ struct GradientFill {
     GradientSpread spread = GradientSpread::Pad;
     std::vector<GradientStop> stops;  // sorted by offset; may be empty (then the fill draws `color`)
     Affine2D transform;
-    Vector2 start{0.0f, 0.0f};  // linear: the point of offset 0 (gradient space)
-    Vector2 end{1.0f, 0.0f};    // linear: the point of offset 1
-    Vector2 center{0.5f, 0.5f}; // radial: centre of the offset-1 circle
-    Vector2 focus{0.5f, 0.5f};  // radial: the point of offset 0
-    float radius = 0.5f;        // radial: radius of the offset-1 circle
-    float opacity = 1.0f;       // multiplies every stop's alpha
+    Vector2 start{0.0f, 0.0f};   // linear: the point of offset 0 (gradient space)
+    Vector2 end{1.0f, 0.0f};     // linear: the point of offset 1
+    Vector2 center{0.5f, 0.5f};  // radial: centre of the offset-1 circle
+    Vector2 focus{0.5f, 0.5f};   // radial: the point of offset 0
+    float radius = 0.5f;         // radial: radius of the offset-1 circle
+    float opacity = 1.0f;        // multiplies every stop's alpha
 
     bool HasStops() const { return !stops.empty(); }
     // The colour of the first stop; white when there are none.
@@ -91,18 +91,18 @@ struct Contour {
 
 // One drawable shape (path, rect, circle, ...) with its resolved style.
 struct SvgShape {
-    std::string id;               // the element's id, may be empty
+    std::string id;  // the element's id, may be empty
     std::vector<Contour> contours;
-    Affine2D transform;           // local coordinates -> drawing units (all ancestors applied)
+    Affine2D transform;  // local coordinates -> drawing units (all ancestors applied)
     Paint fill;
     FillRule fillRule = FillRule::NonZero;
     Paint stroke;
-    float strokeWidth = 1.0f;     // local units
+    float strokeWidth = 1.0f;  // local units
     LineJoin lineJoin = LineJoin::Miter;
     LineCap lineCap = LineCap::Butt;
     float miterLimit = 4.0f;
-    float opacity = 1.0f;         // the product of the element's and its ancestors' opacity; the
-                                  // tessellator does not apply it
+    float opacity = 1.0f;  // the product of the element's and its ancestors' opacity; the
+                           // tessellator does not apply it
 };
 
 struct SvgScene {
@@ -110,8 +110,8 @@ struct SvgScene {
     Rect viewBox;                  // the root's viewBox, or (0, 0, width, height) without one
     float width = 0.0f;            // the root's width and height in pixels (viewBox size if absent)
     float height = 0.0f;
-    bool stretchViewBox = false;   // preserveAspectRatio="none": a viewport stretches the viewBox;
-                                   // otherwise it is fitted whole and centred (xMidYMid meet)
+    bool stretchViewBox = false;  // preserveAspectRatio="none": a viewport stretches the viewBox;
+                                  // otherwise it is fitted whole and centred (xMidYMid meet)
 };
 
 // Import settings. The game always uses the defaults.
@@ -120,7 +120,7 @@ struct SvgImportSettings {
     float pixelsPerUnit = 1.0f;  // drawing units per user unit
     int windowWidth = 0;         // 0: no viewport (nothing is fitted or clipped)
     int windowHeight = 0;
-    bool clipViewport = false;   // never clipped: kept for the set-up's wording
+    bool clipViewport = false;  // never clipped: kept for the set-up's wording
 };
 
 struct SvgImportResult {
@@ -153,9 +153,9 @@ struct Geometry {
                                     // fills (the gradient's `opacity` holds the paint's opacity)
     bool hasGradient = false;       // the fill is `gradient`
     GradientFill gradient;
-    Rect unclippedBounds;           // bounds of `vertices`, drawing units
-    bool isStroke = false;          // the outline of a shape's stroke
-    int shapeIndex = 0;             // index of the SvgShape it came from
+    Rect unclippedBounds;   // bounds of `vertices`, drawing units
+    bool isStroke = false;  // the outline of a shape's stroke
+    int shapeIndex = 0;     // index of the SvgShape it came from
 
     // The colour a palette shows for it: the first gradient stop for gradient fills (white when
     // the gradient has no stops), otherwise `color`.
@@ -173,26 +173,27 @@ Rect GeometryBounds(const std::vector<Geometry>& geometries);
 // Vector sprites.
 
 enum class SpriteAlignment {
-    Center,      // pivot at the bounds centre (the game's setting)
+    Center,  // pivot at the bounds centre (the game's setting)
     BottomLeft,
     TopLeft,
-    Custom,      // `customPivot`, normalised in the bounds (0,0 bottom-left, world y up)
+    Custom,  // `customPivot`, normalised in the bounds (0,0 bottom-left, world y up)
 };
 
 struct SpriteSettings {
-    float svgPixelsPerUnit = 1.0f;      // drawing units per world unit
+    float svgPixelsPerUnit = 1.0f;  // drawing units per world unit
     SpriteAlignment alignment = SpriteAlignment::Center;
-    Vector2 customPivot{0.0f, 0.0f};    // used with SpriteAlignment::Custom only
-    int gradientResolution = 128;       // texels along the longer side of each gradient's atlas tile
-    bool flipYAxis = true;              // drawing y down becomes world y up
-    std::string name;                   // the sprite's name
+    Vector2 customPivot{0.0f, 0.0f};  // used with SpriteAlignment::Custom only
+    int gradientResolution = 128;     // texels along the longer side of each gradient's atlas tile
+    bool flipYAxis = true;            // drawing y down becomes world y up
+    std::string name;                 // the sprite's name
 };
 
 // Builds one mesh from the geometries in order (later ones draw over earlier ones). Solid fills
 // become vertex colours; gradient fills sample a gradient atlas (sprite->texture) with
 // textured = 1. sprite->bounds is the mesh's bounds relative to the pivot; sprite->pivot its
 // normalised position. An empty list gives an empty sprite.
-std::shared_ptr<Sprite> BuildSprite(const std::vector<Geometry>& geometries, const SpriteSettings& settings = {});
+std::shared_ptr<Sprite> BuildSprite(const std::vector<Geometry>& geometries,
+                                    const SpriteSettings& settings = {});
 // The same for one geometry (what each picture part uses; no copy of the geometry is made).
 std::shared_ptr<Sprite> BuildSprite(const Geometry& geometry, const SpriteSettings& settings = {});
 
@@ -207,7 +208,8 @@ std::shared_ptr<Sprite> BuildSprite(const Geometry& geometry, const SpriteSettin
 
 // Rasterises `sprite` into `target`; `spriteToPixel` maps sprite units to pixel coordinates
 // (x right, y down, (0,0) the top-left corner of the top-left pixel).
-void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const Material& material, Texture& target);
+void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const Material& material,
+                     Texture& target);
 
 // Renders the sprite so that its bounds fill a transparent width x height texture (rows top to
 // bottom). A size of 0 in either direction gives an empty texture.

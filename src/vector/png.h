@@ -1,4 +1,4 @@
-// PNG coding for textures (implemented in src/vector/png.cpp, target hueleaf_vector).
+// PNG coding for textures: a public header of the vector library (png.cpp, target hueleaf_vector).
 #pragma once
 
 #include <cstddef>
@@ -21,6 +21,8 @@ std::optional<Texture> TryDecodePng(const uint8_t* data, size_t size);
 // The same, but bytes that are not a PNG give a 1 x 1 opaque white placeholder texture (the
 // warning is still logged). Never throws, never crashes.
 Texture DecodePng(const uint8_t* data, size_t size);
-inline Texture DecodePng(const std::vector<uint8_t>& bytes) { return DecodePng(bytes.data(), bytes.size()); }
+inline Texture DecodePng(const std::vector<uint8_t>& bytes) {
+    return DecodePng(bytes.data(), bytes.size());
+}
 
 }  // namespace hueleaf
