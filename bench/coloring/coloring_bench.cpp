@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_report.h"
 #include "catalog/colorings_manager.h"
 #include "catalog/file_manager.h"
 #include "catalog/image_builder.h"
@@ -24,11 +25,10 @@
 #include "platform/application.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
-#include "vector/vector.h"
 #include "scenes/scenes.h"
 #include "session/game_session.h"
-#include "bench_report.h"
 #include "vector/benchmark_drawing.h"
+#include "vector/vector.h"
 
 namespace hueleaf {
 namespace {

@@ -21,8 +21,8 @@
 
 #include "offscreen_gl.h"
 #include "platform/log.h"
-#include "vector/vector.h"
 #include "vector/benchmark_drawing.h"
+#include "vector/vector.h"
 
 namespace hueleaf {
 namespace {

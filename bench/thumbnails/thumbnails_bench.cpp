@@ -26,8 +26,8 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
-#include "vector/vector.h"
 #include "vector/benchmark_drawing.h"
+#include "vector/vector.h"
 
 extern char** environ;
 

@@ -61,7 +61,8 @@ void RemoteConfigLoader::RemoteConfigActivateFetched(ActivateFetchCallback callb
     ConfigDefaults defaults = Defaults();
     Initialize(state, [state, config, defaults = std::move(defaults)](DependencyStatus) {
         config->SetDefaultsAsync(defaults, [state, config] {
-            config->FetchAndActivateAsync([state](bool) { MainThread::Post([state] { ApplyFetched(state); }); });
+            config->FetchAndActivateAsync(
+                [state](bool) { MainThread::Post([state] { ApplyFetched(state); }); });
         });
     });
 }

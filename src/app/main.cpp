@@ -21,12 +21,12 @@
 #include "catalog/file_manager.h"
 #include "catalog/save_data.h"
 #include "catalog/save_manager.h"
+#include "engine/audio_source.h"
 #include "engine/engine.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "scenes/scenes.h"
 #include "session/game_session.h"
-#include "engine/audio_source.h"
 
 namespace hueleaf {
 namespace {
@@ -156,7 +156,8 @@ int Main(int argc, char** argv) {
         sceneSettings.ads = game.ads;
         sceneSettings.links = game.links;
         sceneSettings.touchCodes = game.touchCodes;
-        sceneSettings.openColoringFirst = !settings.picture.empty() && OpenLocalPicture(settings.picture, *session);
+        sceneSettings.openColoringFirst =
+            !settings.picture.empty() && OpenLocalPicture(settings.picture, *session);
         RegisterScenes(sceneSettings);
         SceneManager::LoadScene(SceneId::Menu);
         GameLoop loop(settings, engine, engine.renderer(), !settings.headless);

@@ -13,13 +13,13 @@ namespace hueleaf {
 struct ColoringLayout {
     // ---- world
     static constexpr Vector2 kDrawingOrigin{1024.0f, 1024.0f};  // drawing units at the world origin
-    static constexpr float kBaseDepth = -0.01f;     // world z before the first part
-    static constexpr float kDepthStep = 0.001f;     // world units each later part lies nearer the camera
+    static constexpr float kBaseDepth = -0.01f;                 // world z before the first part
+    static constexpr float kDepthStep = 0.001f;      // world units each later part lies nearer the camera
     static constexpr float kTapCircleRadius = 2.0f;  // world units around a tap that find parts
 
     // ---- camera (world units)
-    static constexpr Vector3 kOverviewPosition{0.0f, 0.0f, -10.0f};   // the whole picture in view
-    static constexpr float kOverviewSize = 2400.0f;                   // its orthographic size
+    static constexpr Vector3 kOverviewPosition{0.0f, 0.0f, -10.0f};     // the whole picture in view
+    static constexpr float kOverviewSize = 2400.0f;                     // its orthographic size
     static constexpr Vector3 kFinishedPosition{0.0f, -870.0f, -10.0f};  // a finished picture reopened
     static constexpr float kHintZoomMargin = 200.0f;  // added to a part's width when a hint flies to it
     static constexpr float kFinishedRise = 700.0f;    // the parts' container rises this much at the finish

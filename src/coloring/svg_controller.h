@@ -156,8 +156,8 @@ class SVGController : public Component {
     void SaveOnLeave(const char* why);
 
     std::shared_ptr<PartTally> tally_ = std::make_shared<PartTally>();
-    std::vector<Collider2D*> hits_;  // reused by every tap
-    Connection bannerLoaded_;        // the ad controller's banner has loaded: make room for it
+    std::vector<Collider2D*> hits_;          // reused by every tap
+    Connection bannerLoaded_;                // the ad controller's banner has loaded: make room for it
     std::vector<Connection> buttonChoices_;  // each palette button's choice of its colour
 };
 

@@ -27,7 +27,8 @@ Coroutine SVGController::Result() {
         Tween::AnchorPosY(*palette, palette->anchoredPosition.y - ColoringLayout::kPaletteRise - BannerRise(),
                           ColoringLayout::kPaletteSlide);
     if (RectTransform* bar = buttonsTop.get())
-        Tween::AnchorPosY(*bar, bar->anchoredPosition.y + ColoringLayout::kPaletteRise, ColoringLayout::kPaletteSlide);
+        Tween::AnchorPosY(*bar, bar->anchoredPosition.y + ColoringLayout::kPaletteRise,
+                          ColoringLayout::kPaletteSlide);
     co_await Wait(1.0f);
 
     if (Transform* container = cont.get()) Tween::MoveY(*container, ColoringLayout::kFinishedRise, 0.5f);

@@ -82,7 +82,8 @@ Coroutine SVGController::FillNextColors(bool isAll) {
         Handle<ImagePart> part = current;
         const Vector3 pos = current->ImagePos();
         if (Camera* camera = cam.get()) {
-            Tween::Move(camera->transform(), {pos.x, pos.y, ColoringLayout::kOverviewPosition.z}, delay * 1.5f);
+            Tween::Move(camera->transform(), {pos.x, pos.y, ColoringLayout::kOverviewPosition.z},
+                        delay * 1.5f);
             Tween::OrthoSize(*camera, current->ImageSize().x + ColoringLayout::kHintZoomMargin, delay * 1.5f);
         }
         co_await Wait(delay * 1.5f);

@@ -67,7 +67,8 @@ Coroutine SVGController::ICreateSVG() {
         z -= ColoringLayout::kDepthStep;
         const Rect& b = geometry.unclippedBounds;
         Vector3 position{b.x + b.width * 0.5f, -b.y - b.height * 0.5f, z};
-        position = position + Vector3{-ColoringLayout::kDrawingOrigin.x, ColoringLayout::kDrawingOrigin.y, 0.0f};
+        position =
+            position + Vector3{-ColoringLayout::kDrawingOrigin.x, ColoringLayout::kDrawingOrigin.y, 0.0f};
         object->transform().SetPosition(position);
 
         ImagePart* part = object->GetComponent<ImagePart>();

@@ -26,11 +26,11 @@
 #include "engine/rendering.h"
 #include "engine/ui.h"
 #include "platform/log.h"
-#include "vector/vector.h"
 #include "scenes/row_layout.h"
 #include "scenes/scenes.h"
 #include "scenes/shapes.h"
 #include "services/sound_manager.h"
+#include "vector/vector.h"
 
 namespace hueleaf {
 

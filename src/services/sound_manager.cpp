@@ -1,7 +1,7 @@
 #include "services/sound_manager.h"
 
-#include "platform/log.h"
 #include "engine/audio_source.h"
+#include "platform/log.h"
 #include "session/game_session.h"
 
 namespace hueleaf {

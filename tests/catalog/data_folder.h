@@ -13,8 +13,8 @@
 #include "catalog/save_manager.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
-#include "vector/png.h"
 #include "platform/preferences.h"
+#include "vector/png.h"
 
 namespace hueleaf::testing {
 

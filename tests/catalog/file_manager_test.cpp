@@ -7,8 +7,8 @@
 #include "catalog/save_manager.h"
 #include "platform/files.h"
 #include "platform/log.h"
-#include "vector/png.h"
 #include "storage_fixture.h"
+#include "vector/png.h"
 
 namespace hueleaf::testing {
 namespace {

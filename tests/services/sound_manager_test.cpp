@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "backends/openal/openal_audio.h"
+#include "engine/audio_source.h"
 #include "engine/engine.h"
 #include "platform/log.h"
-#include "engine/audio_source.h"
 #include "services/sound_manager.h"
 #include "session/game_session.h"
 

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "platform/log.h"
-#include "vector/vector.h"
 #include "render_fixture.h"
+#include "vector/vector.h"
 
 namespace hueleaf::testing {
 namespace {
