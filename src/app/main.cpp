@@ -21,6 +21,7 @@
 #include "catalog/file_manager.h"
 #include "catalog/save_data.h"
 #include "catalog/save_manager.h"
+#include "coloring/coloring_layout.h"
 #include "engine/audio_source.h"
 #include "engine/engine.h"
 #include "platform/files.h"
@@ -53,6 +54,8 @@ bool OpenLocalPicture(const std::string& path, GameSession& session) {
     item->data.id = "local_" + std::filesystem::path(path).stem().string();
     item->data.category = "local";
     item->textAsset = std::move(*text);
+    // The scene is laid out for drawings 2048 units across; one made for another size is fitted.
+    item->fitAcross = 2 * ColoringLayout::kDrawingOrigin.x;
     session.picture.currentColoringItem = std::move(item);
     return true;
 }

@@ -34,6 +34,9 @@ class ColoringItem {
     std::optional<std::string> textAsset;  // cache of the SVG text; debug items carry it directly
     bool loadError = false;                // the white image's download failed; nothing clears it in a run
     bool updateTrigger = false;            // new progress was saved: the menu button refreshes the thumbnail
+    // > 0: the drawing is fitted to this many units across whenever it is loaded, by the scene and
+    // the thumbnails alike (a drawing opened from a file, made for another size). 0: as drawn.
+    float fitAcross = 0.0f;
 
     ColoringItem() = default;
     explicit ColoringItem(ColoringItemData data_) : data(std::move(data_)) {}

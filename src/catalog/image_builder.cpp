@@ -115,7 +115,9 @@ ImageBuilderSettings ImageBuilder::Settings() {
 }
 
 PictureLoadResult ImageBuilder::Load(ColoringItem& item) {
-    return LoadPicture(item.TextAsset(), {.name = "Picture " + item.data.id, .threads = ThreadCount()});
+    return LoadPicture(
+        item.TextAsset(),
+        {.name = "Picture " + item.data.id, .threads = ThreadCount(), .fitAcross = item.fitAcross});
 }
 
 std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geometry>>& runs, int divisor,

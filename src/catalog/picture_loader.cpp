@@ -55,6 +55,33 @@ bool IsColorable(const Geometry& geometry) {
     return !color.Equals(Color::Black()) && !color.Equals(Color::White());
 }
 
+// Scales the whole drawing so that its viewBox's longer side spans `across` units from the origin
+// and the shorter one is centred: one uniform transform before every shape's own.
+void FitAcross(SvgScene& scene, float across, const std::string& name) {
+    const Rect box = scene.viewBox;
+    const float longer = std::max(box.width, box.height);
+    if (!(std::isfinite(longer) && longer > 0.0f && std::isfinite(box.x) && std::isfinite(box.y))) {
+        Log::Warning(name + ": the drawing has no usable viewBox; it is used as drawn");
+        return;
+    }
+    const float s = across / longer;
+    const Affine2D fit =
+        Compose(Affine2D::Translation((across - box.width * s) * 0.5f, (across - box.height * s) * 0.5f),
+                Compose(Affine2D::Scaling(s, s), Affine2D::Translation(-box.x, -box.y)));
+    for (SvgShape& shape : scene.shapes) {
+        shape.transform = Compose(fit, shape.transform);
+        // Gradients are placed in drawing units already: they move with the shapes.
+        for (Paint* paint : {&shape.fill, &shape.stroke})
+            if (paint->kind == Paint::Kind::Gradient)
+                paint->gradient.transform = Compose(fit, paint->gradient.transform);
+    }
+    scene.viewBox = {0.0f, 0.0f, across, across};
+    scene.width = scene.height = across;
+    if (s != 1.0f || box.x != 0.0f || box.y != 0.0f)
+        Log::Info(name + ": fitted to " + std::to_string(static_cast<int>(across)) + " units across (scale " +
+                  std::to_string(s) + ")");
+}
+
 PictureLoadResult Failed(PictureLoadResult result, PictureStatus status, std::string error,
                          const PictureLoadSettings& settings) {
     result.status = status;
@@ -126,6 +153,7 @@ PictureLoadResult LoadPicture(const std::optional<std::string>& svgText,
         return Failed(std::move(result), PictureStatus::ImportFailed,
                       "the drawing does not import: " + imported.error, settings);
     }
+    if (settings.fitAcross > 0.0f) FitAcross(imported.scene, settings.fitAcross, settings.name);
     result.info = {.viewBox = imported.scene.viewBox,
                    .width = imported.scene.width,
                    .height = imported.scene.height,

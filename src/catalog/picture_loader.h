@@ -42,6 +42,10 @@ struct PictureLoadSettings {
     // Threads the tessellation may use, the calling one included; 0: one per hardware thread.
     // The geometries do not depend on it.
     int threads = 1;
+    // > 0: the drawing is scaled uniformly, before tessellation, so that the longer side of its
+    // viewBox spans this many units from the origin, the shorter side centred within them (for
+    // drawings made for another size). 0: the drawing is used as it is.
+    float fitAcross = 0.0f;
 };
 
 // What the imported drawing's root says of its frame.

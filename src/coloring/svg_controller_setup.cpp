@@ -106,7 +106,8 @@ Coroutine SVGController::ICreateSVG() {
 PictureLoadResult SVGController::loadSVG() {
     ColoringItem* item = Item();
     if (!item) return LoadPicture(std::nullopt, {.name = "Colouring scene, no picture open"});
-    return LoadPicture(item->TextAsset(), {.name = "Colouring scene, picture " + item->data.id});
+    return LoadPicture(item->TextAsset(),
+                       {.name = "Colouring scene, picture " + item->data.id, .fitAcross = item->fitAcross});
 }
 
 void SVGController::AddColorToPalette(Color colorToAdd) {

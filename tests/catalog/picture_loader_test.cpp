@@ -117,5 +117,54 @@ TEST_F(CatalogPictureLoader, BadDrawingsGiveTheSameStatusOnBothPaths) {
     }
 }
 
+// A drawing made for another size is fitted as if its root carried one uniform transform: the
+// same geometry as the drawing scaled by hand in its own text, the shorter side centred.
+TEST(CatalogPictureFit, ADrawingOfAnotherSizeIsScaledUniformlyBeforeTessellation) {
+    const std::string body =
+        "<defs><linearGradient id='g' gradientUnits='userSpaceOnUse' x1='10' y1='0' x2='40' y2='0'>"
+        "<stop offset='0' stop-color='#f00'/><stop offset='1' stop-color='#00f'/></linearGradient></defs>"
+        "<rect x='10' y='5' width='80' height='40' fill='#8c8' stroke='#000' stroke-width='2'/>"
+        "<circle cx='25' cy='25' r='15' fill='url(#g)'/>";
+    const std::string small =
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 50'>" + body + "</svg>";
+    // 2048 / 100 = 20.48; the 50 units tall drawing spans 1024 units, centred: 512 above and below.
+    const std::string byHand =
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 2048 2048'>"
+        "<g transform='translate(0 512) scale(20.48)'>" +
+        body + "</g></svg>";
+    PictureLoadResult fitted = LoadPicture(small, {.fitAcross = 2048.0f});
+    PictureLoadResult expected = LoadPicture(byHand);
+    ASSERT_EQ(fitted.status, PictureStatus::Ok);
+    ASSERT_EQ(expected.status, PictureStatus::Ok);
+    EXPECT_EQ(fitted.info.viewBox.width, 2048.0f);
+    const std::vector<Geometry> a = fitted.TakeGeometries();
+    const std::vector<Geometry> b = expected.TakeGeometries();
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_EQ(a.size(), 3u);  // the rect's fill and stroke, the circle
+    for (size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "geometry " << i);
+        EXPECT_NEAR(a[i].unclippedBounds.x, b[i].unclippedBounds.x, 0.01f);
+        EXPECT_NEAR(a[i].unclippedBounds.y, b[i].unclippedBounds.y, 0.01f);
+        EXPECT_NEAR(a[i].unclippedBounds.width, b[i].unclippedBounds.width, 0.01f);
+        EXPECT_NEAR(a[i].unclippedBounds.height, b[i].unclippedBounds.height, 0.01f);
+        EXPECT_EQ(a[i].vertices.size(), b[i].vertices.size());
+        EXPECT_TRUE(a[i].PaletteColor().ExactlyEquals(b[i].PaletteColor()));
+    }
+    EXPECT_NEAR(a[0].unclippedBounds.x, 10 * 20.48f, 0.01f);
+    EXPECT_NEAR(a[0].unclippedBounds.y, 512 + 5 * 20.48f, 0.01f);
+    // The gradient runs where the scaled drawing puts it.
+    ASSERT_TRUE(a[2].hasGradient);
+    const Vector2 start = a[2].gradient.transform.Apply(a[2].gradient.start);
+    const Vector2 startByHand = b[2].gradient.transform.Apply(b[2].gradient.start);
+    EXPECT_NEAR(start.x, startByHand.x, 0.01f);
+    EXPECT_NEAR(start.y, startByHand.y, 0.01f);
+
+    // A drawing already 2048 units across is left as it is.
+    PictureLoadResult square = LoadPicture(byHand, {.fitAcross = 2048.0f});
+    const std::vector<Geometry> c = square.TakeGeometries();
+    ASSERT_EQ(c.size(), b.size());
+    for (size_t i = 0; i < c.size(); ++i) EXPECT_EQ(c[i].vertices, b[i].vertices);
+}
+
 }  // namespace
 }  // namespace hueleaf::coloring_test
