@@ -5,7 +5,9 @@
 #include "catalog/save_manager.h"
 #include "coloring/scene_links.h"
 #include "coloring/svg_controller.h"
+#include "engine/input.h"
 #include "engine/scene.h"
+#include "menu/window.h"
 #include "platform/application.h"
 #include "platform/log.h"
 #include "session/game_session.h"
@@ -42,6 +44,25 @@ void MainController::Start() {
     UpdateHintsCount();
     if (GameObject* cheat = fillObjectButtonsCheat.get()) cheat->SetActive(SaveManager::GetIsDebug());
     if (!Application::IsEditor()) scene_links::ShowStartAds();
+}
+
+void MainController::Update() {
+    if (Input::GetKeyDown(Key::Escape) || Input::GetKeyDown(Key::Back)) Back();
+}
+
+void MainController::Back() {
+    if (GameObject* loading = loadingObject.get(); loading && loading->activeSelf()) return;
+    if (Window::IsWindowOpen()) {
+        // The window made last of those on screen is the one on top.
+        const std::vector<Window*> windows = FindObjectsOfType<Window>();
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+            if ((*it)->gameObject().activeInHierarchy()) {
+                (*it)->Close();
+                return;
+            }
+        }
+    }
+    BackToMenu(Session().picture.isDone);
 }
 
 void MainController::UpdateHintsCount() {

@@ -45,6 +45,9 @@ class MainController : public Component {
 
     void Awake() override;
     void Start() override;
+    // The back key (Escape on the desktop, a phone's back button) closes the window on top, or else
+    // does what the shown page's back control does.
+    void Update() override;
 
     // Writes the hint balance into hintCountText (also whenever the balance changes).
     void UpdateHintsCount();
@@ -55,6 +58,9 @@ class MainController : public Component {
     void BackToMenu(bool win);
     // Deletes the picture's progress and loads the colouring scene again.
     void _ColorAgain();
+    // What the back key does now: closes the open window on top; on the finished page, the menu
+    // button; on the colouring page, the back button. Nothing while the scene is being left.
+    void Back();
 
   private:
     Connection hintBalance_;

@@ -10,6 +10,48 @@ namespace {
 
 using ColoringFinish = ColoringScene;
 
+TEST_F(ColoringFinish, TheBackKeyClosesTheWindowOnTopElseLeavesThePageShown) {
+    auto press = [this](Key key) {
+        InputEvent e;
+        e.type = InputEvent::Type::KeyDown;
+        e.key = key;
+        window.Push(e);
+        Frames(1);
+    };
+    Open(Fixture("taps.svg"));
+    Seconds(1.1f);
+    auto* first = GameObject::Create("first")->AddComponent<Window>();
+    auto* second = GameObject::Create("second")->AddComponent<Window>();
+    first->gameObject().SetActive(false);
+    second->gameObject().SetActive(false);
+    first->Open();
+    second->Open();
+    press(Key::Escape);
+    EXPECT_FALSE(second->gameObject().activeSelf()) << "the window on top closes first";
+    EXPECT_TRUE(first->gameObject().activeSelf());
+    first->Open();  // the flag is shared: open again what is on screen
+    press(Key::Back);
+    EXPECT_FALSE(first->gameObject().activeSelf());
+    EXPECT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Coloring));
+    EXPECT_TRUE(analytics->Named("Level_End").empty());
+
+    // No window: the colouring page's back button, an unfinished level's end.
+    press(Key::Escape);
+    ASSERT_EQ(analytics->Named("Level_End").size(), 1u);
+    EXPECT_EQ(analytics->Named("Level_End")[0].Text("State"), "Exit");
+    press(Key::Escape);  // leaving already: nothing more
+    EXPECT_EQ(analytics->Named("Level_End").size(), 1u);
+    EXPECT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Menu));
+
+    // The finished page: its menu button, no second level end.
+    WriteProgress(std::vector<bool>(6, true));
+    Open(Fixture("taps.svg"));
+    press(Key::Escape);
+    Frames(1);
+    EXPECT_EQ(analytics->Named("Level_End").size(), 1u);
+    EXPECT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Menu));
+}
+
 TEST_F(ColoringFinish, TheRatingWindowOpensOnTheFourthNinthAndSoOnCompletion) {
     struct Case {
         int countBefore;
