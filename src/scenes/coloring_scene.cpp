@@ -15,6 +15,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "coloring/color_selection_button.h"
 #include "coloring/coloring_layout.h"
@@ -140,6 +142,37 @@ Button* AddButton(GameObject* o, Action action) {
     auto* button = o->AddComponent<Button>();
     button->onClick.AddListener(std::move(action));
     return button;
+}
+
+// The finished page's colours and button sizes (canvas units).
+constexpr Color kInk{0.2f, 0.2f, 0.2f, 1.0f};
+constexpr Color kGreen{0.30f, 0.69f, 0.31f, 1.0f};
+constexpr Color kYellow{1.0f, 0.80f, 0.20f, 1.0f};
+constexpr Color kLight{0.88f, 0.88f, 0.88f, 1.0f};
+constexpr Vector2 kShareButton{360.0f, 96.0f};
+constexpr Vector2 kPageButton{240.0f, 88.0f};
+constexpr Vector2 kBadge{96.0f, 44.0f};
+
+// A pill-shaped panel of `size` in `color`, anchored like Place.
+GameObject* Pill(const char* name, Transform* parent, Vector2 anchor, Vector2 pivot, Vector2 position,
+                 Vector2 size, Color color) {
+    GameObject* o = Place(name, parent, anchor, pivot, position, size);
+    AddImage(o, shapes::RoundedRect(size.x, size.y, size.y * 0.5f), color);
+    return o;
+}
+
+// A text over the whole of `parent`, shifted by `offset`; it lets taps through to the parent.
+Text* Label(GameObject* parent, std::string text, float fontSize, Color color, Vector2 offset = {}) {
+    GameObject* o = GameObject::CreateUI("Label", &parent->transform());
+    RectTransform& r = Ui(o);
+    r.anchorMin = {0.0f, 0.0f};
+    r.anchorMax = {1.0f, 1.0f};
+    r.sizeDelta = {0.0f, 0.0f};
+    r.anchoredPosition = offset;
+    Text* label = AddText(o, fontSize, color);
+    label->text = std::move(text);
+    label->raycastTarget = false;
+    return label;
 }
 
 Template MaskTemplate(const Looks& looks) {
@@ -276,15 +309,24 @@ void BuildColoringScene(const SceneSettings& settings) {
     Text* hintCountText = AddText(hintCount, 28.0f, Color{0.2f, 0.2f, 0.2f, 1.0f});
     hintCountText->raycastTarget = false;
 
-    GameObject* cheats =
-        Place("DebugFill", &topBar->transform(), {0.5f, 0.0f}, {0.5f, 1.0f}, {0.0f, -8.0f}, {300.0f, 60.0f});
-    cheats->AddComponent<RowLayout>()->padding = 0.0f;
+    // Debug fills, shown only in debug mode: inside the bar, between the back button and the progress
+    // ring, so they leave with the bar at the finish. One hint, the long hint run, every part at once.
+    GameObject* cheats = Place("DebugFill", &topBar->transform(), {0.5f, 0.5f}, {1.0f, 0.5f},
+                               {-kTopRing * 0.5f - 12.0f, 0.0f}, {172.0f, 52.0f});
+    auto* cheatRow = cheats->AddComponent<RowLayout>();
+    cheatRow->padding = 0.0f;
+    cheatRow->spacing = 8.0f;
     GameObject* fillNext = GameObject::CreateUI("FillNext", &cheats->transform());
     GameObject* fillSlow = GameObject::CreateUI("FillSlow", &cheats->transform());
     GameObject* fillForce = GameObject::CreateUI("FillForce", &cheats->transform());
-    for (GameObject* b : {fillNext, fillSlow, fillForce}) {
-        Ui(b).sizeDelta = {60.0f, 60.0f};
+    const std::pair<GameObject*, std::string> cheatLabels[] = {
+        {fillNext, "+" + std::to_string(settings.colorsToFill)},
+        {fillSlow, "+" + std::to_string(settings.colorsToFillFast)},
+        {fillForce, "Все"}};
+    for (const auto& [b, text] : cheatLabels) {
+        Ui(b).sizeDelta = {52.0f, 52.0f};
         AddImage(b, looks.disc, Color{0.6f, 0.6f, 0.9f, 1.0f});
+        Label(b, text, 20.0f, Color::White())->bold = true;
     }
 
     // Palette: the panel starts just below the screen and slides up into view once the parts are built;
@@ -302,37 +344,52 @@ void BuildColoringScene(const SceneSettings& settings) {
     scroll->horizontal = true;
     scroll->vertical = false;
 
-    // Finished page.
+    // Finished page: the congratulation, the share button (with a hint badge until the picture
+    // earned its sharing hint), colour again and back to the menu.
     GameObject* pageFinished = GameObject::CreateUI("PageFinished", root);
     Ui(pageFinished).anchorMin = {0.0f, 0.0f};
     Ui(pageFinished).anchorMax = {1.0f, 1.0f};
     Ui(pageFinished).sizeDelta = {0.0f, 0.0f};
     GameObject* congrats = Place("Congratulation", &pageFinished->transform(), {0.5f, 0.5f}, {0.5f, 0.5f},
                                  {0.0f, -180.0f}, {640.0f, 60.0f});
-    Text* allFilledText = AddText(congrats, 40.0f, Color{0.2f, 0.2f, 0.2f, 1.0f});
+    Text* allFilledText = AddText(congrats, 40.0f, kInk);
     allFilledText->bold = true;
     allFilledText->raycastTarget = false;
-    GameObject* shareHint = Place("ShareHint", &pageFinished->transform(), {0.5f, 0.0f}, {0.5f, 0.0f},
-                                  {0.0f, 300.0f}, {300.0f, 90.0f});
-    AddImage(shareHint, nullptr, Color{0.30f, 0.69f, 0.31f, 1.0f});
-    GameObject* share = Place("Share", &pageFinished->transform(), {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 300.0f},
-                              {300.0f, 90.0f});
-    AddImage(share, nullptr, Color{0.25f, 0.55f, 0.85f, 1.0f});
-    if (looks.share.drawn) {
-        for (GameObject* button : {shareHint, share}) {
+    auto shareButton = [&](const char* name, bool withBadge) {
+        GameObject* button = Pill(name, &pageFinished->transform(), {0.5f, 0.0f}, {0.5f, 0.0f},
+                                  {0.0f, 300.0f}, kShareButton, kGreen);
+        GameObject* disc = Place("IconDisc", &button->transform(), {0.0f, 0.5f}, {0.0f, 0.5f}, {12.0f, 0.0f},
+                                 {72.0f, 72.0f});
+        AddImage(disc, looks.disc, Color::White())->raycastTarget = false;
+        if (looks.share.drawn) {
             GameObject* icon =
-                Place("Icon", &button->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {64.0f, 64.0f});
+                Place("Icon", &disc->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {52.0f, 52.0f});
             Image* image = AddImage(icon, looks.share.sprite, Color::White());
             image->preserveAspect = true;
             image->raycastTarget = false;
         }
-    }
-    GameObject* again = Place("ColorAgain", &pageFinished->transform(), {0.5f, 0.0f}, {1.0f, 0.0f},
-                              {-20.0f, 180.0f}, {200.0f, 90.0f});
-    AddImage(again, nullptr, Color{0.85f, 0.85f, 0.85f, 1.0f});
-    GameObject* menu = Place("Menu", &pageFinished->transform(), {0.5f, 0.0f}, {0.0f, 0.0f}, {20.0f, 180.0f},
-                             {200.0f, 90.0f});
-    AddImage(menu, nullptr, Color{0.85f, 0.85f, 0.85f, 1.0f});
+        Label(button, "Поделиться", 34.0f, Color::White(), {36.0f, 0.0f});
+        if (withBadge) {
+            // "+1" and the hint icon on a white badge over the button's corner.
+            GameObject* badge = Pill("Badge", &button->transform(), {1.0f, 1.0f}, {0.5f, 0.5f},
+                                     {-16.0f, -6.0f}, kBadge, Color::White());
+            Label(badge, "+1", 26.0f, kInk, {-14.0f, 0.0f})->bold = true;
+            GameObject* bulb =
+                Place("Icon", &badge->transform(), {1.0f, 0.5f}, {1.0f, 0.5f}, {-8.0f, 0.0f}, {32.0f, 32.0f});
+            Image* image = AddImage(bulb, looks.hint.sprite, looks.hint.Tint(kYellow));
+            image->preserveAspect = true;
+            image->raycastTarget = false;
+        }
+        return button;
+    };
+    GameObject* shareHint = shareButton("ShareHint", true);
+    GameObject* share = shareButton("Share", false);
+    GameObject* again = Pill("ColorAgain", &pageFinished->transform(), {0.5f, 0.0f}, {1.0f, 0.0f},
+                             {-12.0f, 180.0f}, kPageButton, kLight);
+    Label(again, "Заново", 32.0f, kInk);
+    GameObject* menu = Pill("Menu", &pageFinished->transform(), {0.5f, 0.0f}, {0.0f, 0.0f}, {12.0f, 180.0f},
+                            kPageButton, kLight);
+    Label(menu, "В меню", 32.0f, kInk);
     pageFinished->SetActive(false);
 
     GameObject* loading = GameObject::CreateUI("Loading", root);

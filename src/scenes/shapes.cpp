@@ -62,4 +62,35 @@ std::shared_ptr<Sprite> Ring(float innerRadius, float outerRadius, float frameRa
     return Finish(std::move(sprite), frame, "Ring");
 }
 
+std::shared_ptr<Sprite> RoundedRect(float width, float height, float radius, int cornerSegments) {
+    const float hw = width * 0.5f, hh = height * 0.5f;
+    const float r = std::clamp(radius, 0.0f, std::min(hw, hh));
+    const int steps = std::max(1, cornerSegments);
+    auto sprite = std::make_shared<Sprite>();
+    auto vertex = [&](float x, float y) {
+        SpriteVertex v;
+        v.position = {x, y};
+        v.color = Color::White();
+        v.uv = {0.5f + x / width, 0.5f - y / height};
+        sprite->vertices.push_back(v);
+    };
+    vertex(0.0f, 0.0f);  // the centre: a fan over the outline
+    // The corners counter-clockwise from the top right, each a quarter circle.
+    const Vector2 centres[4] = {{hw - r, hh - r}, {-hw + r, hh - r}, {-hw + r, -hh + r}, {hw - r, -hh + r}};
+    for (int corner = 0; corner < 4; ++corner) {
+        for (int i = 0; i <= steps; ++i) {
+            const float a = std::numbers::pi_v<float> * 0.5f *
+                            (static_cast<float>(corner) + static_cast<float>(i) / static_cast<float>(steps));
+            vertex(centres[corner].x + r * std::cos(a), centres[corner].y + r * std::sin(a));
+        }
+    }
+    const auto outline = static_cast<uint32_t>(sprite->vertices.size() - 1);
+    for (uint32_t i = 0; i < outline; ++i)
+        sprite->indices.insert(sprite->indices.end(), {0, 1 + i, 1 + (i + 1) % outline});
+    sprite->name = "RoundedRect";
+    sprite->bounds = {-hw, -hh, width, height};
+    sprite->pivot = {0.5f, 0.5f};
+    return sprite;
+}
+
 }  // namespace hueleaf::shapes
