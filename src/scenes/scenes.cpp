@@ -1,8 +1,5 @@
 #include "scenes/scenes.h"
 
-#include <memory>
-#include <utility>
-
 #include "ads/ads_controller.h"
 #include "ads/anal_manager.h"
 #include "catalog/colorings_manager.h"
@@ -27,10 +24,9 @@ void BuildMenuScene(const SceneSettings& settings) {
 }
 
 void RegisterScenes(const SceneSettings& settings) {
-    auto handOver = std::make_shared<bool>(settings.openColoringFirst);
-    SceneManager::Register(SceneId::Menu, [settings, handOver] {
+    SceneManager::Register(SceneId::Menu, [settings] {
         BuildMenuScene(settings);
-        if (std::exchange(*handOver, false)) SceneManager::LoadScene(SceneId::Coloring);
+        if (settings.openColoringFirst) SceneManager::LoadScene(SceneId::Coloring);
     });
     SceneManager::Register(SceneId::Coloring, [settings] { BuildColoringScene(settings); });
 }
