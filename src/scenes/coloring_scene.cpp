@@ -12,9 +12,7 @@
 //
 // Templates: Part (SpriteRenderer + ImagePart, with the Mask template: SpriteMask + MaskObject)
 // and ColorButton (face, fill circle, selection ring, ColorSelectionButton).
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "coloring/color_selection_button.h"
 #include "coloring/coloring_layout.h"
@@ -25,16 +23,17 @@
 #include "engine/object.h"
 #include "engine/rendering.h"
 #include "engine/ui.h"
-#include "platform/log.h"
 #include "scenes/row_layout.h"
 #include "scenes/scenes.h"
 #include "scenes/shapes.h"
+#include "scenes/ui_build.h"
 #include "services/sound_manager.h"
-#include "vector/vector.h"
 
 namespace hueleaf {
 
 namespace {
+
+using namespace ui_build;
 
 // The layout's numbers (canvas units), from ColoringLayout.
 constexpr Vector2 kReference = ColoringLayout::kReference;
@@ -45,32 +44,6 @@ constexpr float kButtonSize = ColoringLayout::kButtonSize;
 constexpr float kButtonCircle = ColoringLayout::kButtonCircle;
 constexpr float kTopButton = ColoringLayout::kTopButton;
 constexpr float kTopRing = ColoringLayout::kTopRing;
-
-// A sprite drawn from one of our UI art files, or a plain shape when the file is not there.
-// `drawn` tells whether the art (with its own colours) is used, so callers keep its colours.
-struct Art {
-    std::shared_ptr<const Sprite> sprite;
-    bool drawn = false;
-
-    // The tint to draw it with: white keeps the art's own colours; a plain shape takes `plain`.
-    Color Tint(Color plain) const { return drawn ? Color::White() : plain; }
-};
-
-Art LoadArt(const std::string& folder, const char* file, std::shared_ptr<const Sprite> fallback) {
-    if (folder.empty()) return {std::move(fallback), false};
-    const std::string path = folder + "/" + file;
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    SvgImportResult imported = in ? ImportSvg(text.str()) : SvgImportResult{};
-    if (!imported.ok) {
-        Log::Warning("UI art " + path + " is missing or broken; a plain shape stands in");
-        return {std::move(fallback), false};
-    }
-    SpriteSettings settings;
-    settings.name = file;
-    return {BuildSprite(TessellateScene(imported.scene), settings), true};
-}
 
 struct Looks {
     explicit Looks(const std::string& ui)
@@ -92,55 +65,6 @@ struct Looks {
     // Drawn art where there is some (assets/ui), else the shapes above or plain rectangles.
     Art face, selection, progressTrack, topBar, paletteBand, back, hint, share;
 };
-
-RectTransform& Ui(GameObject* object) {
-    return *object->rectTransform();
-}
-
-// A UI object anchored at one point of its parent.
-GameObject* Place(const char* name, Transform* parent, Vector2 anchor, Vector2 pivot, Vector2 position,
-                  Vector2 size) {
-    GameObject* o = GameObject::CreateUI(name, parent);
-    RectTransform& r = Ui(o);
-    r.anchorMin = r.anchorMax = anchor;
-    r.pivot = pivot;
-    r.anchoredPosition = position;
-    r.sizeDelta = size;
-    return o;
-}
-
-// A UI object stretched over its parent's width along one edge.
-GameObject* Band(const char* name, Transform* parent, float anchorY, float pivotY, float y, float height) {
-    GameObject* o = GameObject::CreateUI(name, parent);
-    RectTransform& r = Ui(o);
-    r.anchorMin = {0.0f, anchorY};
-    r.anchorMax = {1.0f, anchorY};
-    r.pivot = {0.5f, pivotY};
-    r.anchoredPosition = {0.0f, y};
-    r.sizeDelta = {0.0f, height};
-    return o;
-}
-
-Image* AddImage(GameObject* o, std::shared_ptr<const Sprite> sprite, Color color) {
-    auto* image = o->AddComponent<Image>();
-    image->sprite = std::move(sprite);
-    image->color = color;
-    return image;
-}
-
-Text* AddText(GameObject* o, float fontSize, Color color) {
-    auto* text = o->AddComponent<Text>();
-    text->fontSize = fontSize;
-    text->color = color;
-    return text;
-}
-
-template <class Action>
-Button* AddButton(GameObject* o, Action action) {
-    auto* button = o->AddComponent<Button>();
-    button->onClick.AddListener(std::move(action));
-    return button;
-}
 
 Template MaskTemplate(const Looks& looks) {
     return Template("Mask", [looks](GameObject& root) {
