@@ -6,6 +6,7 @@
 //     PageColoring   TopBar (back, progress ring and text, hint button and counter, debug fills)
 //                    Palette (panel in the bottom seventh) > Content (RowLayout of ColorButtons)
 //     PageFinished   congratulation, share buttons, colour again, menu
+//     Windows        hint, rating and info windows (coloring_windows.cpp)
 //     Loading        overlay while the scene is left
 //   Sounds        SoundManager
 //   Controllers   SVGController, MainController
@@ -20,9 +21,13 @@
 #include "coloring/main_controller.h"
 #include "coloring/mask_object.h"
 #include "coloring/svg_controller.h"
+#include "coloring/window_fill_color.h"
 #include "engine/object.h"
 #include "engine/rendering.h"
 #include "engine/ui.h"
+#include "menu/window_info.h"
+#include "menu/window_rate.h"
+#include "scenes/coloring_windows.h"
 #include "scenes/row_layout.h"
 #include "scenes/scenes.h"
 #include "scenes/shapes.h"
@@ -259,6 +264,8 @@ void BuildColoringScene(const SceneSettings& settings) {
     AddImage(menu, nullptr, Color{0.85f, 0.85f, 0.85f, 1.0f});
     pageFinished->SetActive(false);
 
+    const ColoringWindows windows = BuildColoringWindows(*root, settings);
+
     GameObject* loading = GameObject::CreateUI("Loading", root);
     Ui(loading).anchorMin = {0.0f, 0.0f};
     Ui(loading).anchorMax = {1.0f, 1.0f};
@@ -291,6 +298,7 @@ void BuildColoringScene(const SceneSettings& settings) {
     svg->filledText = filledText;
     svg->fillText = fillText;
     svg->allFilledText = allFilledText;
+    svg->windowRate = windows.rate;
     svg->colorsToFill = settings.colorsToFill;
     svg->colorsToFillFast = settings.colorsToFillFast;
     svg->colorFillDelay = settings.colorFillDelay;
@@ -301,9 +309,18 @@ void BuildColoringScene(const SceneSettings& settings) {
     main->bulbSprites = {looks.hint.sprite};
     main->hintCountText = hintCountText;
     main->loadingObject = loading;
+    main->windowInfo = windows.info;
+    windows.hint->svgController = svg;
 
     Handle<SVGController> svgHandle = svg;
     Handle<MainController> mainHandle = main;
+    Handle<WindowFillColor> hintWindow = windows.hint;
+    AddButton(hint, [hintWindow] {
+        if (WindowFillColor* w = hintWindow.get()) {
+            w->Open();
+            w->HintClicked();
+        }
+    });
     backButton->onClick.AddListener([mainHandle] {
         if (MainController* m = mainHandle.get()) m->BackToMenu(false);
     });
