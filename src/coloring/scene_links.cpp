@@ -43,6 +43,18 @@ void ShowMenuAds() {
     if (AdsController* ads = AdsController::Instance()) ads->ShowMenuAds();
 }
 
+bool RewardedVideoAvailable() {
+    AdsController* ads = AdsController::Instance();
+    return ads && ads->RewardedVideoAvailability();
+}
+
+bool ShowRewardedVideo(const std::string& placement) {
+    AdsController* ads = AdsController::Instance();
+    if (!ads) return false;
+    ads->ShowRewardedVideo(placement);
+    return true;
+}
+
 void LogLevelStart(const std::string& number, const std::string& category, const std::string& state,
                    int32_t hintBalance) {
     AnalManager::Instance()->LogLevelStart(number, category, state, hintBalance);
@@ -50,6 +62,10 @@ void LogLevelStart(const std::string& number, const std::string& category, const
 
 void LogLevelEnd(const std::string& number, const std::string& category, const std::string& state) {
     AnalManager::Instance()->LogLevelEnd(number, category, state);
+}
+
+void LogEvent(const std::string& name, const AnalyticsParameters& parameters) {
+    AnalManager::Instance()->LogEvent(name, parameters);
 }
 
 }  // namespace hueleaf::scene_links

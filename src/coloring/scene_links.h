@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/analytics.h"
+
 namespace hueleaf {
 
 class Component;
@@ -23,11 +25,18 @@ float BannerSizeY();
 void ShowStartAds();
 void ShowEndAds();
 void ShowMenuAds();
+// The ad controller's rewarded video: whether one can be shown (false without a controller), and
+// showing one; false when there is no controller to ask (the reward comes as the session's
+// OnRewardEarned).
+bool RewardedVideoAvailable();
+bool ShowRewardedVideo(const std::string& placement);
 
 // Level events of the analytics logger.
 void LogLevelStart(const std::string& number, const std::string& category, const std::string& state,
                    int32_t hintBalance);
 void LogLevelEnd(const std::string& number, const std::string& category, const std::string& state);
+// Any other event of the analytics logger.
+void LogEvent(const std::string& name, const AnalyticsParameters& parameters);
 
 }  // namespace scene_links
 }  // namespace hueleaf

@@ -129,7 +129,9 @@ class SVGController : public Component {
     void OnApplicationQuit() override;
 
     // ---- hints
-    void _FillNext_();
+    // Starts a hint run unless one (or the set-up) is going on or the picture is finished; true
+    // when it started one, so the hint window spends a hint only for a run that colours.
+    bool _FillNext_();
     void _FillNextSlow_();
     void _FillNextForce_();
     void FillAll();
@@ -150,6 +152,8 @@ class SVGController : public Component {
 
   private:
     PictureRun& Run() const;
+    // Sets the run's inProgress and, when it changes, raises its InProgressChanged.
+    void SetInProgress(bool inProgress);
     ColoringItem* Item() const;
     std::string PictureId() const;
     void ShowProgress();

@@ -7,8 +7,11 @@
 
 namespace hueleaf {
 
-void SVGController::_FillNext_() {
-    if (!Run().inProgress) StartCoroutine(FillNextColors(false));
+bool SVGController::_FillNext_() {
+    // A finished picture has nothing left to colour: a run would only fly the camera about.
+    if (Run().inProgress || Run().isDone) return false;
+    StartCoroutine(FillNextColors(false));
+    return true;
 }
 
 void SVGController::_FillNextSlow_() {
@@ -35,7 +38,7 @@ Coroutine SVGController::FillNextColors(bool isAll) {
     const int target = isAll ? colorsToFillFast : colorsToFill;
     const float delay = colorFillDelay;
     PictureRun& run = Run();
-    run.inProgress = true;
+    SetInProgress(true);
     if (Image* icon = fillIcon.get()) icon->gameObject().SetActive(false);
     if (Image* ring = fillCircleAll.get()) ring->fillAmount = 0.0f;
     if (Text* text = fillText.get()) {
@@ -109,8 +112,8 @@ Coroutine SVGController::FillNextColors(bool isAll) {
     }
     if (Image* button = fillCircleAllButton.get()) button->color = Color::White();
     if (Image* ring = fillCircleAll.get()) ring->fillAmount = 0.0f;
-    run.inProgress = false;
     if (Image* icon = fillIcon.get()) icon->gameObject().SetActive(true);
+    SetInProgress(false);
 }
 
 }  // namespace hueleaf

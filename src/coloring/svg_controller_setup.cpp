@@ -45,7 +45,7 @@ void SVGController::Start() {
 }
 
 Coroutine SVGController::ICreateSVG() {
-    Run().inProgress = true;
+    SetInProgress(true);
     colors.clear();
     colorButtons.clear();
     buttonChoices_.clear();
@@ -94,8 +94,8 @@ Coroutine SVGController::ICreateSVG() {
     co_await Wait(1.0f);
 
     if (RectTransform* rect = content.get()) Tween::AnchorPosX(*rect, 0.5f * rect->sizeDelta.x, 0.5f);
+    SetInProgress(false);
     PictureRun& run = Run();
-    run.inProgress = false;
     if (!run.isRestart) {
         scene_links::LogLevelStart(PictureId(), Item() ? Item()->MainCategory() : std::string(), "Start",
                                    SaveManager::GetHintCount());
@@ -149,6 +149,13 @@ void SVGController::UpdateScaleWithBanner() {
 
 PictureRun& SVGController::Run() const {
     return Session().picture;
+}
+
+void SVGController::SetInProgress(bool inProgress) {
+    PictureRun& run = Run();
+    if (run.inProgress == inProgress) return;
+    run.inProgress = inProgress;
+    run.InProgressChanged.Emit();
 }
 
 ColoringItem* SVGController::Item() const {

@@ -6,13 +6,13 @@
 //     PageColoring   TopBar (back, progress ring and text, hint button and counter, debug fills)
 //                    Palette (panel in the bottom seventh) > Content (RowLayout of ColorButtons)
 //     PageFinished   congratulation, share buttons, colour again, menu
+//     Windows        hint, rating and info windows (coloring_windows.cpp)
 //     Loading        overlay while the scene is left
 //   Sounds        SoundManager
 //   Controllers   SVGController, MainController
 //
 // Templates: Part (SpriteRenderer + ImagePart, with the Mask template: SpriteMask + MaskObject)
 // and ColorButton (face, fill circle, selection ring, ColorSelectionButton).
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -24,19 +24,24 @@
 #include "coloring/main_controller.h"
 #include "coloring/mask_object.h"
 #include "coloring/svg_controller.h"
+#include "coloring/window_fill_color.h"
 #include "engine/object.h"
 #include "engine/rendering.h"
 #include "engine/ui.h"
-#include "platform/log.h"
+#include "menu/window_info.h"
+#include "menu/window_rate.h"
+#include "scenes/coloring_windows.h"
 #include "scenes/row_layout.h"
 #include "scenes/scenes.h"
 #include "scenes/shapes.h"
+#include "scenes/ui_build.h"
 #include "services/sound_manager.h"
-#include "vector/vector.h"
 
 namespace hueleaf {
 
 namespace {
+
+using namespace ui_build;
 
 // The layout's numbers (canvas units), from ColoringLayout.
 constexpr Vector2 kReference = ColoringLayout::kReference;
@@ -47,32 +52,6 @@ constexpr float kButtonSize = ColoringLayout::kButtonSize;
 constexpr float kButtonCircle = ColoringLayout::kButtonCircle;
 constexpr float kTopButton = ColoringLayout::kTopButton;
 constexpr float kTopRing = ColoringLayout::kTopRing;
-
-// A sprite drawn from one of our UI art files, or a plain shape when the file is not there.
-// `drawn` tells whether the art (with its own colours) is used, so callers keep its colours.
-struct Art {
-    std::shared_ptr<const Sprite> sprite;
-    bool drawn = false;
-
-    // The tint to draw it with: white keeps the art's own colours; a plain shape takes `plain`.
-    Color Tint(Color plain) const { return drawn ? Color::White() : plain; }
-};
-
-Art LoadArt(const std::string& folder, const char* file, std::shared_ptr<const Sprite> fallback) {
-    if (folder.empty()) return {std::move(fallback), false};
-    const std::string path = folder + "/" + file;
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    SvgImportResult imported = in ? ImportSvg(text.str()) : SvgImportResult{};
-    if (!imported.ok) {
-        Log::Warning("UI art " + path + " is missing or broken; a plain shape stands in");
-        return {std::move(fallback), false};
-    }
-    SpriteSettings settings;
-    settings.name = file;
-    return {BuildSprite(TessellateScene(imported.scene), settings), true};
-}
 
 struct Looks {
     explicit Looks(const std::string& ui)
@@ -95,55 +74,6 @@ struct Looks {
     Art face, selection, progressTrack, topBar, paletteBand, back, hint, share;
 };
 
-RectTransform& Ui(GameObject* object) {
-    return *object->rectTransform();
-}
-
-// A UI object anchored at one point of its parent.
-GameObject* Place(const char* name, Transform* parent, Vector2 anchor, Vector2 pivot, Vector2 position,
-                  Vector2 size) {
-    GameObject* o = GameObject::CreateUI(name, parent);
-    RectTransform& r = Ui(o);
-    r.anchorMin = r.anchorMax = anchor;
-    r.pivot = pivot;
-    r.anchoredPosition = position;
-    r.sizeDelta = size;
-    return o;
-}
-
-// A UI object stretched over its parent's width along one edge.
-GameObject* Band(const char* name, Transform* parent, float anchorY, float pivotY, float y, float height) {
-    GameObject* o = GameObject::CreateUI(name, parent);
-    RectTransform& r = Ui(o);
-    r.anchorMin = {0.0f, anchorY};
-    r.anchorMax = {1.0f, anchorY};
-    r.pivot = {0.5f, pivotY};
-    r.anchoredPosition = {0.0f, y};
-    r.sizeDelta = {0.0f, height};
-    return o;
-}
-
-Image* AddImage(GameObject* o, std::shared_ptr<const Sprite> sprite, Color color) {
-    auto* image = o->AddComponent<Image>();
-    image->sprite = std::move(sprite);
-    image->color = color;
-    return image;
-}
-
-Text* AddText(GameObject* o, float fontSize, Color color) {
-    auto* text = o->AddComponent<Text>();
-    text->fontSize = fontSize;
-    text->color = color;
-    return text;
-}
-
-template <class Action>
-Button* AddButton(GameObject* o, Action action) {
-    auto* button = o->AddComponent<Button>();
-    button->onClick.AddListener(std::move(action));
-    return button;
-}
-
 // The finished page's colours and button sizes (canvas units).
 constexpr Color kInk{0.2f, 0.2f, 0.2f, 1.0f};
 constexpr Color kGreen{0.30f, 0.69f, 0.31f, 1.0f};
@@ -157,22 +87,8 @@ constexpr Vector2 kBadge{96.0f, 44.0f};
 GameObject* Pill(const char* name, Transform* parent, Vector2 anchor, Vector2 pivot, Vector2 position,
                  Vector2 size, Color color) {
     GameObject* o = Place(name, parent, anchor, pivot, position, size);
-    AddImage(o, shapes::RoundedRect(size.x, size.y, size.y * 0.5f), color);
+    AddImage(o, shapes::RoundedRect(size, size.y * 0.5f), color);
     return o;
-}
-
-// A text over the whole of `parent`, shifted by `offset`; it lets taps through to the parent.
-Text* Label(GameObject* parent, std::string text, float fontSize, Color color, Vector2 offset = {}) {
-    GameObject* o = GameObject::CreateUI("Label", &parent->transform());
-    RectTransform& r = Ui(o);
-    r.anchorMin = {0.0f, 0.0f};
-    r.anchorMax = {1.0f, 1.0f};
-    r.sizeDelta = {0.0f, 0.0f};
-    r.anchoredPosition = offset;
-    Text* label = AddText(o, fontSize, color);
-    label->text = std::move(text);
-    label->raycastTarget = false;
-    return label;
 }
 
 Template MaskTemplate(const Looks& looks) {
@@ -326,7 +242,7 @@ void BuildColoringScene(const SceneSettings& settings) {
     for (const auto& [b, text] : cheatLabels) {
         Ui(b).sizeDelta = {52.0f, 52.0f};
         AddImage(b, looks.disc, Color{0.6f, 0.6f, 0.9f, 1.0f});
-        Label(b, text, 20.0f, Color::White())->bold = true;
+        Label(b, text, 20.0f, Color::White(), true);
     }
 
     // Palette: the panel starts just below the screen and slides up into view once the parts are built;
@@ -368,12 +284,12 @@ void BuildColoringScene(const SceneSettings& settings) {
             image->preserveAspect = true;
             image->raycastTarget = false;
         }
-        Label(button, "Поделиться", 34.0f, Color::White(), {36.0f, 0.0f});
+        Label(button, "Поделиться", 34.0f, Color::White(), false, {36.0f, 0.0f});
         if (withBadge) {
             // "+1" and the hint icon on a white badge over the button's corner.
             GameObject* badge = Pill("Badge", &button->transform(), {1.0f, 1.0f}, {0.5f, 0.5f},
                                      {-16.0f, -6.0f}, kBadge, Color::White());
-            Label(badge, "+1", 26.0f, kInk, {-14.0f, 0.0f})->bold = true;
+            Label(badge, "+1", 26.0f, kInk, true, {-14.0f, 0.0f});
             GameObject* bulb =
                 Place("Icon", &badge->transform(), {1.0f, 0.5f}, {1.0f, 0.5f}, {-8.0f, 0.0f}, {32.0f, 32.0f});
             Image* image = AddImage(bulb, looks.hint.sprite, looks.hint.Tint(kYellow));
@@ -391,6 +307,8 @@ void BuildColoringScene(const SceneSettings& settings) {
                             kPageButton, kLight);
     Label(menu, "В меню", 32.0f, kInk);
     pageFinished->SetActive(false);
+
+    const ColoringWindows windows = BuildColoringWindows(*root, settings);
 
     GameObject* loading = GameObject::CreateUI("Loading", root);
     Ui(loading).anchorMin = {0.0f, 0.0f};
@@ -424,6 +342,7 @@ void BuildColoringScene(const SceneSettings& settings) {
     svg->filledText = filledText;
     svg->fillText = fillText;
     svg->allFilledText = allFilledText;
+    svg->windowRate = windows.rate;
     svg->colorsToFill = settings.colorsToFill;
     svg->colorsToFillFast = settings.colorsToFillFast;
     svg->colorFillDelay = settings.colorFillDelay;
@@ -434,9 +353,18 @@ void BuildColoringScene(const SceneSettings& settings) {
     main->bulbSprites = {looks.hint.sprite};
     main->hintCountText = hintCountText;
     main->loadingObject = loading;
+    main->windowInfo = windows.info;
+    windows.hint->svgController = svg;
 
     Handle<SVGController> svgHandle = svg;
     Handle<MainController> mainHandle = main;
+    Handle<WindowFillColor> hintWindow = windows.hint;
+    AddButton(hint, [hintWindow] {
+        if (WindowFillColor* w = hintWindow.get()) {
+            w->Open();
+            w->HintClicked();
+        }
+    });
     backButton->onClick.AddListener([mainHandle] {
         if (MainController* m = mainHandle.get()) m->BackToMenu(false);
     });

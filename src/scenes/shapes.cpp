@@ -62,33 +62,35 @@ std::shared_ptr<Sprite> Ring(float innerRadius, float outerRadius, float frameRa
     return Finish(std::move(sprite), frame, "Ring");
 }
 
-std::shared_ptr<Sprite> RoundedRect(float width, float height, float radius, int cornerSegments) {
-    const float hw = width * 0.5f, hh = height * 0.5f;
-    const float r = std::clamp(radius, 0.0f, std::min(hw, hh));
-    const int steps = std::max(1, cornerSegments);
+std::shared_ptr<Sprite> RoundedRect(Vector2 size, float radius, int cornerSegments) {
+    const float w = std::max(size.x, 0.0f), h = std::max(size.y, 0.0f);
+    const float r = std::clamp(radius, 0.0f, 0.5f * std::min(w, h));
+    const int steps = std::max(cornerSegments, 1);
     auto sprite = std::make_shared<Sprite>();
     auto vertex = [&](float x, float y) {
         SpriteVertex v;
         v.position = {x, y};
         v.color = Color::White();
-        v.uv = {0.5f + x / width, 0.5f - y / height};
+        v.uv = {w > 0.0f ? 0.5f + x / w : 0.5f, h > 0.0f ? 0.5f - y / h : 0.5f};
         sprite->vertices.push_back(v);
     };
-    vertex(0.0f, 0.0f);  // the centre: a fan over the outline
-    // The corners counter-clockwise from the top right, each a quarter circle.
-    const Vector2 centres[4] = {{hw - r, hh - r}, {-hw + r, hh - r}, {-hw + r, -hh + r}, {hw - r, -hh + r}};
-    for (int corner = 0; corner < 4; ++corner) {
+    vertex(0.0f, 0.0f);  // the fan's centre: the outline is convex
+    // The corners counter-clockwise from the top right, each a quarter turn about its centre.
+    const Vector2 centres[4] = {{0.5f * w - r, 0.5f * h - r},
+                                {-0.5f * w + r, 0.5f * h - r},
+                                {-0.5f * w + r, -0.5f * h + r},
+                                {0.5f * w - r, -0.5f * h + r}};
+    for (int corner = 0; corner < 4; ++corner)
         for (int i = 0; i <= steps; ++i) {
-            const float a = std::numbers::pi_v<float> * 0.5f *
+            const float a = 0.5f * std::numbers::pi_v<float> *
                             (static_cast<float>(corner) + static_cast<float>(i) / static_cast<float>(steps));
             vertex(centres[corner].x + r * std::cos(a), centres[corner].y + r * std::sin(a));
         }
-    }
     const auto outline = static_cast<uint32_t>(sprite->vertices.size() - 1);
     for (uint32_t i = 0; i < outline; ++i)
         sprite->indices.insert(sprite->indices.end(), {0, 1 + i, 1 + (i + 1) % outline});
     sprite->name = "RoundedRect";
-    sprite->bounds = {-hw, -hh, width, height};
+    sprite->bounds = {-0.5f * w, -0.5f * h, w, h};
     sprite->pivot = {0.5f, 0.5f};
     return sprite;
 }

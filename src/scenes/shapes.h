@@ -15,9 +15,9 @@ std::shared_ptr<Sprite> Disc(float radius, int segments = 48);
 std::shared_ptr<Sprite> Ring(float innerRadius, float outerRadius, float frameRadius = 0.0f,
                              int segments = 48);
 
-// A rectangle of `width` x `height` with corners rounded by `radius` (at most half the shorter
-// side; half of it makes a pill), its pivot at the centre. Drawn at the size it is shown, so the
+// A rectangle of `size` with corners rounded by `radius` (at most half the shorter side), around
+// the pivot; `cornerSegments` triangles per corner. Drawn in a rectangle of the same size its
 // corners stay round.
-std::shared_ptr<Sprite> RoundedRect(float width, float height, float radius, int cornerSegments = 12);
+std::shared_ptr<Sprite> RoundedRect(Vector2 size, float radius, int cornerSegments = 12);
 
 }  // namespace hueleaf::shapes

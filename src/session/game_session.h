@@ -57,6 +57,9 @@ struct PictureRun {
     // (its reveal takes the two above) and the index by 1 (its name Part_<index>).
     int partSortingOrder = 1;
     int partIndex = 0;
+    // Raised by the picture controller whenever `inProgress` changes (a set-up or a hint run
+    // starts or ends), so what depends on it (the hint window's use button) follows at once.
+    Signal<> InProgressChanged;
 };
 
 // The menu's state across scenes.

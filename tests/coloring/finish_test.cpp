@@ -8,7 +8,19 @@
 namespace hueleaf::coloring_test {
 namespace {
 
-using ColoringFinish = ColoringScene;
+class ColoringFinish : public ColoringScene {
+  protected:
+    // Opens the picture afresh and finishes it with the forced fill.
+    void FinishPicture() {
+        FileManager::DeleteStateData("7");  // a picture finished before opens finished
+        Open(Fixture("taps.svg"));
+        Seconds(1.1f);
+        Svg()._FillNextForce_();
+        Seconds(1.0f + 2.3f + 0.1f);  // the delayed UpdateFill, then the four waits of the finish
+    }
+    // The scene's rating window.
+    Window& Rate() const { return *dynamic_cast<Window*>(Svg().windowRate.get()); }
+};
 
 TEST_F(ColoringFinish, TheBackKeyClosesTheWindowOnTopElseLeavesThePageShown) {
     auto press = [this](Key key) {
@@ -62,21 +74,42 @@ TEST_F(ColoringFinish, TheRatingWindowOpensOnTheFourthNinthAndSoOnCompletion) {
         SaveManager::SetColoredCount(c.countBefore);
         SaveManager::SetColoredCounter(0);
         SaveManager::SetRated(c.rated);
-        FileManager::DeleteStateData("7");  // the previous case finished the picture
-        Open(Fixture("taps.svg"));
-        Seconds(1.1f);
-        GameObject* rateObject = GameObject::Create("WindowRate");
-        auto* rate = rateObject->AddComponent<Window>();
-        rateObject->SetActive(false);
-        Svg().windowRate = rate;
-
-        Svg()._FillNextForce_();
-        Seconds(1.0f + 2.3f + 0.1f);  // the delayed UpdateFill, then the four waits of the finish
+        FinishPicture();
         EXPECT_EQ(SaveManager::GetColoredCount(), c.countBefore + 1);
         EXPECT_EQ(SaveManager::GetColoredCounter(), 1);
-        EXPECT_EQ(rateObject->activeSelf(), c.opens);
+        EXPECT_EQ(Rate().gameObject().activeSelf(), c.opens);
         EXPECT_EQ(Window::IsWindowOpen(), c.opens);
-        rate->Close();
+        Rate().Close();
+    }
+}
+
+TEST_F(ColoringFinish, TheRatingAnswerDecidesWhetherThePromptReturns) {
+    struct Case {
+        const char* button;
+        bool rated, storeOpened;
+    } cases[] = {{"Rate", true, true}, {"Later", false, false}, {"No", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        SaveManager::SetColoredCount(3);
+        SaveManager::SetRated(false);
+        app.openedUrls.clear();
+        FinishPicture();
+        ASSERT_TRUE(Rate().gameObject().activeSelf());
+        Seconds(0.35f);  // the pop-in
+        GameObject& button = Rate().transform().Find("Panel")->Find(c.button)->gameObject();
+        Tap(button.rectTransform()->ScreenRect().center());
+        EXPECT_FALSE(Rate().gameObject().activeSelf());
+        EXPECT_FALSE(Window::IsWindowOpen());
+        EXPECT_EQ(SaveManager::GetRated(), c.rated);
+        EXPECT_EQ(app.openedUrls, c.storeOpened
+                                      ? std::vector<std::string>{"market://details?id=com.varnelo.hueleaf"}
+                                      : std::vector<std::string>{});
+
+        // Five finished pictures later (count 8 -> 9) the prompt returns only after "later".
+        SaveManager::SetColoredCount(8);
+        FinishPicture();
+        EXPECT_EQ(Rate().gameObject().activeSelf(), !c.rated);
+        Rate().Close();
     }
 }
 

@@ -1,0 +1,28 @@
+#include "menu/window_rate.h"
+
+#include "catalog/save_manager.h"
+#include "platform/application.h"
+#include "platform/log.h"
+
+namespace hueleaf {
+
+void WindowRate::_Rate_() {
+    if (storeLink.empty()) {
+        Log::Warning("Rating window: no store link set; the store page is not opened");
+    } else {
+        Application::OpenURL(storeLink);
+    }
+    SaveManager::SetRated(true);
+    Close();
+}
+
+void WindowRate::_Later_() {
+    Close();
+}
+
+void WindowRate::_No_() {
+    Close();
+    SaveManager::SetRated(true);
+}
+
+}  // namespace hueleaf
