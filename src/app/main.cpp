@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/app_settings.h"
 #include "app/desktop_application.h"
 #include "app/game_loop.h"
 #include "backends/ads_services/desktop_ads_services.h"
 #include "backends/openal/openal_audio.h"
+#include "backends/screen_overlay/screen_overlay.h"
 #include "backends/sdl_gl/gl_renderer.h"
 #include "backends/sdl_gl/sdl_gl_window.h"
 #include "backends/sqlite/sqlite_preference_store.h"
@@ -140,15 +142,17 @@ int Main(int argc, char** argv) {
         DesktopAdsServices services(adsSettings,
                                     [](std::function<void()> task) { MainThread::Post(std::move(task)); });
         // Adverts are drawn over the game and take its input while they show.
-        std::optional<AdOverlayWindow> adWindow;
-        std::optional<AdOverlayRenderer> adRenderer;
-        if (window) adWindow.emplace(*window, services.AdNetwork());
-        if (renderer) adRenderer.emplace(*renderer, services.AdNetwork());
+        const std::vector<IScreenOverlay*> overlays{&services.AdNetwork()};
+        std::optional<OverlayWindow> overlayWindow;
+        std::optional<OverlayRenderer> overlayRenderer;
+        if (window) overlayWindow.emplace(*window, overlays);
+        if (renderer) overlayRenderer.emplace(*renderer, overlays);
 
         EngineSettings engineSettings;
         engineSettings.headlessWidth = settings.windowWidth;
         engineSettings.headlessHeight = settings.windowHeight;
-        Engine engine(engineSettings, adWindow ? &*adWindow : nullptr, adRenderer ? &*adRenderer : nullptr);
+        Engine engine(engineSettings, overlayWindow ? &*overlayWindow : nullptr,
+                      overlayRenderer ? &*overlayRenderer : nullptr);
         ProvideService(session);
         SceneSettings sceneSettings;
         sceneSettings.soundsFolder = assets + "/sounds";
