@@ -52,4 +52,8 @@ void LogLevelEnd(const std::string& number, const std::string& category, const s
     AnalManager::Instance()->LogLevelEnd(number, category, state);
 }
 
+void LogEvent(const std::string& eventName, const AnalyticsParameters& parameters) {
+    AnalManager::Instance()->LogEvent(eventName, parameters);
+}
+
 }  // namespace hueleaf::scene_links

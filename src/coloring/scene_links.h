@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/analytics.h"
+
 namespace hueleaf {
 
 class Component;
@@ -28,6 +30,8 @@ void ShowMenuAds();
 void LogLevelStart(const std::string& number, const std::string& category, const std::string& state,
                    int32_t hintBalance);
 void LogLevelEnd(const std::string& number, const std::string& category, const std::string& state);
+// Any other event of the analytics logger.
+void LogEvent(const std::string& eventName, const AnalyticsParameters& parameters);
 
 }  // namespace scene_links
 }  // namespace hueleaf

@@ -377,6 +377,7 @@ void BuildColoringScene(const SceneSettings& settings) {
     main->bulbSprites = {looks.hint.sprite};
     main->hintCountText = hintCountText;
     main->loadingObject = loading;
+    main->storePageLink = settings.links.StorePageUrl();
 
     Handle<SVGController> svgHandle = svg;
     Handle<MainController> mainHandle = main;
@@ -389,6 +390,11 @@ void BuildColoringScene(const SceneSettings& settings) {
     AddButton(again, [mainHandle] {
         if (MainController* m = mainHandle.get()) m->_ColorAgain();
     });
+    for (GameObject* button : {shareHint, share}) {
+        AddButton(button, [mainHandle] {
+            if (MainController* m = mainHandle.get()) m->_SharePicture_();
+        });
+    }
     AddButton(fillNext, [svgHandle] {
         if (SVGController* s = svgHandle.get()) s->_FillNext_();
     });
