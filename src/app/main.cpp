@@ -14,6 +14,7 @@
 #include "app/desktop_application.h"
 #include "app/game_loop.h"
 #include "backends/ads_services/desktop_ads_services.h"
+#include "backends/desktop_share/desktop_share_sheet.h"
 #include "backends/openal/openal_audio.h"
 #include "backends/screen_overlay/screen_overlay.h"
 #include "backends/sdl_gl/gl_renderer.h"
@@ -141,8 +142,15 @@ int Main(int argc, char** argv) {
         adsSettings.ads.loadDelaySeconds = game.adLoadDelaySeconds;
         DesktopAdsServices services(adsSettings,
                                     [](std::function<void()> task) { MainThread::Post(std::move(task)); });
-        // Adverts are drawn over the game and take its input while they show.
-        const std::vector<IScreenOverlay*> overlays{&services.AdNetwork()};
+        // The share sheet, and the adverts below it, are drawn over the game and take its input
+        // while they show.
+        DesktopShareSettings shareSettings;
+        shareSettings.picturesFolder = game.picturesFolder;
+        shareSettings.clock = [] { return std::chrono::system_clock::now(); };
+        const auto shareSheet = std::make_shared<DesktopShareSheet>(
+            shareSettings, [](std::function<void()> task) { MainThread::Post(std::move(task)); });
+        ShareService::Install(shareSheet);
+        const std::vector<IScreenOverlay*> overlays{&services.AdNetwork(), shareSheet.get()};
         std::optional<OverlayWindow> overlayWindow;
         std::optional<OverlayRenderer> overlayRenderer;
         if (window) overlayWindow.emplace(*window, overlays);
@@ -167,6 +175,8 @@ int Main(int argc, char** argv) {
         GameLoop loop(settings, engine, engine.renderer(), !settings.headless);
         status = loop.Run() ? 0 : 1;
     }
+    // The engine is gone: nothing can share any more.
+    ShareService::Install(nullptr);
     Application::Set(nullptr);
     return status;
 }
