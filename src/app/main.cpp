@@ -151,16 +151,17 @@ int Main(int argc, char** argv) {
             shareSettings, [](std::function<void()> task) { MainThread::Post(std::move(task)); });
         ShareService::Install(shareSheet);
         const std::vector<IScreenOverlay*> overlays{&services.AdNetwork(), shareSheet.get()};
-        std::optional<OverlayWindow> overlayWindow;
+        // Replayed input enters with the window's own, under the overlays.
+        ReplayWindow input(window.get(), settings.windowWidth, settings.windowHeight,
+                           appSettings.headlessDpi);
+        OverlayWindow overlayWindow(input, overlays);
         std::optional<OverlayRenderer> overlayRenderer;
-        if (window) overlayWindow.emplace(*window, overlays);
         if (renderer) overlayRenderer.emplace(*renderer, overlays);
 
         EngineSettings engineSettings;
         engineSettings.headlessWidth = settings.windowWidth;
         engineSettings.headlessHeight = settings.windowHeight;
-        Engine engine(engineSettings, overlayWindow ? &*overlayWindow : nullptr,
-                      overlayRenderer ? &*overlayRenderer : nullptr);
+        Engine engine(engineSettings, &overlayWindow, overlayRenderer ? &*overlayRenderer : nullptr);
         ProvideService(session);
         SceneSettings sceneSettings;
         sceneSettings.soundsFolder = assets + "/sounds";
@@ -172,7 +173,7 @@ int Main(int argc, char** argv) {
             !settings.picture.empty() && OpenLocalPicture(settings.picture, *session);
         RegisterScenes(sceneSettings);
         SceneManager::LoadScene(SceneId::Menu);
-        GameLoop loop(settings, engine, engine.renderer(), !settings.headless);
+        GameLoop loop(settings, engine, engine.renderer(), !settings.headless, &input);
         status = loop.Run() ? 0 : 1;
     }
     // The engine is gone: nothing can share any more.
