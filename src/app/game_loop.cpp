@@ -41,8 +41,15 @@ bool WriteScreenshot(const Frame& frame, const std::string& path) {
     return true;
 }
 
-GameLoop::GameLoop(const AppSettings& settings, Engine& engine, IRenderer& renderer, bool throttle)
-    : settings_(settings), engine_(engine), renderer_(renderer), throttle_(throttle) {
+void ReplayWindow::PollEvents(std::vector<InputEvent>& out) {
+    if (inner_) inner_->PollEvents(out);
+    out.insert(out.end(), pushed_.begin(), pushed_.end());
+    pushed_.clear();
+}
+
+GameLoop::GameLoop(const AppSettings& settings, Engine& engine, IRenderer& renderer, bool throttle,
+                   ReplayWindow* input)
+    : settings_(settings), engine_(engine), renderer_(renderer), throttle_(throttle), input_(input) {
     if (!settings_.replayFile.empty()) replay_ = Replay::Load(settings_.replayFile);
     shotTaken_.assign(settings_.screenshots.size(), false);
 }
@@ -70,7 +77,12 @@ bool GameLoop::Run() {
             due.push_back(quit);
             quitSent_ = true;
         }
-        for (const InputEvent& e : due) engine_.PushEvent(e);
+        for (const InputEvent& e : due) {
+            if (input_)
+                input_->Push(e);
+            else
+                engine_.PushEvent(e);
+        }
 
         engine_.Step(dt);
         ++frames_;

@@ -3,24 +3,59 @@
 //
 // A frame run by Step(dt) after game time t is the frame at time t + dt. Replay events, the quit
 // of --quit-after and screenshots all happen in the first frame whose time is at or after theirs.
+//
+// Replayed events enter where the window's own do, through a ReplayWindow under the overlays the
+// game draws over its frame (adverts, the share sheet), so they meet those overlays as the
+// player's input does.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "app/app_settings.h"
 #include "app/replay.h"
 #include "platform/render.h"
+#include "platform/window.h"
 
 namespace hueleaf {
 
 class Engine;
 class IRenderer;
 
+// The game's window with replayed events added after its own events of each frame. Without a
+// window (headless with no GPU) it stands in for one of the given size.
+class ReplayWindow final : public IWindow {
+  public:
+    ReplayWindow(IWindow* inner, int width, int height, float dpi)
+        : inner_(inner), width_(width), height_(height), dpi_(dpi) {}
+    // Delivered with the next PollEvents.
+    void Push(const InputEvent& event) { pushed_.push_back(event); }
+
+    void PollEvents(std::vector<InputEvent>& out) override;
+    int Width() const override { return inner_ ? inner_->Width() : width_; }
+    int Height() const override { return inner_ ? inner_->Height() : height_; }
+    float Dpi() const override { return inner_ ? inner_->Dpi() : dpi_; }
+    void Present() override {
+        if (inner_) inner_->Present();
+    }
+    void SetTitle(const std::string& title) override {
+        if (inner_) inner_->SetTitle(title);
+    }
+
+  private:
+    IWindow* inner_;
+    int width_, height_;
+    float dpi_;
+    std::vector<InputEvent> pushed_;
+};
+
 class GameLoop {
   public:
     // `engine` draws with `renderer`, which screenshots read back. With `throttle` frames are paced
-    // to Time::targetFrameRate.
-    GameLoop(const AppSettings& settings, Engine& engine, IRenderer& renderer, bool throttle);
+    // to Time::targetFrameRate. Replayed events go to `input` (null: straight to the engine).
+    GameLoop(const AppSettings& settings, Engine& engine, IRenderer& renderer, bool throttle,
+             ReplayWindow* input = nullptr);
 
     // Runs frames until the engine has quit. False when a requested screenshot was not written.
     bool Run();
@@ -35,6 +70,7 @@ class GameLoop {
     Engine& engine_;
     IRenderer& renderer_;
     bool throttle_;
+    ReplayWindow* input_;
     Replay replay_;
     std::vector<bool> shotTaken_;
     bool ok_ = true;

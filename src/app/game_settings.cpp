@@ -35,6 +35,13 @@ bool Link(const std::string& v) {
     }
     return true;
 }
+bool AbsoluteFolder(const std::string& v) {
+    if (v.empty()) return true;
+    if (v.front() != '/') return false;
+    for (const char c : v)
+        if (std::iscntrl(static_cast<unsigned char>(c))) return false;
+    return true;
+}
 bool SecureUrl(const std::string& v) {
     return v.size() > 8 && v.starts_with("https://");
 }
@@ -124,6 +131,8 @@ const std::vector<Entry>& Entries() {
              "not empty"),
         Secret(Text("trackerSdkKey", "install tracker key, 20 decimal digits (never shown)",
                     In<&G::ads, &Ads::trackerSdkKey>, TrackerKey, "20 decimal digits")),
+        Text("picturesFolder", "the share sheet saves pictures here (empty: the XDG pictures folder)",
+             Top<&G::picturesFolder>, AbsoluteFolder, "empty or an absolute folder path"),
         Text("saveLibraryName", "library name written into progress files", Top<&G::saveLibraryName>,
              NotEmpty, "not empty"),
         Text("packageId", "the app's package id in the store", In<&G::links, &Links::packageId>, PackageId,

@@ -29,6 +29,8 @@ struct GameSettings {
     std::string analyticsCollectorUrl;  // analytics batches are posted here; empty: the log file only
     float adFillRate = 0.9f;            // the desktop ad network: chance that one advert load fills, 0..1
     float adLoadDelaySeconds = 1.5f;    // the desktop ad network: seconds one advert load takes, 0..60
+    // The desktop share sheet saves pictures here; empty: the player's pictures folder (XDG).
+    std::string picturesFolder;
     // Identity of the module written into every progress file.
     std::string saveLibraryName = "Hueleaf, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null";
 

@@ -8,12 +8,15 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/app_settings.h"
 #include "app/desktop_application.h"
 #include "app/game_loop.h"
 #include "backends/ads_services/desktop_ads_services.h"
+#include "backends/desktop_share/desktop_share_sheet.h"
 #include "backends/openal/openal_audio.h"
+#include "backends/screen_overlay/screen_overlay.h"
 #include "backends/sdl_gl/gl_renderer.h"
 #include "backends/sdl_gl/sdl_gl_window.h"
 #include "backends/sqlite/sqlite_preference_store.h"
@@ -142,16 +145,26 @@ int Main(int argc, char** argv) {
         adsSettings.ads.loadDelaySeconds = game.adLoadDelaySeconds;
         DesktopAdsServices services(adsSettings,
                                     [](std::function<void()> task) { MainThread::Post(std::move(task)); });
-        // Adverts are drawn over the game and take its input while they show.
-        std::optional<AdOverlayWindow> adWindow;
-        std::optional<AdOverlayRenderer> adRenderer;
-        if (window) adWindow.emplace(*window, services.AdNetwork());
-        if (renderer) adRenderer.emplace(*renderer, services.AdNetwork());
+        // The share sheet, and the adverts below it, are drawn over the game and take its input
+        // while they show.
+        DesktopShareSettings shareSettings;
+        shareSettings.picturesFolder = game.picturesFolder;
+        shareSettings.clock = [] { return std::chrono::system_clock::now(); };
+        const auto shareSheet = std::make_shared<DesktopShareSheet>(
+            shareSettings, [](std::function<void()> task) { MainThread::Post(std::move(task)); });
+        ShareService::Install(shareSheet);
+        const std::vector<IScreenOverlay*> overlays{&services.AdNetwork(), shareSheet.get()};
+        // Replayed input enters with the window's own, under the overlays.
+        ReplayWindow input(window.get(), settings.windowWidth, settings.windowHeight,
+                           appSettings.headlessDpi);
+        OverlayWindow overlayWindow(input, overlays);
+        std::optional<OverlayRenderer> overlayRenderer;
+        if (renderer) overlayRenderer.emplace(*renderer, overlays);
 
         EngineSettings engineSettings;
         engineSettings.headlessWidth = settings.windowWidth;
         engineSettings.headlessHeight = settings.windowHeight;
-        Engine engine(engineSettings, adWindow ? &*adWindow : nullptr, adRenderer ? &*adRenderer : nullptr);
+        Engine engine(engineSettings, &overlayWindow, overlayRenderer ? &*overlayRenderer : nullptr);
         ProvideService(session);
         SceneSettings sceneSettings;
         sceneSettings.soundsFolder = assets + "/sounds";
@@ -163,9 +176,11 @@ int Main(int argc, char** argv) {
             !settings.picture.empty() && OpenLocalPicture(settings.picture, *session);
         RegisterScenes(sceneSettings);
         SceneManager::LoadScene(SceneId::Menu);
-        GameLoop loop(settings, engine, engine.renderer(), !settings.headless);
+        GameLoop loop(settings, engine, engine.renderer(), !settings.headless, &input);
         status = loop.Run() ? 0 : 1;
     }
+    // The engine is gone: nothing can share any more.
+    ShareService::Install(nullptr);
     Application::Set(nullptr);
     return status;
 }

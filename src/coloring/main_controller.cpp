@@ -11,6 +11,7 @@
 #include "platform/application.h"
 #include "platform/log.h"
 #include "session/game_session.h"
+#include "vector/png.h"
 
 namespace hueleaf {
 
@@ -67,6 +68,51 @@ void MainController::Back() {
 
 void MainController::UpdateHintsCount() {
     if (Text* text = hintCountText.get()) text->text = std::to_string(SaveManager::GetHintCount());
+}
+
+void MainController::_SharePicture_() {
+    scene_links::LogEvent("Share_Picture", {{"Status", "Clicked"}});
+    IShareSheet& sheet = ShareService::Get();
+    ShareRequest request;
+    for (const std::string& packageId : socialNetworksListAndroid)
+        if (sheet.IsAppInstalled(packageId)) request.targets.push_back(packageId);
+    ColoringItem* item = Session().picture.currentColoringItem.get();
+    const std::shared_ptr<Sprite> picture = item ? item->coloredSprite() : nullptr;
+    if (picture && picture->texture) request.imagePng = EncodePng(*picture->texture);
+    if (request.imagePng.empty())
+        Log::Warning("Share: the picture could not be rendered; only the text is shared");
+    request.imageName = "Image.png";
+    request.text = storePageLink + "\n" + "Играю в Hueleaf. Вот что у меня получилось!";
+    // The result may come after the scene is gone (the player left it meanwhile): it then only
+    // reaches the log.
+    Handle<MainController> self = this;
+    sheet.Share(request, [self](ShareResult result, const std::string&) {
+        if (MainController* controller = self.get()) {
+            controller->OnShareResult(result);
+        } else {
+            Log::Warning(std::string("SHARE RESULT : ") + ShareResultName(result) +
+                         " (the colouring scene is gone; no hint)");
+        }
+    });
+}
+
+void MainController::OnShareResult(ShareResult result) {
+    Log::Warning(std::string("SHARE RESULT : ") + ShareResultName(result));
+    if (Session().tuning.sharingHint && result == ShareResult::Shared) ShareCallback();
+}
+
+void MainController::ShareCallback() {
+    const std::string id = CurrentId();
+    if (id.empty()) {
+        Log::Warning("Share: no current picture; no hint");
+        return;
+    }
+    if (SaveManager::IsHintReceivedFromImage(id)) return;
+    Log::Info("Share: picture " + id + " earned its sharing hint");
+    if (windowInfo) OpenHintReceivedWindow();
+    SaveManager::SetHintCount(SaveManager::GetHintCount() + 1);
+    SaveManager::SetHintReceivedFromImage(id);
+    if (SVGController* controller = FindObjectOfType<SVGController>()) controller->UpdateShareButton();
 }
 
 void MainController::OpenHintReceivedWindow() {

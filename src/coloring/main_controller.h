@@ -1,6 +1,7 @@
 // MainController: the colouring scene's controls around the picture: the hint counter and the
-// hint button's icon, the debug fill buttons, the level-start advert, going back to the menu and
-// colouring the same picture again.
+// hint button's icon, the debug fill buttons, the level-start advert, sharing the finished picture
+// (with a one-time hint per picture for it), going back to the menu and colouring the same
+// picture again.
 #pragma once
 
 #include <array>
@@ -13,6 +14,7 @@
 #include "engine/object.h"
 #include "engine/ui.h"
 #include "platform/graphics.h"
+#include "platform/share.h"
 #include "platform/signal.h"
 
 namespace hueleaf {
@@ -27,6 +29,9 @@ class MainController : public Component {
     Handle<Text> hintCountText;                              // the hint counter label
     Handle<Component> windowInfo;      // tells the player a hint was received for sharing
     Handle<GameObject> loadingObject;  // loading overlay while the scene is left
+    // The app's store page, the first line of the share text
+    // ("https://play.google.com/store/apps/details?id=com.varnelo.hueleaf").
+    std::string storePageLink;
 
     // Android package ids of the apps offered as share targets, in this order.
     const std::array<std::string, 11> socialNetworksListAndroid{"com.facebook.katana",
@@ -51,6 +56,16 @@ class MainController : public Component {
 
     // Writes the hint balance into hintCountText (also whenever the balance changes).
     void UpdateHintsCount();
+    // Shares the finished picture through the share sheet: the coloured picture as "Image.png",
+    // the store page and a line about it, to the apps of socialNetworksListAndroid installed here.
+    void _SharePicture_();
+    // The share result arrived: logs it and, when sharing earns a hint and it was Shared, calls
+    // ShareCallback.
+    void OnShareResult(ShareResult result);
+    // Grants the current picture's one-time sharing hint: opens windowInfo, adds a hint, marks
+    // the picture and lets the picture controller show the plain share button. Nothing when the
+    // picture already received it.
+    void ShareCallback();
     // Opens windowInfo.
     void OpenHintReceivedWindow();
     // Saves progress and returns to the menu; `win`: the picture was finished (its level end

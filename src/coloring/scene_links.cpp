@@ -64,8 +64,8 @@ void LogLevelEnd(const std::string& number, const std::string& category, const s
     AnalManager::Instance()->LogLevelEnd(number, category, state);
 }
 
-void LogEvent(const std::string& name, const AnalyticsParameters& parameters) {
-    AnalManager::Instance()->LogEvent(name, parameters);
+void LogEvent(const std::string& eventName, const AnalyticsParameters& parameters) {
+    AnalManager::Instance()->LogEvent(eventName, parameters);
 }
 
 }  // namespace hueleaf::scene_links

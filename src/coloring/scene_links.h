@@ -36,7 +36,7 @@ void LogLevelStart(const std::string& number, const std::string& category, const
                    int32_t hintBalance);
 void LogLevelEnd(const std::string& number, const std::string& category, const std::string& state);
 // Any other event of the analytics logger.
-void LogEvent(const std::string& name, const AnalyticsParameters& parameters);
+void LogEvent(const std::string& eventName, const AnalyticsParameters& parameters);
 
 }  // namespace scene_links
 }  // namespace hueleaf

@@ -1,13 +1,20 @@
 // The native share sheet: shares an image and a text to chosen apps.
 //
-// On a phone this is the system's share dialog; on the desktop the backend saves the image and
-// the text where the player can take them and shows what was shared.
+// On a phone this is the system's share dialog; on the desktop the backend shows a sheet over the
+// game that saves the image where the player can take it, copies the text and opens the picture.
+//
+// Game code reaches the sheet through ShareService::Get(); src/app installs the backend (or a test
+// a scripted one). Until then a NoShareSheet answers: no app is installed and every share ends at
+// once as NotShared.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/log.h"
+#include "platform/service_slot.h"
 
 namespace hueleaf {
 
@@ -43,5 +50,18 @@ class IShareSheet {
     // Shows the sheet; `onResult` runs once, on the main thread.
     virtual void Share(const ShareRequest& request, ResultHandler onResult) = 0;
 };
+
+// A device with nothing to share to: no app is installed, and a share ends at once, NotShared.
+class NoShareSheet final : public IShareSheet {
+  public:
+    bool IsAppInstalled(const std::string&) const override { return false; }
+    void Share(const ShareRequest&, ResultHandler onResult) override {
+        Log::Info("Share: no share sheet on this device; nothing was shared");
+        if (onResult) onResult(ShareResult::NotShared, "");
+    }
+};
+
+// The installed share sheet. Never null: a NoShareSheet until a backend is installed.
+class ShareService : public ServiceSlot<IShareSheet, NoShareSheet> {};
 
 }  // namespace hueleaf

@@ -354,6 +354,7 @@ void BuildColoringScene(const SceneSettings& settings) {
     main->hintCountText = hintCountText;
     main->loadingObject = loading;
     main->windowInfo = windows.info;
+    main->storePageLink = settings.links.StorePageUrl();
     windows.hint->svgController = svg;
 
     Handle<SVGController> svgHandle = svg;
@@ -374,6 +375,11 @@ void BuildColoringScene(const SceneSettings& settings) {
     AddButton(again, [mainHandle] {
         if (MainController* m = mainHandle.get()) m->_ColorAgain();
     });
+    for (GameObject* button : {shareHint, share}) {
+        AddButton(button, [mainHandle] {
+            if (MainController* m = mainHandle.get()) m->_SharePicture_();
+        });
+    }
     AddButton(fillNext, [svgHandle] {
         if (SVGController* s = svgHandle.get()) s->_FillNext_();
     });

@@ -32,12 +32,8 @@ std::vector<uint8_t> EncodePng(const Texture& texture) {
     image.width = static_cast<png_uint_32>(texture.width);
     image.height = static_cast<png_uint_32>(texture.height);
     image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, texture.rgba.data(), 0, nullptr) || size == 0) {
-        Log::Error(std::string("PNG encode failed: ") + image.message);
-        png_image_free(&image);
-        return {};
-    }
+    // One pass, into a buffer of the largest size the encoding can take, trimmed after.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
     std::vector<uint8_t> bytes(size);
     if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, texture.rgba.data(), 0, nullptr)) {
         Log::Error(std::string("PNG encode failed: ") + image.message);

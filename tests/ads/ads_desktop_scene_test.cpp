@@ -38,8 +38,9 @@ class AdsDesktopScene : public test::AdsSceneTest {
         settings.interstitialCloseDelaySeconds = 2.0f;
         desktop = std::make_shared<DesktopAdNetwork>(settings);
         AdService::Install(desktop);
-        overlayWindow = std::make_unique<AdOverlayWindow>(window, *desktop);
-        overlayRenderer = std::make_unique<AdOverlayRenderer>(recorder, *desktop);
+        overlayWindow = std::make_unique<OverlayWindow>(window, std::vector<IScreenOverlay*>{desktop.get()});
+        overlayRenderer =
+            std::make_unique<OverlayRenderer>(recorder, std::vector<IScreenOverlay*>{desktop.get()});
         app.screenWidth = window.width;
         app.screenHeight = window.height;
         app.dpi = window.dpi;
@@ -61,8 +62,8 @@ class AdsDesktopScene : public test::AdsSceneTest {
     ScriptedWindow window;
     TextRecorder recorder;
     std::shared_ptr<DesktopAdNetwork> desktop;
-    std::unique_ptr<AdOverlayWindow> overlayWindow;
-    std::unique_ptr<AdOverlayRenderer> overlayRenderer;
+    std::unique_ptr<OverlayWindow> overlayWindow;
+    std::unique_ptr<OverlayRenderer> overlayRenderer;
 };
 
 TEST_F(AdsDesktopScene, InterstitialCoversTheGameUntilThePlayerClosesIt) {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "catalog/file_manager.h"
+#include "catalog/save_data.h"
 #include "vector/png.h"
 
 namespace hueleaf {
@@ -104,6 +106,47 @@ TEST_F(RenderAppRun, TappedPartRevealsInsideItsCircleThenTakesItsColour) {
     EXPECT_TRUE(Near(At(after, tapX, tapY), kSky)) << At(after, tapX, tapY);
     EXPECT_TRUE(Near(At(after, farX, farY), kSky)) << At(after, farX, farY);
     EXPECT_TRUE(Near(At(after, sunX, sunY), At(before, sunX, sunY))) << At(after, sunX, sunY);
+}
+
+// A finished picture shared from its finished page: the share sheet covers the frame and takes the
+// replayed taps (the game below sees none), saves the picture into the pictures folder set by the
+// settings, and the share, once closed, earns the picture's hint (the bundled remote config
+// switches it on): the plain share button replaces the one with the hint.
+TEST_F(RenderAppRun, AFinishedPictureIsSavedThroughTheShareSheet) {
+    const std::string picture = std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/svg/leaf.svg";
+    FileManager::SetDataFolder(File("data"));
+    fs::create_directories(File("data"));
+    SaveData finished;
+    finished.num = "local_leaf";
+    finished.filledColors.assign(23, true);
+    ASSERT_TRUE(FileManager::SaveState(finished, "local_leaf"));
+    // The finished page's share button is 300 x 90 at 300 units above the bottom, centred; the
+    // sheet's first target is 365 pixels above the bottom at 720 x 1280.
+    std::ofstream(File("share.txt")) << "1.0 press 360 345\n1.05 release 360 345\n"
+                                        "2.0 press 360 365\n2.05 release 360 365\n"
+                                        "3.0 key Escape\n";
+    ASSERT_EQ(Run("--picture '" + picture + "' --ad-fill-rate 0 --set 'picturesFolder=" + File("pictures") +
+                  "' --replay '" + File("share.txt") + "' --screenshot '0.9:" + File("page.png") +
+                  "' --screenshot '1.5:" + File("sheet.png") + "' --screenshot '3.5:" + File("after.png") +
+                  "' --quit-after 3.6"),
+              0)
+        << Log();
+    std::vector<std::string> saved;
+    for (const auto& entry : fs::directory_iterator(File("pictures")))
+        saved.push_back(entry.path().filename());
+    ASSERT_EQ(saved.size(), 1u) << Log();
+    EXPECT_TRUE(saved[0].starts_with("Hueleaf-") && saved[0].ends_with(".png")) << saved[0];
+    EXPECT_GT(Png("pictures/" + saved[0]).width, 100) << "the coloured picture, as a PNG";
+    EXPECT_NE(Log().find("SHARE RESULT : Shared"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("already showing"), std::string::npos) << "the game got a tap meant for the sheet";
+
+    const Texture page = Png("page.png"), sheet = Png("sheet.png"), after = Png("after.png");
+    ASSERT_EQ(sheet.width, 720);
+    EXPECT_TRUE(Near(At(sheet, 40, 1240), {250, 247, 242})) << "the sheet's panel: " << At(sheet, 40, 1240);
+    EXPECT_TRUE(Near(At(sheet, 360, 20), Rgb{At(page, 360, 20).r * 45 / 100, At(page, 360, 20).g * 45 / 100,
+                                             At(page, 360, 20).b * 45 / 100}))
+        << "the game dimmed above it: " << At(sheet, 360, 20);
+    EXPECT_FALSE(Near(At(page, 220, 935), At(after, 220, 935))) << "the share button was swapped";
 }
 
 TEST_F(RenderAppRun, ExitCodesTellFailures) {

@@ -1,10 +1,10 @@
 // The desktop ad, analytics, install-tracker and remote-config services, made and installed in one
 // place for src/app:
 //
-//     DesktopAdsServices services(settings, [](std::function<void()> task) {
-//     MainThread::Post(std::move(task)); }); AdOverlayWindow window(sdlWindow, services.AdNetwork());      //
-//     input blocked under overlays AdOverlayRenderer renderer(glRenderer, services.AdNetwork()); // banner
-//     and overlays drawn Engine engine(engineSettings, &window, &renderer);
+//     DesktopAdsServices services(settings, poster);  // poster: posts a task to the main thread
+//     OverlayWindow window(sdlWindow, {&services.AdNetwork()});        // input taken by adverts
+//     OverlayRenderer renderer(glRenderer, {&services.AdNetwork()});   // banner and adverts drawn
+//     Engine engine(engineSettings, &window, &renderer);
 //
 // While the object lives its services are the installed ones (AdService, AnalyticsService,
 // InstallTrackerService, RemoteConfigService, PlatformServices); destroying it, after the engine,

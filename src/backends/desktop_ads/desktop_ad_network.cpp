@@ -7,40 +7,8 @@
 
 namespace hueleaf {
 
-namespace {
-
-UiDraw Box(Rect rect, Color color) {
-    UiDraw item;
-    item.kind = UiDraw::Kind::Image;
-    item.image.rect = rect;
-    item.image.color = color;
-    return item;
-}
-
-UiDraw Label(Rect rect, std::string text, float fontSize, Color color, bool bold = false) {
-    UiDraw item;
-    item.kind = UiDraw::Kind::Text;
-    item.text.rect = rect;
-    item.text.text = std::move(text);
-    item.text.fontSize = fontSize;
-    item.text.color = color;
-    item.text.bold = bold;
-    return item;
-}
-
-bool IsInput(InputEvent::Type type) {
-    switch (type) {
-        case InputEvent::Type::Resized:
-        case InputEvent::Type::Background:
-        case InputEvent::Type::Foreground:
-        case InputEvent::Type::Quit:
-            return false;
-        default:
-            return true;
-    }
-}
-
-}  // namespace
+using overlay::Box;
+using overlay::Label;
 
 DesktopAdNetwork::DesktopAdNetwork(DesktopAdSettings settings)
     : settings_(settings), random_(settings.seed != 0 ? settings.seed : std::random_device{}()) {
@@ -161,7 +129,7 @@ bool DesktopAdNetwork::CanClose() const {
 void DesktopAdNetwork::EndOverlay() {
     overlay_ = AdOverlayKind::None;
     countdown_ = 0.0f;
-    pressStartedOnClose_ = false;
+    taps_.Reset();
 }
 
 bool DesktopAdNetwork::PressClose() {
@@ -202,31 +170,11 @@ Rect DesktopAdNetwork::CloseButtonRect() const {
 
 void DesktopAdNetwork::FilterInput(std::vector<InputEvent>& events) {
     if (!BlocksInput()) return;
-    std::vector<InputEvent> kept;
-    for (const InputEvent& e : events) {
-        if (!IsInput(e.type)) {
-            kept.push_back(e);
-            continue;
-        }
-        const bool onClose = CloseButtonRect().Contains(e.position);
-        switch (e.type) {
-            case InputEvent::Type::PointerDown:
-            case InputEvent::Type::TouchDown:
-                pressStartedOnClose_ = onClose;
-                break;
-            case InputEvent::Type::PointerUp:
-            case InputEvent::Type::TouchUp:
-                if (pressStartedOnClose_ && onClose) PressClose();
-                pressStartedOnClose_ = false;
-                break;
-            case InputEvent::Type::KeyDown:
-                if (e.key == Key::Escape) PressClose();
-                break;
-            default:
-                break;
-        }
-    }
-    events.swap(kept);
+    const Rect close[] = {CloseButtonRect()};
+    overlay::TakeInput(events, [&](const InputEvent& e) {
+        if (taps_.Feed(e, close) == 0) PressClose();
+        if (e.type == InputEvent::Type::KeyDown && e.key == Key::Escape) PressClose();
+    });
 }
 
 void DesktopAdNetwork::AppendOverlay(RenderList& list) const {
@@ -274,26 +222,6 @@ void DesktopAdNetwork::AppendOverlay(RenderList& list) const {
         list.ui.push_back(Box(close, accent));
         list.ui.push_back(Label(close, button, close.height * 0.45f, white, true));
     }
-}
-
-// ---------------------------------------------------------------------------------------------
-
-void AdOverlayWindow::PollEvents(std::vector<InputEvent>& out) {
-    scratch_.clear();
-    inner_.PollEvents(scratch_);
-    network_.SetScreen(inner_.Width(), inner_.Height(), inner_.Dpi());
-    network_.FilterInput(scratch_);
-    out.insert(out.end(), scratch_.begin(), scratch_.end());
-}
-
-void AdOverlayRenderer::Render(const RenderList& list) {
-    if (!network_.HasAnythingToDraw()) {
-        inner_.Render(list);
-        return;
-    }
-    withOverlay_ = list;
-    network_.AppendOverlay(withOverlay_);
-    inner_.Render(withOverlay_);
 }
 
 }  // namespace hueleaf

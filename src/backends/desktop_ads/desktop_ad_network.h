@@ -7,11 +7,11 @@
 // - The banner is a strip along the bottom edge, as tall as a SMART banner on this screen:
 //   32, 50 or 90 density-independent units by the screen's height in those units.
 //
-// Wiring, in src/app: install it as AdService's agent, keep the screen size and dpi current with
-// SetScreen, let AppendOverlay add the overlay to each frame's RenderList after the scene's, and
-// pass the window's events through FilterInput before the engine reads them: while an overlay
-// shows, the game below gets no input. AdOverlayWindow and AdOverlayRenderer do the last two
-// by wrapping the window and the renderer.
+// Wiring, in src/app: install it as AdService's agent and stack it over the game as a screen
+// overlay (backends/screen_overlay): the OverlayWindow keeps its screen size and dpi current and
+// passes the window's events through FilterInput before the engine reads them (while an advert
+// shows, the game below gets no input); the OverlayRenderer adds the banner and the advert to each
+// frame's RenderList after the scene's.
 //
 // Events are queued when they happen and sent from Update, on the main thread, in the order a
 // real network sends them (see platform/ads.h).
@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/screen_overlay/screen_overlay.h"
 #include "platform/ads.h"
 #include "platform/render.h"
 #include "platform/window.h"
@@ -40,7 +41,7 @@ struct DesktopAdSettings {
 
 enum class AdOverlayKind { None, Interstitial, RewardedVideo };
 
-class DesktopAdNetwork final : public IAdNetwork {
+class DesktopAdNetwork final : public IAdNetwork, public IScreenOverlay {
   public:
     explicit DesktopAdNetwork(DesktopAdSettings settings = {});
 
@@ -56,7 +57,7 @@ class DesktopAdNetwork final : public IAdNetwork {
     void Update(float deltaSeconds) override;
 
     // The screen the overlays cover, in pixels, and its dpi.
-    void SetScreen(int widthPx, int heightPx, float dpi);
+    void SetScreen(int widthPx, int heightPx, float dpi) override;
 
     // What the player sees now (tests read these).
     AdOverlayKind Overlay() const { return overlay_; }
@@ -76,10 +77,10 @@ class DesktopAdNetwork final : public IAdNetwork {
     // While an overlay shows, removes every event the game would read as input (pointer, touch,
     // wheel, key) and presses close for a press released on the close button. Window events
     // (resize, background, quit) always pass.
-    void FilterInput(std::vector<InputEvent>& events);
+    void FilterInput(std::vector<InputEvent>& events) override;
     // Adds the banner strip and the overlay, if any, to the UI items of `list`.
-    void AppendOverlay(RenderList& list) const;
-    bool HasAnythingToDraw() const { return BannerShown() || overlay_ != AdOverlayKind::None; }
+    void AppendOverlay(RenderList& list) const override;
+    bool HasAnythingToDraw() const override { return BannerShown() || overlay_ != AdOverlayKind::None; }
 
   private:
     struct Load {
@@ -109,44 +110,11 @@ class DesktopAdNetwork final : public IAdNetwork {
     AdOverlayKind overlay_ = AdOverlayKind::None;
     float countdown_ = 0.0f;
     bool videoEnded_ = false;
-    bool pressStartedOnClose_ = false;
+    OverlayTaps taps_;
     int screenWidth_ = 0;
     int screenHeight_ = 0;
     float dpi_ = 0.0f;
     std::deque<std::function<void()>> pending_;
-};
-
-// Wraps the game's window: reports the screen to the network and filters input through it.
-class AdOverlayWindow final : public IWindow {
-  public:
-    AdOverlayWindow(IWindow& inner, DesktopAdNetwork& network) : inner_(inner), network_(network) {}
-    void PollEvents(std::vector<InputEvent>& out) override;
-    int Width() const override { return inner_.Width(); }
-    int Height() const override { return inner_.Height(); }
-    float Dpi() const override { return inner_.Dpi(); }
-    void Present() override { inner_.Present(); }
-    void SetTitle(const std::string& title) override { inner_.SetTitle(title); }
-
-  private:
-    IWindow& inner_;
-    DesktopAdNetwork& network_;
-    std::vector<InputEvent> scratch_;
-};
-
-// Wraps the game's renderer: draws the banner and the overlay over each frame.
-class AdOverlayRenderer final : public IRenderer {
-  public:
-    AdOverlayRenderer(IRenderer& inner, DesktopAdNetwork& network) : inner_(inner), network_(network) {}
-    void Render(const RenderList& list) override;
-    Frame ReadFrame() override { return inner_.ReadFrame(); }
-    Vector2 MeasureText(const std::string& text, float fontSize, bool bold) override {
-        return inner_.MeasureText(text, fontSize, bold);
-    }
-
-  private:
-    IRenderer& inner_;
-    DesktopAdNetwork& network_;
-    RenderList withOverlay_;
 };
 
 }  // namespace hueleaf
