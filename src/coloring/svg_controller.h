@@ -141,6 +141,8 @@ class SVGController : public Component {
     Coroutine Result();
     void InitColoredPicture();
     void UpdateShareButton();
+    // One of filledTexts, each as likely, in allFilledText.
+    void ShowCongratulation();
 
     // The scene's picture controller: the live one that was created last, else a lookup of the
     // scene's objects.

@@ -36,8 +36,7 @@ Coroutine SVGController::Result() {
 
     if (GameObject* page = pageFinished.get()) page->SetActive(true);
     UpdateShareButton();
-    if (Text* text = allFilledText.get())
-        text->text = filledTexts[static_cast<size_t>(Random::Range(0, static_cast<int>(filledTexts.size())))];
+    ShowCongratulation();
     co_await Wait(0.5f);
 
     scene_links::ShowEndAds();
@@ -63,6 +62,13 @@ void SVGController::InitColoredPicture() {
     if (GameObject* page = pageFinished.get()) page->SetActive(true);
     if (Camera* camera = cam.get()) camera->transform().SetPosition(ColoringLayout::kFinishedPosition);
     UpdateShareButton();
+    // The page reads the same as at the finish, not blank where the congratulation stands.
+    ShowCongratulation();
+}
+
+void SVGController::ShowCongratulation() {
+    if (Text* text = allFilledText.get())
+        text->text = filledTexts[static_cast<size_t>(Random::Range(0, static_cast<int>(filledTexts.size())))];
 }
 
 void SVGController::UpdateShareButton() {

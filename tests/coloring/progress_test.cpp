@@ -3,6 +3,8 @@
 // taps.svg has six parts: 0 white background, 1 and 2 red, 3 blue, 4 black, 5 green.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "coloring/main_controller.h"
 #include "coloring_scene.h"
 #include "platform/log.h"
@@ -52,6 +54,9 @@ TEST_F(ColoringProgress, AFinishedPictureReopensFinishedWithoutPartsAndLeavingKe
     EXPECT_EQ(Camera::main()->transform().position(), (Vector3{0, -870, -10}));
     EXPECT_TRUE(Svg().shareButtonHint->activeSelf());
     EXPECT_FALSE(Svg().shareButton->activeSelf());
+    const auto& texts = Svg().filledTexts;
+    EXPECT_NE(std::find(texts.begin(), texts.end(), Svg().allFilledText->text), texts.end())
+        << "a congratulation, as at the finish";
 
     FindObjectOfType<MainController>()->BackToMenu(true);
     EXPECT_EQ(ReadProgress()->filledColors, std::vector<bool>(6, true));
