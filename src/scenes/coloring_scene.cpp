@@ -21,6 +21,7 @@
 #include "coloring/image_part.h"
 #include "coloring/main_controller.h"
 #include "coloring/mask_object.h"
+#include "coloring/pan_zoom.h"
 #include "coloring/svg_controller.h"
 #include "engine/object.h"
 #include "engine/rendering.h"
@@ -210,6 +211,17 @@ void BuildColoringScene(const SceneSettings& settings) {
     auto* camera = cameraObject->AddComponent<Camera>();
     camera->orthographicSize = ColoringLayout::kOverviewSize;
     camera->backgroundColor = {0.96f, 0.95f, 0.93f, 1.0f};
+    // The zoom range is fixed, the same for every picture (all are drawn on the 2048-unit square).
+    // At size S the screen's 1280 points show 2 S world units, so a part w units across shows
+    // 640 w / S points. Closest, S = 200: a part is 3.2 points per unit, and 40 points needs only
+    // 12.5 units; the smallest colourable parts of the generated 3,000- and 10,000-shape drawings
+    // are 16.6 and 16.3 units across their narrow side (53 and 52 points), the sample pictures'
+    // 35 to 80 units (112 to 256 points). It is also about as close as a hint flies to a small
+    // part (its width + 200). Farthest, 2400: the overview that the set-up, the hints and the
+    // finish return to.
+    auto* panZoom = cameraObject->AddComponent<PanZoom>();
+    panZoom->zoomOutMin = 200.0f;
+    panZoom->zoomOutMax = ColoringLayout::kOverviewSize;
 
     GameObject* picture = GameObject::Create("Picture");
     GameObject* colored = GameObject::Create("ColoredImage", &picture->transform());
