@@ -3,12 +3,20 @@
 // with the software rasteriser's work reported apart: the time inside the driver's draw, clear and
 // copy calls (llvmpipe transforms and bins there), what glFinish still waits for afterwards and the
 // swap of the offscreen surface (raster_ms: the finish and the swap).
-// cpu_ms = update + the submission's own part, the figure to hold at 4 ms or less.
+// cpu_ms = update + the submission's own part, the figure to hold at 4 ms or less (16 ms for the
+// frames of an auto-fill of the whole picture).
 // Peer: the same frame with the engine's null renderer, measured in the same run.
-// Arguments: the picture's colour count, and whether a reveal runs. /100/0 is the still colouring
-// picture the target is for; /100/1 the same while a tapped part reveals its colour inside its
-// growing mask (one part drawn masked, the rest batched); /0/0 is a stress row where nearly every
-// part has its own colour, so the palette has ~10,000 buttons.
+// Arguments: the picture's colour count, and what happens in the frames measured:
+//   still     /100/0: the colouring picture at rest, the row the 4 ms target was first set for;
+//   reveal    /100/1: a tapped part reveals its colour inside its growing mask (one part drawn
+//             masked, the rest batched);
+//   pan       /100/2: a mouse drag in progress, the pointer moving every frame;
+//   pinch     /100/3: two fingers moving apart and together, the camera zooming every frame;
+//   hint      /100/4: a hint's flight, the camera moving and zooming onto the next part;
+//   fill      /100/5: the frame of _FillNextForce_, in which every part's reveal starts;
+//   filling   /100/6: the frames while those 10,000 reveals run;
+//   stress    /0/0: nearly every part has its own colour, so the palette has ~10,000 buttons.
+// camera_frames counts the measured frames in which the camera moved or zoomed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -40,11 +48,26 @@ constexpr int kWidth = OffscreenGl::kWidth;
 constexpr int kHeight = OffscreenGl::kHeight;
 constexpr float kFrame = 1.0f / 60.0f;
 
+// Whether frames are drawn. The frames that only bring the scene to the state a row measures
+// (the set-up, the waits between two auto-fills) go undrawn but for the last few, which give the
+// renderer the meshes the measured frames draw: llvmpipe takes up to a second for a frame of
+// 10,000 reveals.
+bool gDrawing = true;
+
+// Runs `frames` frames, drawing only the last `drawn` of them.
+void StepMostlyUndrawn(Engine& engine, int frames, int drawn = 3) {
+    gDrawing = false;
+    engine.StepFrames(frames - drawn, kFrame);
+    gDrawing = true;
+    engine.StepFrames(drawn, kFrame);
+}
+
 // Forwards to the GPU renderer and keeps how long each Render call took.
 class TimedRenderer final : public IRenderer {
   public:
     explicit TimedRenderer(GlRenderer& inner) : inner_(inner) {}
     void Render(const RenderList& list) override {
+        if (!gDrawing) return;
         const auto start = Clock::now();
         inner_.Render(list);
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -69,6 +92,7 @@ class TimedWindow final : public IWindow {
     int Height() const override { return inner_.Height(); }
     float Dpi() const override { return inner_.Dpi(); }
     void Present() override {
+        if (!gDrawing) return;
         const auto start = Clock::now();
         inner_.Present();
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -85,12 +109,34 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
+// What the measured frames do.
+enum Scenario : int { kStill = 0, kReveal, kPan, kPinch, kHint, kFill, kFilling };
+
 // Medians by row, printed side by side once every benchmark has run.
 std::map<std::pair<int, int>, double> gCpuMs, gPeerMs;
 
-const char* RowLabel(int colors, bool reveal) {
+const char* RowLabel(int colors, int scenario) {
     if (colors <= 0) return "stress: a colour per part";
-    return reveal ? "colouring picture, a reveal running" : "colouring picture";
+    switch (scenario) {
+        case kReveal:
+            return "colouring picture, a reveal running";
+        case kPan:
+            return "colouring picture, a drag moving the camera";
+        case kPinch:
+            return "colouring picture, a pinch zooming the camera";
+        case kHint:
+            return "colouring picture, a hint flying the camera";
+        case kFill:
+            return "auto-fill of the whole picture: the frame its reveals start";
+        case kFilling:
+            return "auto-fill of the whole picture: frames while its reveals run";
+        default:
+            return "colouring picture";
+    }
+}
+
+double TargetMs(int scenario) {
+    return scenario == kFill || scenario == kFilling ? 16.0 : 4.0;
 }
 
 // Selects the colour of the uncoloured part nearest the middle of the screen and taps it, so
@@ -136,24 +182,123 @@ void OpenPicture(Engine& engine, int colors) {
     auto item = std::make_shared<ColoringItem>();
     item->data.id = "bench" + std::to_string(colors);
     item->textAsset = GenerateBenchmarkDrawing(kParts, 7, colors);
+    FileManager::DeleteStateData(item->data.id);  // an earlier row's progress is not restored
     ProvideFreshSession()->picture.currentColoringItem = item;
     SceneSettings settings;
     settings.soundsFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/sounds";
     settings.uiFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/ui";
     RegisterScenes(settings);
     SceneManager::LoadScene(SceneId::Coloring);
-    engine.StepFrames(150, kFrame);  // the set-up, its one-second wait and the palette's slide
+    StepMostlyUndrawn(engine, 150);  // the set-up, its one-second wait and the palette's slide
 }
 
-// Opens the row's picture (state's arguments: colour count, reveal) and labels the row.
-std::pair<int, bool> OpenRow(Engine& engine, benchmark::State& state) {
-    const int colors = static_cast<int>(state.range(0));
-    const bool reveal = state.range(1) != 0;
-    state.SetLabel(RowLabel(colors, reveal));
-    OpenPicture(engine, colors);
-    if (reveal) TapMiddlePart(engine);
-    return {colors, reveal};
+InputEvent Event(InputEvent::Type type, Vector2 position, int touchId = 0) {
+    InputEvent e;
+    e.type = type;
+    e.position = position;
+    e.touchId = touchId;
+    return e;
 }
+
+// A triangle wave of period 2 x `half` frames between 0 and `half`: gestures that go back and forth.
+float Wave(int frame, int half) {
+    const int t = frame % (2 * half);
+    return static_cast<float>(t < half ? t : 2 * half - t);
+}
+
+// Drives the row's frames: what happens before each measured frame (outside the timing) and what
+// runs inside it (the frame's own action, such as the auto-fill the debug button starts).
+class Row {
+  public:
+    Row(Engine& engine, benchmark::State& state)
+        : engine_(engine),
+          colors_(static_cast<int>(state.range(0))),
+          scenario_(static_cast<int>(state.range(1))) {
+        state.SetLabel(RowLabel(colors_, scenario_));
+        OpenPicture(engine, colors_);
+        svg_ = SVGController::Current();
+        switch (scenario_) {
+            case kReveal:
+                TapMiddlePart(engine);
+                break;
+            case kPan:
+                engine.PushEvent(Event(InputEvent::Type::PointerDown, {360, 640}));
+                engine.Step(kFrame);
+                break;
+            case kPinch:
+                engine.PushEvent(Event(InputEvent::Type::TouchDown, {260, 640}, 1));
+                engine.PushEvent(Event(InputEvent::Type::TouchDown, {460, 640}, 2));
+                engine.Step(kFrame);
+                break;
+            default:
+                break;
+        }
+    }
+    int colors() const { return colors_; }
+    int scenario() const { return scenario_; }
+
+    // Before the measured frame, untimed.
+    void Prepare() {
+        const float w = Wave(frame_, 20);
+        switch (scenario_) {
+            case kPan:  // 8 pixels a frame, to the right and back
+                engine_.PushEvent(Event(InputEvent::Type::PointerMove, {320 + 8 * w, 640}));
+                break;
+            case kPinch:  // each finger 5 pixels a frame, apart and back together
+                engine_.PushEvent(Event(InputEvent::Type::TouchMove, {260 - 5 * w, 640}, 1));
+                engine_.PushEvent(Event(InputEvent::Type::TouchMove, {460 + 5 * w, 640}, 2));
+                break;
+            case kHint:
+                if (!Session().picture.inProgress) svg_->_FillNext_();
+                break;
+            case kFill:
+                if (frame_ > 0) Uncolour();
+                break;
+            case kFilling:
+                // Every part's reveal takes 0.9 s: 54 frames, then the picture is uncoloured and
+                // filled again.
+                if (frame_ % 50 == 0) {
+                    if (frame_ > 0) Uncolour();
+                    svg_->_FillNextForce_();
+                    engine_.Step(kFrame);
+                }
+                break;
+            default:
+                break;
+        }
+        ++frame_;
+    }
+    // Inside the measured frame, before its Step.
+    void Act() {
+        Camera* camera = svg_ ? svg_->cam.get() : nullptr;
+        if (camera) before_ = {camera->transform().position().XY(), camera->orthographicSize};
+        if (scenario_ == kFill) svg_->_FillNextForce_();
+    }
+    // After the measured frame: counts the frames in which the camera moved or zoomed.
+    void Done() {
+        Camera* camera = svg_ ? svg_->cam.get() : nullptr;
+        if (camera && !(before_.first == camera->transform().position().XY() &&
+                        before_.second == camera->orthographicSize))
+            ++cameraFrames_;
+    }
+    int cameraFrames() const { return cameraFrames_; }
+
+  private:
+    // Lets the running reveals end, then uncolours every part; the auto-fill's delayed progress
+    // update then finds nothing coloured and no finish starts.
+    void Uncolour() {
+        StepMostlyUndrawn(engine_, 56, 0);
+        svg_->ResetColors();
+        StepMostlyUndrawn(engine_, 8);
+    }
+
+    Engine& engine_;
+    int colors_, scenario_;
+    SVGController* svg_ = nullptr;
+    int frame_ = 0;
+    std::pair<Vector2, float> before_;  // the camera's position and size as the frame began
+    int cameraFrames_ = 0;
+};
 
 void BM_ColoringFrame(benchmark::State& state) {
     OffscreenGl offscreen;
@@ -163,13 +308,16 @@ void BM_ColoringFrame(benchmark::State& state) {
     TimedWindow window(*offscreen.window);
     {
         Engine engine({}, &window, &renderer);
-        const auto [colors, reveal] = OpenRow(engine, state);
+        Row row(engine, state);
         std::vector<double> update, submit, own, raster;
         size_t masks = 0;
         for (auto _ : state) {
+            row.Prepare();
             const auto start = Clock::now();
+            row.Act();
             engine.Step(kFrame);
             const double frame = std::chrono::duration<double>(Clock::now() - start).count();
+            row.Done();
             const auto finishStart = Clock::now();
             gl->Finish();
             raster.push_back(std::chrono::duration<double>(Clock::now() - finishStart).count() +
@@ -186,8 +334,9 @@ void BM_ColoringFrame(benchmark::State& state) {
         // llvmpipe does its transforming and rasterising: the renderer's own CPU time.
         state.counters["submit_own_ms"] = Median(own) * 1e3;
         state.counters["cpu_ms"] = (Median(update) + Median(own)) * 1e3;
-        gCpuMs[{colors, reveal}] = state.counters["cpu_ms"];
+        gCpuMs[{row.colors(), row.scenario()}] = state.counters["cpu_ms"];
         state.counters["masks"] = static_cast<double>(masks);
+        state.counters["camera_frames"] = row.cameraFrames();
         state.counters["raster_ms"] = Median(raster) * 1e3;
         state.counters["sprites"] = static_cast<double>(engine.renderList().sprites.size());
         state.counters["drawCalls"] = gl->Stats().drawCalls;
@@ -203,35 +352,76 @@ void BM_ColoringFrameNullRenderer(benchmark::State& state) {
         settings.headlessWidth = kWidth;
         settings.headlessHeight = kHeight;
         Engine engine(settings);
-        const auto [colors, reveal] = OpenRow(engine, state);
+        Row row(engine, state);
         std::vector<double> update;
         for (auto _ : state) {
+            row.Prepare();
             const auto start = Clock::now();
+            row.Act();
             engine.Step(kFrame);
             const double frame = std::chrono::duration<double>(Clock::now() - start).count();
+            row.Done();
             update.push_back(frame);
             state.SetIterationTime(frame);
         }
         state.counters["update_ms"] = Median(update) * 1e3;
-        gPeerMs[{colors, reveal}] = state.counters["update_ms"];
+        gPeerMs[{row.colors(), row.scenario()}] = state.counters["update_ms"];
+        state.counters["camera_frames"] = row.cameraFrames();
         state.counters["sprites"] = static_cast<double>(engine.renderList().sprites.size());
     }
 }
 
 BENCHMARK(BM_ColoringFrame)
-    ->Args({100, 0})
-    ->Args({100, 1})
-    ->Args({0, 0})
+    ->Args({100, kStill})
+    ->Args({100, kReveal})
+    ->Args({0, kStill})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
 BENCHMARK(BM_ColoringFrameNullRenderer)
-    ->Args({100, 0})
-    ->Args({100, 1})
-    ->Args({0, 0})
+    ->Args({100, kStill})
+    ->Args({100, kReveal})
+    ->Args({0, kStill})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60);
+// The gestures and the hint's flight: the same 30 frames in both runs (a hint's flight lasts 36).
+BENCHMARK(BM_ColoringFrame)
+    ->Args({100, kPan})
+    ->Args({100, kPinch})
+    ->Args({100, kHint})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+BENCHMARK(BM_ColoringFrameNullRenderer)
+    ->Args({100, kPan})
+    ->Args({100, kPinch})
+    ->Args({100, kHint})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+// The auto-fill: start frames, each after the picture was uncoloured again, and the frames of
+// the fill's reveals (the first 30 of their 54).
+BENCHMARK(BM_ColoringFrame)
+    ->Args({100, kFill})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_ColoringFrameNullRenderer)
+    ->Args({100, kFill})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_ColoringFrame)
+    ->Args({100, kFilling})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+BENCHMARK(BM_ColoringFrameNullRenderer)
+    ->Args({100, kFilling})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 }  // namespace
 }  // namespace hueleaf
@@ -246,8 +436,10 @@ int main(int argc, char** argv) {
         const auto peer = gPeerMs.find(row);
         if (peer == gPeerMs.end() || peer->second <= 0.0) continue;
         std::printf(
-            "%s (%d colours): cpu %.2f ms per frame (target <= 4), null-renderer peer %.2f ms, ratio %.2f\n",
-            hueleaf::RowLabel(row.first, row.second), row.first, cpu, peer->second, cpu / peer->second);
+            "%s (%d colours): cpu %.2f ms per frame (target <= %.0f), null-renderer peer %.2f ms, ratio "
+            "%.2f\n",
+            hueleaf::RowLabel(row.first, row.second), row.first, cpu, hueleaf::TargetMs(row.second),
+            peer->second, cpu / peer->second);
     }
     return 0;
 }

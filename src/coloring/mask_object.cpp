@@ -23,7 +23,10 @@ void MaskObject::Init(Vector3 pos, SpriteRenderer& originalImage) {
     GameObject& part = originalImage.gameObject();
 
     // The copy: the part's own object without its children (this mask, other reveals), drawn only
-    // inside a mask. Its collider and part component make taps on it count as coloured.
+    // inside a mask. Its collider and part component make taps on it count as coloured. A part
+    // whose collider is off (its colour is not the selected one) gives its copy neither: the copy's
+    // collider would stay off for the copy's whole life, so taps could never reach it, and an
+    // auto-fill of the whole picture starts thousands of reveals in one frame.
     GameObject* copy = GameObject::Create(part.name + "(Clone)", &part.transform());
     copy->transform().localPosition = {0.0f, 0.0f, -0.0001f};
     auto* over = copy->AddComponent<SpriteRenderer>();
@@ -33,13 +36,12 @@ void MaskObject::Init(Vector3 pos, SpriteRenderer& originalImage) {
     over->material = normalMaterial;
     over->sortingOrder = order + 1;
     if (auto* partComponent = part.GetComponent<ImagePart>()) {
-        if (BoxCollider2D* box = partComponent->Collider()) {
+        if (BoxCollider2D* box = partComponent->Collider(); box && box->enabled()) {
             auto* copyBox = copy->AddComponent<BoxCollider2D>();
             copyBox->size = box->size;
             copyBox->offset = box->offset;
-            copyBox->SetEnabled(box->enabled());
+            copy->AddComponent<ImagePart>()->MarkAsRevealCopy(*partComponent);
         }
-        copy->AddComponent<ImagePart>()->MarkAsRevealCopy(*partComponent);
     }
     overVector_ = copy;
 

@@ -38,7 +38,7 @@ const std::vector<Touch>& Input::touches() {
 }
 
 float Input::GetAxis(std::string_view name) {
-    if (name == "Mouse ScrollWheel") return detail::Input().wheel.y * 0.1f;
+    if (name == "Mouse ScrollWheel") return detail::Input().wheel.y;
     return 0.0f;
 }
 

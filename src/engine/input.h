@@ -42,8 +42,8 @@ class Input {
     static const Touch& GetTouch(int index);
     static const std::vector<Touch>& touches();
 
-    // "Mouse ScrollWheel": the wheel movement this frame (0.1 per notch, > 0 away from the
-    // player). Unknown axes read 0.
+    // "Mouse ScrollWheel": the wheel movement this frame in notches (1 per notch, fractions from
+    // precise wheels and touchpads; > 0 away from the player). Unknown axes read 0.
     static float GetAxis(std::string_view name);
 
     // Whether `key` went down this frame.

@@ -142,6 +142,27 @@ bool OverridesFixedUpdate(Component*) {
 }
 #endif
 
+// The typed registries a component belongs to, one bit each.
+enum Registry : uint8_t {
+    kRenderers = 1 << 0,
+    kMasks = 1 << 1,
+    kColliders = 1 << 2,
+    kCameras = 1 << 3,
+    kCanvases = 1 << 4,
+    kGrids = 1 << 5,
+};
+
+uint8_t RegistriesOf(Component* c) {
+    uint8_t bits = 0;
+    if (dynamic_cast<SpriteRenderer*>(c)) bits |= kRenderers;
+    if (dynamic_cast<SpriteMask*>(c)) bits |= kMasks;
+    if (dynamic_cast<Collider2D*>(c)) bits |= kColliders;
+    if (dynamic_cast<Camera*>(c)) bits |= kCameras;
+    if (dynamic_cast<Canvas*>(c)) bits |= kCanvases;
+    if (dynamic_cast<GridLayoutGroup*>(c)) bits |= kGrids;
+    return bits;
+}
+
 }  // namespace
 
 void World::Register(Component* c) {
@@ -149,12 +170,19 @@ void World::Register(Component* c) {
     components_.push_back(c);
     if (OverridesUpdate(c)) updaters_.push_back(c);
     if (OverridesFixedUpdate(c)) fixedUpdaters_.push_back(c);
-    if (auto* r = dynamic_cast<SpriteRenderer*>(c)) renderers.push_back(r);
-    if (auto* m = dynamic_cast<SpriteMask*>(c)) masks.push_back(m);
-    if (auto* col = dynamic_cast<Collider2D*>(c)) colliders.push_back(col);
-    if (auto* cam = dynamic_cast<Camera*>(c)) cameras.push_back(cam);
-    if (auto* canvas = dynamic_cast<Canvas*>(c)) canvases.push_back(canvas);
-    if (auto* grid = dynamic_cast<GridLayoutGroup*>(c)) grids.push_back(grid);
+    // Found by dynamic_cast for the first component of each class; for the others the class's
+    // bits say which of those casts succeed, and a static_cast gives the same pointer (it does
+    // not compile for a virtual base).
+    auto [entry, added] = registriesByClass_.try_emplace(&typeid(*c), 0);
+    if (added) entry->second = RegistriesOf(c);
+    const uint8_t bits = entry->second;
+    if (bits == 0) return;
+    if (bits & kRenderers) renderers.push_back(static_cast<SpriteRenderer*>(c));
+    if (bits & kMasks) masks.push_back(static_cast<SpriteMask*>(c));
+    if (bits & kColliders) colliders.push_back(static_cast<Collider2D*>(c));
+    if (bits & kCameras) cameras.push_back(static_cast<Camera*>(c));
+    if (bits & kCanvases) canvases.push_back(static_cast<Canvas*>(c));
+    if (bits & kGrids) grids.push_back(static_cast<GridLayoutGroup*>(c));
 }
 
 void World::AwakeAndEnable(Component* c) {

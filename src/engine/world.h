@@ -213,6 +213,10 @@ class World {
     std::vector<Component*> awaitingStart_;  // enabled, not started yet (may repeat; may be disabled again)
     std::vector<Component*> startBatch_;
     uint64_t nextOrder_ = 1;
+    // Which typed registries each component class goes into, found once per class: six
+    // dynamic_casts for every component, most failing after comparing class names, took a fifth
+    // of the frame in which an auto-fill starts 10,000 reveals.
+    std::unordered_map<const std::type_info*, uint8_t> registriesByClass_;
     int deferDepth_ = 0;
     size_t deferStart_ = 0;         // the first component added during the outermost build
     uint64_t deferStartOrder_ = 0;  // the creation order at its start

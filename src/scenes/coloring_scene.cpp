@@ -23,6 +23,7 @@
 #include "coloring/image_part.h"
 #include "coloring/main_controller.h"
 #include "coloring/mask_object.h"
+#include "coloring/pan_zoom.h"
 #include "coloring/svg_controller.h"
 #include "coloring/window_fill_color.h"
 #include "engine/object.h"
@@ -159,6 +160,17 @@ void BuildColoringScene(const SceneSettings& settings) {
     auto* camera = cameraObject->AddComponent<Camera>();
     camera->orthographicSize = ColoringLayout::kOverviewSize;
     camera->backgroundColor = {0.96f, 0.95f, 0.93f, 1.0f};
+    // The zoom range is fixed, the same for every picture: all are drawn on the 2048-unit square,
+    // and a range computed from a picture's smallest part would let one speck decide how far the
+    // whole picture zooms. At size S the screen's 1280 points show 2 S world units, so a part w
+    // units across shows 640 w / S points. Closest, 200: 3.2 points a unit, 40 points from 12.5
+    // units across; the smallest colourable parts (their narrow side) of the generated 3,000- and
+    // 10,000-shape drawings are 16.6 and 16.3 units (53 and 52 points), those of the sample
+    // pictures 35 to 80 units (112 to 256 points). A hint flies about as close to a small part
+    // (its width + 200). Farthest, 2400: the overview the set-up, the hints and the finish show.
+    auto* panZoom = cameraObject->AddComponent<PanZoom>();
+    panZoom->zoomOutMin = 200.0f;
+    panZoom->zoomOutMax = ColoringLayout::kOverviewSize;
 
     GameObject* picture = GameObject::Create("Picture");
     GameObject* colored = GameObject::Create("ColoredImage", &picture->transform());

@@ -1,4 +1,4 @@
-// Runs the real executable headless: replayed taps, screenshots read back, exit codes.
+// Runs the real executable headless: replayed taps and gestures, screenshots read back, exit codes.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -120,11 +120,12 @@ TEST_F(RenderAppRun, AFinishedPictureIsSavedThroughTheShareSheet) {
     finished.num = "local_leaf";
     finished.filledColors.assign(23, true);
     ASSERT_TRUE(FileManager::SaveState(finished, "local_leaf"));
-    // The finished page's share button is 300 x 90 at 300 units above the bottom, centred; the
-    // sheet's first target is 365 pixels above the bottom at 720 x 1280.
+    // The finished page's share button is 360 x 96 at 300 units above the bottom, centred; the
+    // sheet's first target is 365 pixels above the bottom at 720 x 1280. Escape closes the sheet,
+    // then the window that tells of the hint.
     std::ofstream(File("share.txt")) << "1.0 press 360 345\n1.05 release 360 345\n"
                                         "2.0 press 360 365\n2.05 release 360 365\n"
-                                        "3.0 key Escape\n";
+                                        "3.0 key Escape\n3.2 key Escape\n";
     ASSERT_EQ(Run("--picture '" + picture + "' --ad-fill-rate 0 --set 'picturesFolder=" + File("pictures") +
                   "' --replay '" + File("share.txt") + "' --screenshot '0.9:" + File("page.png") +
                   "' --screenshot '1.5:" + File("sheet.png") + "' --screenshot '3.5:" + File("after.png") +
@@ -146,7 +147,62 @@ TEST_F(RenderAppRun, AFinishedPictureIsSavedThroughTheShareSheet) {
     EXPECT_TRUE(Near(At(sheet, 360, 20), Rgb{At(page, 360, 20).r * 45 / 100, At(page, 360, 20).g * 45 / 100,
                                              At(page, 360, 20).b * 45 / 100}))
         << "the game dimmed above it: " << At(sheet, 360, 20);
-    EXPECT_FALSE(Near(At(page, 220, 935), At(after, 220, 935))) << "the share button was swapped";
+    // Where the hint badge sat over the share button's corner, the plain button shows its green.
+    EXPECT_TRUE(Near(At(page, 482, 890), {255, 255, 255})) << "the badge: " << At(page, 482, 890);
+    EXPECT_TRUE(Near(At(after, 482, 890), {77, 176, 79}))
+        << "the share button was swapped: " << At(after, 482, 890);
+}
+
+// The picture's left and right edges on the screen row `yFromTop`: the first and last pixels that
+// differ from the camera's background at the row's left end.
+std::pair<int, int> PictureEdges(const Texture& t, int yFromTop) {
+    const Rgb background = At(t, 0, yFromTop);
+    int left = -1, right = -1;
+    for (int x = 0; x < t.width; ++x)
+        if (!Near(At(t, x, yFromTop), background)) {
+            if (left < 0) left = x;
+            right = x;
+        }
+    return {left, right};
+}
+
+// A replayed mouse drag moves the picture with the pointer, a wheel notch zooms it in around the
+// screen's middle and a two-finger pinch zooms it out around the fingers' midpoint.
+TEST_F(RenderAppRun, ReplayedDragWheelAndPinchMoveAndZoomThePicture) {
+    const std::string picture = std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/svg/leaf.svg";
+    std::ofstream(File("gestures.txt")) << "1.5 press 360 640\n1.55 move 385 640\n1.6 move 410 640\n"
+                                           "1.65 release 410 640\n"  // 50 pixels to the right
+                                           "2.0 wheel 1\n"           // size 2400 -> 2200
+                                           "2.5 touch-down 1 240 640\n2.5 touch-down 2 400 640\n"
+                                           "2.55 touch-move 1 260 640\n2.55 touch-move 2 380 640\n"
+                                           "2.6 touch-up 1 260 640\n2.6 touch-up 2 380 640\n";
+    ASSERT_EQ(Run("--picture '" + picture + "' --replay '" + File("gestures.txt") +
+                  "' --screenshot '1.4:" + File("still.png") + "' --screenshot '1.8:" + File("dragged.png") +
+                  "' --screenshot '2.2:" + File("wheeled.png") +
+                  "' --screenshot '2.8:" + File("pinched.png") + "' --quit-after 2.9"),
+              0)
+        << Log();
+    const int row = 640;  // the screen's middle row, through the sky at both edges
+    const auto [left0, right0] = PictureEdges(Png("still.png"), row);
+    const auto [left1, right1] = PictureEdges(Png("dragged.png"), row);
+    const auto [left2, right2] = PictureEdges(Png("wheeled.png"), row);
+    const auto [left3, right3] = PictureEdges(Png("pinched.png"), row);
+    // At the overview size 2400 the 2048-unit square and its outline (5 units outside) span
+    // 2058 x 640 / 2400 = 549 pixels around the middle.
+    ASSERT_NEAR(right0 - left0, 549, 2);
+    ASSERT_NEAR((left0 + right0) / 2.0f, 360.0f, 1.5f);
+    EXPECT_NEAR(left1 - left0, 50, 1);
+    EXPECT_NEAR(right1 - right0, 50, 1);
+    // Zooming about a point scales every distance from it by the old size / the new.
+    auto scaled = [](int x, float around, float factor) {
+        return around + (static_cast<float>(x) - around) * factor;
+    };
+    EXPECT_NEAR(left2, scaled(left1, 360, 2400.0f / 2200.0f), 2);
+    EXPECT_NEAR(right2, scaled(right1, 360, 2400.0f / 2200.0f), 2);
+    // The fingers 160 pixels apart around x 320, then 120: the size grows by 40 x 2200 / 400 to
+    // 2420, held just inside the farthest zoom, 2400.
+    EXPECT_NEAR(left3, scaled(left2, 320, 2200.0f / 2400.0f), 2);
+    EXPECT_NEAR(right3, scaled(right2, 320, 2200.0f / 2400.0f), 2);
 }
 
 TEST_F(RenderAppRun, ExitCodesTellFailures) {

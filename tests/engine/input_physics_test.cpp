@@ -83,7 +83,7 @@ TEST(EngineInput, WheelIsTheScrollAxisForOneFrame) {
     wheel.wheel = 2;
     engine.PushEvent(wheel);
     engine.Step(0.02f);
-    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse ScrollWheel"), 0.2f);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse ScrollWheel"), 2.0f);
     EXPECT_EQ(Input::mouseScrollDelta, (Vector2{0, 2}));
     EXPECT_EQ(Input::GetAxis("Horizontal"), 0.0f);
     engine.Step(0.02f);
