@@ -553,6 +553,7 @@ void GlRenderer::DrawWorld(const RenderList& list) {
     batcher_.BeginFrame(frame_, count);
     batchable_.resize(count);
     ways_.resize(count);
+    size_t calls = 0;  // Prepare calls so far
     for (size_t i = 0; i < count; ++i) {
         const SpriteDraw& draw = list.sprites[i];
         batchable_[i] = nullptr;
@@ -569,7 +570,7 @@ void GlRenderer::DrawWorld(const RenderList& list) {
             } else {
                 const SpriteBatcher::CircleClip clip{worldToDisc, draw.material.mode,
                                                      Multiply(draw.material.tint, draw.color), false};
-                batchable_[i] = batcher_.Prepare(draw, i, &clip);
+                batchable_[i] = batcher_.Prepare(draw, calls++, &clip);
                 if (!batchable_[i]) ways_[i] = Way::Circle;
                 ++stats_.circleClipped;
             }
@@ -588,7 +589,7 @@ void GlRenderer::DrawWorld(const RenderList& list) {
                 copyFollows = true;
             }
         }
-        batchable_[i] = batcher_.Prepare(draw, i, copyFollows ? &withCopy : nullptr);
+        batchable_[i] = batcher_.Prepare(draw, calls++, copyFollows ? &withCopy : nullptr);
         if (copyFollows && batchable_[i]) {
             ++i;
             batchable_[i] = nullptr;

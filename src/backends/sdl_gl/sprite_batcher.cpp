@@ -46,7 +46,8 @@ SpriteBatcher::~SpriteBatcher() {
 void SpriteBatcher::BeginFrame(uint64_t frame, size_t spriteCount) {
     frame_ = frame;
     stats_ = {};
-    byPosition_.resize(spriteCount);  // positions past the list's end let go of their sprites
+    byCall_.resize(spriteCount);
+    calls_ = 0;
 }
 
 SpriteBatcher::Entry* SpriteBatcher::NewEntry() {
@@ -179,11 +180,12 @@ SpriteBatcher::Entry* SpriteBatcher::EntryFor(const Sprite& sprite,
     return &entry;
 }
 
-const SpriteBatcher::Entry* SpriteBatcher::Prepare(const SpriteDraw& draw, size_t position,
+const SpriteBatcher::Entry* SpriteBatcher::Prepare(const SpriteDraw& draw, size_t call,
                                                    const CircleClip* clip) {
     if (!draw.sprite || (draw.maskInteraction != MaskInteraction::None && !clip)) return nullptr;
-    if (position >= byPosition_.size()) byPosition_.resize(position + 1);
-    Remembered& remembered = byPosition_[position];
+    if (call >= byCall_.size()) byCall_.resize(call + 1);
+    calls_ = std::max(calls_, call + 1);
+    Remembered& remembered = byCall_[call];
     if (remembered.sprite != draw.sprite) {
         remembered.entry = EntryFor(*draw.sprite, draw.sprite);
         remembered.sprite = draw.sprite;
@@ -228,6 +230,7 @@ const SpriteBatcher::Entry* SpriteBatcher::Prepare(const SpriteDraw& draw, size_
 }
 
 void SpriteBatcher::UploadStates() {
+    byCall_.resize(calls_);  // places past this frame's last call let go of their sprites
     const int rowsNeeded = static_cast<int>((slotCount_ + kSlotsPerRow - 1) / kSlotsPerRow);
     const int width = kSlotsPerRow * kTexelsPerSlot;
     const size_t rowFloats = static_cast<size_t>(width) * 4;

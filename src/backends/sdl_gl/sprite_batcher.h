@@ -18,8 +18,10 @@
 // drawn by a batch this frame, or when its texture does not fit the atlas; the renderer then draws
 // it on its own.
 //
-// A still frame reads memory in order: each position of the list remembers the sprite and entry
-// it had, entries lie in the order sprites were first drawn and slot states likewise.
+// A still frame reads memory in order: each place in the frame's order of Prepare calls remembers
+// the sprite and entry it had, entries lie in the order sprites were first drawn and slot states
+// likewise. Sprites that the renderer draws with the one before them (a reveal's copy) are not
+// prepared, so their coming and going moves no other sprite's place.
 #pragma once
 
 #include <GLES3/gl3.h>
@@ -74,12 +76,13 @@ class SpriteBatcher {
     SpriteBatcher(const SpriteBatcher&) = delete;
     SpriteBatcher& operator=(const SpriteBatcher&) = delete;
 
-    // Starts a frame whose list holds `spriteCount` sprites.
+    // Starts a frame with up to `spriteCount` Prepare calls.
     void BeginFrame(uint64_t frame, size_t spriteCount);
-    // Makes `draw`, the list's sprite at `position`, ready for a batch (uploading its mesh the
-    // first time, updating its state), clipped by `clip` when given; null when it cannot be
-    // batched (a sprite drawn inside masks only with a clip). Valid until the next Sweep.
-    Prepared Prepare(const SpriteDraw& draw, size_t position, const CircleClip* clip = nullptr);
+    // Makes `draw` ready for a batch (uploading its mesh the first time, updating its state),
+    // clipped by `clip` when given; null when it cannot be batched (a sprite drawn inside masks
+    // only with a clip). `call` counts the frame's Prepare calls from 0: a sprite prepared in
+    // the same place as last frame is found without a lookup. Valid until the next Sweep.
+    Prepared Prepare(const SpriteDraw& draw, size_t call, const CircleClip* clip = nullptr);
     // Sends the states changed by Prepare calls. Call after the last Prepare of the frame and
     // before drawing.
     void UploadStates();
@@ -118,7 +121,7 @@ class SpriteBatcher {
         uint64_t lastFrame = 0;
     };
 
-    // What a position of the list held last frame. Holding the sprite keeps its address from
+    // What a place among the Prepare calls held last frame. Holding the sprite keeps its address from
     // being reused by another, so an unchanged pointer is the same sprite and its entry is found
     // without reading the sprite or the table.
     struct Remembered {
@@ -141,7 +144,8 @@ class SpriteBatcher {
     size_t entriesInLastBlock_ = kEntriesPerBlock;
     std::vector<Entry*> freeEntries_;
     std::unordered_map<uint64_t, Entry*> entries_;
-    std::vector<Remembered> byPosition_;
+    std::vector<Remembered> byCall_;
+    size_t calls_ = 0;                                 // Prepare calls this frame
     std::unordered_multimap<uint64_t, Chunk> chunks_;  // by a hash of their ids
     // Slot states: kFloatsPerSlot floats per slot, mirrored in the state texture.
     std::vector<float> states_;
