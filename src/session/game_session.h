@@ -28,6 +28,7 @@ namespace hueleaf {
 
 class AdsController;
 class AnalManager;
+class CloudStorageManager;
 class ColoringItem;
 class ColoringsManager;
 class SoundManager;
@@ -89,6 +90,7 @@ struct HintEvents {
 struct Singletons {
     Handle<AdsController> ads;
     Handle<ColoringsManager> catalog;
+    Handle<CloudStorageManager> cloudStorage;  // the menu scene's downloads; gone with that scene
     Handle<SoundManager> sounds;
     Handle<AnalManager> analytics;  // the logger that started first and still lives
     bool analyticsStarted = false;  // a logger has started in this run
