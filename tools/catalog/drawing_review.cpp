@@ -42,9 +42,10 @@ std::string Number(float value) {
     return std::to_string(static_cast<int>(std::lround(value)));
 }
 
+// Cut, not rounded, so that a value under a limit never reads as the limit.
 std::string OneDecimal(float value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
+    std::snprintf(text, sizeof text, "%.1f", std::floor(value * 10.0f) / 10.0f);
     return text;
 }
 
@@ -111,6 +112,17 @@ DrawingReview ReviewDrawing(const std::string& svgText) {
         }
     }
 
+    // Black and white are never offered: a colour that looks like either is one the player has to
+    // find and colour without seeing a change (an outline drawn almost black, most often).
+    for (const Color& color : review.palette)
+        for (const auto& [plain, name] : {std::pair{Color::Black(), "black"}, {Color::White(), "white"}}) {
+            const float difference = ColorDifference(color, plain);
+            if (difference < kNearColorDifference)
+                review.warnings.push_back("palette colour " + Hex(color) + " is nearly " + name +
+                                          " (difference " + OneDecimal(difference) + ", under " +
+                                          Number(kNearColorDifference) +
+                                          "): the palette offers it, but it looks " + name);
+        }
     for (size_t i = 0; i < review.palette.size(); ++i)
         for (size_t j = i + 1; j < review.palette.size(); ++j) {
             const float difference = ColorDifference(review.palette[i], review.palette[j]);

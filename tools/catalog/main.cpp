@@ -216,7 +216,8 @@ int Check(const fs::path& bucket) {
     std::set<std::string> seen;
     for (const ColoringItemData& picture : pack->colorings) {
         if (!IsBucketId(picture.id)) {
-            report.Error("\"" + picture.id + "\"", "not a plain file name the game can store");
+            report.Error("\"" + picture.id + "\"",
+                         "the id is not a plain file name of letters, digits, '-', '_' and '.'");
             continue;
         }
         if (!seen.insert(picture.id).second) {
