@@ -3,6 +3,7 @@
 // success status, and nothing partial is ever left behind.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -170,9 +171,17 @@ TEST_F(CloudStoreDesktop, CompleteAnswersReplaceTheFileWholeEvenWhenSlow) {
 
 TEST_F(CloudStoreDesktop, NoMoreThanTheCapOfConnectionsToOneHost) {
     test::Gate held;
+    // Requests being answered at once, counted inside the handler: the server's own count of open
+    // connections may still hold one the client has finished with and closed.
+    std::atomic<int> answering{0}, mostAnswering{0};
     HttpTestServer capped(
         [&](const HttpTestServer::Request&) {
+            const int now = ++answering;
+            for (int most = mostAnswering.load();
+                 now > most && !mostAnswering.compare_exchange_weak(most, now);) {
+            }
             held.Wait();
+            --answering;
             return Reply{.body = "drawing"};
         },
         /*concurrent=*/true);
@@ -197,7 +206,7 @@ TEST_F(CloudStoreDesktop, NoMoreThanTheCapOfConnectionsToOneHost) {
     AwaitAll(outcomes);
     for (const auto& outcome : outcomes) EXPECT_EQ((*outcome)->status, Status::RanToCompletion);
     EXPECT_EQ(capped.Requests().size(), 6u);
-    EXPECT_EQ(capped.MaxOpenConnections(), 2);
+    EXPECT_EQ(mostAnswering.load(), 2);
 }
 
 TEST_F(CloudStoreDesktop, BucketPathsAreEncodedOnceAndTheBucketGetsItsSlash) {
