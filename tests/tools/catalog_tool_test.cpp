@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "run_tool.h"
 #include "test_support.h"
 
 namespace hueleaf {
@@ -17,34 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr together
-};
-
-std::string Quote(const std::string& arg) {
-    std::string quoted = "'";
-    for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-ToolRun Tool(const char* tool, std::initializer_list<std::string> args) {
-    std::string command = Quote(tool);
-    for (const std::string& arg : args) command += " " + Quote(arg);
-    command += " 2>&1";
-    ToolRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using test::RunTool;
+using test::ToolRun;
 
 ToolRun Catalog(std::initializer_list<std::string> args) {
-    return Tool(HUELEAF_CATALOG_TOOL, args);
+    return RunTool(HUELEAF_CATALOG_TOOL, args);
 }
 
 bool Contains(const std::string& text, const std::string& fragment) {
@@ -112,8 +90,8 @@ TEST(CatalogTool, TheBundledBucketIsWhatItBuildsFromTheCatalogSources) {
         if (!file.starts_with("svg/")) continue;
         const std::string id = fs::path(file).stem().string();
         const std::string rendered = out.File(id + ".render.png");
-        ASSERT_EQ(Tool(HUELEAF_SVG_TOOL, {"render", kSource + "/" + id + ".svg", rendered, "--sprite",
-                                          "--white", "--scale", "0.2"})
+        ASSERT_EQ(RunTool(HUELEAF_SVG_TOOL, {"render", kSource + "/" + id + ".svg", rendered, "--sprite",
+                                             "--white", "--scale", "0.2"})
                       .exitCode,
                   0);
         EXPECT_EQ(test::ReadText(rendered), test::ReadText(kBucket + "/colorings/png_white/" + id + ".png"))

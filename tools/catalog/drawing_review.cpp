@@ -6,6 +6,7 @@
 
 #include "catalog/picture_loader.h"
 #include "platform/log.h"
+#include "svg/render.h"
 
 namespace hueleaf::catalog_tool {
 
@@ -51,18 +52,6 @@ std::string OneDecimal(float value) {
 
 }  // namespace
 
-std::string Hex(const Color& c) {
-    char buffer[16];
-    auto byte = [](float v) { return static_cast<unsigned>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); };
-    std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", byte(c.r), byte(c.g), byte(c.b));
-    std::string s = buffer;
-    if (c.a < 1.0f) {
-        std::snprintf(buffer, sizeof buffer, "%02x", byte(c.a));
-        s += buffer;
-    }
-    return s;
-}
-
 float ColorDifference(const Color& a, const Color& b) {
     const Lab p = ToLab(a), q = ToLab(b);
     return std::sqrt((p.l - q.l) * (p.l - q.l) + (p.a - q.a) * (p.a - q.a) + (p.b - q.b) * (p.b - q.b));
@@ -104,7 +93,7 @@ DrawingReview ReviewDrawing(const std::string& svgText) {
         const float narrower = std::min(b.width, b.height);
         const float points = narrower * kClosestZoomPointsPerUnit;
         if (points < kSmallestTapPoints) {
-            review.warnings.push_back("part " + std::to_string(i + 1) + " (" + Hex(color) + ", at " +
+            review.warnings.push_back("part " + std::to_string(i + 1) + " (" + HexColor(color) + ", at " +
                                       Number(b.x + b.width * 0.5f) + ", " + Number(b.y + b.height * 0.5f) +
                                       ") is " + Number(b.width) + " x " + Number(b.height) +
                                       " units: " + Number(points) + " points at the closest zoom, under " +
@@ -118,7 +107,7 @@ DrawingReview ReviewDrawing(const std::string& svgText) {
         for (const auto& [plain, name] : {std::pair{Color::Black(), "black"}, {Color::White(), "white"}}) {
             const float difference = ColorDifference(color, plain);
             if (difference < kNearColorDifference)
-                review.warnings.push_back("palette colour " + Hex(color) + " is nearly " + name +
+                review.warnings.push_back("palette colour " + HexColor(color) + " is nearly " + name +
                                           " (difference " + OneDecimal(difference) + ", under " +
                                           Number(kNearColorDifference) +
                                           "): the palette offers it, but it looks " + name);
@@ -127,8 +116,8 @@ DrawingReview ReviewDrawing(const std::string& svgText) {
         for (size_t j = i + 1; j < review.palette.size(); ++j) {
             const float difference = ColorDifference(review.palette[i], review.palette[j]);
             if (difference < kNearColorDifference)
-                review.warnings.push_back("palette colours " + Hex(review.palette[i]) + " and " +
-                                          Hex(review.palette[j]) + " are nearly the same (difference " +
+                review.warnings.push_back("palette colours " + HexColor(review.palette[i]) + " and " +
+                                          HexColor(review.palette[j]) + " are nearly the same (difference " +
                                           OneDecimal(difference) + ", under " + Number(kNearColorDifference) +
                                           ")");
         }

@@ -39,9 +39,6 @@ struct DrawingReview {
 // Loads the drawing as the colouring scene does and reviews it.
 DrawingReview ReviewDrawing(const std::string& svgText);
 
-// "#rrggbb", with the alpha byte appended when it is not opaque.
-std::string Hex(const Color& color);
-
 // CIE76 difference of two colours (their alpha is not compared).
 float ColorDifference(const Color& a, const Color& b);
 

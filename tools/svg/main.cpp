@@ -59,18 +59,6 @@ bool Load(const std::string& path, SvgScene& scene, std::vector<Geometry>& geome
     return true;
 }
 
-std::string Hex(const Color& c) {
-    char buffer[16];
-    auto byte = [](float v) { return static_cast<unsigned>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); };
-    std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", byte(c.r), byte(c.g), byte(c.b));
-    std::string s = buffer;
-    if (c.a < 1.0f) {
-        std::snprintf(buffer, sizeof buffer, "%02x", byte(c.a));
-        s += buffer;
-    }
-    return s;
-}
-
 int Info(const std::string& path) {
     SvgScene scene;
     std::vector<Geometry> geometries;
@@ -88,7 +76,7 @@ int Info(const std::string& path) {
     const Rect b = GeometryBounds(geometries);
     std::cout << "geometries: " << geometries.size() << "\n";
     std::cout << "palette: " << palette.size() << "\n";
-    for (size_t i = 0; i < palette.size(); ++i) std::cout << "  " << i << " " << Hex(palette[i]) << "\n";
+    for (size_t i = 0; i < palette.size(); ++i) std::cout << "  " << i << " " << HexColor(palette[i]) << "\n";
     std::cout << "bounds: x " << b.x << " y " << b.y << " width " << b.width << " height " << b.height
               << "\n";
     std::cout << "viewBox: " << scene.viewBox.x << " " << scene.viewBox.y << " " << scene.viewBox.width << " "

@@ -2,8 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace hueleaf {
+
+std::string HexColor(const Color& c) {
+    char buffer[16];
+    auto byte = [](float v) { return static_cast<unsigned>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); };
+    std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", byte(c.r), byte(c.g), byte(c.b));
+    std::string s = buffer;
+    if (c.a < 1.0f) {
+        std::snprintf(buffer, sizeof buffer, "%02x", byte(c.a));
+        s += buffer;
+    }
+    return s;
+}
 
 void WhitenGeometries(std::vector<Geometry>& geometries) {
     for (Geometry& g : geometries) {

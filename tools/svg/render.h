@@ -6,11 +6,15 @@
 //     Texture image = RenderSpriteImage(parts, {.scale = 0.2f});   // --sprite --scale 0.2
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "vector/vector.h"
 
 namespace hueleaf {
+
+// "#rrggbb", with the alpha byte appended when it is not opaque.
+std::string HexColor(const Color& color);
 
 struct ImageSize {
     int width = 0;  // both 0: the size follows from `scale`
