@@ -178,6 +178,9 @@ class World {
 
   private:
     void BuildUiList(RenderList& list);
+    // Sorts sortScratch_, whose runs in order begin at runStarts_.
+    template <class Before>
+    void SortRuns(Before before);
     void ReadInput();
     void LoadPendingScene();
     void RunStarts();
@@ -259,6 +262,9 @@ class World {
         uint32_t world;  // into worldScratch_
     };
     std::vector<SortEntry> sortScratch_;
+    std::vector<SortEntry> mergeScratch_;
+    std::vector<uint32_t> runStarts_;  // where each run of entries in order begins, after the first
+    bool lastListSorted_ = false;      // the last frame's sprites needed the sort
     std::vector<Affine2D> worldScratch_;
     std::vector<Canvas*> canvasScratch_;
 };
