@@ -382,6 +382,8 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     Component* c = component.get();
     c->gameObject_ = this;
     c->transform_ = transform_.get();
+    // Most objects carry a few components: room for them at once.
+    if (components_.capacity() == 0) components_.reserve(4);
     components_.push_back(std::move(component));
     World* w = World::Current();
     if (!w) return;
@@ -456,7 +458,7 @@ GameObject* Spawn(const Template& original, Transform* parent, const Vector3* po
 GameObject* CloneTree(World& w, const GameObject& original, Transform* parent) {
     const bool ui = original.transform().isRect();
     // Taken first: copying under the original's own transform adds the copy to this list.
-    const std::vector<Transform*> children = original.transform().children();
+    const auto children = original.transform().children();
     GameObject* copy = w.CreateObject(original.name, parent, ui);
     const Transform& from = original.transform();
     Transform& to = copy->transform();

@@ -72,7 +72,7 @@ class Transform : public Object {
 
     int childCount() const { return static_cast<int>(children_.size()); }
     Transform* GetChild(int index) const;
-    const std::vector<Transform*>& children() const { return children_; }
+    const detail::PooledVector<Transform*>& children() const { return children_; }
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);
     void SetAsFirstSibling() { SetSiblingIndex(0); }
@@ -96,7 +96,7 @@ class Transform : public Object {
 
     GameObject* gameObject_;
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    detail::PooledVector<Transform*> children_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -293,7 +293,7 @@ class GameObject : public Object {
             if (T* c = t->gameObject().GetComponent<T>()) return c;
         return nullptr;
     }
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const detail::PooledVector<std::unique_ptr<Component>>& components() const { return components_; }
 
     // Kept across scene loads (set by DontDestroyOnLoad on the root).
     bool keptAcrossLoads() const;
@@ -313,7 +313,7 @@ class GameObject : public Object {
     bool VisitTree(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const;
 
     std::unique_ptr<Transform> transform_;
-    std::vector<std::unique_ptr<Component>> components_;
+    detail::PooledVector<std::unique_ptr<Component>> components_;
     bool activeSelf_ = true;
     bool kept_ = false;
     bool marked_ = false;

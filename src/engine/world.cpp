@@ -104,6 +104,8 @@ GameObject* World::CreateObject(std::string name, Transform* parent, bool ui) {
     raw->scene_ = activeScene_;
     if (parent) {
         raw->transform_->parent_ = parent;
+        // Room for a few children at once rather than a reallocation for each of the first ones.
+        if (parent->children_.capacity() == 0) parent->children_.reserve(4);
         parent->children_.push_back(raw->transform_.get());
     }
     objects_.push_back(std::move(object));
