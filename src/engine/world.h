@@ -33,6 +33,10 @@ struct Sequence {
     bool running = false;  // being resumed right now
     bool stopRequested = false;
     bool finished = false;
+
+    // In the object pools, one after another in starting order, as the frame's pass visits them.
+    static void* operator new(std::size_t size) { return AllocateObject(size); }
+    static void operator delete(void* sequence, std::size_t size) noexcept { FreeObject(sequence, size); }
 };
 
 struct InputState {
