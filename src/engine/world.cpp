@@ -199,7 +199,7 @@ void World::AwakeAndEnable(Component* c) {
 void World::Enable(Component* c) {
     if (c->live_) return;
     c->live_ = true;
-    if (!c->started_) awaitingStart_.push_back(c);
+    if (!c->started_) awaitingStart_.push_back({c->order_, c});
     SafeCall(c, "OnEnable", [c] { c->OnEnable(); });
 }
 
@@ -313,7 +313,8 @@ void World::DestroyMarked() {
             o->marked_ = false;
             for (auto& c : o->components_) {
                 c->marked_ = false;
-                if (c->live_ && !c->started_) awaitingStart_.push_back(c.get());  // skipped while marked
+                if (c->live_ && !c->started_)
+                    awaitingStart_.push_back({c->order_, c.get()});  // skipped while marked
             }
         }
         std::vector<Component*> doomedComponents;
@@ -353,7 +354,7 @@ void World::DestroyMarked() {
         std::erase_if(components_, [](Component* c) { return c->destroyed_; });
         std::erase_if(updaters_, dead);
         std::erase_if(fixedUpdaters_, dead);
-        std::erase_if(awaitingStart_, [](Component* c) { return c->destroyed_; });
+        std::erase_if(awaitingStart_, [](const AwaitingStart& a) { return a.component->destroyed_; });
         std::erase_if(renderers, dead);
         std::erase_if(masks, dead);
         std::erase_if(colliders, dead);
@@ -530,9 +531,12 @@ void World::RunStarts() {
     // Those enabled so far, in creation order; ones enabled while these start wait for next frame.
     startBatch_.swap(awaitingStart_);
     awaitingStart_.clear();
-    std::sort(startBatch_.begin(), startBatch_.end(),
-              [](const Component* a, const Component* b) { return a->order_ < b->order_; });
-    for (Component* c : startBatch_) {
+    // Usually enabled in creation order already.
+    auto before = [](const AwaitingStart& a, const AwaitingStart& b) { return a.order < b.order; };
+    if (!std::is_sorted(startBatch_.begin(), startBatch_.end(), before))
+        std::sort(startBatch_.begin(), startBatch_.end(), before);
+    for (const AwaitingStart& entry : startBatch_) {
+        Component* c = entry.component;
         if (c->started_ || c->destroyed_) continue;
         if (!c->live_ || c->marked_) {
             // Disabled again before its first frame: it starts when next enabled.

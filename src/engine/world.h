@@ -217,8 +217,14 @@ class World {
     // The components whose class has its own Update / FixedUpdate, in creation order.
     std::vector<Component*> updaters_;
     std::vector<Component*> fixedUpdaters_;
-    std::vector<Component*> awaitingStart_;  // enabled, not started yet (may repeat; may be disabled again)
-    std::vector<Component*> startBatch_;
+    // Enabled, not started yet (may repeat; may be disabled again), with each one's creation order:
+    // the batch is put in that order without reading thousands of components.
+    struct AwaitingStart {
+        uint64_t order;
+        Component* component;
+    };
+    std::vector<AwaitingStart> awaitingStart_;
+    std::vector<AwaitingStart> startBatch_;
     uint64_t nextOrder_ = 1;
     // Which typed registries each component class goes into, found once per class: six
     // dynamic_casts for every component, most failing after comparing class names, took a fifth
