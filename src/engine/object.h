@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -220,6 +221,29 @@ class Component : public Object {
     std::vector<std::pair<std::string, std::function<void()>>> invokables_;
 };
 
+namespace detail {
+
+// dynamic_cast<T*>(c), remembering for each T the last component class that was a T and the last
+// that was not: lookups ask the same classes for the same types again and again, and a failing
+// dynamic_cast walks the class's bases comparing their names. (A class is known by its type_info;
+// one seen through two addresses is merely cast again.)
+template <class T>
+T* ComponentCast(Component* c) {
+    struct Seen {
+        const std::type_info* is = nullptr;
+        const std::type_info* isNot = nullptr;
+    };
+    thread_local Seen seen;
+    const std::type_info* type = &typeid(*c);
+    if (type == seen.is) return static_cast<T*>(c);
+    if (type == seen.isNot) return nullptr;
+    T* t = dynamic_cast<T*>(c);
+    (t ? seen.is : seen.isNot) = type;
+    return t;
+}
+
+}  // namespace detail
+
 // ---------------------------------------------------------------------------------------------
 // GameObject
 
@@ -256,14 +280,14 @@ class GameObject : public Object {
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+            if (auto* t = detail::ComponentCast<T>(c.get()); t && !c->destroyed_) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+            if (auto* t = detail::ComponentCast<T>(c.get()); t && !c->destroyed_) out.push_back(t);
         return out;
     }
     // Self first, then descendants depth-first in child order; inactive objects are skipped

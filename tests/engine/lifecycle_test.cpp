@@ -503,6 +503,38 @@ TEST(EngineLookup, FindsOnlyLiveActiveObjects) {
     EXPECT_EQ(FindObjectOfType<Recorder>(), nullptr);
 }
 
+// Lookups by a class, by its base and by an unrelated class, asked again and again of objects
+// whose components come in different orders: each answer is the first component that is one.
+TEST(EngineLookup, GetComponentFindsTheFirstOfATypeWhateverWasAskedBefore) {
+    struct Shape : Component {};
+    struct Disc : Shape {};
+    struct Label : Component {};
+    Engine engine;
+    GameObject* discThenLabel = GameObject::Create("a");
+    auto* disc = discThenLabel->AddComponent<Disc>();
+    auto* label = discThenLabel->AddComponent<Label>();
+    GameObject* labelThenShape = GameObject::Create("b");
+    auto* label2 = labelThenShape->AddComponent<Label>();
+    auto* shape = labelThenShape->AddComponent<Shape>();
+    GameObject* shapeThenDisc = GameObject::Create("c");
+    auto* shape2 = shapeThenDisc->AddComponent<Shape>();
+    auto* disc2 = shapeThenDisc->AddComponent<Disc>();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(discThenLabel->GetComponent<Shape>(), disc);
+        EXPECT_EQ(labelThenShape->GetComponent<Shape>(), shape);
+        EXPECT_EQ(shapeThenDisc->GetComponent<Shape>(), shape2);
+        EXPECT_EQ(discThenLabel->GetComponent<Disc>(), disc);
+        EXPECT_EQ(labelThenShape->GetComponent<Disc>(), nullptr);
+        EXPECT_EQ(shapeThenDisc->GetComponent<Disc>(), disc2);
+        EXPECT_EQ(discThenLabel->GetComponent<Label>(), label);
+        EXPECT_EQ(labelThenShape->GetComponent<Label>(), label2);
+        EXPECT_EQ(shapeThenDisc->GetComponent<Label>(), nullptr);
+        EXPECT_EQ(shapeThenDisc->GetComponents<Shape>(), (std::vector<Shape*>{shape2, disc2}));
+        EXPECT_EQ(discThenLabel->GetComponent<Component>(), disc);
+    }
+}
+
 TEST(EngineApplication, PauseAndQuitReachEveryLiveComponentBeforeTheEngineStops) {
     Journal j;
     ScriptedWindow window;
