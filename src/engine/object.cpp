@@ -112,6 +112,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     }
     parent_ = newParent;
     if (newParent) newParent->children_.push_back(this);
+    gameObject_->RefreshActiveInHierarchy();
     const bool nowActive = gameObject_->activeInHierarchy();
     if (wasActive != nowActive) {
         if (World* w = World::Current()) w->PropagateActive(*gameObject_, nowActive);
@@ -364,16 +365,20 @@ RectTransform* GameObject::rectTransform() const {
     return transform_->AsRect();
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = transform_.get(); t; t = t->parent())
-        if (!t->gameObject().activeSelf_) return false;
-    return true;
+void GameObject::RefreshActiveInHierarchy() {
+    const Transform* parent = transform_->parent();
+    const bool value = activeSelf_ && (!parent || parent->gameObject().activeInHierarchy_);
+    // The children's flags follow from this one: unchanged, they are up to date already.
+    if (value == activeInHierarchy_) return;
+    activeInHierarchy_ = value;
+    for (const Transform* child : transform_->children()) child->gameObject().RefreshActiveInHierarchy();
 }
 
 void GameObject::SetActive(bool value) {
     if (activeSelf_ == value) return;
     const bool parentActive = !transform_->parent() || transform_->parent()->gameObject().activeInHierarchy();
     activeSelf_ = value;
+    RefreshActiveInHierarchy();
     if (!parentActive || destroyed_) return;
     if (World* w = World::Current()) w->PropagateActive(*this, value);
 }

@@ -263,7 +263,8 @@ class GameObject : public Object {
     RectTransform* rectTransform() const;
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    // Active itself and every parent too (kept as they change: asked for at every hook).
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     // Activating runs Awake (first time) and OnEnable on its and its children's enabled
     // components, in hierarchy order; deactivating runs OnDisable and stops their sequences.
     // Setting the current value does nothing.
@@ -335,10 +336,14 @@ class GameObject : public Object {
     void Attach(std::unique_ptr<Component> component);
     // Calls visit(object) depth-first from this object while it returns true.
     bool VisitTree(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const;
+    // Brings activeInHierarchy_ up to date here and below, after this object's own flag or its
+    // parent changed.
+    void RefreshActiveInHierarchy();
 
     std::unique_ptr<Transform> transform_;
     detail::PooledVector<std::unique_ptr<Component>> components_;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
     bool kept_ = false;
     bool marked_ = false;
     bool destroyed_ = false;

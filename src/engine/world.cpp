@@ -107,6 +107,7 @@ GameObject* World::CreateObject(std::string name, Transform* parent, bool ui) {
         // Room for a few children at once rather than a reallocation for each of the first ones.
         if (parent->children_.capacity() == 0) parent->children_.reserve(4);
         parent->children_.push_back(raw->transform_.get());
+        raw->activeInHierarchy_ = parent->gameObject().activeInHierarchy_;
     }
     objects_.push_back(std::move(object));
     return raw;
