@@ -145,7 +145,7 @@ bool OverridesFixedUpdate(Component*) {
 }
 #endif
 
-// The typed registries a component belongs to, one bit each.
+// The typed registries a component belongs to and the update passes that visit it, one bit each.
 enum Registry : uint8_t {
     kRenderers = 1 << 0,
     kMasks = 1 << 1,
@@ -153,10 +153,14 @@ enum Registry : uint8_t {
     kCameras = 1 << 3,
     kCanvases = 1 << 4,
     kGrids = 1 << 5,
+    kUpdaters = 1 << 6,
+    kFixedUpdaters = 1 << 7,
 };
 
 uint8_t RegistriesOf(Component* c) {
     uint8_t bits = 0;
+    if (OverridesUpdate(c)) bits |= kUpdaters;
+    if (OverridesFixedUpdate(c)) bits |= kFixedUpdaters;
     if (dynamic_cast<SpriteRenderer*>(c)) bits |= kRenderers;
     if (dynamic_cast<SpriteMask*>(c)) bits |= kMasks;
     if (dynamic_cast<Collider2D*>(c)) bits |= kColliders;
@@ -168,18 +172,28 @@ uint8_t RegistriesOf(Component* c) {
 
 }  // namespace
 
+uint8_t World::RegistriesOfClass(Component* c) {
+    // Components are mostly made a few classes at a time (a reveal's mask, its script and its
+    // copy's renderer): the last classes seen are asked first, the map only for another.
+    const std::type_info* type = &typeid(*c);
+    for (const auto& [seen, bits] : recentClasses_)
+        if (seen == type) return bits;
+    auto [entry, added] = registriesByClass_.try_emplace(type, 0);
+    if (added) entry->second = RegistriesOf(c);
+    recentClasses_[nextRecentClass_] = {type, entry->second};
+    nextRecentClass_ = (nextRecentClass_ + 1) % recentClasses_.size();
+    return entry->second;
+}
+
 void World::Register(Component* c) {
     c->order_ = nextOrder_++;
     components_.push_back(c);
-    if (OverridesUpdate(c)) updaters_.push_back(c);
-    if (OverridesFixedUpdate(c)) fixedUpdaters_.push_back(c);
-    // Found by dynamic_cast for the first component of each class; for the others the class's
-    // bits say which of those casts succeed, and a static_cast gives the same pointer (it does
-    // not compile for a virtual base).
-    auto [entry, added] = registriesByClass_.try_emplace(&typeid(*c), 0);
-    if (added) entry->second = RegistriesOf(c);
-    const uint8_t bits = entry->second;
-    if (bits == 0) return;
+    // Found by dynamic_cast and by the hooks' addresses for the first component of each class; for
+    // the others the class's bits say which of those casts succeed, and a static_cast gives the
+    // same pointer (it does not compile for a virtual base).
+    const uint8_t bits = RegistriesOfClass(c);
+    if (bits & kUpdaters) updaters_.push_back(c);
+    if (bits & kFixedUpdaters) fixedUpdaters_.push_back(c);
     if (bits & kRenderers) renderers.push_back(static_cast<SpriteRenderer*>(c));
     if (bits & kMasks) masks.push_back(static_cast<SpriteMask*>(c));
     if (bits & kColliders) colliders.push_back(static_cast<Collider2D*>(c));

@@ -2,6 +2,7 @@
 // Game code never includes this; it reaches the world through the engine's public headers.
 #pragma once
 
+#include <array>
 #include <coroutine>
 #include <cstdint>
 #include <functional>
@@ -204,6 +205,8 @@ class World {
     // Collects the object and its descendants not collected yet, flagging them destroyed.
     static void CollectDoomed(GameObject& o, std::vector<GameObject*>& out);
     void CompactSequences();
+    // The registry bits of the component's class (world.cpp).
+    uint8_t RegistriesOfClass(Component* c);
 
     static inline World* current_ = nullptr;
 
@@ -226,10 +229,13 @@ class World {
     std::vector<AwaitingStart> awaitingStart_;
     std::vector<AwaitingStart> startBatch_;
     uint64_t nextOrder_ = 1;
-    // Which typed registries each component class goes into, found once per class: six
-    // dynamic_casts for every component, most failing after comparing class names, took a fifth
-    // of the frame in which an auto-fill starts 10,000 reveals.
+    // Which typed registries and update passes each component class goes into, found once per
+    // class: six dynamic_casts for every component, most failing after comparing class names, took
+    // a fifth of the frame in which an auto-fill starts 10,000 reveals. The last few classes are
+    // kept apart, ahead of the map.
     std::unordered_map<const std::type_info*, uint8_t> registriesByClass_;
+    std::array<std::pair<const std::type_info*, uint8_t>, 4> recentClasses_{};
+    size_t nextRecentClass_ = 0;
     int deferDepth_ = 0;
     size_t deferStart_ = 0;         // the first component added during the outermost build
     uint64_t deferStartOrder_ = 0;  // the creation order at its start
