@@ -40,7 +40,23 @@ float Transform::WorldZ() const {
 }
 
 Vector3 Transform::position() const {
-    return Vector3(WorldAffine().Apply({0.0f, 0.0f}), WorldZ());
+    // The origin taken through each transform up the chain: the same arithmetic as applying
+    // WorldAffine() to it, without composing the matrices.
+    Vector2 p = LocalAffine().Apply({0.0f, 0.0f});
+    for (const Transform* t = parent_; t; t = t->parent_) p = t->LocalAffine().Apply(p);
+    return Vector3(p, WorldZ());
+}
+
+void Transform::WorldChain(Affine2D& world, float& z, float& scaleZ) const {
+    // One walk for WorldAffine(), WorldZ() and lossyScale().z, in their own arithmetic order.
+    world = LocalAffine();
+    z = localPosition.z;
+    scaleZ = localScale.z;
+    for (const Transform* p = parent_; p; p = p->parent_) {
+        world = Compose(p->LocalAffine(), world);
+        z = p->localPosition.z + p->localScale.z * z;
+        scaleZ = scaleZ * p->localScale.z;
+    }
 }
 
 void Transform::SetPosition(Vector3 world) {
@@ -48,9 +64,10 @@ void Transform::SetPosition(Vector3 world) {
         localPosition = world;
         return;
     }
-    const Vector2 local = Unmap(parent_->WorldAffine(), world.XY());
-    const float parentZ = parent_->position().z;
-    const float scaleZ = parent_->lossyScale().z;
+    Affine2D parentWorld;
+    float parentZ, scaleZ;
+    parent_->WorldChain(parentWorld, parentZ, scaleZ);
+    const Vector2 local = Unmap(parentWorld, world.XY());
     localPosition = {local.x, local.y, scaleZ != 0.0f ? (world.z - parentZ) / scaleZ : 0.0f};
 }
 

@@ -94,6 +94,8 @@ class Transform : public Object {
     // Adjusts local values so that the world ones stay when the parent changes (SetPosition is
     // virtual, so a rect transform keeps its screen position this way too).
     void KeepWorldAcross(Transform* newParent);
+    // WorldAffine(), the world z and the z of lossyScale() in one walk up the chain.
+    void WorldChain(Affine2D& world, float& z, float& scaleZ) const;
 
     GameObject* gameObject_;
     Transform* parent_ = nullptr;
