@@ -96,6 +96,17 @@ Chunk* NewChunk(SizeClass& c, Pools& pools) {
 }
 
 void* TakeSlot(SizeClass& c, Pools& pools) {
+    // Nearly always the lowest free slot lies in the first free word of the first chunk with room.
+    if (c.firstFree < c.chunks.size()) {
+        Chunk* chunk = c.chunks[c.firstFree];
+        uint64_t& bits = chunk->freeBits[chunk->firstFreeWord];
+        if (bits && chunk->freeCount < chunk->slotCount) {
+            const auto bit = static_cast<std::size_t>(std::countr_zero(bits));
+            bits &= bits - 1;
+            --chunk->freeCount;
+            return chunk->memory + kHeaderBytes + (chunk->firstFreeWord * 64 + bit) * c.slotSize;
+        }
+    }
     Chunk* chunk = nullptr;
     for (std::size_t i = c.firstFree; i < c.chunks.size(); ++i) {
         if (c.chunks[i]->freeCount > 0) {
