@@ -125,6 +125,15 @@ void Prefetch(const T* object, size_t bytes = sizeof(T)) {
 #endif
 }
 
+// Starts loading the use counts of a sprite made by make_shared, which keeps them just before it.
+void PrefetchCounts(const Sprite* sprite) {
+#if defined(__GNUC__)
+    if (sprite) __builtin_prefetch(reinterpret_cast<const char*>(sprite) - 16, 1);
+#else
+    (void)sprite;
+#endif
+}
+
 void FillSpriteDraw(SpriteDraw& d, const SpriteRenderer& r, float depth, const Affine2D& world) {
     if (d.sprite != r.sprite) d.sprite = r.sprite;
     d.world = world;
@@ -278,6 +287,17 @@ void World::BuildRenderList(RenderList& list) {
             if (k + kPrefetchAhead < sortScratch_.size()) {
                 Prefetch(renderers[sortScratch_[k + kPrefetchAhead].index]);
                 Prefetch(&list.sprites[k + kPrefetchAhead]);
+            }
+            // An entry that changes sprite touches the use counts of two sprites, which lie all
+            // over the heap (a reordered list changes nearly every entry): asked for once the
+            // renderer and the entry have arrived.
+            if (const size_t ahead = k + kPrefetchAhead / 2; ahead < sortScratch_.size()) {
+                const SpriteDraw& d = list.sprites[ahead];
+                const SpriteRenderer& r = *renderers[sortScratch_[ahead].index];
+                if (d.sprite != r.sprite) {
+                    PrefetchCounts(d.sprite.get());
+                    PrefetchCounts(r.sprite.get());
+                }
             }
             const SortEntry& e = sortScratch_[k];
             FillSpriteDraw(list.sprites[k], *renderers[e.index], e.depth, worldScratch_[e.world]);
