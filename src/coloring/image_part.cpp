@@ -125,7 +125,8 @@ void ImagePart::ColorMe(Vector3 touchPosition) {
     SetColored(true);
     SpriteRenderer* image = myImage.get();
     if (!image) return;
-    GameObject* mask = Instantiate(maskTemplate, touchPosition, 0.0f, &transform());
+    // Spawned under the part as the template made it; Init places it at the tap.
+    GameObject* mask = Instantiate(maskTemplate, &transform());
     MaskObject* reveal = mask ? mask->GetComponent<MaskObject>() : nullptr;
     if (!reveal) {
         // Without a reveal the part would never take its look: give it at once.

@@ -23,11 +23,12 @@ void MaskObject::Init(Vector3 pos, SpriteRenderer& originalImage) {
     GameObject& part = originalImage.gameObject();
 
     // The copy: the part's own object without its children (this mask, other reveals), drawn only
-    // inside a mask. Its collider and part component make taps on it count as coloured. A part
-    // whose collider is off (its colour is not the selected one) gives its copy neither: the copy's
-    // collider would stay off for the copy's whole life, so taps could never reach it, and an
-    // auto-fill of the whole picture starts thousands of reveals in one frame.
-    GameObject* copy = GameObject::Create(part.name + "(Clone)", &part.transform());
+    // inside a mask; it keeps the part's name, as a copied object does. Its collider and part
+    // component make taps on it count as coloured. A part whose collider is off (its colour is not
+    // the selected one) gives its copy neither: the copy's collider would stay off for the copy's
+    // whole life, so taps could never reach it, and an auto-fill of the whole picture starts
+    // thousands of reveals in one frame.
+    GameObject* copy = GameObject::Create(part.name, &part.transform());
     copy->transform().localPosition = {0.0f, 0.0f, -0.0001f};
     auto* over = copy->AddComponent<SpriteRenderer>();
     over->sprite = originalImage.sprite;

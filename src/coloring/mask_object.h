@@ -29,7 +29,7 @@ class MaskObject : public Component {
     void Update() override;
 
     // Sets up the copy and the mask for the part drawn by `originalImage` and starts Process.
-    // The mask object has been spawned at `pos` as a child of the part.
+    // The mask object has been spawned as a child of the part; Init places it at `pos`.
     void Init(Vector3 pos, SpriteRenderer& originalImage);
 
     // The copy of the part shown inside the mask (gone once the reveal ends).

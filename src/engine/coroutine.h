@@ -17,10 +17,13 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <utility>
+
+#include "engine/object_pool.h"
 
 namespace hueleaf {
 
@@ -45,6 +48,13 @@ class Coroutine {
         FinalAwaiter final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { exception = std::current_exception(); }
+
+        // Frames live in the object pools, like the components that start them: thousands of
+        // sequences started in one frame take no trip to the heap each.
+        static void* operator new(std::size_t size) { return detail::AllocateObject(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept {
+            detail::FreeObject(frame, size);
+        }
     };
     using Handle = std::coroutine_handle<promise_type>;
 

@@ -40,7 +40,23 @@ float Transform::WorldZ() const {
 }
 
 Vector3 Transform::position() const {
-    return Vector3(WorldAffine().Apply({0.0f, 0.0f}), WorldZ());
+    // The origin taken through each transform up the chain: the same arithmetic as applying
+    // WorldAffine() to it, without composing the matrices.
+    Vector2 p = LocalAffine().Apply({0.0f, 0.0f});
+    for (const Transform* t = parent_; t; t = t->parent_) p = t->LocalAffine().Apply(p);
+    return Vector3(p, WorldZ());
+}
+
+void Transform::WorldChain(Affine2D& world, float& z, float& scaleZ) const {
+    // One walk for WorldAffine(), WorldZ() and lossyScale().z, in their own arithmetic order.
+    world = LocalAffine();
+    z = localPosition.z;
+    scaleZ = localScale.z;
+    for (const Transform* p = parent_; p; p = p->parent_) {
+        world = Compose(p->LocalAffine(), world);
+        z = p->localPosition.z + p->localScale.z * z;
+        scaleZ = scaleZ * p->localScale.z;
+    }
 }
 
 void Transform::SetPosition(Vector3 world) {
@@ -48,9 +64,10 @@ void Transform::SetPosition(Vector3 world) {
         localPosition = world;
         return;
     }
-    const Vector2 local = Unmap(parent_->WorldAffine(), world.XY());
-    const float parentZ = parent_->position().z;
-    const float scaleZ = parent_->lossyScale().z;
+    Affine2D parentWorld;
+    float parentZ, scaleZ;
+    parent_->WorldChain(parentWorld, parentZ, scaleZ);
+    const Vector2 local = Unmap(parentWorld, world.XY());
     localPosition = {local.x, local.y, scaleZ != 0.0f ? (world.z - parentZ) / scaleZ : 0.0f};
 }
 
@@ -112,6 +129,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     }
     parent_ = newParent;
     if (newParent) newParent->children_.push_back(this);
+    gameObject_->RefreshActiveInHierarchy();
     const bool nowActive = gameObject_->activeInHierarchy();
     if (wasActive != nowActive) {
         if (World* w = World::Current()) w->PropagateActive(*gameObject_, nowActive);
@@ -364,16 +382,20 @@ RectTransform* GameObject::rectTransform() const {
     return transform_->AsRect();
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = transform_.get(); t; t = t->parent())
-        if (!t->gameObject().activeSelf_) return false;
-    return true;
+void GameObject::RefreshActiveInHierarchy() {
+    const Transform* parent = transform_->parent();
+    const bool value = activeSelf_ && (!parent || parent->gameObject().activeInHierarchy_);
+    // The children's flags follow from this one: unchanged, they are up to date already.
+    if (value == activeInHierarchy_) return;
+    activeInHierarchy_ = value;
+    for (const Transform* child : transform_->children()) child->gameObject().RefreshActiveInHierarchy();
 }
 
 void GameObject::SetActive(bool value) {
     if (activeSelf_ == value) return;
     const bool parentActive = !transform_->parent() || transform_->parent()->gameObject().activeInHierarchy();
     activeSelf_ = value;
+    RefreshActiveInHierarchy();
     if (!parentActive || destroyed_) return;
     if (World* w = World::Current()) w->PropagateActive(*this, value);
 }
@@ -382,6 +404,8 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     Component* c = component.get();
     c->gameObject_ = this;
     c->transform_ = transform_.get();
+    // Most objects carry a few components: room for them at once.
+    if (components_.capacity() == 0) components_.reserve(4);
     components_.push_back(std::move(component));
     World* w = World::Current();
     if (!w) return;
@@ -456,7 +480,7 @@ GameObject* Spawn(const Template& original, Transform* parent, const Vector3* po
 GameObject* CloneTree(World& w, const GameObject& original, Transform* parent) {
     const bool ui = original.transform().isRect();
     // Taken first: copying under the original's own transform adds the copy to this list.
-    const std::vector<Transform*> children = original.transform().children();
+    const auto children = original.transform().children();
     GameObject* copy = w.CreateObject(original.name, parent, ui);
     const Transform& from = original.transform();
     Transform& to = copy->transform();

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -72,7 +73,7 @@ class Transform : public Object {
 
     int childCount() const { return static_cast<int>(children_.size()); }
     Transform* GetChild(int index) const;
-    const std::vector<Transform*>& children() const { return children_; }
+    const detail::PooledVector<Transform*>& children() const { return children_; }
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);
     void SetAsFirstSibling() { SetSiblingIndex(0); }
@@ -93,10 +94,12 @@ class Transform : public Object {
     // Adjusts local values so that the world ones stay when the parent changes (SetPosition is
     // virtual, so a rect transform keeps its screen position this way too).
     void KeepWorldAcross(Transform* newParent);
+    // WorldAffine(), the world z and the z of lossyScale() in one walk up the chain.
+    void WorldChain(Affine2D& world, float& z, float& scaleZ) const;
 
     GameObject* gameObject_;
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    detail::PooledVector<Transform*> children_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -220,6 +223,29 @@ class Component : public Object {
     std::vector<std::pair<std::string, std::function<void()>>> invokables_;
 };
 
+namespace detail {
+
+// dynamic_cast<T*>(c), remembering for each T the last component class that was a T and the last
+// that was not: lookups ask the same classes for the same types again and again, and a failing
+// dynamic_cast walks the class's bases comparing their names. (A class is known by its type_info;
+// one seen through two addresses is merely cast again.)
+template <class T>
+T* ComponentCast(Component* c) {
+    struct Seen {
+        const std::type_info* is = nullptr;
+        const std::type_info* isNot = nullptr;
+    };
+    thread_local Seen seen;
+    const std::type_info* type = &typeid(*c);
+    if (type == seen.is) return static_cast<T*>(c);
+    if (type == seen.isNot) return nullptr;
+    T* t = dynamic_cast<T*>(c);
+    (t ? seen.is : seen.isNot) = type;
+    return t;
+}
+
+}  // namespace detail
+
 // ---------------------------------------------------------------------------------------------
 // GameObject
 
@@ -239,7 +265,8 @@ class GameObject : public Object {
     RectTransform* rectTransform() const;
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    // Active itself and every parent too (kept as they change: asked for at every hook).
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     // Activating runs Awake (first time) and OnEnable on its and its children's enabled
     // components, in hierarchy order; deactivating runs OnDisable and stops their sequences.
     // Setting the current value does nothing.
@@ -256,14 +283,14 @@ class GameObject : public Object {
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+            if (auto* t = detail::ComponentCast<T>(c.get()); t && !c->destroyed_) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+            if (auto* t = detail::ComponentCast<T>(c.get()); t && !c->destroyed_) out.push_back(t);
         return out;
     }
     // Self first, then descendants depth-first in child order; inactive objects are skipped
@@ -293,7 +320,7 @@ class GameObject : public Object {
             if (T* c = t->gameObject().GetComponent<T>()) return c;
         return nullptr;
     }
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const detail::PooledVector<std::unique_ptr<Component>>& components() const { return components_; }
 
     // Kept across scene loads (set by DontDestroyOnLoad on the root).
     bool keptAcrossLoads() const;
@@ -311,10 +338,14 @@ class GameObject : public Object {
     void Attach(std::unique_ptr<Component> component);
     // Calls visit(object) depth-first from this object while it returns true.
     bool VisitTree(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const;
+    // Brings activeInHierarchy_ up to date here and below, after this object's own flag or its
+    // parent changed.
+    void RefreshActiveInHierarchy();
 
     std::unique_ptr<Transform> transform_;
-    std::vector<std::unique_ptr<Component>> components_;
+    detail::PooledVector<std::unique_ptr<Component>> components_;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
     bool kept_ = false;
     bool marked_ = false;
     bool destroyed_ = false;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace hueleaf::detail {
@@ -35,6 +37,7 @@ struct Chunk {
     uint32_t slotCount = 0;
     uint32_t freeCount = 0;
     std::vector<uint64_t> freeBits;  // a set bit is a free slot
+    std::size_t firstFreeWord = 0;   // no word of freeBits before this one has a set bit
 };
 
 struct SizeClass {
@@ -44,8 +47,24 @@ struct SizeClass {
     std::size_t emptyChunks = 0;  // chunks with every slot free (at most one is kept)
 };
 
+// The pools are taken by the main thread nearly always, for a few dozen instructions: a lock and
+// an unlock are then one atomic exchange and one store, where a mutex costs two calls into the
+// thread library (a frame that starts 10,000 reveals takes the pools some 90,000 times).
+class SpinLock {
+  public:
+    void lock() noexcept {
+        while (taken_.exchange(true, std::memory_order_acquire)) {
+            while (taken_.load(std::memory_order_relaxed)) std::this_thread::yield();
+        }
+    }
+    void unlock() noexcept { taken_.store(false, std::memory_order_release); }
+
+  private:
+    std::atomic<bool> taken_{false};
+};
+
 struct Pools {
-    std::mutex mutex;
+    SpinLock lock;
     std::array<SizeClass, kClassCount> classes;
     std::size_t live = 0;
     std::size_t chunkCount = 0;
@@ -77,6 +96,17 @@ Chunk* NewChunk(SizeClass& c, Pools& pools) {
 }
 
 void* TakeSlot(SizeClass& c, Pools& pools) {
+    // Nearly always the lowest free slot lies in the first free word of the first chunk with room.
+    if (c.firstFree < c.chunks.size()) {
+        Chunk* chunk = c.chunks[c.firstFree];
+        uint64_t& bits = chunk->freeBits[chunk->firstFreeWord];
+        if (bits && chunk->freeCount < chunk->slotCount) {
+            const auto bit = static_cast<std::size_t>(std::countr_zero(bits));
+            bits &= bits - 1;
+            --chunk->freeCount;
+            return chunk->memory + kHeaderBytes + (chunk->firstFreeWord * 64 + bit) * c.slotSize;
+        }
+    }
     Chunk* chunk = nullptr;
     for (std::size_t i = c.firstFree; i < c.chunks.size(); ++i) {
         if (c.chunks[i]->freeCount > 0) {
@@ -90,12 +120,13 @@ void* TakeSlot(SizeClass& c, Pools& pools) {
     }
     if (chunk->freeCount == chunk->slotCount) --c.emptyChunks;
     c.firstFree = chunk->index;
-    for (std::size_t w = 0; w < chunk->freeBits.size(); ++w) {
+    for (std::size_t w = chunk->firstFreeWord; w < chunk->freeBits.size(); ++w) {
         uint64_t& bits = chunk->freeBits[w];
         if (!bits) continue;
         const auto bit = static_cast<std::size_t>(std::countr_zero(bits));
         bits &= bits - 1;
         --chunk->freeCount;
+        chunk->firstFreeWord = w;
         return chunk->memory + kHeaderBytes + (w * 64 + bit) * c.slotSize;
     }
     std::abort();  // freeCount said there was a free slot
@@ -106,6 +137,7 @@ void ReturnSlot(SizeClass& c, Pools& pools, char* object) {
     Chunk* chunk = OwnerOf(reinterpret_cast<char*>(base));
     const std::size_t slot = static_cast<std::size_t>(object - chunk->memory - kHeaderBytes) / c.slotSize;
     chunk->freeBits[slot / 64] |= uint64_t{1} << (slot % 64);
+    chunk->firstFreeWord = std::min(chunk->firstFreeWord, slot / 64);
     ++chunk->freeCount;
     c.firstFree = std::min(c.firstFree, chunk->index);
     if (chunk->freeCount < chunk->slotCount) return;
@@ -128,7 +160,7 @@ void ReturnSlot(SizeClass& c, Pools& pools, char* object) {
 void* AllocateObject(std::size_t size) {
     if (!HUELEAF_POOL_OBJECTS || size == 0 || size > kMaxPooledSize) return ::operator new(size);
     Pools& pools = ThePools();
-    std::lock_guard lock(pools.mutex);
+    std::lock_guard held(pools.lock);
     SizeClass& c = pools.classes[(size - 1) / kGranule];
     if (c.slotSize == 0) c.slotSize = ((size - 1) / kGranule + 1) * kGranule;
     void* object = TakeSlot(c, pools);
@@ -143,14 +175,14 @@ void FreeObject(void* object, std::size_t size) noexcept {
         return;
     }
     Pools& pools = ThePools();
-    std::lock_guard lock(pools.mutex);
+    std::lock_guard held(pools.lock);
     ReturnSlot(pools.classes[(size - 1) / kGranule], pools, static_cast<char*>(object));
     --pools.live;
 }
 
 ObjectPoolStats GetObjectPoolStats() {
     Pools& pools = ThePools();
-    std::lock_guard lock(pools.mutex);
+    std::lock_guard held(pools.lock);
     return {pools.live, pools.chunkCount};
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace hueleaf::detail {
 
@@ -18,6 +19,22 @@ inline constexpr std::size_t kMaxPooledSize = 1024;
 
 void* AllocateObject(std::size_t size);
 void FreeObject(void* object, std::size_t size) noexcept;
+
+// The pools as an allocator, for the short lists every object keeps (its components, a
+// transform's children): made with the objects, they come from the pools as well, rather than
+// from the heap one by one. Longer lists go to the global allocator as any large block does.
+template <class T>
+struct PoolAllocator {
+    using value_type = T;
+    PoolAllocator() = default;
+    template <class U>
+    PoolAllocator(const PoolAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocateObject(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { FreeObject(p, n * sizeof(T)); }
+    friend bool operator==(const PoolAllocator&, const PoolAllocator&) { return true; }
+};
+template <class T>
+using PooledVector = std::vector<T, PoolAllocator<T>>;
 
 // What the pools hold right now, for tests and benchmarks.
 struct ObjectPoolStats {

@@ -125,6 +125,15 @@ void Prefetch(const T* object, size_t bytes = sizeof(T)) {
 #endif
 }
 
+// Starts loading the use counts of a sprite made by make_shared, which keeps them just before it.
+void PrefetchCounts(const Sprite* sprite) {
+#if defined(__GNUC__)
+    if (sprite) __builtin_prefetch(reinterpret_cast<const char*>(sprite) - 16, 1);
+#else
+    (void)sprite;
+#endif
+}
+
 void FillSpriteDraw(SpriteDraw& d, const SpriteRenderer& r, float depth, const Affine2D& world) {
     if (d.sprite != r.sprite) d.sprite = r.sprite;
     d.world = world;
@@ -138,8 +147,9 @@ void FillSpriteDraw(SpriteDraw& d, const SpriteRenderer& r, float depth, const A
     d.objectId = r.renderId();
 }
 
-// A picture's parts are siblings: their parent's chain is composed once for a run of them rather
-// than walked again for every part.
+// A picture's parts are siblings, and a part's reveal puts its mask and its copy under the part:
+// the chain above a transform is composed once for a run of siblings, and the grandparent's
+// once for a run of cousins, rather than walked again for every transform.
 class ParentChain {
   public:
     void WorldOf(const Transform& t, Affine2D& world, float& z) {
@@ -151,10 +161,23 @@ class ParentChain {
         }
         if (p != parent_) {
             parent_ = p;
-            parentWorld_ = p->WorldAffine();
-            // World z is affine in the local z: the parent's world z plus its z scale times it.
-            zOffset_ = p->WorldZ();
-            zScale_ = p->lossyScale().z;
+            const Transform* g = p->parent();
+            if (g && g == grandparent_) {
+                parentWorld_ = Compose(grandWorld_, p->LocalAffine());
+                zOffset_ = grandZOffset_ + grandZScale_ * p->localPosition.z;
+                zScale_ = grandZScale_ * p->localScale.z;
+            } else {
+                grandparent_ = g;
+                if (g) {
+                    grandWorld_ = g->WorldAffine();
+                    grandZOffset_ = g->WorldZ();
+                    grandZScale_ = g->lossyScale().z;
+                }
+                parentWorld_ = p->WorldAffine();
+                // World z is affine in the local z: the parent's world z plus its z scale times it.
+                zOffset_ = p->WorldZ();
+                zScale_ = p->lossyScale().z;
+            }
         }
         world = Compose(parentWorld_, t.LocalAffine());
         z = zOffset_ + zScale_ * t.localPosition.z;
@@ -162,11 +185,47 @@ class ParentChain {
 
   private:
     const Transform* parent_ = nullptr;
-    Affine2D parentWorld_;
+    const Transform* grandparent_ = nullptr;
+    Affine2D parentWorld_, grandWorld_;
     float zOffset_ = 0.0f, zScale_ = 1.0f;
+    float grandZOffset_ = 0.0f, grandZScale_ = 1.0f;
 };
 
 }  // namespace
+
+template <class Before>
+void World::SortRuns(Before before) {
+    // The entries come in runs that are in order already: a picture's parts, then the copies its
+    // reveals made, each run in creation order. Merging neighbouring runs halves their number
+    // in each pass over the entries, where a sort compares every entry about log2(n) times; many
+    // runs (orders changed all over) are left to the sort.
+    constexpr size_t kMaxRuns = 32;
+    if (runStarts_.size() + 1 > kMaxRuns) {
+        std::sort(sortScratch_.begin(), sortScratch_.end(), before);
+        return;
+    }
+    const auto count = static_cast<uint32_t>(sortScratch_.size());
+    runStarts_.insert(runStarts_.begin(), 0);
+    runStarts_.push_back(count);  // the end of the last run
+    mergeScratch_.resize(count);
+    std::vector<SortEntry>* from = &sortScratch_;
+    std::vector<SortEntry>* to = &mergeScratch_;
+    while (runStarts_.size() > 2) {
+        size_t kept = 0;
+        for (size_t r = 0; r + 1 < runStarts_.size(); r += 2) {
+            const uint32_t begin = runStarts_[r];
+            const uint32_t middle = runStarts_[r + 1];
+            const uint32_t end = r + 2 < runStarts_.size() ? runStarts_[r + 2] : middle;
+            std::merge(from->begin() + begin, from->begin() + middle, from->begin() + middle,
+                       from->begin() + end, to->begin() + begin, before);
+            runStarts_[kept++] = begin;
+        }
+        runStarts_[kept++] = count;
+        runStarts_.resize(kept);
+        std::swap(from, to);
+    }
+    if (from != &sortScratch_) sortScratch_.swap(mergeScratch_);
+}
 
 void World::BuildRenderList(RenderList& list) {
     list.width = FrameWidth();
@@ -185,10 +244,14 @@ void World::BuildRenderList(RenderList& list) {
     };
     sortScratch_.clear();
     worldScratch_.clear();
+    runStarts_.clear();
     // Pictures usually create their parts in drawing order already: while the renderers come in
     // order, the list is written in the same pass; the first one out of order leaves the rest to
-    // a second pass after sorting.
+    // a second pass after sorting. After a frame that needed the sort the first pass writes
+    // nothing: writing the entries in creation order and then again in drawing order would change
+    // nearly every entry's sprite twice a frame (each change touches two sprites' counts).
     bool inOrder = true;
+    const bool writeInPass = !lastListSorted_;
     ParentChain chain;
     const uint32_t rendererCount = static_cast<uint32_t>(renderers.size());
     for (uint32_t i = 0; i < rendererCount; ++i) {
@@ -203,10 +266,13 @@ void World::BuildRenderList(RenderList& list) {
         float z;
         chain.WorldOf(r->transform(), world, z);
         const SortEntry e{r->sortingOrder, z, i, static_cast<uint32_t>(worldScratch_.size())};
-        if (inOrder && !sortScratch_.empty() && before(e, sortScratch_.back())) inOrder = false;
+        if (!sortScratch_.empty() && before(e, sortScratch_.back())) {
+            inOrder = false;
+            runStarts_.push_back(static_cast<uint32_t>(sortScratch_.size()));
+        }
         sortScratch_.push_back(e);
         worldScratch_.push_back(world);
-        if (inOrder) {
+        if (inOrder && writeInPass) {
             const size_t k = sortScratch_.size() - 1;
             if (list.sprites.size() <= k) list.sprites.emplace_back();
             if (k + kPrefetchAhead < list.sprites.size()) Prefetch(&list.sprites[k + kPrefetchAhead]);
@@ -214,12 +280,24 @@ void World::BuildRenderList(RenderList& list) {
         }
     }
     list.sprites.resize(sortScratch_.size());
-    if (!inOrder) {
-        std::sort(sortScratch_.begin(), sortScratch_.end(), before);
+    if (!inOrder) SortRuns(before);
+    lastListSorted_ = !inOrder;
+    if (!inOrder || !writeInPass) {
         for (size_t k = 0; k < sortScratch_.size(); ++k) {
             if (k + kPrefetchAhead < sortScratch_.size()) {
                 Prefetch(renderers[sortScratch_[k + kPrefetchAhead].index]);
                 Prefetch(&list.sprites[k + kPrefetchAhead]);
+            }
+            // An entry that changes sprite touches the use counts of two sprites, which lie all
+            // over the heap (a reordered list changes nearly every entry): asked for once the
+            // renderer and the entry have arrived.
+            if (const size_t ahead = k + kPrefetchAhead / 2; ahead < sortScratch_.size()) {
+                const SpriteDraw& d = list.sprites[ahead];
+                const SpriteRenderer& r = *renderers[sortScratch_[ahead].index];
+                if (d.sprite != r.sprite) {
+                    PrefetchCounts(d.sprite.get());
+                    PrefetchCounts(r.sprite.get());
+                }
             }
             const SortEntry& e = sortScratch_[k];
             FillSpriteDraw(list.sprites[k], *renderers[e.index], e.depth, worldScratch_[e.world]);
@@ -227,12 +305,14 @@ void World::BuildRenderList(RenderList& list) {
     }
 
     size_t maskCount = 0;
+    ParentChain maskChain;
     for (const SpriteMask* m : masks) {
         if (!m->sprite || !m->isActiveAndEnabled()) continue;
         if (list.masks.size() <= maskCount) list.masks.emplace_back();
         MaskDraw& d = list.masks[maskCount++];
         if (d.sprite != m->sprite) d.sprite = m->sprite;
-        d.world = m->transform().WorldAffine();
+        float z;
+        maskChain.WorldOf(m->transform(), d.world, z);
         d.customRange = m->isCustomRangeActive;
         d.frontSortingOrder = m->frontSortingOrder;
         d.backSortingOrder = m->backSortingOrder;

@@ -104,7 +104,10 @@ GameObject* World::CreateObject(std::string name, Transform* parent, bool ui) {
     raw->scene_ = activeScene_;
     if (parent) {
         raw->transform_->parent_ = parent;
+        // Room for a few children at once rather than a reallocation for each of the first ones.
+        if (parent->children_.capacity() == 0) parent->children_.reserve(4);
         parent->children_.push_back(raw->transform_.get());
+        raw->activeInHierarchy_ = parent->gameObject().activeInHierarchy_;
     }
     objects_.push_back(std::move(object));
     return raw;
@@ -142,7 +145,7 @@ bool OverridesFixedUpdate(Component*) {
 }
 #endif
 
-// The typed registries a component belongs to, one bit each.
+// The typed registries a component belongs to and the update passes that visit it, one bit each.
 enum Registry : uint8_t {
     kRenderers = 1 << 0,
     kMasks = 1 << 1,
@@ -150,10 +153,14 @@ enum Registry : uint8_t {
     kCameras = 1 << 3,
     kCanvases = 1 << 4,
     kGrids = 1 << 5,
+    kUpdaters = 1 << 6,
+    kFixedUpdaters = 1 << 7,
 };
 
 uint8_t RegistriesOf(Component* c) {
     uint8_t bits = 0;
+    if (OverridesUpdate(c)) bits |= kUpdaters;
+    if (OverridesFixedUpdate(c)) bits |= kFixedUpdaters;
     if (dynamic_cast<SpriteRenderer*>(c)) bits |= kRenderers;
     if (dynamic_cast<SpriteMask*>(c)) bits |= kMasks;
     if (dynamic_cast<Collider2D*>(c)) bits |= kColliders;
@@ -165,18 +172,28 @@ uint8_t RegistriesOf(Component* c) {
 
 }  // namespace
 
+uint8_t World::RegistriesOfClass(Component* c) {
+    // Components are mostly made a few classes at a time (a reveal's mask, its script and its
+    // copy's renderer): the last classes seen are asked first, the map only for another.
+    const std::type_info* type = &typeid(*c);
+    for (const auto& [seen, bits] : recentClasses_)
+        if (seen == type) return bits;
+    auto [entry, added] = registriesByClass_.try_emplace(type, 0);
+    if (added) entry->second = RegistriesOf(c);
+    recentClasses_[nextRecentClass_] = {type, entry->second};
+    nextRecentClass_ = (nextRecentClass_ + 1) % recentClasses_.size();
+    return entry->second;
+}
+
 void World::Register(Component* c) {
     c->order_ = nextOrder_++;
     components_.push_back(c);
-    if (OverridesUpdate(c)) updaters_.push_back(c);
-    if (OverridesFixedUpdate(c)) fixedUpdaters_.push_back(c);
-    // Found by dynamic_cast for the first component of each class; for the others the class's
-    // bits say which of those casts succeed, and a static_cast gives the same pointer (it does
-    // not compile for a virtual base).
-    auto [entry, added] = registriesByClass_.try_emplace(&typeid(*c), 0);
-    if (added) entry->second = RegistriesOf(c);
-    const uint8_t bits = entry->second;
-    if (bits == 0) return;
+    // Found by dynamic_cast and by the hooks' addresses for the first component of each class; for
+    // the others the class's bits say which of those casts succeed, and a static_cast gives the
+    // same pointer (it does not compile for a virtual base).
+    const uint8_t bits = RegistriesOfClass(c);
+    if (bits & kUpdaters) updaters_.push_back(c);
+    if (bits & kFixedUpdaters) fixedUpdaters_.push_back(c);
     if (bits & kRenderers) renderers.push_back(static_cast<SpriteRenderer*>(c));
     if (bits & kMasks) masks.push_back(static_cast<SpriteMask*>(c));
     if (bits & kColliders) colliders.push_back(static_cast<Collider2D*>(c));
@@ -197,7 +214,7 @@ void World::AwakeAndEnable(Component* c) {
 void World::Enable(Component* c) {
     if (c->live_) return;
     c->live_ = true;
-    if (!c->started_) awaitingStart_.push_back(c);
+    if (!c->started_) awaitingStart_.push_back({c->order_, c});
     SafeCall(c, "OnEnable", [c] { c->OnEnable(); });
 }
 
@@ -311,7 +328,8 @@ void World::DestroyMarked() {
             o->marked_ = false;
             for (auto& c : o->components_) {
                 c->marked_ = false;
-                if (c->live_ && !c->started_) awaitingStart_.push_back(c.get());  // skipped while marked
+                if (c->live_ && !c->started_)
+                    awaitingStart_.push_back({c->order_, c.get()});  // skipped while marked
             }
         }
         std::vector<Component*> doomedComponents;
@@ -351,7 +369,7 @@ void World::DestroyMarked() {
         std::erase_if(components_, [](Component* c) { return c->destroyed_; });
         std::erase_if(updaters_, dead);
         std::erase_if(fixedUpdaters_, dead);
-        std::erase_if(awaitingStart_, [](Component* c) { return c->destroyed_; });
+        std::erase_if(awaitingStart_, [](const AwaitingStart& a) { return a.component->destroyed_; });
         std::erase_if(renderers, dead);
         std::erase_if(masks, dead);
         std::erase_if(colliders, dead);
@@ -528,9 +546,12 @@ void World::RunStarts() {
     // Those enabled so far, in creation order; ones enabled while these start wait for next frame.
     startBatch_.swap(awaitingStart_);
     awaitingStart_.clear();
-    std::sort(startBatch_.begin(), startBatch_.end(),
-              [](const Component* a, const Component* b) { return a->order_ < b->order_; });
-    for (Component* c : startBatch_) {
+    // Usually enabled in creation order already.
+    auto before = [](const AwaitingStart& a, const AwaitingStart& b) { return a.order < b.order; };
+    if (!std::is_sorted(startBatch_.begin(), startBatch_.end(), before))
+        std::sort(startBatch_.begin(), startBatch_.end(), before);
+    for (const AwaitingStart& entry : startBatch_) {
+        Component* c = entry.component;
         if (c->started_ || c->destroyed_) continue;
         if (!c->live_ || c->marked_) {
             // Disabled again before its first frame: it starts when next enabled.

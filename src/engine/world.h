@@ -2,6 +2,7 @@
 // Game code never includes this; it reaches the world through the engine's public headers.
 #pragma once
 
+#include <array>
 #include <coroutine>
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,10 @@ struct Sequence {
     bool running = false;  // being resumed right now
     bool stopRequested = false;
     bool finished = false;
+
+    // In the object pools, one after another in starting order, as the frame's pass visits them.
+    static void* operator new(std::size_t size) { return AllocateObject(size); }
+    static void operator delete(void* sequence, std::size_t size) noexcept { FreeObject(sequence, size); }
 };
 
 struct InputState {
@@ -178,6 +183,9 @@ class World {
 
   private:
     void BuildUiList(RenderList& list);
+    // Sorts sortScratch_, whose runs in order begin at runStarts_.
+    template <class Before>
+    void SortRuns(Before before);
     void ReadInput();
     void LoadPendingScene();
     void RunStarts();
@@ -197,6 +205,8 @@ class World {
     // Collects the object and its descendants not collected yet, flagging them destroyed.
     static void CollectDoomed(GameObject& o, std::vector<GameObject*>& out);
     void CompactSequences();
+    // The registry bits of the component's class (world.cpp).
+    uint8_t RegistriesOfClass(Component* c);
 
     static inline World* current_ = nullptr;
 
@@ -210,13 +220,22 @@ class World {
     // The components whose class has its own Update / FixedUpdate, in creation order.
     std::vector<Component*> updaters_;
     std::vector<Component*> fixedUpdaters_;
-    std::vector<Component*> awaitingStart_;  // enabled, not started yet (may repeat; may be disabled again)
-    std::vector<Component*> startBatch_;
+    // Enabled, not started yet (may repeat; may be disabled again), with each one's creation order:
+    // the batch is put in that order without reading thousands of components.
+    struct AwaitingStart {
+        uint64_t order;
+        Component* component;
+    };
+    std::vector<AwaitingStart> awaitingStart_;
+    std::vector<AwaitingStart> startBatch_;
     uint64_t nextOrder_ = 1;
-    // Which typed registries each component class goes into, found once per class: six
-    // dynamic_casts for every component, most failing after comparing class names, took a fifth
-    // of the frame in which an auto-fill starts 10,000 reveals.
+    // Which typed registries and update passes each component class goes into, found once per
+    // class: six dynamic_casts for every component, most failing after comparing class names, took
+    // a fifth of the frame in which an auto-fill starts 10,000 reveals. The last few classes are
+    // kept apart, ahead of the map.
     std::unordered_map<const std::type_info*, uint8_t> registriesByClass_;
+    std::array<std::pair<const std::type_info*, uint8_t>, 4> recentClasses_{};
+    size_t nextRecentClass_ = 0;
     int deferDepth_ = 0;
     size_t deferStart_ = 0;         // the first component added during the outermost build
     uint64_t deferStartOrder_ = 0;  // the creation order at its start
@@ -259,6 +278,9 @@ class World {
         uint32_t world;  // into worldScratch_
     };
     std::vector<SortEntry> sortScratch_;
+    std::vector<SortEntry> mergeScratch_;
+    std::vector<uint32_t> runStarts_;  // where each run of entries in order begins, after the first
+    bool lastListSorted_ = false;      // the last frame's sprites needed the sort
     std::vector<Affine2D> worldScratch_;
     std::vector<Canvas*> canvasScratch_;
 };

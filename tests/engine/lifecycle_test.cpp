@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -173,6 +174,57 @@ TEST(EngineLifecycle, ReparentingUnderAnInactiveObjectDisables) {
     inactive->transform().SetParent(&inactive->transform());
     EXPECT_EQ(inactive->transform().parent(), nullptr);
     EXPECT_TRUE(log.Contains("descendant"));
+}
+
+// Whether an object is active in the hierarchy follows every change of its own flag, of a parent's
+// and of its parent, including children made under an inactive object and moves between trees.
+TEST(EngineLifecycle, ActiveInTheHierarchyFollowsFlagsAndParentsThroughEveryChange) {
+    Engine engine;
+    GameObject* a = GameObject::Create("a");
+    GameObject* b = GameObject::Create("b", &a->transform());
+    GameObject* c = GameObject::Create("c", &b->transform());
+    GameObject* d = GameObject::Create("d");
+    std::vector<GameObject*> all{a, b, c, d};
+    // The definition: active itself and every parent up to the root.
+    auto walk = [](const GameObject* o) {
+        for (const Transform* t = &o->transform(); t; t = t->parent())
+            if (!t->gameObject().activeSelf()) return false;
+        return true;
+    };
+    auto expectAll = [&](const char* after) {
+        SCOPED_TRACE(after);
+        for (GameObject* o : all) EXPECT_EQ(o->activeInHierarchy(), walk(o)) << o->name;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"the root off", [&] { a->SetActive(false); }},
+        {"a child off under it", [&] { b->SetActive(false); }},
+        {"the root on, the child still off", [&] { a->SetActive(true); }},
+        {"an object made under the inactive child",
+         [&] { all.push_back(GameObject::Create("e", &c->transform())); }},
+        {"the child on", [&] { b->SetActive(true); }},
+        {"a subtree moved under an inactive root",
+         [&] {
+             d->SetActive(false);
+             b->transform().SetParent(&d->transform());
+         }},
+        {"that root on", [&] { d->SetActive(true); }},
+        {"the subtree back under its first root, turned off",
+         [&] {
+             a->SetActive(false);
+             b->transform().SetParent(&a->transform(), false);
+         }},
+        {"moved out to be a root", [&] { c->transform().SetParent(nullptr); }},
+    };
+    expectAll("made");
+    for (Step& step : steps) {
+        step.change();
+        expectAll(step.what);
+    }
+    EXPECT_FALSE(b->activeInHierarchy());
+    EXPECT_TRUE(c->activeInHierarchy());
 }
 
 TEST(EngineDestroy, IsDeferredToTheEndOfTheFrameWithChildren) {
@@ -501,6 +553,38 @@ TEST(EngineLookup, FindsOnlyLiveActiveObjects) {
     EXPECT_EQ(FindObjectOfType<Manager>(), first);
     EXPECT_EQ(FindObjectsOfType<Manager>(), (std::vector<Manager*>{first, second}));
     EXPECT_EQ(FindObjectOfType<Recorder>(), nullptr);
+}
+
+// Lookups by a class, by its base and by an unrelated class, asked again and again of objects
+// whose components come in different orders: each answer is the first component that is one.
+TEST(EngineLookup, GetComponentFindsTheFirstOfATypeWhateverWasAskedBefore) {
+    struct Shape : Component {};
+    struct Disc : Shape {};
+    struct Label : Component {};
+    Engine engine;
+    GameObject* discThenLabel = GameObject::Create("a");
+    auto* disc = discThenLabel->AddComponent<Disc>();
+    auto* label = discThenLabel->AddComponent<Label>();
+    GameObject* labelThenShape = GameObject::Create("b");
+    auto* label2 = labelThenShape->AddComponent<Label>();
+    auto* shape = labelThenShape->AddComponent<Shape>();
+    GameObject* shapeThenDisc = GameObject::Create("c");
+    auto* shape2 = shapeThenDisc->AddComponent<Shape>();
+    auto* disc2 = shapeThenDisc->AddComponent<Disc>();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(discThenLabel->GetComponent<Shape>(), disc);
+        EXPECT_EQ(labelThenShape->GetComponent<Shape>(), shape);
+        EXPECT_EQ(shapeThenDisc->GetComponent<Shape>(), shape2);
+        EXPECT_EQ(discThenLabel->GetComponent<Disc>(), disc);
+        EXPECT_EQ(labelThenShape->GetComponent<Disc>(), nullptr);
+        EXPECT_EQ(shapeThenDisc->GetComponent<Disc>(), disc2);
+        EXPECT_EQ(discThenLabel->GetComponent<Label>(), label);
+        EXPECT_EQ(labelThenShape->GetComponent<Label>(), label2);
+        EXPECT_EQ(shapeThenDisc->GetComponent<Label>(), nullptr);
+        EXPECT_EQ(shapeThenDisc->GetComponents<Shape>(), (std::vector<Shape*>{shape2, disc2}));
+        EXPECT_EQ(discThenLabel->GetComponent<Component>(), disc);
+    }
 }
 
 TEST(EngineApplication, PauseAndQuitReachEveryLiveComponentBeforeTheEngineStops) {

@@ -1,6 +1,10 @@
 // The render list the engine builds from the scene, and the camera's conversions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/engine.h"
 
 namespace hueleaf {
@@ -103,6 +107,49 @@ TEST(EngineRender, ListStaysSortedAsOrdersChangeBetweenFrames) {
     EXPECT_EQ(names(), "b0d0c3");
 }
 
+// Renderers whose orders come in runs (a picture's parts, then the copies of their reveals) or all
+// over the place: each frame's list is in drawing order, also in the frame after a sorted one
+// and once the renderers are back in order.
+TEST(EngineRender, ListIsInDrawingOrderWhateverRunsTheOrdersComeIn) {
+    CapturingRenderer renderer;
+    Engine engine({}, nullptr, &renderer);
+    auto sprite = Quad("q");
+    std::vector<SpriteRenderer*> r;
+    for (int i = 0; i < 60; ++i) {
+        r.push_back(GameObject::Create("r" + std::to_string(i))->AddComponent<SpriteRenderer>());
+        r.back()->sprite = sprite;
+    }
+    struct Case {
+        const char* what;
+        int (*order)(int i);
+    } cases[] = {
+        {"one run", [](int i) { return i; }},
+        {"parts, then their copies", [](int i) { return i < 30 ? 3 * i : 3 * (i - 30) + 1; }},
+        {"three runs", [](int i) { return (i % 20) * 3 + i / 20; }},
+        {"five runs, ties kept in creation order", [](int i) { return (i % 12) / 2; }},
+        {"descending: a run each", [](int i) { return -i; }},
+        {"back to one run", [](int i) { return i; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<int, int>> expected;  // order, creation index
+        for (int i = 0; i < 60; ++i) {
+            r[static_cast<size_t>(i)]->sortingOrder = c.order(i);
+            expected.emplace_back(c.order(i), i);
+        }
+        std::sort(expected.begin(), expected.end());
+        for (int frame = 0; frame < 2; ++frame) {
+            engine.Step(0.02f);
+            ASSERT_EQ(renderer.last.sprites.size(), expected.size());
+            for (size_t k = 0; k < expected.size(); ++k) {
+                const SpriteDraw& d = renderer.last.sprites[k];
+                EXPECT_EQ(d.sortingOrder, expected[k].first) << k;
+                EXPECT_EQ(d.objectId, r[static_cast<size_t>(expected[k].second)]->renderId()) << k;
+            }
+        }
+    }
+}
+
 TEST(EngineRender, WorldTransformsComposeParentsAndRendererSettingsCarryOver) {
     CapturingRenderer renderer;
     Engine engine({}, nullptr, &renderer);
@@ -142,6 +189,57 @@ TEST(EngineRender, WorldTransformsComposeParentsAndRendererSettingsCarryOver) {
     const Rect bounds = r->WorldBounds();
     EXPECT_NEAR(bounds.width, 2.0f, 1e-5f);
     EXPECT_NEAR(bounds.center().y, 2.0f, 1e-5f);
+}
+
+// Sprites and masks under several parents that share a turned and scaled container (the masks and
+// copies of reveals under their parts): each lands where its own transform puts it.
+TEST(EngineRender, NestedSpritesAndMasksLandWhereTheirTransformsPutThem) {
+    CapturingRenderer renderer;
+    Engine engine({}, nullptr, &renderer);
+    GameObject* container = GameObject::Create("container");
+    container->transform().localPosition = {5, -3, 2};
+    container->transform().localScale = {2, 3, 0.5f};
+    container->transform().localRotation = 30;
+    std::vector<Transform*> placed;
+    for (int i = 0; i < 3; ++i) {
+        GameObject* part = GameObject::Create("part", &container->transform());
+        part->transform().localPosition = {static_cast<float>(i), 1, -1};
+        part->transform().localRotation = 10.0f * static_cast<float>(i);
+        part->AddComponent<SpriteRenderer>()->sprite = Quad("part");
+        for (int k = 0; k < 2; ++k) {
+            GameObject* child = GameObject::Create("child", &part->transform());
+            child->transform().localPosition = {0.5f * static_cast<float>(k), 2, -0.25f};
+            child->transform().localScale = {4, 4, 1};
+            if (k == 0)
+                child->AddComponent<SpriteRenderer>()->sprite = Quad("copy");
+            else
+                child->AddComponent<SpriteMask>()->sprite = Quad("mask");
+            placed.push_back(&child->transform());
+        }
+    }
+    engine.Step(0.02f);
+    // Where a world transform takes a few local points, against the transform's own mapping.
+    auto expectAt = [](const Affine2D& world, const Transform& t) {
+        for (const Vector2 p : {Vector2{0, 0}, Vector2{1, 0}, Vector2{0, 1}}) {
+            const Vector3 expected = t.TransformPoint({p.x, p.y, 0});
+            EXPECT_NEAR(world.Apply(p).x, expected.x, 1e-4f);
+            EXPECT_NEAR(world.Apply(p).y, expected.y, 1e-4f);
+        }
+    };
+    size_t copies = 0;
+    for (const SpriteDraw& d : renderer.last.sprites) {
+        if (d.sprite->name != "copy") continue;
+        SCOPED_TRACE("copy " + std::to_string(copies));
+        const Transform& t = *placed[2 * copies++];
+        expectAt(d.world, t);
+        EXPECT_NEAR(d.depth, t.position().z, 1e-6f);
+    }
+    EXPECT_EQ(copies, 3u);
+    ASSERT_EQ(renderer.last.masks.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE("mask " + std::to_string(i));
+        expectAt(renderer.last.masks[i].world, *placed[2 * i + 1]);
+    }
 }
 
 TEST(EngineRender, UiComesInHierarchyOrderWithClipsAndScaledText) {
