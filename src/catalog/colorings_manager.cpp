@@ -54,7 +54,8 @@ std::vector<std::shared_ptr<ColoringItem>> ColoringsManager::ColoringItemsByCate
     for (const auto& item : coloringItems) {
         if (!item) continue;
         const std::vector<std::string> categories = item->Categories();
-        if (std::find(categories.begin(), categories.end(), categoryName) != categories.end()) items.push_back(item);
+        if (std::find(categories.begin(), categories.end(), categoryName) != categories.end())
+            items.push_back(item);
     }
     return items;
 }

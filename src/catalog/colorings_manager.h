@@ -25,7 +25,7 @@ class ColoringsManager : public Component {
     // The surviving manager (null before the menu scene made one, or once it is gone).
     static ColoringsManager* Instance();
 
-    bool dataLoaded = false;  // the catalog was parsed in this run
+    bool dataLoaded = false;    // the catalog was parsed in this run
     bool isDebugItems = false;  // the catalog is `debugColoringItems` and nothing is downloaded
     std::vector<std::shared_ptr<ColoringItem>> debugColoringItems;
     std::vector<std::shared_ptr<ColoringItem>> coloringItems;  // the catalog, in catalog order
