@@ -248,7 +248,13 @@ struct UiLevel {
 
 using UiVisit = std::function<void(Graphic&, const Rect*, const World::UiPlace&)>;
 
-void WalkUi(GameObject& o, const UiLevel* parent, const Rect* clip, const UiVisit& visit) {
+// The clip a walk is under, and whether that mask lets it skip what lies outside (cullMargin).
+struct UiClip {
+    const Rect* rect = nullptr;
+    float cullMargin = -1.0f;
+};
+
+void WalkUi(GameObject& o, const UiLevel* parent, UiClip clip, const UiVisit& visit) {
     if (!o.activeSelf() || o.isMarkedForDestruction() || !o.transform().isRect()) return;
     const RectTransform& rt = *o.rectTransform();
     UiLevel level;
@@ -261,24 +267,30 @@ void WalkUi(GameObject& o, const UiLevel* parent, const Rect* clip, const UiVisi
         level.world = rt.WorldAffine();
         level.rotation = rt.rotation();
     }
+    if (clip.rect && clip.cullMargin >= 0.0f) {
+        const float m = clip.cullMargin;
+        const Rect grown{level.rect.x - m, level.rect.y - m, level.rect.width + 2 * m,
+                         level.rect.height + 2 * m};
+        if (!Overlaps(level.world.MapRect(grown), *clip.rect)) return;
+    }
     const World::UiPlace place{
         level.world.MapRect(level.rect),
         level.rotation,
         {std::hypot(level.world.m[0], level.world.m[1]), std::hypot(level.world.m[2], level.world.m[3])}};
-    bool masks = false;
+    const RectMask2D* mask = nullptr;
     for (const auto& c : o.components()) {
         Component* comp = c.get();
         if (!comp->isActiveAndEnabled()) continue;
         if (auto* g = dynamic_cast<Graphic*>(comp))
-            visit(*g, clip, place);
-        else if (dynamic_cast<RectMask2D*>(comp))
-            masks = true;
+            visit(*g, clip.rect, place);
+        else if (auto* m = dynamic_cast<RectMask2D*>(comp))
+            mask = m;
     }
     Rect own;
-    if (masks) {
+    if (mask) {
         own = place.screen;
-        if (clip) own = Intersect(own, *clip);
-        clip = &own;
+        if (clip.rect) own = Intersect(own, *clip.rect);
+        clip = {&own, mask->cullMargin};
     }
     // By index: a visit must not change the tree, but stay safe if it does.
     const auto& children = o.transform().children();
@@ -303,7 +315,7 @@ void World::VisitUi(const UiVisit& visit) {
             std::swap(canvasScratch_[k - 1], canvasScratch_[k]);
     // Moved out while walking (no copy, no allocation), in case a visit walks the UI again.
     std::vector<Canvas*> roots = std::move(canvasScratch_);
-    for (Canvas* c : roots) WalkUi(c->gameObject(), nullptr, nullptr, visit);
+    for (Canvas* c : roots) WalkUi(c->gameObject(), nullptr, {}, visit);
     canvasScratch_ = std::move(roots);
 }
 

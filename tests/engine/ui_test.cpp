@@ -280,7 +280,7 @@ TEST_F(EngineUi, ScrollViewDragsItsContentWithinBoundsAndADragDoesNotClick) {
     EXPECT_EQ(c->ScreenRect().yMax(), 1210 + scroll->scrollSensitivity);
 }
 
-TEST_F(EngineUi, TheDrawnListPlacesImagesAsTheirRectsAndLeavesOutThoseClippedAway) {
+TEST_F(EngineUi, TheDrawnListPlacesImagesAsTheirRectsAndLeavesOutWhatIsClippedAway) {
     // A rotated, scaled panel holding a masked list of 40 rows, 100 px each, in a 500 px view.
     GameObject* panel = GameObject::CreateUI("panel", &canvas_->transform());
     RectTransform* p = panel->rectTransform();
@@ -343,6 +343,26 @@ TEST_F(EngineUi, TheDrawnListPlacesImagesAsTheirRectsAndLeavesOutThoseClippedAwa
     }
     EXPECT_EQ(visible, 5u);
     EXPECT_EQ(drawnRows, visible);
+
+    // A culling mask skips whole rows outside it, but not one whose halo (reaching its margin
+    // past the row) still shows inside: row 5 starts on the view's bottom edge.
+    view->GetComponent<RectMask2D>()->cullMargin = 10.0f;
+    for (Image* row : rows) {
+        GameObject* halo = GameObject::CreateUI("halo", &row->rectTransform());
+        RectTransform* h = halo->rectTransform();
+        h->anchorMin = {0, 0};
+        h->anchorMax = {1, 1};
+        h->sizeDelta = {20, 20};
+        halo->AddComponent<Image>()->color = Color::Black();
+    }
+    engine_.Step(0.02f);
+    size_t halos = 0, clippedRows = 0;
+    for (const UiDraw& d : engine_.renderList().ui) {
+        if (d.kind != UiDraw::Kind::Image || !d.clipped) continue;
+        (d.image.color == Color::Black() ? halos : clippedRows) += 1;
+    }
+    EXPECT_EQ(clippedRows, 5u);
+    EXPECT_EQ(halos, 6u);
 }
 
 }  // namespace
