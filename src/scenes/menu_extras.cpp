@@ -27,6 +27,7 @@ constexpr Color kLeaf{0.42f, 0.64f, 0.33f, 1.0f};       // #6ba354
 constexpr Color kScreen{0.96f, 0.97f, 0.94f, 1.0f};     // the logo window's backdrop
 constexpr Color kErrorRed{0.80f, 0.22f, 0.20f, 1.0f};   // the error panel's header
 constexpr Color kErrorFace{0.94f, 0.94f, 0.94f, 1.0f};  // the error panel's body
+constexpr Color kErrorFrame{0.45f, 0.45f, 0.47f, 1.0f};
 constexpr Color kShade{0.0f, 0.0f, 0.0f, 0.25f};
 
 constexpr float kLogoSize = 360.0f;
@@ -98,7 +99,10 @@ WindowEasterError* ErrorWindow(Transform& canvas, const SceneSettings& settings)
     GameObject* shadow =
         Place("Shadow", &panel->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {6.0f, -6.0f}, kErrorPanel);
     AddImage(shadow, nullptr, kShade)->raycastTarget = false;
+    // A thin frame, so each copy stands out from the one under it.
+    AddImage(panel, nullptr, kErrorFrame);
     GameObject* face = Cover("Face", panel->transform());
+    Ui(face).sizeDelta = {-4.0f, -4.0f};
     AddImage(face, nullptr, kErrorFace);
     GameObject* header =
         Place("Header", &panel->transform(), {0.5f, 1.0f}, {0.5f, 1.0f}, {}, {kErrorPanel.x, kErrorHeader});
