@@ -2,7 +2,9 @@
 //
 //   WindowEaster       Backdrop (a tap closes), Logo0 (the leaf), Logo1 (the leaf over the name)
 //   WindowEasterError  Panel (Header "Ошибка", Body, Ok makes a copy, Close); copies of Panel
+//   Version            top-right corner: VersionText, shown in debug mode only
 //   EasterEggs         on the canvas object, with the settings' touch codes
+//   DebugManager       on the canvas object: the version label (the menu adds its own objects)
 #include "scenes/menu_extras.h"
 
 #include <memory>
@@ -10,7 +12,9 @@
 #include <utility>
 
 #include "engine/ui.h"
+#include "menu/debug_manager.h"
 #include "menu/easter_eggs.h"
+#include "menu/version_text.h"
 #include "menu/window_easter.h"
 #include "scenes/shapes.h"
 #include "scenes/ui_build.h"
@@ -27,7 +31,7 @@ constexpr Color kLeaf{0.42f, 0.64f, 0.33f, 1.0f};       // #6ba354
 constexpr Color kScreen{0.96f, 0.97f, 0.94f, 1.0f};     // the logo window's backdrop
 constexpr Color kErrorRed{0.80f, 0.22f, 0.20f, 1.0f};   // the error panel's header
 constexpr Color kErrorFace{0.94f, 0.94f, 0.94f, 1.0f};  // the error panel's body
-constexpr Color kErrorFrame{0.45f, 0.45f, 0.47f, 1.0f};
+constexpr Color kGrey{0.45f, 0.45f, 0.47f, 1.0f};       // the error panel's frame, the version
 constexpr Color kShade{0.0f, 0.0f, 0.0f, 0.25f};
 
 constexpr float kLogoSize = 360.0f;
@@ -100,7 +104,7 @@ WindowEasterError* ErrorWindow(Transform& canvas, const SceneSettings& settings)
         Place("Shadow", &panel->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {6.0f, -6.0f}, kErrorPanel);
     AddImage(shadow, nullptr, kShade)->raycastTarget = false;
     // A thin frame, so each copy stands out from the one under it.
-    AddImage(panel, nullptr, kErrorFrame);
+    AddImage(panel, nullptr, kGrey);
     GameObject* face = Cover("Face", panel->transform());
     Ui(face).sizeDelta = {-4.0f, -4.0f};
     AddImage(face, nullptr, kErrorFace);
@@ -135,6 +139,12 @@ WindowEasterError* ErrorWindow(Transform& canvas, const SceneSettings& settings)
 
 MenuExtras BuildMenuExtras(GameObject& canvas, const SceneSettings& settings) {
     MenuExtras extras;
+    GameObject* version =
+        Place("Version", &canvas.transform(), {1.0f, 1.0f}, {1.0f, 1.0f}, {-12.0f, -8.0f}, {360.0f, 28.0f});
+    Text* versionText = AddText(version, 20.0f, kGrey);
+    versionText->alignment = TextAlign::Right;
+    versionText->raycastTarget = false;
+    extras.version = version->AddComponent<VersionText>();
     extras.windowScreensaver = LogoWindow(canvas.transform(), settings);
     extras.windowEasterEggError = ErrorWindow(canvas.transform(), settings);
     auto* eggs = canvas.AddComponent<EasterEggs>();
@@ -146,6 +156,8 @@ MenuExtras BuildMenuExtras(GameObject& canvas, const SceneSettings& settings) {
     eggs->codeErrorWindow = codes.codeErrorWindow;
     eggs->codeDebugToggle = codes.codeDebugToggle;
     extras.easterEggs = eggs;
+    extras.debugManager = canvas.AddComponent<DebugManager>();
+    extras.debugManager->debugObjects = {version};
     return extras;
 }
 

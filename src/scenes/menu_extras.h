@@ -1,7 +1,11 @@
-// The menu's hidden extras: the touch codes' windows (the logo window and the fake error window),
-// the EasterEggs reader that opens them, all built under the menu's canvas.
+// The menu's hidden extras, built under the menu's canvas: the touch codes' windows (the logo
+// window and the fake error window), the EasterEggs reader that opens them, and the scene's debug
+// manager with its first debug-only object, the build's version label in the top-right corner.
+// The menu adds its own debug-only objects to that manager (a scene has one: a toggle updates the
+// manager made last):
 //
-//     BuildMenuExtras(*canvas, settings);  // after the menu's own content, so the windows draw on top
+//     const MenuExtras extras = BuildMenuExtras(*canvas, settings);  // after the menu's content
+//     extras.debugManager->debugObjects.push_back(debugOnlyButton);
 #pragma once
 
 #include "engine/object.h"
@@ -9,7 +13,9 @@
 
 namespace hueleaf {
 
+class DebugManager;
 class EasterEggs;
+class VersionText;
 class WindowEaster;
 class WindowEasterError;
 
@@ -17,10 +23,13 @@ struct MenuExtras {
     EasterEggs* easterEggs = nullptr;
     WindowEaster* windowScreensaver = nullptr;
     WindowEasterError* windowEasterEggError = nullptr;
+    DebugManager* debugManager = nullptr;  // on the canvas object; shows its objects in debug mode
+    VersionText* version = nullptr;        // "Test build " and the version, in debug mode only
 };
 
-// Builds the two windows, hidden, as the last children of `canvas` so far, and the EasterEggs
-// reader (with the settings' touch codes) on the canvas object.
+// Builds the version label and the two windows, hidden, as the last children of `canvas` so far,
+// and on the canvas object the EasterEggs reader (with the settings' touch codes) and the debug
+// manager.
 MenuExtras BuildMenuExtras(GameObject& canvas, const SceneSettings& settings);
 
 }  // namespace hueleaf

@@ -47,9 +47,9 @@ class EasterEggsTest : public ::testing::Test {
         codes = settings.touchCodes;
         extras = BuildMenuExtras(*canvas, settings);
 
+        // One more debug-only object, as the menu adds its own to the extras' manager.
         debugObject = GameObject::Create("DebugOnly");
-        GameObject* managerObject = GameObject::Create("Debug");
-        managerObject->AddComponent<DebugManager>()->debugObjects = {debugObject};
+        extras.debugManager->debugObjects.push_back(debugObject);
         engine->Step(kFrame);
     }
     void TearDown() override {
@@ -240,13 +240,13 @@ TEST_F(EasterEggsTest, TogglingDebugModeTwiceRestoresTheDebugObjects) {
     EXPECT_TRUE(debugObject->activeSelf());
 }
 
-TEST_F(EasterEggsTest, VersionTextNamesTheTestBuild) {
-    app.version = "2.7.1";
-    GameObject* label = GameObject::CreateUI("Version", &extras.easterEggs->transform());
-    Text* text = label->AddComponent<Text>();
-    label->AddComponent<VersionText>();
-    engine->Step(kFrame);
-    EXPECT_EQ(text->text, "Test build 2.7.1");
+TEST_F(EasterEggsTest, TheVersionLabelNamesTheTestBuildInDebugModeOnly) {
+    GameObject& label = extras.version->gameObject();
+    EXPECT_EQ(label.GetComponent<Text>()->text, "Test build 1.0");
+    EXPECT_FALSE(label.activeSelf());
+    Type(codes.codeDebugToggle);
+    EXPECT_TRUE(label.activeSelf());
+    EXPECT_TRUE(debugObject->activeSelf());
 }
 
 }  // namespace
