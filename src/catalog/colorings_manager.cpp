@@ -130,8 +130,10 @@ void ColoringsManager::CreateLoadQueue() {
             if (underWay != pngDownloads_.end()) {
                 // Taken over from an earlier pass (or a second entry with this id): its end
                 // counts for this pass.
-                underWay->second.pass = pass;
-                underWay->second.items.push_back(item);
+                PngDownload& download = underWay->second;
+                download.pass = pass;
+                if (std::find(download.items.begin(), download.items.end(), item) == download.items.end())
+                    download.items.push_back(item);
             } else {
                 pngDownloads_[id] = PngDownload{pass, {item}};
                 cloud->DownloadPNG(id, [self, id](bool success) {

@@ -36,8 +36,10 @@ class ColoringsManager : public Component {
     // The surviving manager (null before the menu scene made one, or once it is gone).
     static ColoringsManager* Instance();
 
-    bool dataLoaded = false;    // the catalog was parsed in this run
-    bool isDebugItems = false;  // the catalog is `debugColoringItems` and nothing is downloaded
+    bool dataLoaded = false;  // the catalog was parsed in this run
+    // Set by the scene that makes the manager, before its first frame: the catalog is then
+    // `debugColoringItems` (items that may carry their SVG text) and nothing is downloaded.
+    bool isDebugItems = false;
     std::vector<std::shared_ptr<ColoringItem>> debugColoringItems;
     std::vector<std::shared_ptr<ColoringItem>> coloringItems;  // the catalog, in catalog order
     std::vector<std::string> pngLoadQueue;  // white images being downloaded in the current pass
