@@ -51,7 +51,7 @@ Image* PictureFrame(GameObject* panel, float y) {
 
 WindowTerms* TermsWindow(Transform& canvas, const WindowArt& art, const SceneSettings& settings) {
     const auto [window, panel, badge] = Frame<WindowTerms>(
-        "WindowTerms", canvas, 720.0f, art.Load("icon_terms.svg"), "Добро пожаловать!", art);
+        "WindowTerms", canvas, 720.0f, art.Load("badge_terms.svg"), "Добро пожаловать!", art);
     window->termsUrl = settings.links.TermsUrl();
     window->privacyUrl = settings.links.PrivacyUrl();
     Body(panel, -232.0f, 120.0f, "Прежде чем начать,\nпрочтите и примите\nэти документы:");
@@ -67,7 +67,7 @@ WindowTerms* TermsWindow(Transform& canvas, const WindowArt& art, const SceneSet
 
 WindowBonus* BonusWindow(Transform& canvas, const WindowArt& art) {
     const auto [window, panel, badge] = Frame<WindowBonus>(
-        "WindowBonus", canvas, 840.0f, art.Load("icon_gift.svg"), "Бонусная картинка", art);
+        "WindowBonus", canvas, 840.0f, art.Load("badge_gift.svg"), "Бонусная картинка", art);
     window->bonusColoringImage = PictureFrame(panel, -340.0f);
     Body(panel, -550.0f, 80.0f, "Посмотрите видео —\nи картинка ваша!");
     const LabelledButton accept = FaceButton("Accept", panel, -665.0f, "Открыть", kAmber, Color::White(), art,
@@ -81,7 +81,7 @@ WindowBonus* BonusWindow(Transform& canvas, const WindowArt& art) {
 
 WindowUnlockImage* UnlockWindow(Transform& canvas, const WindowArt& art) {
     const auto [window, panel, badge] = Frame<WindowUnlockImage>(
-        "WindowUnlockImage", canvas, 840.0f, art.Load("icon_lock.svg"), "Премиум-картинка", art);
+        "WindowUnlockImage", canvas, 840.0f, art.Load("badge_lock.svg"), "Премиум-картинка", art);
     window->imageToOpen = PictureFrame(panel, -340.0f);
     Body(panel, -550.0f, 80.0f, "Посмотрите видео, чтобы\nоткрыть эту картинку");
     const LabelledButton watch = FaceButton("WatchAds", panel, -665.0f, "Открыть!", kAmber, Color::White(),
@@ -149,7 +149,7 @@ GameObject* ClearWindow(WindowSettings* window, const WindowArt& art) {
 
 WindowSettings* SettingsWindow(Transform& canvas, const WindowArt& art, const SceneSettings& settings) {
     const auto [window, panel, badge] = Frame<WindowSettings>(
-        "WindowSettings", canvas, 1040.0f, art.Load("icon_settings.svg"), "Настройки", art);
+        "WindowSettings", canvas, 1040.0f, art.Load("badge_settings.svg"), "Настройки", art);
     window->storeLink = settings.links.StoreLink();
 
     Text* version = AddText(Row("Version", panel, -166.0f, {kPanelWidth - 60.0f, 36.0f}), 24.0f, kMuted);
