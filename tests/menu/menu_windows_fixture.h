@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,12 +87,14 @@ class MenuWindowsTest : public ::testing::Test {
         SaveManager::SetStore(store);
     }
 
-    // A picture's white image in the data folder, as a finished download leaves it.
-    static void PutWhiteImage(const std::string& id) {
+    // A catalog item with a white image in the data folder.
+    std::shared_ptr<ColoringItem> Item(const std::string& id, bool bonus, bool premium) {
+        auto item = std::make_shared<ColoringItem>(ColoringItemData(id, "Цветы", "", bonus, premium));
         Texture white(40, 30);
         for (size_t i = 0; i < white.rgba.size(); ++i) white.rgba[i] = 255;
         EXPECT_TRUE(Files::WriteAtomic(FileManager::PathWhitePNG() + id, EncodePng(white)));
         SaveManager::SetPngDownloaded(id, true);
+        return item;
     }
 
     // The menu scene's services and the windows, with the video network filling every load after
@@ -111,20 +112,12 @@ class MenuWindowsTest : public ::testing::Test {
         engine = std::make_unique<Engine>(EngineSettings{}, screen ? screen : &window, renderer);
         session = ProvideFreshSession();
 
-        // The catalog: a plain picture, two bonus pictures and a premium one, in the catalog file
-        // the manager parses at its start; its items are set at once as well, as a catalog loaded
-        // earlier in the run would be.
-        ASSERT_TRUE(FileManager::SetInfoJSON(R"({"version": "1", "colorings": [
-            {"id": "rose", "category": "Цветы", "isBonus": false, "isPremium": false, "tags": ""},
-            {"id": "tulip", "category": "Цветы", "isBonus": true, "isPremium": false, "tags": ""},
-            {"id": "lily", "category": "Цветы", "isBonus": true, "isPremium": false, "tags": ""},
-            {"id": "orchid", "category": "Цветы", "isBonus": false, "isPremium": true, "tags": ""}]})"));
-        for (const char* id : {"rose", "tulip", "lily", "orchid"}) PutWhiteImage(id);
         catalog = GameObject::Create("Catalog")->AddComponent<ColoringsManager>();
-        const std::optional<ColoringPack> pack = ColoringPack::FromJson(FileManager::GetInfoJSON());
-        ASSERT_TRUE(pack.has_value());
-        for (const ColoringItemData& data : pack->colorings)
-            catalog->coloringItems.push_back(std::make_shared<ColoringItem>(data));
+        // The catalog as debug items: the manager's start takes them as they are and downloads nothing.
+        catalog->isDebugItems = true;
+        catalog->debugColoringItems = {Item("rose", false, false), Item("tulip", true, false),
+                                       Item("lily", true, false), Item("orchid", false, true)};
+        catalog->coloringItems = catalog->debugColoringItems;
         GameObject::Create("Ads")->AddComponent<AdsController>();
         menu = GameObject::Create("Menu")->AddComponent<CountingMenu>();
         canvas = GameObject::CreateUI("Canvas");
@@ -135,6 +128,9 @@ class MenuWindowsTest : public ::testing::Test {
         settings.uiFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/ui";
         windows = BuildMenuWindows(*canvas, settings);
         Frames(1);
+        // The manager's start built the menu from its items once; the tests count what follows.
+        menu->rebuilds = 0;
+        menu->updates = 0;
     }
     // Build(), then frames until the first video has loaded.
     void BuildWithVideo() {
