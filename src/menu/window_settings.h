@@ -29,7 +29,7 @@ class WindowSettings : public Window {
     Handle<Toggle> toggleBanner;         // on: the banner allowed
 
     // The version text and the switches, from the preferences, without notifications.
-    void Start() override;
+    void Awake() override;
 
     // Writes the three preferences from the switches (off = disabled), then updates the banner.
     void _UpdateToggles_();

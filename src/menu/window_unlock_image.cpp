@@ -2,22 +2,66 @@
 
 #include <utility>
 
+#include "catalog/catalog_menu.h"
 #include "catalog/coloring_item.h"
+#include "menu/reward_video.h"
+#include "platform/application.h"
+#include "platform/log.h"
+#include "session/game_session.h"
 
 namespace hueleaf {
 
-void WindowUnlockImage::Awake() {}
-void WindowUnlockImage::OnDestroy() {}
+void WindowUnlockImage::Awake() {
+    videoLoaded_ = Session().ads.OnVideoLoaded.Connect([this] { UpdateElements(); });
+}
+
+void WindowUnlockImage::OnDestroy() {
+    videoLoaded_.Disconnect();
+}
+
 void WindowUnlockImage::OnEnable() {
     Window::OnEnable();
+    rewardEarned_ = Session().ads.OnRewardEarned.Connect([this] { OnRecieveReward(); });
+    UpdateElements();
 }
-void WindowUnlockImage::OnDisable() {}
+
+void WindowUnlockImage::OnDisable() {
+    rewardEarned_.Disconnect();
+}
+
 void WindowUnlockImage::Open(std::shared_ptr<ColoringItem> imageObject) {
     Window::Open();
+    if (Image* image = imageToOpen.get()) {
+        image->sprite = imageObject ? imageObject->WhiteSprite() : nullptr;
+        image->SetEnabled(image->sprite != nullptr);  // no white image yet: the frame stays empty
+    }
     imageToUnlock = std::move(imageObject);
 }
-void WindowUnlockImage::UpdateElements() {}
-void WindowUnlockImage::_UnlockButton_() {}
-void WindowUnlockImage::OnRecieveReward() {}
+
+void WindowUnlockImage::UpdateElements() {
+    const bool available = reward_video::CanBeOffered();
+    if (Button* button = buttonWatchAds.get()) button->interactable = available;
+    if (Text* text = buttonText.get()) text->text = available ? "Открыть!" : "Видео недоступно";
+}
+
+void WindowUnlockImage::_UnlockButton_() {
+    if (Application::IsEditor()) {
+        OnRecieveReward();
+        return;
+    }
+    reward_video::Show(kRewardedPlacement);
+}
+
+void WindowUnlockImage::OnRecieveReward() {
+    Log::Warning("Unlocked!");
+    UpdateElements();
+    if (imageToUnlock) {
+        imageToUnlock->Unlock();
+    } else {
+        Log::Warning("Unlock window: a reward arrived with no picture to unlock");
+    }
+    if (CatalogMenu* menu = Session().singletons.Menu()) menu->UpdateButtons();
+    Close();
+}
 
 }  // namespace hueleaf
