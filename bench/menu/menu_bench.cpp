@@ -119,8 +119,6 @@ struct Menu {
         manager->coloringItems = items;
         SceneManager::LoadScene(SceneId::Menu);
         engine->StepFrames(2, kFrame);
-        if (MenuController* menu = MenuController::Instance(); menu && menu->buttons.empty())
-            menu->InitButtonsInCurrentCategory();
         engine->StepFrames(3, kFrame);
     }
     ~Menu() {

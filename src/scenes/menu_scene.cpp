@@ -39,6 +39,7 @@
 #include "menu/window_terms.h"
 #include "menu/window_unlock_image.h"
 #include "scenes/button_tint.h"
+#include "scenes/menu_extras.h"
 #include "scenes/menu_layout.h"
 #include "scenes/menu_scene.h"
 #include "scenes/menu_windows.h"
@@ -46,6 +47,9 @@
 #include "scenes/scenes.h"
 #include "scenes/shapes.h"
 #include "scenes/ui_build.h"
+#include "services/new_safe_area.h"
+#include "services/rotate_animation.h"
+#include "services/text_moving.h"
 
 namespace hueleaf {
 
@@ -118,7 +122,7 @@ GameObject* Spinner(const char* name, Transform* parent, Vector2 anchor, Vector2
     ring->type = ImageType::Filled;
     ring->fillAmount = 0.75f;
     ring->raycastTarget = false;
-    // EXTRAS: spinner->AddComponent<RotateAnimation>();
+    spinner->AddComponent<RotateAnimation>();
     return spinner;
 }
 
@@ -239,7 +243,7 @@ void BuildMenuScene(const SceneSettings& settings) {
     canvas->matchWidthOrHeight = 0.5f;
     Transform* root = &canvasObject->transform();
     AddImage(Stretch("Background", root), nullptr, kBackground)->raycastTarget = false;
-    GameObject* safe = Stretch("SafeArea", root);  // EXTRAS
+    GameObject* safe = CreateSafeAreaPanel(*root, "SafeArea");
     Transform* area = &safe->transform();
 
     // Header: the title drifts slowly to and fro inside the band, clear of the settings button.
@@ -253,7 +257,10 @@ void BuildMenuScene(const SceneSettings& settings) {
     titleText->text = "Раскраски";
     titleText->bold = true;
     titleText->raycastTarget = false;
-    // EXTRAS drift
+    auto* drift = title->AddComponent<TextMoving>();
+    drift->canvasRect = titleArea->rectTransform();
+    drift->direction = {0.5f, 0.0f, 0.0f};
+    drift->speed = 24.0f;
 
     GameObject* settingsButton =
         Place("Settings", &header->transform(), {1.0f, 0.5f}, {1.0f, 0.5f}, {-24.0f, 6.0f},
@@ -320,7 +327,7 @@ void BuildMenuScene(const SceneSettings& settings) {
                                           "Не удалось загрузить каталог", looks.error, looks, retry);
 
     const MenuWindows windows = BuildMenuWindows(*canvasObject, settings);
-    // EXTRAS BuildMenuExtras(*canvasObject, settings);
+    BuildMenuExtras(*canvasObject, settings);
 
     menu->canvas = canvas;
     menu->windowTerms = windows.terms;

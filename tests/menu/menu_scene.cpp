@@ -55,11 +55,7 @@ void MenuScene::OpenMenu() {
 }
 
 void MenuScene::MenuShown() {
-    Frames(2);
-    // The manager builds the menu from its debug items at the menu's start; one that did not
-    // (nothing to build yet) gets the call here.
-    if (Menu().categoryButtons.empty()) Menu().InitButtonsInCurrentCategory();
-    Frames(1);  // the tab row lays itself out
+    Frames(3);  // the load, the start (the manager builds the menu) and the tab row's layout
 }
 
 MenuController& MenuScene::Menu() const {

@@ -113,8 +113,11 @@ class MenuWindowsTest : public ::testing::Test {
         session = ProvideFreshSession();
 
         catalog = GameObject::Create("Catalog")->AddComponent<ColoringsManager>();
-        catalog->coloringItems = {Item("rose", false, false), Item("tulip", true, false),
-                                  Item("lily", true, false), Item("orchid", false, true)};
+        // The catalog as debug items: the manager's start takes them as they are and downloads nothing.
+        catalog->isDebugItems = true;
+        catalog->debugColoringItems = {Item("rose", false, false), Item("tulip", true, false),
+                                       Item("lily", true, false), Item("orchid", false, true)};
+        catalog->coloringItems = catalog->debugColoringItems;
         GameObject::Create("Ads")->AddComponent<AdsController>();
         menu = GameObject::Create("Menu")->AddComponent<CountingMenu>();
         canvas = GameObject::CreateUI("Canvas");
@@ -125,6 +128,9 @@ class MenuWindowsTest : public ::testing::Test {
         settings.uiFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/ui";
         windows = BuildMenuWindows(*canvas, settings);
         Frames(1);
+        // The manager's start built the menu from its items once; the tests count what follows.
+        menu->rebuilds = 0;
+        menu->updates = 0;
     }
     // Build(), then frames until the first video has loaded.
     void BuildWithVideo() {
