@@ -15,18 +15,19 @@ void GridFit::Fit() {
     grid->cellSize = {cell, cell * aspect};
 }
 
-float FitToLabel::EstimateWidth(std::string_view text, float fontSize) {
+float FitToLabel::EstimateWidth(std::string_view text, float fontSize, bool bold) {
     int characters = 0;
     for (const char c : text)
         if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;  // not a continuation byte
-    return static_cast<float>(characters) * fontSize * 0.58f;
+    return static_cast<float>(characters) * fontSize * (bold ? 0.64f : 0.58f);
 }
 
 void FitToLabel::Fit() {
     const Text* text = label.get();
     RectTransform* own = gameObject().rectTransform();
     if (!text || !own) return;
-    own->sizeDelta.x = std::max(EstimateWidth(text->text, text->fontSize) + 2.0f * padding, minWidth);
+    own->sizeDelta.x =
+        std::max(EstimateWidth(text->text, text->fontSize, text->bold) + 2.0f * padding, minWidth);
 }
 
 }  // namespace hueleaf

@@ -25,15 +25,15 @@ class GridFit : public Component {
 class FitToLabel : public Component {
   public:
     Handle<Text> label;
-    float padding = 28.0f;    // each side of the text, canvas units
+    float padding = 22.0f;    // each side of the text, canvas units
     float minWidth = 120.0f;  // canvas units
 
     void Update() override { Fit(); }
     void Fit();
 
     // The width a text takes at `fontSize`, estimated from its characters (UTF-8 code points at a
-    // little over half the font size each; the game's font is a plain sans).
-    static float EstimateWidth(std::string_view text, float fontSize);
+    // little over half the font size each, a little more in bold; the game's font is a plain sans).
+    static float EstimateWidth(std::string_view text, float fontSize, bool bold);
 };
 
 }  // namespace hueleaf

@@ -69,7 +69,7 @@ constexpr Color kSpinner{0.42f, 0.64f, 0.33f, 1.0f};
 constexpr float kHeaderHeight = MenuLayout::kHeaderHeight;
 constexpr float kTabsHeight = MenuLayout::kTabsHeight;
 constexpr float kTabHeight = 64.0f;
-constexpr float kTabFont = 30.0f;
+constexpr float kTabFont = 28.0f;
 constexpr float kCardRadius = 28.0f;
 constexpr float kThumbnailInset = 14.0f;  // between the card's edge and the thumbnail
 constexpr float kMarkSize = 64.0f;
