@@ -290,5 +290,26 @@ TEST_F(MenuScene, AnEmptyCatalogShowsTheConnectionErrorAndLeavesTheGridAsItWas) 
     EXPECT_TRUE(PictureButtons().empty());
 }
 
+TEST_F(MenuScene, APictureOpenedFirstHandsOverOnceAndGoingBackShowsTheMenu) {
+    SceneSettings scenes;
+    scenes.uiFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/ui";
+    scenes.openColoringFirst = true;
+    RegisterScenes(scenes);
+    AddItem("leaf", "Природа");
+    Session().picture.currentColoringItem =
+        std::make_shared<ColoringItem>(ColoringItemData("local_leaf", "local", "", false, false));
+    Session().picture.currentColoringItem->textAsset = Drawing();
+    OpenMenu();
+    ASSERT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Coloring));
+    EXPECT_NE(ColoringsManager::Instance(), nullptr) << "the menu's services run under the picture";
+    EXPECT_EQ(MenuController::Instance(), nullptr) << "no menu screen was built";
+
+    FindObjectOfType<MainController>()->BackToMenu(false);
+    MenuShown();
+    ASSERT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Menu));
+    ASSERT_NE(MenuController::Instance(), nullptr);
+    EXPECT_EQ(PictureButtons().size(), 1u);
+}
+
 }  // namespace
 }  // namespace hueleaf::menu_test
