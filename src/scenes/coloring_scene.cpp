@@ -192,7 +192,7 @@ void BuildColoringScene(const SceneSettings& settings) {
 
     // The pages keep clear of notches and rounded corners; the windows and the loading overlay
     // cover the whole screen.
-    GameObject* safeArea = CreateSafeAreaPanel(*root);
+    GameObject* safeArea = CreateSafeAreaPanel(*root, "SafeArea", settings.screen.SafeAreaDevice());
 
     GameObject* pageColoring = GameObject::CreateUI("PageColoring", &safeArea->transform());
     Ui(pageColoring).anchorMin = {0.0f, 0.0f};

@@ -89,7 +89,7 @@ void NewSafeArea::ApplySafeArea(Rect r) {
     }
 }
 
-GameObject* CreateSafeAreaPanel(Transform& parent, std::string name) {
+GameObject* CreateSafeAreaPanel(Transform& parent, std::string name, SimDevice sim) {
     GameObject* panel = GameObject::CreateUI(std::move(name), &parent);
     RectTransform& rect = *panel->rectTransform();
     rect.anchorMin = {0.0f, 0.0f};
@@ -97,7 +97,11 @@ GameObject* CreateSafeAreaPanel(Transform& parent, std::string name) {
     rect.pivot = {0.5f, 0.5f};
     rect.anchoredPosition = {0.0f, 0.0f};
     rect.sizeDelta = {0.0f, 0.0f};
-    panel->AddComponent<NewSafeArea>();
+    // The device is in place before the component fits the panel for the first time.
+    {
+        DeferredCreation held;
+        panel->AddComponent<NewSafeArea>()->Sim = sim;
+    }
     return panel;
 }
 

@@ -19,11 +19,9 @@
 #include "engine/object.h"
 #include "platform/application.h"
 #include "platform/graphics.h"
+#include "services/sim_device.h"
 
 namespace hueleaf {
-
-// The phones the editor can simulate.
-enum class SimDevice { None = 0, iPhoneX = 1, iPhoneXsMax = 2, Pixel3XL_LSL = 3, Pixel3XL_LSR = 4 };
 
 class NewSafeArea : public Component {
   public:
@@ -64,8 +62,9 @@ class NewSafeArea : public Component {
     void ApplySafeArea(Rect r);
 };
 
-// A UI object over the whole of `parent` (zero offsets) carrying a NewSafeArea: the panel the
-// scenes put their safe-area content under.
-GameObject* CreateSafeAreaPanel(Transform& parent, std::string name = "SafeArea");
+// A UI object over the whole of `parent` (zero offsets) carrying a NewSafeArea that simulates
+// `sim` in the editor: the panel the scenes put their safe-area content under.
+GameObject* CreateSafeAreaPanel(Transform& parent, std::string name = "SafeArea",
+                                SimDevice sim = SimDevice::None);
 
 }  // namespace hueleaf

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -327,6 +328,10 @@ struct CatalogCase {
     bool connectionError;
     bool jsonError;
 };
+
+void PrintTo(const CatalogCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class CatalogFailures : public CatalogManager, public ::testing::WithParamInterface<CatalogCase> {};
 
