@@ -1,12 +1,13 @@
 #include "menu/window_bonus.h"
 
+#include <memory>
+#include <utility>
+
 #include "ads/anal_manager.h"
 #include "catalog/coloring_item.h"
 #include "catalog/colorings_manager.h"
 #include "catalog/save_manager.h"
 #include "engine/scene.h"
-#include "menu/reward_video.h"
-#include "platform/application.h"
 #include "platform/log.h"
 #include "session/game_session.h"
 
@@ -19,14 +20,6 @@ void LogOffer(const char* state) {
 }
 
 }  // namespace
-
-void WindowBonus::Awake() {
-    videoLoaded_ = Session().ads.OnVideoLoaded.Connect([this] { UpdateElements(); });
-}
-
-void WindowBonus::OnDestroy() {
-    videoLoaded_.Disconnect();
-}
 
 void WindowBonus::OnEnable() {
     Window::OnEnable();
@@ -43,26 +36,18 @@ void WindowBonus::OnEnable() {
             }
         }
     }
-    rewardEarned_ = Session().ads.OnRewardEarned.Connect([this] { OnRecieveReward(); });
-}
-
-void WindowBonus::OnDisable() {
-    rewardEarned_.Disconnect();
+    ListenForReward();
 }
 
 void WindowBonus::UpdateElements() {
-    const bool available = reward_video::CanBeOffered();
+    const bool available = VideoCanBeOffered();
     if (Button* button = buttonAccept.get()) button->interactable = available;
     if (Text* text = acceptText.get()) text->text = available ? "Открыть" : "Видео недоступно";
 }
 
 void WindowBonus::_ButtonUnlock_() {
     LogOffer("Accepted");
-    if (Application::IsEditor()) {
-        OnRecieveReward();
-        return;
-    }
-    reward_video::Show(kRewardedPlacement);
+    WatchVideo(kRewardedPlacement);
 }
 
 void WindowBonus::_ButtonDismiss_() {

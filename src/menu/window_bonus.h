@@ -12,14 +12,13 @@
 
 #include "engine/handle.h"
 #include "engine/ui.h"
-#include "menu/window.h"
-#include "platform/signal.h"
+#include "menu/reward_window.h"
 
 namespace hueleaf {
 
 class ColoringItem;
 
-class WindowBonus : public Window {
+class WindowBonus : public RewardWindow {
   public:
     // The rewarded video placement the accept button asks for.
     static constexpr const char* kRewardedPlacement = "BonusLevelRV";
@@ -32,26 +31,18 @@ class WindowBonus : public Window {
     Handle<Button> buttonAccept;       // watch and unlock: _ButtonUnlock_
     Handle<Text> acceptText;           // its label
 
-    void Awake() override;
-    void OnDestroy() override;
-
     // The accept button is interactable exactly when a video can be offered, with the matching label.
-    void UpdateElements();
+    void UpdateElements() override;
     // Sends "Accepted" and asks for a rewarded video (in the editor: the reward at once).
     void _ButtonUnlock_();
     // Sends "Declined" and closes.
     void _ButtonDismiss_();
     // Unlocks the picture, closes and opens it in the colouring scene.
-    void OnRecieveReward();
+    void OnRecieveReward() override;
 
   protected:
     // The pop-in, the "Shown" event, a new picture, the refresh and the reward subscription.
     void OnEnable() override;
-    void OnDisable() override;
-
-  private:
-    Connection videoLoaded_;
-    Connection rewardEarned_;
 };
 
 }  // namespace hueleaf

@@ -4,29 +4,15 @@
 
 #include "catalog/catalog_menu.h"
 #include "catalog/coloring_item.h"
-#include "menu/reward_video.h"
-#include "platform/application.h"
 #include "platform/log.h"
 #include "session/game_session.h"
 
 namespace hueleaf {
 
-void WindowUnlockImage::Awake() {
-    videoLoaded_ = Session().ads.OnVideoLoaded.Connect([this] { UpdateElements(); });
-}
-
-void WindowUnlockImage::OnDestroy() {
-    videoLoaded_.Disconnect();
-}
-
 void WindowUnlockImage::OnEnable() {
     Window::OnEnable();
-    rewardEarned_ = Session().ads.OnRewardEarned.Connect([this] { OnRecieveReward(); });
+    ListenForReward();
     UpdateElements();
-}
-
-void WindowUnlockImage::OnDisable() {
-    rewardEarned_.Disconnect();
 }
 
 void WindowUnlockImage::Open(std::shared_ptr<ColoringItem> imageObject) {
@@ -39,17 +25,13 @@ void WindowUnlockImage::Open(std::shared_ptr<ColoringItem> imageObject) {
 }
 
 void WindowUnlockImage::UpdateElements() {
-    const bool available = reward_video::CanBeOffered();
+    const bool available = VideoCanBeOffered();
     if (Button* button = buttonWatchAds.get()) button->interactable = available;
     if (Text* text = buttonText.get()) text->text = available ? "Открыть!" : "Видео недоступно";
 }
 
 void WindowUnlockImage::_UnlockButton_() {
-    if (Application::IsEditor()) {
-        OnRecieveReward();
-        return;
-    }
-    reward_video::Show(kRewardedPlacement);
+    WatchVideo(kRewardedPlacement);
 }
 
 void WindowUnlockImage::OnRecieveReward() {

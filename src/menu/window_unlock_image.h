@@ -10,14 +10,13 @@
 
 #include "engine/handle.h"
 #include "engine/ui.h"
-#include "menu/window.h"
-#include "platform/signal.h"
+#include "menu/reward_window.h"
 
 namespace hueleaf {
 
 class ColoringItem;
 
-class WindowUnlockImage : public Window {
+class WindowUnlockImage : public RewardWindow {
   public:
     // The rewarded video placement the watch button asks for.
     static constexpr const char* kRewardedPlacement = "PremiumColoring";
@@ -30,27 +29,19 @@ class WindowUnlockImage : public Window {
     // The picture to unlock (set by Open).
     std::shared_ptr<ColoringItem> imageToUnlock;
 
-    void Awake() override;
-    void OnDestroy() override;
-
     using Window::Open;
     // Opens the window (the base Open), then shows the item's white image and keeps the item.
     void Open(std::shared_ptr<ColoringItem> imageObject);
     // The watch button is interactable exactly when a video can be offered, with the matching label.
-    void UpdateElements();
+    void UpdateElements() override;
     // Asks for a rewarded video (in the editor: the reward at once).
     void _UnlockButton_();
     // Unlocks the picture, refreshes the menu's buttons and closes.
-    void OnRecieveReward();
+    void OnRecieveReward() override;
 
   protected:
     // The pop-in, the reward subscription and the refresh.
     void OnEnable() override;
-    void OnDisable() override;
-
-  private:
-    Connection videoLoaded_;
-    Connection rewardEarned_;
 };
 
 }  // namespace hueleaf

@@ -132,6 +132,7 @@ TEST_F(RewardWindows, WithoutAVideoTheWatchButtonsCannotBePressedAndFollowTheAva
 TEST_F(RewardWindows, AWatchedUnlockVideoUnlocksThePremiumPictureAndTheMenuStays) {
     BuildWithVideo();
     const std::shared_ptr<ColoringItem> orchid = ItemById("orchid");
+    const int updates = menu->updates;
     Unlock().Open(orchid);
     Seconds(0.35f);
     EXPECT_EQ(Unlock().imageToUnlock, orchid);
@@ -143,7 +144,7 @@ TEST_F(RewardWindows, AWatchedUnlockVideoUnlocksThePremiumPictureAndTheMenuStays
     EXPECT_EQ(AdsShown(), (Strings{"Rewarded/PremiumColoring/Shown", "Rewarded/PremiumColoring/Finished"}));
     OpenPreferences();
     EXPECT_TRUE(orchid->IsUnlocked());
-    EXPECT_EQ(menu->updates, 1) << "the grid drops the lock mark";
+    EXPECT_EQ(menu->updates, updates + 1) << "the grid drops the lock mark";
     EXPECT_FALSE(Shown(Unlock()));
     EXPECT_FALSE(Window::IsWindowOpen());
     Frames(2);
@@ -153,13 +154,14 @@ TEST_F(RewardWindows, AWatchedUnlockVideoUnlocksThePremiumPictureAndTheMenuStays
 
 TEST_F(RewardWindows, ARewardEarnedWhileTheWindowsAreHiddenUnlocksNothing) {
     BuildWithVideo();
+    const int updates = menu->updates;
     Opened(&Bonus());
     Bonus().Close();
     Unlock().Open(ItemById("orchid"));
     Unlock().Close();
     Session().ads.OnRewardEarned.Emit();  // the colouring scene's hint video, say
     for (const auto& item : catalog->coloringItems) EXPECT_FALSE(item->IsUnlocked()) << item->data.id;
-    EXPECT_EQ(menu->updates, 0);
+    EXPECT_EQ(menu->updates, updates);
     Frames(1);
     EXPECT_EQ(coloringLoads, 0);
 }

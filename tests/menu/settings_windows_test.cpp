@@ -140,19 +140,20 @@ TEST_F(SettingsWindows, ClearingAllPicturesAsksFirstAndKeepsUnlocksHintsAndDownl
     SaveManager::UnlockImage("tulip");
     SaveManager::SetHintCount(5);
     Opened(&Settings());
+    const int rebuilds = menu->rebuilds;
 
     Tap(&Settings(), "Panel/ClearImages");
     ASSERT_TRUE(ClearShown());
     Tap(&Settings(), "ClearWindow/Panel/Cancel");
     EXPECT_FALSE(ClearShown());
     EXPECT_TRUE(FileManager::LoadState("rose").has_value());
-    EXPECT_EQ(menu->rebuilds, 0);
+    EXPECT_EQ(menu->rebuilds, rebuilds);
 
     Tap(&Settings(), "Panel/ClearImages");
     Tap(&Settings(), "ClearWindow/Panel/Clear");
     EXPECT_FALSE(ClearShown());
     EXPECT_TRUE(Settings().gameObject().activeSelf());
-    EXPECT_EQ(menu->rebuilds, 1);
+    EXPECT_EQ(menu->rebuilds, rebuilds + 1);
     for (const auto& item : catalog->coloringItems) {
         const std::string& id = item->data.id;
         EXPECT_FALSE(FileManager::LoadState(id).has_value()) << id;
