@@ -243,7 +243,7 @@ void BuildMenuScene(const SceneSettings& settings) {
     canvas->matchWidthOrHeight = 0.5f;
     Transform* root = &canvasObject->transform();
     AddImage(Stretch("Background", root), nullptr, kBackground)->raycastTarget = false;
-    GameObject* safe = CreateSafeAreaPanel(*root, "SafeArea");
+    GameObject* safe = CreateSafeAreaPanel(*root, "SafeArea", settings.screen.SafeAreaDevice());
     Transform* area = &safe->transform();
 
     // Header: the title drifts slowly to and fro inside the band, clear of the settings button.
