@@ -24,7 +24,7 @@ using svg::Trim;
 // Limits against hostile or broken files: beyond them the import fails with a clear error.
 constexpr int kMaxDepth = 256;            // element nesting, `use` expansions included
 constexpr size_t kMaxShapes = 100000;     // shapes in one drawing
-constexpr size_t kMaxSegments = 1000000;  // path segments in one drawing
+constexpr size_t kMaxSegments = 4000000;  // path segments in one drawing
 constexpr size_t kMaxVisits = 1000000;    // elements visited, `use` expansions included
 constexpr int kMaxHrefChain = 32;         // gradient href links followed
 

@@ -22,9 +22,14 @@ constexpr double kClipperScale = 1024.0;
 constexpr double kInvClipperScale = 1.0 / kClipperScale;
 // Coordinates beyond this (drawing units) are not tessellated.
 constexpr double kMaxDrawingCoordinate = 1e8;
-// Outline points of one stroke beyond which its miter and bevel joins are left to Clipper's offset
-// (close, not exact) instead of building and merging a piece per segment and corner.
-constexpr size_t kMaxPieceStrokePoints = 100000;
+// Regions are resolved (fill rule, union of stroke pieces) and triangulated in boxes of at most
+// this many outline points: one sweep over a long path costs the square of its length, boxes of a
+// bounded size keep the cost linear. Smaller regions go through in one piece.
+constexpr size_t kBoxPoints = 300;
+// Halvings of a region's box at most (where pieces pile up on one spot, the box stops there).
+constexpr int kMaxBoxDepth = 40;
+// Points of a stroked path that Clipper offsets in one go; a longer path is offset run by run.
+constexpr size_t kRunPoints = 32;
 // Outline points one scene may flatten to; a drawing beyond it is cut off there (bounded memory
 // on hostile files: long lines split by the step distance, huge curves).
 constexpr size_t kMaxFlattenedPoints = 20000000;
@@ -161,8 +166,10 @@ bool FlattenContour(const Contour& c, const Affine2D& t, Flattener& flattener, s
 }
 
 // Clipper's integer points; `kept`, when given, receives for each point the index of the path
-// point it became (repeated points merge).
-ClipperLib::Path ToClipper(const std::vector<Vector2>& points, std::vector<size_t>* kept = nullptr) {
+// point it became (repeated points merge, and a closed path's last point when it is its first: an
+// open path keeps it, its last segment is stroked).
+ClipperLib::Path ToClipper(const std::vector<Vector2>& points, bool closed,
+                           std::vector<size_t>* kept = nullptr) {
     ClipperLib::Path path;
     path.reserve(points.size());
     if (kept) kept->clear();
@@ -172,7 +179,7 @@ ClipperLib::Path ToClipper(const std::vector<Vector2>& points, std::vector<size_
         if (path.empty() || !(path.back() == ip)) path.push_back(ip);
         if (kept) kept->push_back(path.size() - 1);
     }
-    if (path.size() > 1 && path.front() == path.back()) {
+    if (closed && path.size() > 1 && path.front() == path.back()) {
         path.pop_back();
         if (kept)
             for (size_t& k : *kept)
@@ -200,6 +207,96 @@ void TriangulatePaths(const ClipperLib::Paths& paths, Geometry& g) {
     rings.reserve(paths.size());
     for (const auto& p : paths) rings.push_back(ToRing(p));
     tess::TriangulateRegion(rings, kInvClipperScale, g.vertices, g.indices);
+}
+
+// An axis-aligned box in Clipper units.
+struct Box {
+    ClipperLib::cInt x0, y0, x1, y1;
+};
+
+// The part of `ring` on one side of the line where the x (`alongX`) or y coordinate is `cut`: at
+// or below it (`low`) or at or above it. Winding numbers on that side stay as they were. A
+// crossing is computed from the edge's ends in a fixed order, so both sides get the same point.
+void ClipRing(const ClipperLib::Path& ring, bool alongX, ClipperLib::cInt cut, bool low,
+              ClipperLib::Path& out) {
+    out.clear();
+    auto coord = [alongX](const ClipperLib::IntPoint& p) { return alongX ? p.X : p.Y; };
+    const size_t n = ring.size();
+    for (size_t i = 0; i < n; ++i) {
+        const ClipperLib::IntPoint& a = ring[i];
+        const ClipperLib::IntPoint& b = ring[(i + 1) % n];
+        const ClipperLib::cInt ca = coord(a), cb = coord(b);
+        if (low ? ca <= cut : ca >= cut) out.push_back(a);
+        if ((ca < cut && cb > cut) || (ca > cut && cb < cut)) {
+            const ClipperLib::IntPoint& p = ca < cb ? a : b;
+            const ClipperLib::IntPoint& q = ca < cb ? b : a;
+            const double t = static_cast<double>(cut - coord(p)) / static_cast<double>(coord(q) - coord(p));
+            if (alongX)
+                out.emplace_back(cut, p.Y + std::llround(static_cast<double>(q.Y - p.Y) * t));
+            else
+                out.emplace_back(p.X + std::llround(static_cast<double>(q.X - p.X) * t), cut);
+        }
+    }
+    if (out.size() < 3) out.clear();
+}
+
+// Resolves the fill rule over `rings` inside `box` and triangulates the result into `g`: in one
+// piece when they are small, else in the two halves of the box along its longer side.
+void ResolveBox(ClipperLib::Paths& rings, ClipperLib::PolyFillType rule, const Box& box, int depth,
+                Geometry& g) {
+    size_t points = 0;
+    for (const auto& r : rings) points += r.size();
+    const bool splittable = depth < kMaxBoxDepth && (box.x1 - box.x0 > 1 || box.y1 - box.y0 > 1);
+    if (points <= kBoxPoints || !splittable) {
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(rings, ClipperLib::ptSubject, true);
+        ClipperLib::Paths region;
+        clipper.Execute(ClipperLib::ctUnion, region, rule, rule);
+        TriangulatePaths(region, g);
+        return;
+    }
+    const bool alongX = box.x1 - box.x0 >= box.y1 - box.y0;
+    const ClipperLib::cInt lo = alongX ? box.x0 : box.y0, hi = alongX ? box.x1 : box.y1;
+    const ClipperLib::cInt cut = lo + (hi - lo) / 2;
+    ClipperLib::Paths low, high;
+    ClipperLib::Path part;
+    for (auto& ring : rings) {
+        ClipperLib::cInt from = alongX ? ring[0].X : ring[0].Y, to = from;
+        for (const auto& p : ring) {
+            from = std::min(from, alongX ? p.X : p.Y);
+            to = std::max(to, alongX ? p.X : p.Y);
+        }
+        if (to <= cut) {
+            low.push_back(std::move(ring));
+        } else if (from >= cut) {
+            high.push_back(std::move(ring));
+        } else {
+            ClipRing(ring, alongX, cut, true, part);
+            if (!part.empty()) low.push_back(part);
+            ClipRing(ring, alongX, cut, false, part);
+            if (!part.empty()) high.push_back(part);
+        }
+    }
+    ClipperLib::Paths().swap(rings);
+    Box lowBox = box, highBox = box;
+    (alongX ? lowBox.x1 : lowBox.y1) = cut;
+    (alongX ? highBox.x0 : highBox.y0) = cut;
+    ResolveBox(low, rule, lowBox, depth + 1, g);
+    ResolveBox(high, rule, highBox, depth + 1, g);
+}
+
+// Resolves the fill rule over `rings` (Clipper units) and triangulates the region into `g`, at a
+// cost that grows about linearly with the rings' points.
+void ResolveRegion(ClipperLib::Paths rings, ClipperLib::PolyFillType rule, Geometry& g) {
+    std::erase_if(rings, [](const ClipperLib::Path& r) { return r.size() < 3; });
+    if (rings.empty()) return;
+    Box box{rings[0][0].X, rings[0][0].Y, rings[0][0].X, rings[0][0].Y};
+    for (const auto& r : rings)
+        for (const auto& p : r) {
+            box.x0 = std::min(box.x0, p.X), box.y0 = std::min(box.y0, p.Y);
+            box.x1 = std::max(box.x1, p.X), box.y1 = std::max(box.y1, p.Y);
+        }
+    ResolveBox(rings, rule, box, 0, g);
 }
 
 // A convex contour needs no clipping: one ring that turns one way, once around.
@@ -297,6 +394,16 @@ ClipperLib::Path CirclePolygon(Point2d c, double r, double tolerance) {
     return circle;
 }
 
+// A zero-length subpath: a round dot for round caps, a square one for square caps, nothing for
+// butt caps.
+void AddDot(Point2d c, double d, LineCap cap, double arcTolerance, ClipperLib::Paths& pieces) {
+    if (cap == LineCap::Round) AddPositive(CirclePolygon(c, d, arcTolerance), pieces);
+    if (cap == LineCap::Square)
+        AddPositive({ToInt(c + Point2d{-d, -d}), ToInt(c + Point2d{d, -d}), ToInt(c + Point2d{d, d}),
+                     ToInt(c + Point2d{-d, d})},
+                    pieces);
+}
+
 // The outer wedge of a corner turning from direction `in` to `out` (unit vectors): the offset
 // points of both sides (corner-relative) and the miter tip; nothing when it goes straight on or
 // turns right back.
@@ -352,15 +459,7 @@ void StrokePieces(const ClipperLib::Path& path, const std::vector<CornerDirectio
     std::vector<Point2d> p(n);
     for (size_t i = 0; i < n; ++i) p[i] = {static_cast<double>(path[i].X), static_cast<double>(path[i].Y)};
     const double d = halfWidth;
-    if (n == 1) {
-        // A zero-length subpath: a dot for round and square caps.
-        if (cap == LineCap::Round) AddPositive(CirclePolygon(p[0], d, arcTolerance), pieces);
-        if (cap == LineCap::Square)
-            AddPositive({ToInt(p[0] + Point2d{-d, -d}), ToInt(p[0] + Point2d{d, -d}),
-                         ToInt(p[0] + Point2d{d, d}), ToInt(p[0] + Point2d{-d, d})},
-                        pieces);
-        return;
-    }
+    if (n == 1) return AddDot(p[0], d, cap, arcTolerance, pieces);
     const std::vector<Point2d> dir = SegmentDirections(path, closed);
     const size_t segments = dir.size();
     for (size_t i = 0; i < segments; ++i) {
@@ -397,79 +496,127 @@ void StrokePieces(const ClipperLib::Path& path, const std::vector<CornerDirectio
     }
 }
 
-// Whether Clipper's miter join gives this path's corners: every chord corner within `miterLimit`
-// (past it Clipper squares the corner off), and where curves meet, the chords' miter within
-// `tolerance` of the curves' own (Clipper units, `d` the half width).
+// Whether Clipper's miter join gives this path's corners within `tolerance` (Clipper units, `d` the
+// half width). Past the miter limit Clipper squares a corner off (at most about 1.5 `d` out) where
+// a bevel belongs: close enough on strokes that thin. Where curves meet, the chords' miter must
+// come within `tolerance` of the curves' own.
 bool ClipperMitersFit(const ClipperLib::Path& path, const std::vector<CornerDirections>& corners, bool closed,
                       double d, double miterLimit, double tolerance) {
     const size_t n = path.size();
     if (n < 3 && !(closed && n == 2)) return true;
     const std::vector<Point2d> dir = SegmentDirections(path, closed);
+    // How far a corner's outline may stick out beyond its segments, and whether it is cut flat
+    // (a U-turn's miter is endless, others stop at the limit).
+    auto reach = [&](Point2d in, Point2d out, std::optional<Wedge>& w) {
+        w = OuterWedge(in, out, d);
+        const bool uTurn = !w && in.x * out.x + in.y * out.y < 0;
+        if (uTurn || (w && w->ratio > miterLimit)) {
+            w.reset();
+            return std::pair{1.5 * d, true};
+        }
+        return std::pair{w ? d * (w->ratio - 1) : 0.0, false};
+    };
     for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
         const auto [in, out] = ChordDirections(dir, i);
-        const std::optional<Wedge> chord = OuterWedge(in, out, d);
-        if (!chord && in.x * out.x + in.y * out.y < 0) return false;  // a U-turn: its miter is endless
-        if (chord && chord->ratio > miterLimit) return false;
+        std::optional<Wedge> chord, own;
+        const auto [chordReach, chordFlat] = reach(in, out, chord);
         const CornerDirections& c = corners[i];
-        if (!c.known) continue;
-        const std::optional<Wedge> own = OuterWedge(Unit(c.inX, c.inY), Unit(c.outX, c.outY), d);
-        if (own && own->ratio > miterLimit) return false;
+        if (!c.known) {
+            if (chordFlat && chordReach > tolerance) return false;
+            continue;
+        }
+        const auto [ownReach, ownFlat] = reach(Unit(c.inX, c.inY), Unit(c.outX, c.outY), own);
         // A corner that barely sticks out beyond its segments either way (where curves meet
         // smoothly, its side may even flip between chords and curves).
-        const double chordReach = chord ? d * (chord->ratio - 1) : 0.0,
-                     ownReach = own ? d * (own->ratio - 1) : 0.0;
         if (chordReach <= tolerance && ownReach <= tolerance) continue;
+        if (chordFlat || ownFlat) return false;
         const Point2d chordTip = chord ? chord->tip : Point2d{0, 0}, ownTip = own ? own->tip : Point2d{0, 0};
         if (std::hypot(chordTip.x - ownTip.x, chordTip.y - ownTip.y) > tolerance) return false;
     }
     return true;
 }
 
-// The region a stroke covers, from its flattened contours (Clipper units; `delta` is half the
-// stroke width in them).
-ClipperLib::Paths OutlineStroke(const ClipperLib::Paths& paths,
-                                const std::vector<std::vector<CornerDirections>>& corners,
-                                const std::vector<bool>& closed, const SvgShape& shape, double delta,
-                                double arcTolerance, double tipTolerance) {
-    ClipperLib::Paths outline;
-    size_t points = 0;
-    for (const auto& p : paths) points += p.size();
-    bool clipperJoins = shape.lineJoin == LineJoin::Round || points > kMaxPieceStrokePoints;
-    if (shape.lineJoin == LineJoin::Miter && !clipperJoins) {
+// What lies past an open path's butt ends for its caps: a disc for round caps, a half-width box
+// for square ones.
+void AddCaps(const ClipperLib::Path& path, double d, LineCap cap, double arcTolerance,
+             ClipperLib::Paths& pieces) {
+    const size_t n = path.size();
+    for (const auto& [end, inner] : {std::pair{path[0], path[1]}, std::pair{path[n - 1], path[n - 2]}}) {
+        const Point2d e{static_cast<double>(end.X), static_cast<double>(end.Y)};
+        if (cap == LineCap::Round) AddPositive(CirclePolygon(e, d, arcTolerance), pieces);
+        if (cap != LineCap::Square) continue;
+        const Point2d out =
+            Unit(static_cast<double>(end.X - inner.X), static_cast<double>(end.Y - inner.Y)) * d;
+        const Point2d normal{-out.y, out.x};
+        AddPositive({ToInt(e + normal), ToInt(e + out + normal), ToInt(e + out - normal), ToInt(e - normal)},
+                    pieces);
+    }
+}
+
+// Clipper's offset of one path: whole when it is short; else run by run (each a bounded piece of
+// work), butt-ended, every run overlapping the next by one segment so that each corner lies inside
+// one of them, and the caps added apart.
+void OffsetPath(const ClipperLib::Path& path, bool closed, const SvgShape& shape, double delta,
+                double arcTolerance, ClipperLib::Paths& pieces) {
+    const size_t n = path.size();
+    if (n == 1) {
+        return AddDot({static_cast<double>(path[0].X), static_cast<double>(path[0].Y)}, delta, shape.lineCap,
+                      arcTolerance, pieces);
+    }
+    const ClipperLib::JoinType join =
+        shape.lineJoin == LineJoin::Miter ? ClipperLib::jtMiter : ClipperLib::jtRound;
+    auto offset = [&](const ClipperLib::Path& run, ClipperLib::EndType end) {
+        ClipperLib::ClipperOffset o(std::max(2.0, static_cast<double>(shape.miterLimit)), arcTolerance);
+        o.AddPath(run, join, end);
+        ClipperLib::Paths out;
+        o.Execute(out, delta);
+        for (auto& ring : out) pieces.push_back(std::move(ring));
+    };
+    if (n <= kRunPoints) {
+        const ClipperLib::EndType openEnd = shape.lineCap == LineCap::Round    ? ClipperLib::etOpenRound
+                                            : shape.lineCap == LineCap::Square ? ClipperLib::etOpenSquare
+                                                                               : ClipperLib::etOpenButt;
+        return offset(path, closed ? ClipperLib::etClosedLine : openEnd);
+    }
+    // A closed path's first segment is stroked again at the end, for the corner at its start.
+    const size_t segments = closed ? n + 1 : n - 1;
+    ClipperLib::Path run;
+    for (size_t first = 0;; first += kRunPoints - 1) {
+        const size_t last = std::min(first + kRunPoints, segments);
+        run.clear();
+        for (size_t i = first; i <= last; ++i) run.push_back(path[i % n]);
+        offset(run, ClipperLib::etOpenButt);
+        if (last == segments) break;
+    }
+    if (!closed) AddCaps(path, delta, shape.lineCap, arcTolerance, pieces);
+}
+
+// Pieces whose non-zero union is the region a stroke covers, from its flattened contours (Clipper
+// units; `delta` is half the stroke width in them).
+ClipperLib::Paths StrokeOutlinePieces(const ClipperLib::Paths& paths,
+                                      const std::vector<std::vector<CornerDirections>>& corners,
+                                      const std::vector<bool>& closed, const SvgShape& shape, double delta,
+                                      double arcTolerance, double tipTolerance) {
+    ClipperLib::Paths pieces;
+    bool clipperJoins = shape.lineJoin == LineJoin::Round;
+    if (shape.lineJoin == LineJoin::Miter) {
         clipperJoins = true;
         for (size_t i = 0; i < paths.size() && clipperJoins; ++i)
             clipperJoins =
                 ClipperMitersFit(paths[i], corners[i], closed[i], delta, shape.miterLimit, tipTolerance);
     }
-    if (clipperJoins) {
-        // Clipper's offset gives round joins and miters within the limit exactly, as one
-        // resolved region. (Past the piece budget, bevels are round joins of the coarsest arc
-        // tolerance, a quarter of the half width, and miters past the limit are squared off.)
-        const bool bevel = shape.lineJoin == LineJoin::Bevel;
-        const ClipperLib::JoinType join =
-            shape.lineJoin == LineJoin::Miter ? ClipperLib::jtMiter : ClipperLib::jtRound;
-        ClipperLib::ClipperOffset offset(std::max(2.0, static_cast<double>(shape.miterLimit)),
-                                         bevel ? delta * 0.25 : arcTolerance);
-        const ClipperLib::EndType openEnd = shape.lineCap == LineCap::Round    ? ClipperLib::etOpenRound
-                                            : shape.lineCap == LineCap::Square ? ClipperLib::etOpenSquare
-                                                                               : ClipperLib::etOpenButt;
-        for (size_t i = 0; i < paths.size(); ++i) {
-            if (paths[i].size() < 2 && openEnd == ClipperLib::etOpenButt) continue;
-            offset.AddPath(paths[i], join, closed[i] ? ClipperLib::etClosedLine : openEnd);
-        }
-        offset.Execute(outline, delta);
-    } else {
-        // Clipper squares off corners past the miter limit where a stroke is bevelled, and
-        // it has no bevel join: the pieces are built here and merged.
-        ClipperLib::Paths pieces;
-        for (size_t i = 0; i < paths.size(); ++i)
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (clipperJoins) {
+            // Clipper's offset gives round joins and miters within the limit exactly.
+            OffsetPath(paths[i], closed[i], shape, delta, arcTolerance, pieces);
+        } else {
+            // Clipper squares off corners past the miter limit where a stroke is bevelled, and
+            // it has no bevel join: a piece per segment and corner is built here.
             StrokePieces(paths[i], corners[i], closed[i], delta, shape.lineJoin == LineJoin::Miter,
                          shape.miterLimit, shape.lineCap, arcTolerance, pieces);
-        ClipperLib::Clipper clipper;
-        clipper.AddPaths(pieces, ClipperLib::ptSubject, true);
-        clipper.Execute(ClipperLib::ctUnion, outline, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        }
     }
-    return outline;
+    return pieces;
 }
 
 // The arc tolerance of round joins and caps, in Clipper units, for a half width of `delta` in them:
@@ -529,7 +676,7 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
                 inRange = false;
                 break;
             }
-            ClipperLib::Path path = ToClipper(points, hasStroke ? &kept : nullptr);
+            ClipperLib::Path path = ToClipper(points, c.closed, hasStroke ? &kept : nullptr);
             if (path.empty()) continue;
             if (hasStroke) {
                 std::vector<CornerDirections> pathCorners(path.size());
@@ -558,14 +705,9 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
             if (paths.size() == 1 && IsConvex(paths[0])) {
                 tess::TriangulateConvex(ToRing(paths[0]), kInvClipperScale, g.vertices, g.indices);
             } else {
-                ClipperLib::Clipper clipper;
-                for (const auto& p : paths)
-                    if (p.size() >= 3) clipper.AddPath(p, ClipperLib::ptSubject, true);
-                ClipperLib::Paths region;
-                const auto rule =
-                    shape.fillRule == FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
-                clipper.Execute(ClipperLib::ctUnion, region, rule, rule);
-                TriangulatePaths(region, g);
+                ResolveRegion(
+                    paths,
+                    shape.fillRule == FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero, g);
             }
             if (!g.indices.empty()) {
                 FinishGeometry(g);
@@ -577,19 +719,19 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
             g.shapeIndex = static_cast<int>(index);
             g.isStroke = true;
             SetPaint(g, shape.stroke);
-            ClipperLib::Paths outline;
+            ClipperLib::Paths pieces;
             // A miter tip may move as far as the flattened outline strays from the curve (in drawing
             // units, so at least as strict in the finer local units below).
             const double tipTolerance = options.maxCordDeviation * kClipperScale;
             const std::optional<Affine2D> toLocal = shape.transform.Inverse();
             if (IsSimilarity(shape.transform) || !toLocal) {
                 const double delta = shape.strokeWidth * ScaleOf(shape.transform) * 0.5 * kClipperScale;
-                outline = OutlineStroke(paths, corners, closed, shape, delta, ArcTolerance(options, delta),
-                                        tipTolerance);
+                pieces = StrokeOutlinePieces(paths, corners, closed, shape, delta,
+                                             ArcTolerance(options, delta), tipTolerance);
             } else {
                 // A stretching or skewing transform stretches the pen too: the stroke is outlined in
                 // the shape's own units, scaled so one integer step stays within 1/1024 drawing unit,
-                // and its outline mapped into the drawing.
+                // and its pieces mapped into the drawing.
                 const double localScale = kClipperScale * LargestStretch(shape.transform);
                 ClipperLib::Paths local = paths;
                 for (auto& path : local) MapPath(path, *toLocal, kInvClipperScale, localScale);
@@ -600,11 +742,11 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
                              m.m[0] * c.outX + m.m[2] * c.outY, m.m[1] * c.outX + m.m[3] * c.outY};
                     }
                 const double delta = shape.strokeWidth * 0.5 * localScale;
-                outline = OutlineStroke(local, corners, closed, shape, delta, ArcTolerance(options, delta),
-                                        tipTolerance);
-                for (auto& path : outline) MapPath(path, shape.transform, 1.0 / localScale, kClipperScale);
+                pieces = StrokeOutlinePieces(local, corners, closed, shape, delta,
+                                             ArcTolerance(options, delta), tipTolerance);
+                for (auto& path : pieces) MapPath(path, shape.transform, 1.0 / localScale, kClipperScale);
             }
-            TriangulatePaths(outline, g);
+            ResolveRegion(std::move(pieces), ClipperLib::pftNonZero, g);
             if (!g.indices.empty()) {
                 FinishGeometry(g);
                 result.push_back(std::move(g));

@@ -251,7 +251,7 @@ TEST(VectorImport, BadInputGivesAClearError) {
     for (int i = 0; i < 400; ++i) deep += "<g>";
     for (int i = 0; i < 400; ++i) deep += "</g>";
     std::string huge = "<path d=\"M0 0";
-    for (int i = 0; i < 1000100; ++i) huge += "l1 0";
+    for (int i = 0; i < 4000100; ++i) huge += "l1 0";
     huge += "\"/>";
     // Each level doubles the shapes: 2^30 without a limit.
     std::string bomb = "<defs><rect id=\"l0\" width=\"1\" height=\"1\"/>";
