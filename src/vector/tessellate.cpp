@@ -4,8 +4,11 @@
 #include <polyclipping/clipper.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
+#include <span>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/log.h"
@@ -591,6 +594,21 @@ void OffsetPath(const ClipperLib::Path& path, bool closed, const SvgShape& shape
     if (!closed) AddCaps(path, delta, shape.lineCap, arcTolerance, pieces);
 }
 
+// Whether joins built on the flattened chords' directions give the stroke's corners within
+// `tolerance`: miters where Clipper's fit, bevels where no curves meet.
+bool ChordJoinsFit(const ClipperLib::Paths& paths, const std::vector<std::vector<CornerDirections>>& corners,
+                   const std::vector<bool>& closed, const SvgShape& shape, double delta, double tolerance) {
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (shape.lineJoin == LineJoin::Bevel) {
+            for (const CornerDirections& c : corners[i])
+                if (c.known) return false;
+        } else if (!ClipperMitersFit(paths[i], corners[i], closed[i], delta, shape.miterLimit, tolerance)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Pieces whose non-zero union is the region a stroke covers, from its flattened contours (Clipper
 // units; `delta` is half the stroke width in them).
 ClipperLib::Paths StrokeOutlinePieces(const ClipperLib::Paths& paths,
@@ -598,13 +616,9 @@ ClipperLib::Paths StrokeOutlinePieces(const ClipperLib::Paths& paths,
                                       const std::vector<bool>& closed, const SvgShape& shape, double delta,
                                       double arcTolerance, double tipTolerance) {
     ClipperLib::Paths pieces;
-    bool clipperJoins = shape.lineJoin == LineJoin::Round;
-    if (shape.lineJoin == LineJoin::Miter) {
-        clipperJoins = true;
-        for (size_t i = 0; i < paths.size() && clipperJoins; ++i)
-            clipperJoins =
-                ClipperMitersFit(paths[i], corners[i], closed[i], delta, shape.miterLimit, tipTolerance);
-    }
+    const bool clipperJoins = shape.lineJoin == LineJoin::Round ||
+                              (shape.lineJoin == LineJoin::Miter &&
+                               ChordJoinsFit(paths, corners, closed, shape, delta, tipTolerance));
     for (size_t i = 0; i < paths.size(); ++i) {
         if (clipperJoins) {
             // Clipper's offset gives round joins and miters within the limit exactly.
@@ -617,6 +631,153 @@ ClipperLib::Paths StrokeOutlinePieces(const ClipperLib::Paths& paths,
         }
     }
     return pieces;
+}
+
+// Whether two convex polygons overlap by more than `eps` (Clipper units) across every axis that
+// could separate them: pieces that only touch along an edge or at a corner do not.
+bool ConvexOverlap(std::span<const Point2d> a, std::span<const Point2d> b, double eps) {
+    auto separated = [eps](std::span<const Point2d> p, std::span<const Point2d> q) {
+        for (size_t i = 0; i < p.size(); ++i) {
+            const Point2d e = p[(i + 1) % p.size()] - p[i];
+            const double len = std::hypot(e.x, e.y);
+            if (len <= 0) continue;
+            const Point2d axis{-e.y / len, e.x / len};
+            double p0 = INFINITY, p1 = -INFINITY, q0 = INFINITY, q1 = -INFINITY;
+            for (const Point2d& v : p) {
+                const double t = v.x * axis.x + v.y * axis.y;
+                p0 = std::min(p0, t), p1 = std::max(p1, t);
+            }
+            for (const Point2d& v : q) {
+                const double t = v.x * axis.x + v.y * axis.y;
+                q0 = std::min(q0, t), q1 = std::max(q1, t);
+            }
+            if (p1 <= q0 + eps || q1 <= p0 + eps) return true;
+        }
+        return false;
+    };
+    return !separated(a, b) && !separated(b, a);
+}
+
+// A thin stroke with miter or bevel joins and butt or square caps drawn straight as triangles: a
+// quad per segment between the offset lines (meeting at the inner corner's miter point) and a
+// wedge on the outer side of each corner. Only when none of those pieces overlap another (a grid
+// of cells finds the close ones), which holds for most strokes that are thin beside their
+// segments; false (and `g` untouched) otherwise, for the general way. Clipper units in and out
+// of the pieces; `g` gets drawing units.
+bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed, const SvgShape& shape,
+                 double d, Geometry& g) {
+    if (shape.lineCap == LineCap::Round || shape.lineJoin == LineJoin::Round) return false;
+    const bool miter = shape.lineJoin == LineJoin::Miter;
+    const bool square = shape.lineCap == LineCap::Square;
+    std::vector<Point2d> points;                        // every piece's corners, in order
+    std::vector<std::pair<uint32_t, uint32_t>> pieces;  // first corner and count
+    for (size_t k = 0; k < paths.size(); ++k) {
+        const ClipperLib::Path& path = paths[k];
+        const size_t n = path.size();
+        if (n < 2 || (closed[k] && n < 3)) return false;
+        std::vector<Point2d> p(n);
+        for (size_t i = 0; i < n; ++i)
+            p[i] = {static_cast<double>(path[i].X), static_cast<double>(path[i].Y)};
+        const std::vector<Point2d> dir = SegmentDirections(path, closed[k]);
+        const size_t segments = dir.size();
+        // Where each segment's two sides start and end (left: its direction turned a quarter one way).
+        std::vector<Point2d> startL(segments), startR(segments), endL(segments), endR(segments);
+        auto normal = [&](size_t s) { return Point2d{-dir[s].y, dir[s].x} * d; };
+        for (size_t i = 0; i < n; ++i) {
+            const bool end = !closed[k] && (i == 0 || i == n - 1);
+            if (end) {
+                const size_t s = i == 0 ? 0 : segments - 1;
+                const Point2d cap = square ? dir[s] * (i == 0 ? -d : d) : Point2d{0, 0};
+                (i == 0 ? startL[s] : endL[s]) = p[i] + cap + normal(s);
+                (i == 0 ? startR[s] : endR[s]) = p[i] + cap - normal(s);
+                continue;
+            }
+            const size_t in = (i + segments - 1) % segments, out = i % segments;
+            const Point2d a = dir[in], b = dir[out];
+            const double cross = a.x * b.y - a.y * b.x, dot = a.x * b.x + a.y * b.y;
+            if (std::fabs(cross) < 1e-9 && dot > 0) {
+                endL[in] = startL[out] = p[i] + normal(in);
+                endR[in] = startR[out] = p[i] - normal(in);
+                continue;
+            }
+            if (dot < -0.999) return false;  // nearly a U-turn: its inner miter point runs off
+            // The inner side lies where the path turns: the side both inner offset lines meet on.
+            const double inner = cross > 0 ? 1.0 : -1.0;
+            const Point2d miterVector = (normal(in) + normal(out)) * (1.0 / (1.0 + dot));
+            const Point2d innerPoint = p[i] + miterVector * inner;
+            const Point2d outerIn = p[i] - normal(in) * inner, outerOut = p[i] - normal(out) * inner;
+            (inner > 0 ? endL[in] : endR[in]) = innerPoint;
+            (inner > 0 ? startL[out] : startR[out]) = innerPoint;
+            (inner > 0 ? endR[in] : endL[in]) = outerIn;
+            (inner > 0 ? startR[out] : startL[out]) = outerOut;
+            const auto first = static_cast<uint32_t>(points.size());
+            const double ratio = std::sqrt(2.0 / (1.0 + dot));  // the miter's length over the half width
+            points.insert(points.end(), {innerPoint, outerIn});
+            if (miter && ratio <= shape.miterLimit) points.push_back(p[i] - miterVector * inner);
+            points.push_back(outerOut);
+            pieces.emplace_back(first, static_cast<uint32_t>(points.size()) - first);
+        }
+        for (size_t s = 0; s < segments; ++s) {
+            // A side that runs backwards: the inner corners took more than the segment.
+            auto along = [&](Point2d from, Point2d to) {
+                return (to.x - from.x) * dir[s].x + (to.y - from.y) * dir[s].y;
+            };
+            if (along(startL[s], endL[s]) < 0 || along(startR[s], endR[s]) < 0) return false;
+            const auto first = static_cast<uint32_t>(points.size());
+            points.insert(points.end(), {startL[s], endL[s], endR[s], startR[s]});
+            pieces.emplace_back(first, 4u);
+        }
+    }
+    if (pieces.empty()) return false;
+    // Pieces in grid cells about their own size; each pair sharing a cell must not overlap.
+    double extent = 0;
+    std::vector<std::array<double, 4>> boxes(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        auto& b = boxes[i];
+        b = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+        for (uint32_t j = 0; j < pieces[i].second; ++j) {
+            const Point2d& v = points[pieces[i].first + j];
+            b = {std::min(b[0], v.x), std::min(b[1], v.y), std::max(b[2], v.x), std::max(b[3], v.y)};
+        }
+        extent += std::max(b[2] - b[0], b[3] - b[1]);
+    }
+    const double cell = std::max(1.0, 2.0 * extent / static_cast<double>(pieces.size()));
+    std::unordered_map<uint64_t, std::vector<uint32_t>> grid;
+    grid.reserve(pieces.size() * 2);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const auto& b = boxes[i];
+        const auto x0 = static_cast<int64_t>(std::floor(b[0] / cell)),
+                   x1 = static_cast<int64_t>(std::floor(b[2] / cell));
+        const auto y0 = static_cast<int64_t>(std::floor(b[1] / cell)),
+                   y1 = static_cast<int64_t>(std::floor(b[3] / cell));
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > 64) return false;  // a piece far larger than the rest
+        for (int64_t x = x0; x <= x1; ++x)
+            for (int64_t y = y0; y <= y1; ++y)
+                grid[(static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(y)].push_back(
+                    static_cast<uint32_t>(i));
+    }
+    auto span = [&](uint32_t i) {
+        return std::span<const Point2d>(points.data() + pieces[i].first, pieces[i].second);
+    };
+    for (const auto& [key, list] : grid) {
+        if (list.size() > 64) return false;
+        for (size_t a = 0; a < list.size(); ++a)
+            for (size_t b = a + 1; b < list.size(); ++b) {
+                const auto& p = boxes[list[a]];
+                const auto& q = boxes[list[b]];
+                if (p[2] <= q[0] || q[2] <= p[0] || p[3] <= q[1] || q[3] <= p[1]) continue;
+                if (ConvexOverlap(span(list[a]), span(list[b]), 0.5)) return false;
+            }
+    }
+    // Triangles: a fan from each piece's first corner (wedges fan from their inner point).
+    g.vertices.reserve(points.size());
+    for (const Point2d& v : points)
+        g.vertices.push_back({static_cast<float>(std::round(v.x) * kInvClipperScale),
+                              static_cast<float>(std::round(v.y) * kInvClipperScale)});
+    for (const auto& [first, count] : pieces)
+        for (uint32_t j = 1; j + 1 < count; ++j)
+            g.indices.insert(g.indices.end(), {first, first + j, first + j + 1});
+    return true;
 }
 
 // The arc tolerance of round joins and caps, in Clipper units, for a half width of `delta` in them:
@@ -726,6 +887,13 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
             const std::optional<Affine2D> toLocal = shape.transform.Inverse();
             if (IsSimilarity(shape.transform) || !toLocal) {
                 const double delta = shape.strokeWidth * ScaleOf(shape.transform) * 0.5 * kClipperScale;
+                if (shape.lineJoin != LineJoin::Round &&
+                    ChordJoinsFit(paths, corners, closed, shape, delta, tipTolerance) &&
+                    StrokeStrip(paths, closed, shape, delta, g)) {
+                    FinishGeometry(g);
+                    result.push_back(std::move(g));
+                    continue;
+                }
                 pieces = StrokeOutlinePieces(paths, corners, closed, shape, delta,
                                              ArcTolerance(options, delta), tipTolerance);
             } else {

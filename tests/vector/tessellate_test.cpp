@@ -198,6 +198,10 @@ TEST(VectorStrokes, AreaIsCloseToLengthTimesWidth) {
          "<rect x=\"10\" y=\"10\" width=\"20\" height=\"30\" fill=\"none\" stroke=\"#000\" "
          "stroke-width=\"4\" transform=\"scale(3,1)\"/>",
          3 * (24 * 34 - 16 * 26)},
+        // Two crossing strokes: the square where they cross is covered once.
+        {"crossing",
+         "<path d=\"M10 10L110 110M110 10L10 110\" fill=\"none\" stroke=\"#000\" stroke-width=\"10\"/>",
+         2 * 100 * std::numbers::sqrt2 * 10 - 100},
         // Back to its start without Z: all four sides, butt ends there (no corner joins them).
         {"open square",
          "<path d=\"M50 50H150V150H50V50\" fill=\"none\" stroke=\"#000\" stroke-width=\"10\"/>",
