@@ -8,7 +8,6 @@
 #include <cmath>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <utility>
 
 #include "platform/log.h"
@@ -639,7 +638,7 @@ bool ConvexOverlap(std::span<const Point2d> a, std::span<const Point2d> b, doubl
     auto separated = [eps](std::span<const Point2d> p, std::span<const Point2d> q) {
         for (size_t i = 0; i < p.size(); ++i) {
             const Point2d e = p[(i + 1) % p.size()] - p[i];
-            const double len = std::hypot(e.x, e.y);
+            const double len = std::sqrt(e.x * e.x + e.y * e.y);
             if (len <= 0) continue;
             const Point2d axis{-e.y / len, e.x / len};
             double p0 = INFINITY, p1 = -INFINITY, q0 = INFINITY, q1 = -INFINITY;
@@ -658,12 +657,13 @@ bool ConvexOverlap(std::span<const Point2d> a, std::span<const Point2d> b, doubl
     return !separated(a, b) && !separated(b, a);
 }
 
-// A thin stroke with miter or bevel joins and butt or square caps drawn straight as triangles: a
-// quad per segment between the offset lines (meeting at the inner corner's miter point) and a
-// wedge on the outer side of each corner. Only when none of those pieces overlap another (a grid
-// of cells finds the close ones), which holds for most strokes that are thin beside their
-// segments; false (and `g` untouched) otherwise, for the general way. Clipper units in and out
-// of the pieces; `g` gets drawing units.
+// A miter or bevel stroke with butt or square caps drawn as triangles without resolving overlaps:
+// a quad per segment between its offset lines (meeting at each corner's inner miter point) and a
+// wedge on the outer side of each corner. Where short segments between sharp corners leave no
+// room for that (an inner side would run backwards), a short stretch around them, cut across
+// the middle of the segments on either side, is outlined by Clipper alone and its triangles
+// join the rest. Only when no two pieces overlap (a grid of cells finds the close ones): false
+// otherwise (and `g` untouched), for the general way. Clipper units in, drawing units in `g`.
 bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed, const SvgShape& shape,
                  double d, Geometry& g) {
     if (shape.lineCap == LineCap::Round || shape.lineJoin == LineJoin::Round) return false;
@@ -671,6 +671,21 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
     const bool square = shape.lineCap == LineCap::Square;
     std::vector<Point2d> points;                        // every piece's corners, in order
     std::vector<std::pair<uint32_t, uint32_t>> pieces;  // first corner and count
+    std::vector<uint32_t> triangles;                    // into `points`
+    // Up to two earlier pieces each one meets by construction, along an edge or at the corner
+    // they fan around: those pairs are not tested.
+    std::vector<std::array<int, 2>> adjacent;
+    // Corners computed here are snapped to Clipper's integer grid, as the stretches' are.
+    auto addPiece = [&](std::initializer_list<Point2d> corners, bool snap = true) {
+        const auto first = static_cast<uint32_t>(points.size());
+        for (const Point2d& c : corners)
+            points.push_back(snap ? Point2d{std::round(c.x), std::round(c.y)} : c);
+        pieces.emplace_back(first, static_cast<uint32_t>(corners.size()));
+        adjacent.push_back({-1, -1});
+        for (uint32_t j = 1; j + 1 < corners.size(); ++j)
+            triangles.insert(triangles.end(), {first, first + j, first + j + 1});
+        return static_cast<int>(pieces.size()) - 1;
+    };
     for (size_t k = 0; k < paths.size(); ++k) {
         const ClipperLib::Path& path = paths[k];
         const size_t n = path.size();
@@ -682,6 +697,13 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
         const size_t segments = dir.size();
         // Where each segment's two sides start and end (left: its direction turned a quarter one way).
         std::vector<Point2d> startL(segments), startR(segments), endL(segments), endR(segments);
+        struct Corner {
+            bool turns = false;
+            Point2d inner, outerIn, outerOut, tip;
+            bool tipped = false;
+        };
+        std::vector<Corner> corner(n);
+        std::vector<char> bad(segments, 0);
         auto normal = [&](size_t s) { return Point2d{-dir[s].y, dir[s].x} * d; };
         for (size_t i = 0; i < n; ++i) {
             const bool end = !closed[k] && (i == 0 || i == n - 1);
@@ -700,32 +722,131 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
                 endR[in] = startR[out] = p[i] - normal(in);
                 continue;
             }
-            if (dot < -0.999) return false;  // nearly a U-turn: its inner miter point runs off
+            Corner& c = corner[i];
+            c.turns = true;
+            if (dot < -0.999) {
+                // Nearly a U-turn: its inner miter point runs off, Clipper takes it.
+                bad[in] = bad[out] = 1;
+                c.turns = false;
+                continue;
+            }
             // The inner side lies where the path turns: the side both inner offset lines meet on.
             const double inner = cross > 0 ? 1.0 : -1.0;
             const Point2d miterVector = (normal(in) + normal(out)) * (1.0 / (1.0 + dot));
-            const Point2d innerPoint = p[i] + miterVector * inner;
-            const Point2d outerIn = p[i] - normal(in) * inner, outerOut = p[i] - normal(out) * inner;
-            (inner > 0 ? endL[in] : endR[in]) = innerPoint;
-            (inner > 0 ? startL[out] : startR[out]) = innerPoint;
-            (inner > 0 ? endR[in] : endL[in]) = outerIn;
-            (inner > 0 ? startR[out] : startL[out]) = outerOut;
-            const auto first = static_cast<uint32_t>(points.size());
-            const double ratio = std::sqrt(2.0 / (1.0 + dot));  // the miter's length over the half width
-            points.insert(points.end(), {innerPoint, outerIn});
-            if (miter && ratio <= shape.miterLimit) points.push_back(p[i] - miterVector * inner);
-            points.push_back(outerOut);
-            pieces.emplace_back(first, static_cast<uint32_t>(points.size()) - first);
+            c.inner = p[i] + miterVector * inner;
+            c.outerIn = p[i] - normal(in) * inner;
+            c.outerOut = p[i] - normal(out) * inner;
+            c.tipped = miter && std::sqrt(2.0 / (1.0 + dot)) <= shape.miterLimit;
+            c.tip = p[i] - miterVector * inner;
+            (inner > 0 ? endL[in] : endR[in]) = c.inner;
+            (inner > 0 ? startL[out] : startR[out]) = c.inner;
+            (inner > 0 ? endR[in] : endL[in]) = c.outerIn;
+            (inner > 0 ? startR[out] : startL[out]) = c.outerOut;
         }
-        for (size_t s = 0; s < segments; ++s) {
-            // A side that runs backwards: the inner corners took more than the segment.
-            auto along = [&](Point2d from, Point2d to) {
-                return (to.x - from.x) * dir[s].x + (to.y - from.y) * dir[s].y;
-            };
-            if (along(startL[s], endL[s]) < 0 || along(startR[s], endR[s]) < 0) return false;
-            const auto first = static_cast<uint32_t>(points.size());
-            points.insert(points.end(), {startL[s], endL[s], endR[s], startR[s]});
-            pieces.emplace_back(first, 4u);
+        auto along = [&](size_t s, Point2d from, Point2d to) {
+            return (to.x - from.x) * dir[s].x + (to.y - from.y) * dir[s].y;
+        };
+        // A side that runs backwards: the inner corners took more than the segment.
+        for (size_t s = 0; s < segments; ++s)
+            if (along(s, startL[s], endL[s]) < 0 || along(s, startR[s], endR[s]) < 0) bad[s] = 1;
+        // Segments are walked from `offset` on (a closed path from a point between two good
+        // segments, so that no stretch wraps around).
+        size_t offset = 0;
+        if (closed[k]) {
+            offset = segments;
+            for (size_t s = 0; s < segments && offset == segments; ++s)
+                if (!bad[s] && !bad[(s + segments - 1) % segments]) offset = s;
+            if (offset == segments) return false;
+        }
+        auto seg = [&](size_t t) { return (t + offset) % segments; };
+        // Stretches of walked segments for Clipper: their first and last segments are cut in the
+        // middle (unless they end the path), the halves outside drawn here.
+        struct Stretch {
+            size_t from, to;
+            bool cutFirst, cutLast;
+        };
+        std::vector<Stretch> stretches;
+        auto halfFits = [&](size_t t, bool firstHalf) {
+            const size_t s = seg(t);
+            const Point2d mid = (p[s] + p[(s + 1) % n]) * 0.5;
+            if (firstHalf)
+                return along(s, startL[s], mid + normal(s)) >= 0 && along(s, startR[s], mid - normal(s)) >= 0;
+            return along(s, mid + normal(s), endL[s]) >= 0 && along(s, mid - normal(s), endR[s]) >= 0;
+        };
+        for (size_t t = 0; t < segments; ++t) {
+            if (!bad[seg(t)]) continue;
+            size_t last = t;
+            while (last + 1 < segments && bad[seg(last + 1)]) ++last;
+            // One good segment on either side, cut in the middle; further while a half is too short.
+            long first = static_cast<long>(t) - 1;
+            size_t end = last + 1;
+            while (first >= 0 && !halfFits(static_cast<size_t>(first), true)) --first;
+            while (end < segments && !halfFits(end, false)) ++end;
+            if (closed[k] && (first < 0 || end >= segments)) return false;
+            Stretch stretch{first < 0 ? 0 : static_cast<size_t>(first), std::min(end, segments - 1),
+                            first >= 0, end < segments};
+            if (!stretches.empty() && stretch.from <= stretches.back().to) {
+                stretches.back().to = stretch.to;
+                stretches.back().cutLast = stretch.cutLast;
+            } else {
+                stretches.push_back(stretch);
+            }
+            t = stretch.to;
+        }
+        // 0: drawn here; 1: in a stretch; 2, 3: cut, its first or last half drawn here.
+        std::vector<char> role(segments, 0);
+        for (const Stretch& st : stretches) {
+            // The stretch's pieces, merged by Clipper: a rectangle per segment (halves at the cuts,
+            // caps at the path's ends), the outer wedge of each corner inside it.
+            ClipperLib::Paths local;
+            for (size_t t = st.from; t <= st.to; ++t) {
+                const size_t s = seg(t);
+                role[t] = t == st.from && st.cutFirst ? 2 : t == st.to && st.cutLast ? 3 : 1;
+                Point2d a = p[s], b = p[(s + 1) % n];
+                const Point2d mid = (a + b) * 0.5;
+                if (t == st.from) a = st.cutFirst ? mid : a - dir[s] * (square ? d : 0.0);
+                if (t == st.to) b = st.cutLast ? mid : b + dir[s] * (square ? d : 0.0);
+                AddPositive(
+                    {ToInt(a + normal(s)), ToInt(b + normal(s)), ToInt(b - normal(s)), ToInt(a - normal(s))},
+                    local);
+                const Corner& c = corner[s];
+                if (t == st.from || !c.turns) continue;
+                if (c.tipped)
+                    AddPositive({ToInt(p[s]), ToInt(c.outerIn), ToInt(c.tip), ToInt(c.outerOut)}, local);
+                else
+                    AddPositive({ToInt(p[s]), ToInt(c.outerIn), ToInt(c.outerOut)}, local);
+            }
+            ClipperLib::Clipper clipper;
+            clipper.AddPaths(local, ClipperLib::ptSubject, true);
+            ClipperLib::Paths region;
+            clipper.Execute(ClipperLib::ctUnion, region, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+            std::vector<std::vector<tess::Point>> rings;
+            for (const auto& r : region) rings.push_back(ToRing(r));
+            std::vector<Vector2> at;
+            std::vector<uint32_t> indices;
+            tess::TriangulateRegion(rings, 1.0, at, indices);
+            auto corner2d = [&](uint32_t i) { return Point2d{at[i].x, at[i].y}; };
+            for (size_t i = 0; i + 2 < indices.size(); i += 3)
+                addPiece({corner2d(indices[i]), corner2d(indices[i + 1]), corner2d(indices[i + 2])}, false);
+        }
+        // The rest: segments with the corners at their starts, and the halves outside the cuts.
+        int previous = -1;  // the piece of the segment before, when it ends at this one's corner
+        for (size_t t = 0; t < segments; ++t) {
+            const size_t s = seg(t);
+            const Corner& c = corner[s];
+            int wedge = -1;
+            if ((role[t] == 0 || role[t] == 2) && c.turns) {
+                wedge = c.tipped ? addPiece({c.inner, c.outerIn, c.tip, c.outerOut})
+                                 : addPiece({c.inner, c.outerIn, c.outerOut});
+                adjacent[wedge] = {previous, -1};
+            }
+            const Point2d mid = (p[s] + p[(s + 1) % n]) * 0.5;
+            int quad = -1;
+            if (role[t] == 0) quad = addPiece({startL[s], endL[s], endR[s], startR[s]});
+            if (role[t] == 2) quad = addPiece({startL[s], mid + normal(s), mid - normal(s), startR[s]});
+            if (quad >= 0) adjacent[quad] = {previous, wedge};
+            if (role[t] == 3) quad = addPiece({mid + normal(s), endL[s], endR[s], mid - normal(s)});
+            previous = role[t] == 0 || role[t] == 3 ? quad : -1;
         }
     }
     if (pieces.empty()) return false;
@@ -741,9 +862,9 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
         }
         extent += std::max(b[2] - b[0], b[3] - b[1]);
     }
-    const double cell = std::max(1.0, 2.0 * extent / static_cast<double>(pieces.size()));
-    std::unordered_map<uint64_t, std::vector<uint32_t>> grid;
-    grid.reserve(pieces.size() * 2);
+    const double cell = std::max(1.0, extent / static_cast<double>(pieces.size()));
+    std::vector<std::pair<uint64_t, uint32_t>> cells;  // (cell, piece), sorted into runs per cell
+    cells.reserve(pieces.size() * 3);
     for (size_t i = 0; i < pieces.size(); ++i) {
         const auto& b = boxes[i];
         const auto x0 = static_cast<int64_t>(std::floor(b[0] / cell)),
@@ -753,30 +874,32 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
         if ((x1 - x0 + 1) * (y1 - y0 + 1) > 64) return false;  // a piece far larger than the rest
         for (int64_t x = x0; x <= x1; ++x)
             for (int64_t y = y0; y <= y1; ++y)
-                grid[(static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(y)].push_back(
-                    static_cast<uint32_t>(i));
+                cells.emplace_back((static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(y),
+                                   static_cast<uint32_t>(i));
     }
+    std::sort(cells.begin(), cells.end());
     auto span = [&](uint32_t i) {
         return std::span<const Point2d>(points.data() + pieces[i].first, pieces[i].second);
     };
-    for (const auto& [key, list] : grid) {
-        if (list.size() > 64) return false;
-        for (size_t a = 0; a < list.size(); ++a)
-            for (size_t b = a + 1; b < list.size(); ++b) {
-                const auto& p = boxes[list[a]];
-                const auto& q = boxes[list[b]];
+    for (size_t from = 0, to = 0; from < cells.size(); from = to) {
+        while (to < cells.size() && cells[to].first == cells[from].first) ++to;
+        if (to - from > 64) return false;
+        for (size_t a = from; a < to; ++a)
+            for (size_t b = a + 1; b < to; ++b) {
+                const uint32_t i = std::min(cells[a].second, cells[b].second),
+                               j = std::max(cells[a].second, cells[b].second);
+                if (adjacent[j][0] == static_cast<int>(i) || adjacent[j][1] == static_cast<int>(i)) continue;
+                const auto& p = boxes[i];
+                const auto& q = boxes[j];
                 if (p[2] <= q[0] || q[2] <= p[0] || p[3] <= q[1] || q[3] <= p[1]) continue;
-                if (ConvexOverlap(span(list[a]), span(list[b]), 0.5)) return false;
+                if (ConvexOverlap(span(cells[a].second), span(cells[b].second), 0.5)) return false;
             }
     }
-    // Triangles: a fan from each piece's first corner (wedges fan from their inner point).
     g.vertices.reserve(points.size());
     for (const Point2d& v : points)
-        g.vertices.push_back({static_cast<float>(std::round(v.x) * kInvClipperScale),
-                              static_cast<float>(std::round(v.y) * kInvClipperScale)});
-    for (const auto& [first, count] : pieces)
-        for (uint32_t j = 1; j + 1 < count; ++j)
-            g.indices.insert(g.indices.end(), {first, first + j, first + j + 1});
+        g.vertices.push_back(
+            {static_cast<float>(v.x * kInvClipperScale), static_cast<float>(v.y * kInvClipperScale)});
+    g.indices = std::move(triangles);
     return true;
 }
 

@@ -297,6 +297,31 @@ TEST(VectorStrokes, LongWavyPathsOutlineWaveByWave) {
     for (float h : {h10, h20, h500, h1000}) EXPECT_NEAR(h, 6.0f, 0.05f);
 }
 
+TEST(VectorStrokes, ThinJaggedBordersCoverEachPixelOnce) {
+    // Map borders: short segments, sharp corners, thin strokes (1 pixel here), drawn mostly without
+    // resolving overlaps; each stroke still covers every pixel once and about its length times
+    // its width.
+    std::string map = GenerateMapDrawing(9, 2000, 5);
+    map.insert(map.find('>', map.find("<svg")) + 1, "<g transform=\"scale(2)\">");
+    map.insert(map.rfind("</svg>"), "</g>");
+    const SvgImportResult r = ImportSvg(map);
+    ASSERT_TRUE(r.ok) << r.error;
+    const auto g = TessellateScene(r.scene);
+    ASSERT_EQ(g.size(), 18u);
+    for (size_t i = 1; i < g.size(); i += 2) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(g[i].isStroke);
+        double length = 0;
+        for (const Contour& c : r.scene.shapes[g[i].shapeIndex].contours) {
+            Vector2 from = c.start;
+            for (const BezierSegment& s : c.segments) length += Vector2::Distance(from, s.p3), from = s.p3;
+            length += Vector2::Distance(from, c.start);
+        }
+        EXPECT_NEAR(CoveredArea(g[i]), 2 * length, 2 * length * 0.05);
+        EXPECT_GT(CoverageWithoutOverlap(g[i]), 0);
+    }
+}
+
 TEST(VectorStrokes, HugeWidthsStayCheap) {
     // A stroke far wider than the drawing: round joins and caps with a bounded number of points.
     const auto g = Tessellate(
