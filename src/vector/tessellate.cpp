@@ -669,6 +669,14 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
     if (shape.lineCap == LineCap::Round || shape.lineJoin == LineJoin::Round) return false;
     const bool miter = shape.lineJoin == LineJoin::Miter;
     const bool square = shape.lineCap == LineCap::Square;
+    // Strokes wider than their segments are long overlap themselves at nearly every corner.
+    double length = 0;
+    size_t count = 0;
+    for (const auto& path : paths)
+        for (size_t i = 1; i < path.size(); ++i, ++count)
+            length += std::sqrt(std::pow(static_cast<double>(path[i].X - path[i - 1].X), 2) +
+                                std::pow(static_cast<double>(path[i].Y - path[i - 1].Y), 2));
+    if (length < d * static_cast<double>(count)) return false;
     std::vector<Point2d> points;                        // every piece's corners, in order
     std::vector<std::pair<uint32_t, uint32_t>> pieces;  // first corner and count
     std::vector<uint32_t> triangles;                    // into `points`
@@ -791,6 +799,8 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
             } else {
                 stretches.push_back(stretch);
             }
+            // Long stretches are the general way's work, and cost it more than it saves here.
+            if (stretches.back().to - stretches.back().from >= kRunPoints) return false;
             t = stretch.to;
         }
         // 0: drawn here; 1: in a stretch; 2, 3: cut, its first or last half drawn here.
