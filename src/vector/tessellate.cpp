@@ -1,5 +1,7 @@
 // The tessellator: curves flattened with the four options, fill rules resolved and strokes
-// outlined by Clipper (integer coordinates), the resulting regions cut into trapezoids.
+// outlined by Clipper (integer coordinates), the resulting regions cut into trapezoids, in boxes
+// of bounded size so that the cost follows the number of points. Strokes whose pieces do not
+// overlap are drawn as quads and wedges straight away, Clipper outlining only their tight spots.
 
 #include <polyclipping/clipper.hpp>
 
