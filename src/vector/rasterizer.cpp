@@ -1,6 +1,14 @@
-// The CPU sprite rasteriser: one sample per pixel centre, a top-left fill rule on 1/256-pixel
-// fixed-point edges, straight-alpha source-over blending. Integer edge tests keep it exact and
-// the same on every run.
+// The CPU sprite rasteriser: exact area coverage on 1/256-pixel fixed-point edges, straight-alpha
+// source-over blending.
+//
+// Triangles are drawn in layers. A layer is a run of consecutive triangles painted alike: the
+// same plain colour, or attributes (colour, texture coordinates) that follow one affine function
+// of the position, as all triangles of one gradient fill do. A layer's edges are accumulated into
+// per-cell cover and area sums (the signed area left of each edge within a cell, as scanline font
+// rasterisers do) and its coverage is read back once, row by row, so the inner edges between a
+// layer's triangles cancel exactly and leave no seam. Where coverage adds up past one (shapes of
+// one colour overlapping), the colour is laid on that many times. All sums are integers: the
+// pixels are the same on every run, and a thin shape gets exactly its share of each pixel.
 
 #include <algorithm>
 #include <cmath>
@@ -13,15 +21,14 @@ namespace hueleaf {
 namespace {
 
 constexpr int kSubBits = 8;
-constexpr int64_t kSub = 1 << kSubBits;  // subpixels per pixel
-constexpr int64_t kHalf = kSub / 2;
+constexpr int64_t kSub = 1 << kSubBits;            // subpixels per pixel
+constexpr int64_t kFull = 2 * kSub * kSub;         // a fully covered cell's coverage value
+constexpr float kAttributeTolerance = 1.0f / 512;  // colour difference still one affine layer
+constexpr float kTexelTolerance = 0.05f;           // texture coordinate difference, in texels
 
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
     const int64_t q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-int64_t CeilDiv(int64_t a, int64_t b) {
-    return -FloorDiv(-a, b);
 }
 
 struct Rgba {
@@ -79,8 +86,197 @@ Rgba ToRgba(Color c) {
     return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)};
 }
 
+// The alpha a colour of alpha `a` (0..255) leaves with coverage `coverage` (kFull = one full
+// coat): partial coverage scales it, each further full coat is laid over the last.
+int CoatAlpha(int a, int64_t coverage) {
+    if (coverage <= 0 || a <= 0) return 0;
+    if (coverage <= kFull) return static_cast<int>((a * coverage + kFull / 2) / kFull);
+    if (a >= 255) return 255;
+    const int64_t coats = coverage / kFull;
+    const float rest = static_cast<float>(coverage - coats * kFull) / kFull;
+    const float clear = 1.0f - a / 255.0f;
+    const float left = std::pow(clear, static_cast<float>(coats)) * (1.0f - (a / 255.0f) * rest);
+    return std::clamp(static_cast<int>((1.0f - left) * 255.0f + 0.5f), 0, 255);
+}
+
 struct FixedPoint {
     int64_t x, y;
+    bool operator==(const FixedPoint&) const = default;
+};
+
+// Per-cell sums of one layer over the whole target, kept zero between layers.
+class Accumulator {
+  public:
+    Accumulator(int width, int height)
+        : width_(width),
+          height_(height),
+          cover_(static_cast<size_t>(width) * height, 0),
+          area_(static_cast<size_t>(width) * height, 0),
+          rowMin_(static_cast<size_t>(height), width),
+          rowMax_(static_cast<size_t>(height), -1) {}
+
+    // Adds the directed edge a -> b of a triangle whose inside lies to its right (y down).
+    void AddEdge(FixedPoint a, FixedPoint b) {
+        if (a.y == b.y) return;
+        // Walked from top to bottom whatever its direction, so that an edge shared by two
+        // triangles is split at the same points both times and cancels exactly.
+        int sign = -1;
+        if (a.y > b.y) {
+            std::swap(a, b);
+            sign = 1;
+        }
+        const int64_t top = std::max<int64_t>(a.y, 0), bottom = std::min<int64_t>(b.y, height_ * kSub);
+        if (top >= bottom) return;
+        const int64_t dx = b.x - a.x, dy = b.y - a.y;
+        auto xAt = [&](int64_t y) { return y == b.y ? b.x : a.x + FloorDiv(dx * (y - a.y), dy); };
+        for (int64_t row = top / kSub; row * kSub < bottom; ++row) {
+            const int64_t y0 = std::max(top, row * kSub), y1 = std::min(bottom, (row + 1) * kSub);
+            RowPiece(static_cast<int>(row), xAt(y0), y0 - row * kSub, xAt(y1), y1 - row * kSub, sign);
+        }
+        top_ = std::min(top_, static_cast<int>(top / kSub));
+        bottom_ = std::max(bottom_, static_cast<int>((bottom - 1) / kSub));
+    }
+
+    // Calls paint(x, y, coverage) for every touched pixel of the layer and clears the sums.
+    template <class Paint>
+    void Resolve(Paint&& paint) {
+        for (int row = top_; row <= bottom_; ++row) {
+            const int first = rowMin_[row], last = rowMax_[row];
+            if (first > last) continue;
+            int32_t* cover = &cover_[static_cast<size_t>(row) * width_];
+            uint32_t* area = &area_[static_cast<size_t>(row) * width_];
+            int64_t running = 0;
+            for (int x = first; x <= last; ++x) {
+                running += cover[x];
+                const int64_t coverage = running * 2 * kSub - static_cast<int32_t>(area[x]);
+                cover[x] = 0;
+                area[x] = 0;
+                if (coverage > 0) paint(x, row, coverage);
+            }
+            // Edges right of the target were dropped: what they close stays covered to its end.
+            const int64_t beyond = running * 2 * kSub;
+            if (beyond > 0)
+                for (int x = last + 1; x < width_; ++x) paint(x, row, beyond);
+            rowMin_[row] = width_;
+            rowMax_[row] = -1;
+        }
+        top_ = height_;
+        bottom_ = -1;
+    }
+
+  private:
+    void Cell(int row, int64_t column, int64_t fx0, int64_t fx1, int64_t dy, int sign) {
+        const auto x = static_cast<int>(column);
+        const size_t i = static_cast<size_t>(row) * width_ + x;
+        cover_[i] += static_cast<int32_t>(sign * dy);
+        // Wrapping sums: the area of a cell is small once all its edges are in.
+        area_[i] += static_cast<uint32_t>(sign * dy * (fx0 + fx1));
+        rowMin_[row] = std::min(rowMin_[row], x);
+        rowMax_[row] = std::max(rowMax_[row], x);
+    }
+
+    // The part of an edge within one row, from (x0, y0) to (x1, y1), y local to the row (y0 < y1).
+    // Parts left of the target count at its left border (they cover everything to their right);
+    // parts right of it are dropped.
+    void RowPiece(int row, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int sign) {
+        const int64_t right = static_cast<int64_t>(width_) * kSub;
+        if (x0 <= 0 && x1 <= 0) return Cell(row, 0, 0, 0, y1 - y0, sign);
+        if (x0 >= right && x1 >= right) return;
+        if (x0 == x1) {
+            const int64_t column = x0 / kSub;
+            return Cell(row, column, x0 - column * kSub, x0 - column * kSub, y1 - y0, sign);
+        }
+        const int64_t dx = x1 - x0, dy = y1 - y0;
+        auto yAt = [&](int64_t x) {
+            return std::clamp(y0 + FloorDiv(dy * (x - x0) * (dx > 0 ? 1 : -1), dx > 0 ? dx : -dx), y0, y1);
+        };
+        int64_t x = x0, y = y0;
+        if (x < 0 || x > right) {  // enter the target's columns
+            const int64_t border = x < 0 ? 0 : right;
+            const int64_t yb = yAt(border);
+            if (x < 0) Cell(row, 0, 0, 0, yb - y, sign);
+            x = border, y = yb;
+        }
+        const int step = dx > 0 ? 1 : -1;
+        while (true) {
+            // The column being crossed, and its far boundary in the walking direction.
+            const int64_t column = step > 0 ? FloorDiv(x, kSub) : FloorDiv(x + kSub - 1, kSub) - 1;
+            if (column < 0) {  // left of the target: the rest counts at its border
+                Cell(row, 0, 0, 0, y1 - y, sign);
+                return;
+            }
+            if (column >= width_) return;
+            const int64_t boundary = step > 0 ? (column + 1) * kSub : column * kSub;
+            const bool last = step > 0 ? x1 <= boundary : x1 >= boundary;
+            const int64_t nx = last ? x1 : boundary, ny = last ? y1 : yAt(boundary);
+            const int64_t base = column * kSub;
+            Cell(row, column, x - base, nx - base, ny - y, sign);
+            if (last) return;
+            x = nx, y = ny;
+        }
+    }
+
+    int width_, height_;
+    std::vector<int32_t> cover_;
+    std::vector<uint32_t> area_;
+    std::vector<int> rowMin_, rowMax_;
+    int top_ = 1 << 30, bottom_ = -1;  // the rows touched
+};
+
+// What one vertex carries into the pixels.
+struct Attributes {
+    float v[6];  // r, g, b, a, u, v
+};
+
+Attributes AttributesOf(const SpriteVertex& vertex) {
+    return {{vertex.color.r, vertex.color.g, vertex.color.b, vertex.color.a, vertex.uv.x, vertex.uv.y}};
+}
+
+// Attributes as an affine function of the pixel position, fitted to one triangle.
+struct AffineAttributes {
+    Vector2 origin;
+    Attributes base, perX, perY;
+    float area = 0;  // of the triangle it came from, pixels squared (its reliability)
+
+    static bool Fit(const Vector2 p[3], const Attributes a[3], AffineAttributes& out) {
+        const float e1x = p[1].x - p[0].x, e1y = p[1].y - p[0].y;
+        const float e2x = p[2].x - p[0].x, e2y = p[2].y - p[0].y;
+        const float det = e1x * e2y - e2x * e1y;
+        if (!(std::fabs(det) > 0.0f) || !std::isfinite(det)) return false;
+        out.origin = p[0];
+        out.base = a[0];
+        for (int k = 0; k < 6; ++k) {
+            const float d1 = a[1].v[k] - a[0].v[k], d2 = a[2].v[k] - a[0].v[k];
+            out.perX.v[k] = (d1 * e2y - d2 * e1y) / det;
+            out.perY.v[k] = (d2 * e1x - d1 * e2x) / det;
+        }
+        out.area = std::fabs(det) * 0.5f;
+        return true;
+    }
+
+    float At(int k, float x, float y) const {
+        return base.v[k] + perX.v[k] * (x - origin.x) + perY.v[k] * (y - origin.y);
+    }
+
+    // Whether the function gives the attributes at the three points within the tolerances.
+    bool Predicts(const Vector2 p[3], const Attributes a[3], float uTolerance, float vTolerance) const {
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 6; ++k) {
+                const float tolerance = k < 4 ? kAttributeTolerance : k == 4 ? uTolerance : vTolerance;
+                if (!(std::fabs(At(k, p[i].x, p[i].y) - a[i].v[k]) <= tolerance)) return false;
+            }
+        return true;
+    }
+};
+
+struct Layer {
+    enum class Kind { None, Flat, Affine } kind = Kind::None;
+    Color color;  // Flat: the vertices' colour
+    bool textured = false;
+    AffineAttributes affine;                       // Affine: fitted to the layer's largest triangle
+    Vector2 points[3];                             // Affine: that triangle's corners
+    Attributes attributes[3];                      // and their attributes
+    float uMin = 0, uMax = 0, vMin = 0, vMax = 0;  // Affine: the texture coordinates used
 };
 
 }  // namespace
@@ -91,6 +287,7 @@ void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const 
         target.rgba.size() != static_cast<size_t>(target.width) * target.height * 4)
         return;
     const size_t vertexCount = sprite.vertices.size();
+    if (sprite.indices.size() < 3 || vertexCount == 0) return;
     std::vector<FixedPoint> fixed(vertexCount);
     std::vector<Vector2> pixel(vertexCount);
     // Beyond this the mesh is far off the target; clamping keeps the integer maths in range.
@@ -109,90 +306,125 @@ void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const 
     if (texture && (texture->width <= 0 || texture->height <= 0 ||
                     texture->rgba.size() != static_cast<size_t>(texture->width) * texture->height * 4))
         texture = nullptr;
+    const float uTolerance = texture ? kTexelTolerance / texture->width : kAttributeTolerance;
+    const float vTolerance = texture ? kTexelTolerance / texture->height : kAttributeTolerance;
+
+    Accumulator sums(target.width, target.height);
+    Layer layer;
+    // The last triangle's edges, held back: an edge the next triangle of the layer shares (the
+    // diagonal of a trapezoid) cancels and need not be walked at all.
+    FixedPoint held[3][2];
+    bool heldLive[3] = {false, false, false};
+    auto releaseHeld = [&] {
+        for (int e = 0; e < 3; ++e)
+            if (heldLive[e]) sums.AddEdge(held[e][0], held[e][1]);
+        heldLive[0] = heldLive[1] = heldLive[2] = false;
+    };
+    auto paintLayer = [&] {
+        releaseHeld();
+        if (layer.kind == Layer::Kind::Flat) {
+            const Rgba c = ToRgba(Shade(layer.color, material));
+            sums.Resolve([&](int x, int y, int64_t coverage) {
+                Blend(target.Pixel(x, y), {c.r, c.g, c.b, CoatAlpha(c.a, coverage)});
+            });
+        } else if (layer.kind == Layer::Kind::Affine) {
+            const AffineAttributes& f = layer.affine;
+            sums.Resolve([&](int x, int y, int64_t coverage) {
+                const float px = x + 0.5f, py = y + 0.5f;
+                Color color{f.At(0, px, py), f.At(1, px, py), f.At(2, px, py), f.At(3, px, py)};
+                if (layer.textured) {
+                    const float u = std::clamp(f.At(4, px, py), layer.uMin, layer.uMax);
+                    const float v = std::clamp(f.At(5, px, py), layer.vMin, layer.vMax);
+                    const Color texel = Sample(*texture, u, v);
+                    color = {color.r * texel.r, color.g * texel.g, color.b * texel.b, color.a * texel.a};
+                }
+                Rgba c = ToRgba(Shade(color, material));
+                c.a = CoatAlpha(c.a, coverage);
+                Blend(target.Pixel(x, y), c);
+            });
+        }
+        layer.kind = Layer::Kind::None;
+    };
 
     const size_t triangles = sprite.indices.size() / 3;
     for (size_t t = 0; t < triangles; ++t) {
         uint32_t i0 = sprite.indices[3 * t], i1 = sprite.indices[3 * t + 1], i2 = sprite.indices[3 * t + 2];
         if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) continue;
         FixedPoint a = fixed[i0], b = fixed[i1], c = fixed[i2];
-        int64_t area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+        const int64_t area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
         if (area == 0) continue;
         if (area < 0) {
             std::swap(i1, i2);
             std::swap(b, c);
-            area = -area;
         }
-        const SpriteVertex& v0 = sprite.vertices[i0];
-        const SpriteVertex& v1 = sprite.vertices[i1];
-        const SpriteVertex& v2 = sprite.vertices[i2];
-        const bool textured = texture && (v0.textured > 0.5f || v1.textured > 0.5f || v2.textured > 0.5f);
-        const bool flat = !textured && v0.color.ExactlyEquals(v1.color) && v0.color.ExactlyEquals(v2.color);
-        const Rgba flatColor = ToRgba(Shade(v0.color, material));
-        if (flat && flatColor.a == 0) continue;
-
-        const int64_t minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
-        const int64_t minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
-        // Rows whose centres may lie inside.
-        const int rowBegin = static_cast<int>(std::max<int64_t>(0, CeilDiv(minY - kHalf, kSub)));
-        const int rowEnd =
-            static_cast<int>(std::min<int64_t>(target.height - 1, FloorDiv(maxY - kHalf, kSub)));
-        const int colMin = static_cast<int>(std::max<int64_t>(0, CeilDiv(minX - kHalf, kSub)));
-        const int colMax =
-            static_cast<int>(std::min<int64_t>(target.width - 1, FloorDiv(maxX - kHalf, kSub)));
-        if (rowBegin > rowEnd || colMin > colMax) continue;
-
-        const FixedPoint edgeFrom[3] = {a, b, c};
-        const FixedPoint edgeTo[3] = {b, c, a};
-        for (int row = rowBegin; row <= rowEnd; ++row) {
-            const int64_t py = static_cast<int64_t>(row) * kSub + kHalf;
-            int64_t lo = colMin, hi = colMax;
-            for (int e = 0; e < 3 && lo <= hi; ++e) {
-                const int64_t dx = edgeTo[e].x - edgeFrom[e].x, dy = edgeTo[e].y - edgeFrom[e].y;
-                // Top edges (horizontal, going right) and left edges (going up) own their pixels.
-                const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
-                const int64_t threshold = topLeft ? 0 : 1;
-                const int64_t k = dx * (py - edgeFrom[e].y);
-                // Inside: k - dy * (x - fromX) >= threshold, at x = col * kSub + kHalf.
-                if (dy == 0) {
-                    if (k < threshold) lo = hi + 1;
-                } else if (dy > 0) {
-                    const int64_t xMax = edgeFrom[e].x + FloorDiv(k - threshold, dy);
-                    hi = std::min(hi, FloorDiv(xMax - kHalf, kSub));
+        const SpriteVertex* v[3] = {&sprite.vertices[i0], &sprite.vertices[i1], &sprite.vertices[i2]};
+        const bool textured =
+            texture && (v[0]->textured > 0.5f || v[1]->textured > 0.5f || v[2]->textured > 0.5f);
+        const bool flat =
+            !textured && v[0]->color.ExactlyEquals(v[1]->color) && v[0]->color.ExactlyEquals(v[2]->color);
+        if (flat) {
+            if (layer.kind != Layer::Kind::Flat || !layer.color.ExactlyEquals(v[0]->color)) {
+                paintLayer();
+                layer.kind = Layer::Kind::Flat;
+                layer.color = v[0]->color;
+            }
+        } else {
+            const Vector2 p[3] = {pixel[i0], pixel[i1], pixel[i2]};
+            const Attributes attributes[3] = {AttributesOf(*v[0]), AttributesOf(*v[1]), AttributesOf(*v[2])};
+            AffineAttributes own;
+            if (!AffineAttributes::Fit(p, attributes, own)) {  // too thin to fit: constant attributes
+                own = {p[0], attributes[0], {}, {}, 0.0f};
+            }
+            bool joins = false;
+            if (layer.kind == Layer::Kind::Affine && layer.textured == textured) {
+                // The larger triangle's function checks the smaller one's corners.
+                if (own.area > layer.affine.area) {
+                    joins = own.Predicts(layer.points, layer.attributes, uTolerance, vTolerance);
+                    if (joins) {
+                        layer.affine = own;
+                        std::copy(p, p + 3, layer.points);
+                        std::copy(attributes, attributes + 3, layer.attributes);
+                    }
                 } else {
-                    const int64_t xMin = edgeFrom[e].x + CeilDiv(threshold - k, -dy);
-                    lo = std::max(lo, CeilDiv(xMin - kHalf, kSub));
+                    joins = layer.affine.Predicts(p, attributes, uTolerance, vTolerance);
                 }
             }
-            if (lo > hi) continue;
-            uint8_t* out = target.Pixel(static_cast<int>(lo), row);
-            if (flat) {
-                for (int64_t col = lo; col <= hi; ++col, out += 4) Blend(out, flatColor);
-                continue;
+            if (!joins) {
+                paintLayer();
+                layer.kind = Layer::Kind::Affine;
+                layer.textured = textured;
+                layer.affine = own;
+                std::copy(p, p + 3, layer.points);
+                std::copy(attributes, attributes + 3, layer.attributes);
+                layer.uMin = layer.uMax = attributes[0].v[4];
+                layer.vMin = layer.vMax = attributes[0].v[5];
             }
-            // Barycentric interpolation of colour and uv at pixel centres.
-            const Vector2 p0 = pixel[i0], p1 = pixel[i1], p2 = pixel[i2];
-            const float det = (p1.x - p0.x) * (p2.y - p0.y) - (p2.x - p0.x) * (p1.y - p0.y);
-            if (det == 0.0f) continue;
-            const float fy = row + 0.5f;
-            for (int64_t col = lo; col <= hi; ++col, out += 4) {
-                const float fx = col + 0.5f;
-                const float w1 = ((fx - p0.x) * (p2.y - p0.y) - (p2.x - p0.x) * (fy - p0.y)) / det;
-                const float w2 = ((p1.x - p0.x) * (fy - p0.y) - (fx - p0.x) * (p1.y - p0.y)) / det;
-                const float w0 = 1.0f - w1 - w2;
-                Color color{v0.color.r * w0 + v1.color.r * w1 + v2.color.r * w2,
-                            v0.color.g * w0 + v1.color.g * w1 + v2.color.g * w2,
-                            v0.color.b * w0 + v1.color.b * w1 + v2.color.b * w2,
-                            v0.color.a * w0 + v1.color.a * w1 + v2.color.a * w2};
-                if (textured) {
-                    const float u = v0.uv.x * w0 + v1.uv.x * w1 + v2.uv.x * w2;
-                    const float v = v0.uv.y * w0 + v1.uv.y * w1 + v2.uv.y * w2;
-                    const Color texel = Sample(*texture, u, v);
-                    color = {color.r * texel.r, color.g * texel.g, color.b * texel.b, color.a * texel.a};
+            for (const Attributes& at : attributes) {
+                layer.uMin = std::min(layer.uMin, at.v[4]), layer.uMax = std::max(layer.uMax, at.v[4]);
+                layer.vMin = std::min(layer.vMin, at.v[5]), layer.vMax = std::max(layer.vMax, at.v[5]);
+            }
+        }
+        const FixedPoint corners[3] = {a, b, c};
+        FixedPoint edges[3][2];
+        bool live[3] = {true, true, true};
+        for (int e = 0; e < 3; ++e) {
+            edges[e][0] = corners[e];
+            edges[e][1] = corners[(e + 1) % 3];
+            for (int h = 0; h < 3; ++h)
+                if (heldLive[h] && held[h][0] == edges[e][1] && held[h][1] == edges[e][0]) {
+                    heldLive[h] = false;
+                    live[e] = false;
+                    break;
                 }
-                Blend(out, ToRgba(Shade(color, material)));
-            }
+        }
+        releaseHeld();
+        for (int e = 0; e < 3; ++e) {
+            held[e][0] = edges[e][0];
+            held[e][1] = edges[e][1];
+            heldLive[e] = live[e];
         }
     }
+    paintLayer();
 }
 
 Texture RenderSpriteToTexture(const Sprite& sprite, int width, int height, const Material& material) {
