@@ -50,9 +50,11 @@ inline void Blend(uint8_t* d, const Rgba& s) {
     const int dstWeight = d[3] * (255 - s.a);  // destination alpha times (1 - source alpha), x255^2
     const int outA = s.a * 255 + dstWeight;    // output alpha, x255^2
     const int srcWeight = s.a * 255;
-    d[0] = static_cast<uint8_t>((s.r * srcWeight + d[0] * dstWeight + outA / 2) / outA);
-    d[1] = static_cast<uint8_t>((s.g * srcWeight + d[1] * dstWeight + outA / 2) / outA);
-    d[2] = static_cast<uint8_t>((s.b * srcWeight + d[2] * dstWeight + outA / 2) / outA);
+    // One reciprocal for the three channels; the weights are exact integers below 2^24.
+    const float inverse = 1.0f / static_cast<float>(outA);
+    d[0] = static_cast<uint8_t>(static_cast<float>(s.r * srcWeight + d[0] * dstWeight) * inverse + 0.5f);
+    d[1] = static_cast<uint8_t>(static_cast<float>(s.g * srcWeight + d[1] * dstWeight) * inverse + 0.5f);
+    d[2] = static_cast<uint8_t>(static_cast<float>(s.b * srcWeight + d[2] * dstWeight) * inverse + 0.5f);
     d[3] = static_cast<uint8_t>((outA + 127) / 255);
 }
 
@@ -112,8 +114,8 @@ class Accumulator {
           height_(height),
           cover_(static_cast<size_t>(width) * height, 0),
           area_(static_cast<size_t>(width) * height, 0),
-          rowMin_(static_cast<size_t>(height), width),
-          rowMax_(static_cast<size_t>(height), -1) {}
+          touched_(static_cast<size_t>(width) * height, 0),
+          cells_(static_cast<size_t>(height)) {}
 
     // Adds the directed edge a -> b of a triangle whose inside lies to its right (y down).
     void AddEdge(FixedPoint a, FixedPoint b) {
@@ -127,8 +129,12 @@ class Accumulator {
         }
         const int64_t top = std::max<int64_t>(a.y, 0), bottom = std::min<int64_t>(b.y, height_ * kSub);
         if (top >= bottom) return;
-        const int64_t dx = b.x - a.x, dy = b.y - a.y;
-        auto xAt = [&](int64_t y) { return y == b.y ? b.x : a.x + FloorDiv(dx * (y - a.y), dy); };
+        // Floating-point steps, the same for both triangles that share the edge.
+        const double slope = static_cast<double>(b.x - a.x) / static_cast<double>(b.y - a.y);
+        auto xAt = [&](int64_t y) {
+            return y == b.y ? b.x
+                            : a.x + static_cast<int64_t>(std::floor(slope * static_cast<double>(y - a.y)));
+        };
         for (int64_t row = top / kSub; row * kSub < bottom; ++row) {
             const int64_t y0 = std::max(top, row * kSub), y1 = std::min(bottom, (row + 1) * kSub);
             RowPiece(static_cast<int>(row), xAt(y0), y0 - row * kSub, xAt(y1), y1 - row * kSub, sign);
@@ -137,28 +143,35 @@ class Accumulator {
         bottom_ = std::max(bottom_, static_cast<int>((bottom - 1) / kSub));
     }
 
-    // Calls paint(x, y, coverage) for every touched pixel of the layer and clears the sums.
+    // Calls paint(x, y, coverage) for every covered pixel of the layer and clears the sums. Only
+    // the cells that edges touched are read; between them the coverage stays the same.
     template <class Paint>
     void Resolve(Paint&& paint) {
         for (int row = top_; row <= bottom_; ++row) {
-            const int first = rowMin_[row], last = rowMax_[row];
-            if (first > last) continue;
-            int32_t* cover = &cover_[static_cast<size_t>(row) * width_];
-            uint32_t* area = &area_[static_cast<size_t>(row) * width_];
+            std::vector<int>& cells = cells_[row];
+            if (cells.empty()) continue;
+            std::sort(cells.begin(), cells.end());
+            const size_t rowStart = static_cast<size_t>(row) * width_;
             int64_t running = 0;
-            for (int x = first; x <= last; ++x) {
-                running += cover[x];
-                const int64_t coverage = running * 2 * kSub - static_cast<int32_t>(area[x]);
-                cover[x] = 0;
-                area[x] = 0;
+            int next = 0;  // the first pixel not painted yet
+            for (const int x : cells) {
+                const int64_t between = running * 2 * kSub;
+                if (between > 0)
+                    for (int i = next; i < x; ++i) paint(i, row, between);
+                const size_t i = rowStart + x;
+                running += cover_[i];
+                const int64_t coverage = running * 2 * kSub - static_cast<int32_t>(area_[i]);
+                cover_[i] = 0;
+                area_[i] = 0;
+                touched_[i] = 0;
                 if (coverage > 0) paint(x, row, coverage);
+                next = x + 1;
             }
             // Edges right of the target were dropped: what they close stays covered to its end.
             const int64_t beyond = running * 2 * kSub;
             if (beyond > 0)
-                for (int x = last + 1; x < width_; ++x) paint(x, row, beyond);
-            rowMin_[row] = width_;
-            rowMax_[row] = -1;
+                for (int x = next; x < width_; ++x) paint(x, row, beyond);
+            cells.clear();
         }
         top_ = height_;
         bottom_ = -1;
@@ -171,8 +184,10 @@ class Accumulator {
         cover_[i] += static_cast<int32_t>(sign * dy);
         // Wrapping sums: the area of a cell is small once all its edges are in.
         area_[i] += static_cast<uint32_t>(sign * dy * (fx0 + fx1));
-        rowMin_[row] = std::min(rowMin_[row], x);
-        rowMax_[row] = std::max(rowMax_[row], x);
+        if (!touched_[i]) {
+            touched_[i] = 1;
+            cells_[row].push_back(x);
+        }
     }
 
     // The part of an edge within one row, from (x0, y0) to (x1, y1), y local to the row (y0 < y1).
@@ -186,9 +201,11 @@ class Accumulator {
             const int64_t column = x0 / kSub;
             return Cell(row, column, x0 - column * kSub, x0 - column * kSub, y1 - y0, sign);
         }
-        const int64_t dx = x1 - x0, dy = y1 - y0;
+        const int64_t dx = x1 - x0;
+        const double slope = static_cast<double>(y1 - y0) / static_cast<double>(dx);
         auto yAt = [&](int64_t x) {
-            return std::clamp(y0 + FloorDiv(dy * (x - x0) * (dx > 0 ? 1 : -1), dx > 0 ? dx : -dx), y0, y1);
+            return std::clamp(y0 + static_cast<int64_t>(std::floor(slope * static_cast<double>(x - x0))), y0,
+                              y1);
         };
         int64_t x = x0, y = y0;
         if (x < 0 || x > right) {  // enter the target's columns
@@ -219,8 +236,9 @@ class Accumulator {
     int width_, height_;
     std::vector<int32_t> cover_;
     std::vector<uint32_t> area_;
-    std::vector<int> rowMin_, rowMax_;
-    int top_ = 1 << 30, bottom_ = -1;  // the rows touched
+    std::vector<uint8_t> touched_;
+    std::vector<std::vector<int>> cells_;  // per row, the cells touched (once each)
+    int top_ = 1 << 30, bottom_ = -1;      // the rows touched
 };
 
 // What one vertex carries into the pixels.
@@ -325,7 +343,13 @@ void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const 
         if (layer.kind == Layer::Kind::Flat) {
             const Rgba c = ToRgba(Shade(layer.color, material));
             sums.Resolve([&](int x, int y, int64_t coverage) {
-                Blend(target.Pixel(x, y), {c.r, c.g, c.b, CoatAlpha(c.a, coverage)});
+                uint8_t* out = target.Pixel(x, y);
+                if (c.a == 255 && coverage >= kFull) {
+                    out[0] = static_cast<uint8_t>(c.r), out[1] = static_cast<uint8_t>(c.g);
+                    out[2] = static_cast<uint8_t>(c.b), out[3] = 255;
+                    return;
+                }
+                Blend(out, {c.r, c.g, c.b, CoatAlpha(c.a, coverage)});
             });
         } else if (layer.kind == Layer::Kind::Affine) {
             const AffineAttributes& f = layer.affine;
