@@ -241,3 +241,32 @@ TEST(VectorRender, EachPixelTakesTheAreaItHasOfATriangle) {
 
 }  // namespace
 }  // namespace hueleaf
+
+namespace hueleaf {
+namespace {
+
+TEST(VectorRender, HairlinesKeepTheirCoverageUnbroken) {
+    // Lines a quarter and a tenth of a pixel wide, level and slanted, inside a transparent frame
+    // that fixes the sprite's bounds to the 200 x 100 pixel grid.
+    for (const char* width : {"0.25", "0.1"}) {
+        SCOPED_TRACE(width);
+        const float w = std::strtof(width, nullptr);
+        const auto g = Tessellate(
+            std::string("<rect width=\"200\" height=\"100\" fill=\"#fff\" fill-opacity=\"0\"/>"
+                        "<path d=\"M10 20.3 H190\" stroke=\"#000\" stroke-width=\"") +
+                width + "\"/><path d=\"M10 40 L190 90\" stroke=\"#000\" stroke-width=\"" + width + "\"/>",
+            "0 0 200 100");
+        const Texture t = RenderSpriteToTexture(*BuildSprite(g), 200, 100);
+        for (int x = 12; x < 188; ++x) {
+            // Each column's alpha adds up to the line's width (the slanted one's cut is wider).
+            double level = 0, slanted = 0;
+            for (int y = 0; y < 30; ++y) level += t.Pixel(x, y)[3] / 255.0;
+            for (int y = 30; y < 100; ++y) slanted += t.Pixel(x, y)[3] / 255.0;
+            EXPECT_NEAR(level, w, 0.02) << x;
+            EXPECT_NEAR(slanted, w * std::hypot(180.0, 50.0) / 180.0, 0.02) << x;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace hueleaf
