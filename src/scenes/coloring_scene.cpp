@@ -263,7 +263,8 @@ void BuildColoringScene(const SceneSettings& settings) {
     GameObject* palette =
         Band("Palette", &pageColoring->transform(), 0.0f, 0.0f, -kBarTravel, kPaletteHeight);
     AddImage(palette, looks.paletteBand.sprite, looks.paletteBand.Tint({1.0f, 1.0f, 1.0f, 0.92f}));
-    palette->AddComponent<RectMask2D>();
+    // The buttons' rings reach (kButtonCircle - kButtonSize) / 2 past their faces.
+    palette->AddComponent<RectMask2D>()->cullMargin = kButtonCircle - kButtonSize;
     GameObject* content = Place("Content", &palette->transform(), {0.0f, 0.5f}, {0.5f, 0.5f}, {2000.0f, 0.0f},
                                 {0.0f, kButtonCircle});
     content->AddComponent<RowLayout>();
