@@ -11,6 +11,7 @@
 // pixels are the same on every run, and a thin shape gets exactly its share of each pixel.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -106,20 +107,31 @@ struct FixedPoint {
     bool operator==(const FixedPoint&) const = default;
 };
 
-// Per-cell sums of one layer over the whole target, kept zero between layers.
+// Per-cell sums of one layer over a window of the target (the layer's bounds), kept zero
+// between layers; small windows stay in the cache.
 class Accumulator {
   public:
-    Accumulator(int width, int height)
-        : width_(width),
-          height_(height),
-          cover_(static_cast<size_t>(width) * height, 0),
-          area_(static_cast<size_t>(width) * height, 0),
-          touched_(static_cast<size_t>(width) * height, 0),
-          cells_(static_cast<size_t>(height)) {}
+    // Sets the window: pixels x0 .. x0 + width - 1, y0 .. y0 + height - 1 of the target. Edges
+    // left of it must lie left of the target too (the target's left border is the window's).
+    void Start(int x0, int y0, int width, int height) {
+        originX_ = x0, originY_ = y0, width_ = width, height_ = height;
+        const size_t cells = static_cast<size_t>(width) * height;
+        if (cover_.size() < cells) {
+            cover_.resize(cells, 0);
+            area_.resize(cells, 0);
+            touched_.resize(cells, 0);
+        }
+        if (cells_.size() < static_cast<size_t>(height)) cells_.resize(static_cast<size_t>(height));
+        top_ = height_;
+        bottom_ = -1;
+    }
 
-    // Adds the directed edge a -> b of a triangle whose inside lies to its right (y down).
+    // Adds the directed edge a -> b (target coordinates) of a triangle whose inside lies to its
+    // right (y down).
     void AddEdge(FixedPoint a, FixedPoint b) {
         if (a.y == b.y) return;
+        a.x -= originX_ * kSub, b.x -= originX_ * kSub;
+        a.y -= originY_ * kSub, b.y -= originY_ * kSub;
         // Walked from top to bottom whatever its direction, so that an edge shared by two
         // triangles is split at the same points both times and cancels exactly.
         int sign = -1;
@@ -145,9 +157,18 @@ class Accumulator {
 
     // Calls paint(x, y, coverage) for every covered pixel of the layer and clears the sums. Only
     // the cells that edges touched are read; between them the coverage stays the same.
-    template <class Paint>
-    void Resolve(Paint&& paint) {
+    // `ahead(x, y)` is told of pixels the next rows will paint, to fetch them early.
+    template <class Paint, class Ahead>
+    void Resolve(Paint&& paint, Ahead&& ahead) {
+        constexpr int kRowsAhead = 4;
+        auto tell = [&](int row) {
+            if (row > bottom_ || cells_[row].empty()) return;
+            ahead(originX_ + cells_[row].front(), originY_ + row);
+            ahead(originX_ + cells_[row].back(), originY_ + row);
+        };
+        for (int row = top_; row < top_ + kRowsAhead; ++row) tell(row);
         for (int row = top_; row <= bottom_; ++row) {
+            tell(row + kRowsAhead);
             std::vector<int>& cells = cells_[row];
             if (cells.empty()) continue;
             std::sort(cells.begin(), cells.end());
@@ -157,20 +178,20 @@ class Accumulator {
             for (const int x : cells) {
                 const int64_t between = running * 2 * kSub;
                 if (between > 0)
-                    for (int i = next; i < x; ++i) paint(i, row, between);
+                    for (int i = next; i < x; ++i) paint(originX_ + i, originY_ + row, between);
                 const size_t i = rowStart + x;
                 running += cover_[i];
                 const int64_t coverage = running * 2 * kSub - static_cast<int32_t>(area_[i]);
                 cover_[i] = 0;
                 area_[i] = 0;
                 touched_[i] = 0;
-                if (coverage > 0) paint(x, row, coverage);
+                if (coverage > 0) paint(originX_ + x, originY_ + row, coverage);
                 next = x + 1;
             }
             // Edges right of the target were dropped: what they close stays covered to its end.
             const int64_t beyond = running * 2 * kSub;
             if (beyond > 0)
-                for (int x = next; x < width_; ++x) paint(x, row, beyond);
+                for (int x = next; x < width_; ++x) paint(originX_ + x, originY_ + row, beyond);
             cells.clear();
         }
         top_ = height_;
@@ -233,7 +254,7 @@ class Accumulator {
         }
     }
 
-    int width_, height_;
+    int originX_ = 0, originY_ = 0, width_ = 0, height_ = 0;
     std::vector<int32_t> cover_;
     std::vector<uint32_t> area_;
     std::vector<uint8_t> touched_;
@@ -327,7 +348,33 @@ void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const 
     const float uTolerance = texture ? kTexelTolerance / texture->width : kAttributeTolerance;
     const float vTolerance = texture ? kTexelTolerance / texture->height : kAttributeTolerance;
 
-    Accumulator sums(target.width, target.height);
+    Accumulator sums;
+    // The layer's edges, gathered before they are summed over the layer's bounds.
+    std::vector<std::array<FixedPoint, 2>> edges;
+    int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+    auto addEdge = [&](FixedPoint from, FixedPoint to) {
+        if (edges.empty()) minX = maxX = from.x, minY = maxY = from.y;
+        edges.push_back({from, to});
+        minX = std::min({minX, from.x, to.x}), maxX = std::max({maxX, from.x, to.x});
+        minY = std::min({minY, from.y, to.y}), maxY = std::max({maxY, from.y, to.y});
+    };
+    // Sums the layer's edges; false when none reaches the target.
+    auto sumEdges = [&] {
+        if (edges.empty()) return false;
+        const int64_t x0 = std::max<int64_t>(0, FloorDiv(minX, kSub));
+        const int64_t y0 = std::max<int64_t>(0, FloorDiv(minY, kSub));
+        const int64_t x1 = std::min<int64_t>(target.width, FloorDiv(maxX, kSub) + 1);
+        const int64_t y1 = std::min<int64_t>(target.height, FloorDiv(maxY, kSub) + 1);
+        if (x0 >= x1 || y0 >= y1) {
+            edges.clear();
+            return false;
+        }
+        sums.Start(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+                   static_cast<int>(y1 - y0));
+        for (const auto& [from, to] : edges) sums.AddEdge(from, to);
+        edges.clear();
+        return true;
+    };
     Layer layer;
     // The last triangle's edges, held back: an edge the next triangle of the layer shares (the
     // diagonal of a trapezoid) cancels and need not be walked at all.
@@ -335,37 +382,46 @@ void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const 
     bool heldLive[3] = {false, false, false};
     auto releaseHeld = [&] {
         for (int e = 0; e < 3; ++e)
-            if (heldLive[e]) sums.AddEdge(held[e][0], held[e][1]);
+            if (heldLive[e]) addEdge(held[e][0], held[e][1]);
         heldLive[0] = heldLive[1] = heldLive[2] = false;
     };
+    auto fetch = [&](int x, int y) { __builtin_prefetch(target.Pixel(x, y), 1); };
     auto paintLayer = [&] {
         releaseHeld();
+        if (!sumEdges()) {
+            layer.kind = Layer::Kind::None;
+            return;
+        }
         if (layer.kind == Layer::Kind::Flat) {
             const Rgba c = ToRgba(Shade(layer.color, material));
-            sums.Resolve([&](int x, int y, int64_t coverage) {
-                uint8_t* out = target.Pixel(x, y);
-                if (c.a == 255 && coverage >= kFull) {
-                    out[0] = static_cast<uint8_t>(c.r), out[1] = static_cast<uint8_t>(c.g);
-                    out[2] = static_cast<uint8_t>(c.b), out[3] = 255;
-                    return;
-                }
-                Blend(out, {c.r, c.g, c.b, CoatAlpha(c.a, coverage)});
-            });
+            sums.Resolve(
+                [&](int x, int y, int64_t coverage) {
+                    uint8_t* out = target.Pixel(x, y);
+                    if (c.a == 255 && coverage >= kFull) {
+                        out[0] = static_cast<uint8_t>(c.r), out[1] = static_cast<uint8_t>(c.g);
+                        out[2] = static_cast<uint8_t>(c.b), out[3] = 255;
+                        return;
+                    }
+                    Blend(out, {c.r, c.g, c.b, CoatAlpha(c.a, coverage)});
+                },
+                fetch);
         } else if (layer.kind == Layer::Kind::Affine) {
             const AffineAttributes& f = layer.affine;
-            sums.Resolve([&](int x, int y, int64_t coverage) {
-                const float px = x + 0.5f, py = y + 0.5f;
-                Color color{f.At(0, px, py), f.At(1, px, py), f.At(2, px, py), f.At(3, px, py)};
-                if (layer.textured) {
-                    const float u = std::clamp(f.At(4, px, py), layer.uMin, layer.uMax);
-                    const float v = std::clamp(f.At(5, px, py), layer.vMin, layer.vMax);
-                    const Color texel = Sample(*texture, u, v);
-                    color = {color.r * texel.r, color.g * texel.g, color.b * texel.b, color.a * texel.a};
-                }
-                Rgba c = ToRgba(Shade(color, material));
-                c.a = CoatAlpha(c.a, coverage);
-                Blend(target.Pixel(x, y), c);
-            });
+            sums.Resolve(
+                [&](int x, int y, int64_t coverage) {
+                    const float px = x + 0.5f, py = y + 0.5f;
+                    Color color{f.At(0, px, py), f.At(1, px, py), f.At(2, px, py), f.At(3, px, py)};
+                    if (layer.textured) {
+                        const float u = std::clamp(f.At(4, px, py), layer.uMin, layer.uMax);
+                        const float v = std::clamp(f.At(5, px, py), layer.vMin, layer.vMax);
+                        const Color texel = Sample(*texture, u, v);
+                        color = {color.r * texel.r, color.g * texel.g, color.b * texel.b, color.a * texel.a};
+                    }
+                    Rgba c = ToRgba(Shade(color, material));
+                    c.a = CoatAlpha(c.a, coverage);
+                    Blend(target.Pixel(x, y), c);
+                },
+                fetch);
         }
         layer.kind = Layer::Kind::None;
     };
