@@ -172,6 +172,25 @@ void FoldOpacity(Paint& paint, float opacity) {
 
 }  // namespace
 
+std::vector<std::vector<Vector2>> GeometryOutline(const Geometry& geometry) {
+    ClipperLib::Paths triangles;
+    AddTriangles(geometry, triangles);
+    ClipperLib::Clipper clipper;
+    clipper.StrictlySimple(true);
+    clipper.AddPaths(triangles, ClipperLib::ptSubject, true);
+    ClipperLib::Paths region;
+    clipper.Execute(ClipperLib::ctUnion, region, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    std::vector<std::vector<Vector2>> rings;
+    for (const ClipperLib::Path& path : region) {
+        std::vector<Vector2> ring;
+        for (const auto& p : path)
+            ring.push_back(
+                {static_cast<float>(p.X / kClipperScale), static_cast<float>(p.Y / kClipperScale)});
+        if (ring.size() >= 3) rings.push_back(std::move(ring));
+    }
+    return rings;
+}
+
 SvgScene CutDashes(const SvgScene& scene, std::vector<size_t>& sourceShape) {
     SvgScene out = scene;
     out.shapes.clear();

@@ -192,6 +192,10 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
 // its shapes, not to the group drawn as one).
 std::vector<Geometry> TessellateBrowserView(const SvgScene& scene, const TessellationOptions& options = {});
 
+// The boundary rings of the region a geometry's triangles cover (outer rings and holes turning
+// opposite ways, so the non-zero rule fills the region), in drawing units.
+std::vector<std::vector<Vector2>> GeometryOutline(const Geometry& geometry);
+
 // The scene with each dashed stroke split off its shape into a shape of its own (same index
 // order: the fill first, then the dashes) whose open contours are the dashes; `sourceShape`
 // receives, per shape of the result, the index of the shape it came from.
