@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "vector/vector.h"
 
@@ -113,6 +114,9 @@ class Accumulator {
   public:
     // Sets the window: pixels x0 .. x0 + width - 1, y0 .. y0 + height - 1 of the target. Edges
     // left of it must lie left of the target too (the target's left border is the window's).
+    // The pixels (RGBA rows of `stride` pixels) the sums are painted into, fetched ahead.
+    void Target(const uint8_t* pixels, int stride) { pixels_ = pixels, stride_ = stride; }
+
     void Start(int x0, int y0, int width, int height) {
         originX_ = x0, originY_ = y0, width_ = width, height_ = height;
         const size_t cells = static_cast<size_t>(width) * height;
@@ -157,18 +161,18 @@ class Accumulator {
 
     // Calls paint(x, y, coverage) for every covered pixel of the layer and clears the sums. Only
     // the cells that edges touched are read; between them the coverage stays the same.
-    // `ahead(x, y)` is told of pixels the next rows will paint, to fetch them early.
-    template <class Paint, class Ahead>
-    void Resolve(Paint&& paint, Ahead&& ahead) {
-        constexpr int kRowsAhead = 4;
-        auto tell = [&](int row) {
-            if (row > bottom_ || cells_[row].empty()) return;
-            ahead(originX_ + cells_[row].front(), originY_ + row);
-            ahead(originX_ + cells_[row].back(), originY_ + row);
-        };
-        for (int row = top_; row < top_ + kRowsAhead; ++row) tell(row);
+    template <class Paint>
+    void Resolve(Paint&& paint) {
+        Resolve(paint, [&](int x0, int x1, int y, int64_t coverage) {
+            for (int x = x0; x < x1; ++x) paint(x, y, coverage);
+        });
+    }
+
+    // The same, with `span(x0, x1, y, coverage)` painting runs of pixels x0 .. x1 - 1 that have
+    // one coverage.
+    template <class Paint, class Span>
+    void Resolve(Paint&& paint, Span&& span) {
         for (int row = top_; row <= bottom_; ++row) {
-            tell(row + kRowsAhead);
             std::vector<int>& cells = cells_[row];
             if (cells.empty()) continue;
             std::sort(cells.begin(), cells.end());
@@ -177,8 +181,7 @@ class Accumulator {
             int next = 0;  // the first pixel not painted yet
             for (const int x : cells) {
                 const int64_t between = running * 2 * kSub;
-                if (between > 0)
-                    for (int i = next; i < x; ++i) paint(originX_ + i, originY_ + row, between);
+                if (between > 0 && next < x) span(originX_ + next, originX_ + x, originY_ + row, between);
                 const size_t i = rowStart + x;
                 running += cover_[i];
                 const int64_t coverage = running * 2 * kSub - static_cast<int32_t>(area_[i]);
@@ -190,8 +193,7 @@ class Accumulator {
             }
             // Edges right of the target were dropped: what they close stays covered to its end.
             const int64_t beyond = running * 2 * kSub;
-            if (beyond > 0)
-                for (int x = next; x < width_; ++x) paint(originX_ + x, originY_ + row, beyond);
+            if (beyond > 0 && next < width_) span(originX_ + next, originX_ + width_, originY_ + row, beyond);
             cells.clear();
         }
         top_ = height_;
@@ -208,6 +210,10 @@ class Accumulator {
         if (!touched_[i]) {
             touched_[i] = 1;
             cells_[row].push_back(x);
+            // The pixel will be blended: fetched now, it is at hand when the layer is painted.
+            if (pixels_)
+                __builtin_prefetch(
+                    pixels_ + (static_cast<size_t>(originY_ + row) * stride_ + originX_ + x) * 4, 1);
         }
     }
 
@@ -255,6 +261,8 @@ class Accumulator {
     }
 
     int originX_ = 0, originY_ = 0, width_ = 0, height_ = 0;
+    const uint8_t* pixels_ = nullptr;
+    int stride_ = 0;
     std::vector<int32_t> cover_;
     std::vector<uint32_t> area_;
     std::vector<uint8_t> touched_;
@@ -349,6 +357,7 @@ void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const 
     const float vTolerance = texture ? kTexelTolerance / texture->height : kAttributeTolerance;
 
     Accumulator sums;
+    sums.Target(target.rgba.data(), target.width);
     // The layer's edges, gathered before they are summed over the layer's bounds.
     std::vector<std::array<FixedPoint, 2>> edges;
     int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
@@ -385,7 +394,6 @@ void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const 
             if (heldLive[e]) addEdge(held[e][0], held[e][1]);
         heldLive[0] = heldLive[1] = heldLive[2] = false;
     };
-    auto fetch = [&](int x, int y) { __builtin_prefetch(target.Pixel(x, y), 1); };
     auto paintLayer = [&] {
         releaseHeld();
         if (!sumEdges()) {
@@ -394,34 +402,40 @@ void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const 
         }
         if (layer.kind == Layer::Kind::Flat) {
             const Rgba c = ToRgba(Shade(layer.color, material));
-            sums.Resolve(
-                [&](int x, int y, int64_t coverage) {
-                    uint8_t* out = target.Pixel(x, y);
-                    if (c.a == 255 && coverage >= kFull) {
-                        out[0] = static_cast<uint8_t>(c.r), out[1] = static_cast<uint8_t>(c.g);
-                        out[2] = static_cast<uint8_t>(c.b), out[3] = 255;
-                        return;
-                    }
-                    Blend(out, {c.r, c.g, c.b, CoatAlpha(c.a, coverage)});
-                },
-                fetch);
+            auto paint = [&](int x, int y, int64_t coverage) {
+                uint8_t* out = target.Pixel(x, y);
+                if (c.a == 255 && coverage >= kFull) {
+                    out[0] = static_cast<uint8_t>(c.r), out[1] = static_cast<uint8_t>(c.g);
+                    out[2] = static_cast<uint8_t>(c.b), out[3] = 255;
+                    return;
+                }
+                Blend(out, {c.r, c.g, c.b, CoatAlpha(c.a, coverage)});
+            };
+            const uint8_t opaque[4] = {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
+                                       static_cast<uint8_t>(c.b), 255};
+            sums.Resolve(paint, [&](int x0, int x1, int y, int64_t coverage) {
+                if (c.a == 255 && coverage >= kFull) {
+                    uint8_t* out = target.Pixel(x0, y);
+                    for (int x = x0; x < x1; ++x, out += 4) std::memcpy(out, opaque, 4);
+                    return;
+                }
+                for (int x = x0; x < x1; ++x) paint(x, y, coverage);
+            });
         } else if (layer.kind == Layer::Kind::Affine) {
             const AffineAttributes& f = layer.affine;
-            sums.Resolve(
-                [&](int x, int y, int64_t coverage) {
-                    const float px = x + 0.5f, py = y + 0.5f;
-                    Color color{f.At(0, px, py), f.At(1, px, py), f.At(2, px, py), f.At(3, px, py)};
-                    if (layer.textured) {
-                        const float u = std::clamp(f.At(4, px, py), layer.uMin, layer.uMax);
-                        const float v = std::clamp(f.At(5, px, py), layer.vMin, layer.vMax);
-                        const Color texel = Sample(*texture, u, v);
-                        color = {color.r * texel.r, color.g * texel.g, color.b * texel.b, color.a * texel.a};
-                    }
-                    Rgba c = ToRgba(Shade(color, material));
-                    c.a = CoatAlpha(c.a, coverage);
-                    Blend(target.Pixel(x, y), c);
-                },
-                fetch);
+            sums.Resolve([&](int x, int y, int64_t coverage) {
+                const float px = x + 0.5f, py = y + 0.5f;
+                Color color{f.At(0, px, py), f.At(1, px, py), f.At(2, px, py), f.At(3, px, py)};
+                if (layer.textured) {
+                    const float u = std::clamp(f.At(4, px, py), layer.uMin, layer.uMax);
+                    const float v = std::clamp(f.At(5, px, py), layer.vMin, layer.vMax);
+                    const Color texel = Sample(*texture, u, v);
+                    color = {color.r * texel.r, color.g * texel.g, color.b * texel.b, color.a * texel.a};
+                }
+                Rgba c = ToRgba(Shade(color, material));
+                c.a = CoatAlpha(c.a, coverage);
+                Blend(target.Pixel(x, y), c);
+            });
         }
         layer.kind = Layer::Kind::None;
     };
