@@ -52,9 +52,10 @@ Contour StraightContour(const std::vector<Vector2>& points) {
 }
 
 // Cuts one polyline into the dashes of `pattern` (even length, positive total), starting
-// `offset` into it, and appends each dash as an open contour of straight segments.
-void AppendDashes(const std::vector<Vector2>& line, const std::vector<float>& pattern, float offset,
-                  std::vector<Contour>& out) {
+// `offset` into it, and appends each dash as an open contour of straight segments. On a closed
+// line, a dash running through the start point stays one dash (joined there, as browsers draw it).
+void AppendDashes(const std::vector<Vector2>& line, bool closed, const std::vector<float>& pattern,
+                  float offset, std::vector<Contour>& out) {
     double total = 0;
     for (float d : pattern) total += d;
     double phase = std::fmod(static_cast<double>(offset), total);
@@ -66,6 +67,9 @@ void AppendDashes(const std::vector<Vector2>& line, const std::vector<float>& pa
     }
     double left = pattern[index] - phase;  // of the current dash or gap
     bool on = index % 2 == 0;
+    const bool startsOn = on;
+    const size_t first = out.size();
+    std::vector<Vector2> firstDash;  // on a closed line, the dash from the start point, held back
     std::vector<Vector2> dash;
     if (on) dash.push_back(line.front());
     for (size_t i = 1; i < line.size(); ++i) {
@@ -78,7 +82,10 @@ void AppendDashes(const std::vector<Vector2>& line, const std::vector<float>& pa
             const Vector2 cut = a + (b - a) * static_cast<float>(along / length);
             if (on) {
                 dash.push_back(cut);
-                out.push_back(StraightContour(dash));
+                if (closed && startsOn && firstDash.empty() && out.size() == first)
+                    firstDash = dash;
+                else
+                    out.push_back(StraightContour(dash));
                 dash.clear();
             } else {
                 dash = {cut};
@@ -90,7 +97,12 @@ void AppendDashes(const std::vector<Vector2>& line, const std::vector<float>& pa
         left -= length - along;
         if (on) dash.push_back(b);
     }
+    if (on && !firstDash.empty()) {
+        dash.insert(dash.end(), firstDash.begin() + 1, firstDash.end());
+        firstDash.clear();
+    }
     if (on && dash.size() >= 2) out.push_back(StraightContour(dash));
+    if (firstDash.size() >= 2) out.push_back(StraightContour(firstDash));
 }
 
 ClipperLib::IntPoint ToInt(Vector2 p) {
@@ -216,7 +228,7 @@ SvgScene CutDashes(const SvgScene& scene, std::vector<size_t>& sourceShape) {
         const float scale = std::sqrt(std::fabs(shape.transform.m[0] * shape.transform.m[3] -
                                                 shape.transform.m[1] * shape.transform.m[2]));
         for (const Contour& c : shape.contours)
-            AppendDashes(Polyline(c, scale > 0 ? scale : 1.0f), shape.dashArray, shape.dashOffset,
+            AppendDashes(Polyline(c, scale > 0 ? scale : 1.0f), c.closed, shape.dashArray, shape.dashOffset,
                          dashes.contours);
         if (!dashes.contours.empty()) {
             out.shapes.push_back(std::move(dashes));

@@ -294,7 +294,7 @@ TEST(CatalogTool, NormalizeMakesForeignDrawingsFollowTheGamesRules) {
         // Millimetres, group and fill opacity over white, a dashed coloured border.
         {"print_editor.svg",
          {"folded opacity into 3 opaque colour(s) as seen over white",
-          "cut 1 dashed stroke(s) into 113 dash(es)", "sizes in mm turned into user units"},
+          "cut 1 dashed stroke(s) into 112 dash(es)", "sizes in mm turned into user units"},
          5,
          0,
          {0xfefae0, 0x283618, 0xdeb692, 0x808080, 0xd7dacd},
