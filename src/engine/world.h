@@ -288,7 +288,8 @@ class World {
     std::vector<SortEntry> sortScratch_;
     std::vector<SortEntry> mergeScratch_;
     std::vector<uint32_t> runStarts_;  // where each run of entries in order begins, after the first
-    bool lastListSorted_ = false;      // the last frame's sprites needed the sort
+    bool redrawAll_ = false;       // the window was resized, uncovered or restored: draw the next frame anew
+    bool lastListSorted_ = false;  // the last frame's sprites needed the sort
     std::vector<Affine2D> worldScratch_;
     std::vector<Canvas*> canvasScratch_;
 };
