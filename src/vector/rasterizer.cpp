@@ -65,16 +65,14 @@ Color Sample(const Texture& t, float u, float v) {
     const float x = u * t.width - 0.5f, y = v * t.height - 0.5f;
     const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
     const float fx = x - ix, fy = y - iy;
-    auto texel = [&](int px, int py, int c) {
-        px = std::clamp(px, 0, t.width - 1);
-        py = std::clamp(py, 0, t.height - 1);
-        return t.Pixel(px, py)[c] / 255.0f;
-    };
+    const int x0 = std::clamp(ix, 0, t.width - 1), x1 = std::clamp(ix + 1, 0, t.width - 1);
+    const int y0 = std::clamp(iy, 0, t.height - 1), y1 = std::clamp(iy + 1, 0, t.height - 1);
+    const uint8_t *a = t.Pixel(x0, y0), *b = t.Pixel(x1, y0), *c = t.Pixel(x0, y1), *d = t.Pixel(x1, y1);
     float out[4];
-    for (int c = 0; c < 4; ++c) {
-        const float top = texel(ix, iy, c) * (1 - fx) + texel(ix + 1, iy, c) * fx;
-        const float bottom = texel(ix, iy + 1, c) * (1 - fx) + texel(ix + 1, iy + 1, c) * fx;
-        out[c] = top * (1 - fy) + bottom * fy;
+    for (int k = 0; k < 4; ++k) {
+        const float top = a[k] / 255.0f * (1 - fx) + b[k] / 255.0f * fx;
+        const float bottom = c[k] / 255.0f * (1 - fx) + d[k] / 255.0f * fx;
+        out[k] = top * (1 - fy) + bottom * fy;
     }
     return {out[0], out[1], out[2], out[3]};
 }
