@@ -145,13 +145,14 @@ class Accumulator {
         if (top >= bottom) return;
         // Floating-point steps, the same for both triangles that share the edge.
         const double slope = static_cast<double>(b.x - a.x) / static_cast<double>(b.y - a.y);
+        const double rise = b.x != a.x ? 1.0 / slope : 0.0;  // y per x
         auto xAt = [&](int64_t y) {
             return y == b.y ? b.x
                             : a.x + static_cast<int64_t>(std::floor(slope * static_cast<double>(y - a.y)));
         };
         for (int64_t row = top / kSub; row * kSub < bottom; ++row) {
             const int64_t y0 = std::max(top, row * kSub), y1 = std::min(bottom, (row + 1) * kSub);
-            RowPiece(static_cast<int>(row), xAt(y0), y0 - row * kSub, xAt(y1), y1 - row * kSub, sign);
+            RowPiece(static_cast<int>(row), xAt(y0), y0 - row * kSub, xAt(y1), y1 - row * kSub, sign, rise);
         }
         top_ = std::min(top_, static_cast<int>(top / kSub));
         bottom_ = std::max(bottom_, static_cast<int>((bottom - 1) / kSub));
@@ -218,7 +219,8 @@ class Accumulator {
     // The part of an edge within one row, from (x0, y0) to (x1, y1), y local to the row (y0 < y1).
     // Parts left of the target count at its left border (they cover everything to their right);
     // parts right of it are dropped.
-    void RowPiece(int row, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int sign) {
+    // `rise` is the edge's change of y per unit of x.
+    void RowPiece(int row, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int sign, double rise) {
         const int64_t right = static_cast<int64_t>(width_) * kSub;
         if (x0 <= 0 && x1 <= 0) return Cell(row, 0, 0, 0, y1 - y0, sign);
         if (x0 >= right && x1 >= right) return;
@@ -227,9 +229,8 @@ class Accumulator {
             return Cell(row, column, x0 - column * kSub, x0 - column * kSub, y1 - y0, sign);
         }
         const int64_t dx = x1 - x0;
-        const double slope = static_cast<double>(y1 - y0) / static_cast<double>(dx);
         auto yAt = [&](int64_t x) {
-            return std::clamp(y0 + static_cast<int64_t>(std::floor(slope * static_cast<double>(x - x0))), y0,
+            return std::clamp(y0 + static_cast<int64_t>(std::floor(rise * static_cast<double>(x - x0))), y0,
                               y1);
         };
         int64_t x = x0, y = y0;
