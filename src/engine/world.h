@@ -281,6 +281,7 @@ class World {
     std::vector<SortEntry> mergeScratch_;
     std::vector<uint32_t> runStarts_;  // where each run of entries in order begins, after the first
     bool lastListSorted_ = false;      // the last frame's sprites needed the sort
+    uint32_t lastRendererCount_ = 0;   // the renderers the last frame's list was built from
     std::vector<Affine2D> worldScratch_;
     std::vector<Canvas*> canvasScratch_;
 };
