@@ -356,7 +356,7 @@ bool Component::IsInvoking() const {
 // ---------------------------------------------------------------------------------------------
 // GameObject
 
-GameObject::GameObject(std::string n, bool ui) : name(std::move(n)) {
+GameObject::GameObject(std::string&& n, bool ui) : name(std::move(n)) {
     if (ui)
         transform_.reset(new RectTransform(this));
     else
@@ -461,7 +461,7 @@ GameObject* Spawn(const Template& original, Transform* parent, const Vector3* po
     World* w = World::Require("Instantiate");
     if (!w) return nullptr;
     DeferredCreation deferred;
-    GameObject* root = w->CreateObject(original.name(), parent, original.ui());
+    GameObject* root = w->CreateObject(std::string(original.name()), parent, original.ui());
     try {
         original.recipe()(*root);
     } catch (const std::exception& e) {
@@ -481,7 +481,7 @@ GameObject* CloneTree(World& w, const GameObject& original, Transform* parent) {
     const bool ui = original.transform().isRect();
     // Taken first: copying under the original's own transform adds the copy to this list.
     const auto children = original.transform().children();
-    GameObject* copy = w.CreateObject(original.name, parent, ui);
+    GameObject* copy = w.CreateObject(std::string(original.name), parent, ui);
     const Transform& from = original.transform();
     Transform& to = copy->transform();
     to.localPosition = from.localPosition;

@@ -334,7 +334,7 @@ class GameObject : public Object {
     friend class Transform;
     friend class Component;
     friend void DontDestroyOnLoad(GameObject* object);
-    GameObject(std::string n, bool ui);
+    GameObject(std::string&& n, bool ui);
     void Attach(std::unique_ptr<Component> component);
     // Calls visit(object) depth-first from this object while it returns true.
     bool VisitTree(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const;

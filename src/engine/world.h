@@ -76,7 +76,8 @@ class World {
     void PushEvent(const InputEvent& event) { pushedEvents_.push_back(event); }
 
     // ---- objects
-    GameObject* CreateObject(std::string name, Transform* parent, bool ui);
+    // Takes the name over (the objects of a big spawn move it once rather than copy it along).
+    GameObject* CreateObject(std::string&& name, Transform* parent, bool ui);
     void Register(Component* c);
     void AwakeAndEnable(Component* c);
     void Enable(Component* c);
