@@ -70,9 +70,17 @@ struct Pools {
     std::size_t chunkCount = 0;
 };
 
+// Made before any code runs and never destroyed: objects in statics may go during exit, and
+// every object made is taken from here, so it is reached without asking whether it has been made.
+union PoolsStorage {
+    Pools pools;
+    constexpr PoolsStorage() : pools() {}
+    ~PoolsStorage() {}
+};
+constinit PoolsStorage storage;
+
 Pools& ThePools() {
-    static Pools* pools = new Pools();  // never freed: objects in statics may go during exit
-    return *pools;
+    return storage.pools;
 }
 
 Chunk*& OwnerOf(char* memory) {
