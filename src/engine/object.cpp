@@ -23,10 +23,6 @@ Vector2 Unmap(const Affine2D& world, Vector2 p) {
 
 Transform::~Transform() = default;
 
-Affine2D Transform::LocalAffine() const {
-    return Affine2D::TRS(localPosition.XY(), localRotation, localScale.XY());
-}
-
 Affine2D Transform::WorldAffine() const {
     Affine2D m = LocalAffine();
     for (const Transform* p = parent_; p; p = p->parent_) m = Compose(p->LocalAffine(), m);
@@ -234,7 +230,7 @@ Vector2 AnchorReference(const RectTransform& t) {
 
 }  // namespace
 
-Affine2D RectTransform::LocalAffine() const {
+Affine2D RectTransform::RectAffine() const {
     if (const Canvas* canvas = CanvasRootOf(*this)) {
         const Vector2 screen = ScreenSize();
         const float s = canvas->scaleFactor();
