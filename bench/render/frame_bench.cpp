@@ -340,6 +340,8 @@ void BM_ColoringFrame(benchmark::State& state) {
         state.counters["raster_ms"] = Median(raster) * 1e3;
         state.counters["sprites"] = static_cast<double>(engine.renderList().sprites.size());
         state.counters["drawCalls"] = gl->Stats().drawCalls;
+        state.counters["circleClipped"] = gl->Stats().circleClipped;
+        state.counters["stencilMasks"] = gl->Stats().masksDrawn;
         state.counters["uploaded"] = static_cast<double>(gl->Stats().verticesUploaded);
     }
 }

@@ -14,6 +14,7 @@
 #include "app/desktop_application.h"
 #include "app/game_loop.h"
 #include "backends/ads_services/desktop_ads_services.h"
+#include "backends/cloud_store/curl_cloud_store.h"
 #include "backends/desktop_share/desktop_share_sheet.h"
 #include "backends/openal/openal_audio.h"
 #include "backends/screen_overlay/screen_overlay.h"
@@ -27,7 +28,9 @@
 #include "coloring/coloring_layout.h"
 #include "engine/audio_source.h"
 #include "engine/engine.h"
+#include "platform/cloud_store.h"
 #include "platform/files.h"
+#include "platform/http.h"
 #include "platform/log.h"
 #include "scenes/scenes.h"
 #include "session/game_session.h"
@@ -94,7 +97,14 @@ int Main(int argc, char** argv) {
     if (!preferences) preferences = SqlitePreferenceStore::OpenInMemory();
     SaveManager::SetStore(preferences);
     const std::string assets = HUELEAF_ASSETS_DIR;
-    if (!game.bucketUrl.empty()) Log::Info("Bucket: " + game.bucketUrl);
+    // The catalog and the drawings come through the same downloads from a remote bucket or from
+    // the bundled one.
+    CurlCloudStoreSettings cloudSettings;
+    cloudSettings.bucketUrl =
+        game.bucketUrl.empty() ? CurlCloudStore::FolderUrl(assets + "/bucket") : game.bucketUrl;
+    Log::Info("Bucket: " + RedactUrl(cloudSettings.bucketUrl));
+    CloudStoreService::Install(std::make_shared<CurlCloudStore>(
+        cloudSettings, [](std::function<void()> task) { MainThread::Post(std::move(task)); }));
 
     WindowSettings windowSettings;
     windowSettings.width = settings.windowWidth;
@@ -179,8 +189,9 @@ int Main(int argc, char** argv) {
         GameLoop loop(settings, engine, engine.renderer(), !settings.headless, &input);
         status = loop.Run() ? 0 : 1;
     }
-    // The engine is gone: nothing can share any more.
+    // The engine is gone: nothing can share or download any more.
     ShareService::Install(nullptr);
+    CloudStoreService::Install(nullptr);
     Application::Set(nullptr);
     return status;
 }

@@ -318,6 +318,7 @@ void World::BuildRenderList(RenderList& list) {
         d.customRange = m->isCustomRangeActive;
         d.frontSortingOrder = m->frontSortingOrder;
         d.backSortingOrder = m->backSortingOrder;
+        d.shape = m->shape;
     }
     list.masks.resize(maskCount);
 

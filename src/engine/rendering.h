@@ -61,6 +61,10 @@ class SpriteMask : public Component {
     bool isCustomRangeActive = false;
     int frontSortingOrder = 0;
     int backSortingOrder = 0;
+    // Sprite: the mask covers where its sprite's mesh has triangles. Disc: the circle inscribed in
+    // the sprite's bounds, for round sprites such as a reveal's growing dot, which the GPU renderer
+    // then draws without the stencil.
+    MaskShape shape = MaskShape::Sprite;
 
     Component* CloneInto(GameObject& target) const override;
 };

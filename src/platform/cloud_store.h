@@ -9,6 +9,9 @@
 #include <functional>
 #include <string>
 
+#include "platform/log.h"
+#include "platform/service_slot.h"
+
 namespace hueleaf {
 
 struct DownloadOutcome {
@@ -51,6 +54,32 @@ class ICloudStore {
 
     // The bucket's URL, ending in '/'.
     virtual std::string BucketUrl() const = 0;
+
+    // Whether the bucket is on this device (a file:// bucket), reachable with no internet.
+    virtual bool IsLocal() const { return BucketUrl().rfind("file://", 0) == 0; }
 };
+
+// No store: every download fails at once, inside the call, with a warning. The service until a
+// backend is installed.
+class NoCloudStore final : public ICloudStore {
+  public:
+    void DownloadPath(const std::string& path, const std::string& localPath, Completion done) override {
+        Fail(path, localPath, done);
+    }
+    void DownloadUrl(const std::string& storageUrl, const std::string& localPath, Completion done) override {
+        Fail(storageUrl, localPath, done);
+    }
+    std::string BucketUrl() const override { return {}; }
+    bool IsLocal() const override { return false; }
+
+  private:
+    static void Fail(const std::string& what, const std::string& localPath, const Completion& done) {
+        Log::Warning("No cloud file store: " + what + " is not downloaded to " + localPath);
+        if (done) done(DownloadOutcome{DownloadOutcome::Status::Faulted, "no cloud file store is installed"});
+    }
+};
+
+// The installed cloud file store; a NoCloudStore until src/app (or a test) installs one.
+class CloudStoreService : public ServiceSlot<ICloudStore, NoCloudStore> {};
 
 }  // namespace hueleaf

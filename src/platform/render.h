@@ -32,15 +32,23 @@ struct SpriteDraw {
     uint64_t objectId = 0;  // stable per renderer, for caching
 };
 
+// What a sprite mask covers.
+enum class MaskShape {
+    Sprite,  // where the mask sprite's mesh has triangles
+    Disc,    // the circle inscribed in the mask sprite's bounds (an ellipse when they are not square)
+};
+
 // One sprite mask in world space. A mask with a custom range acts on sprites whose sorting order
 // lies in backSortingOrder..frontSortingOrder, both included (a reveal's mask with back s + 1 and
 // front s + 2 acts on its copy at s + 1); without one it acts on every masked sprite.
 struct MaskDraw {
-    std::shared_ptr<const Sprite> sprite;  // the mask's shape: covered where the mesh has triangles
+    std::shared_ptr<const Sprite> sprite;  // the mask's mesh (and with MaskShape::Disc its bounds)
     Affine2D world;
     bool customRange = false;
     int frontSortingOrder = 0;
     int backSortingOrder = 0;
+    // A disc lets a renderer clip to the circle itself rather than draw the mesh into a stencil.
+    MaskShape shape = MaskShape::Sprite;
 };
 
 struct CameraView {

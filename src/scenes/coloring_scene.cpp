@@ -97,6 +97,7 @@ Template MaskTemplate(const Looks& looks) {
         root.transform().localScale = Vector3::One() * 8.0f;  // a small dot at the tap to start with
         auto* mask = root.AddComponent<SpriteMask>();
         mask->sprite = looks.disc;
+        mask->shape = MaskShape::Disc;
         auto* reveal = root.AddComponent<MaskObject>();
         reveal->normalMaterial = looks.normal;
     });

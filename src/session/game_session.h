@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/handle.h"
+#include "engine/object.h"
 #include "platform/remote_config.h"
 #include "platform/signal.h"
 #include "platform/types.h"
@@ -28,6 +29,8 @@ namespace hueleaf {
 
 class AdsController;
 class AnalManager;
+class CatalogMenu;
+class CloudStorageManager;
 class ColoringItem;
 class ColoringsManager;
 class SoundManager;
@@ -89,10 +92,22 @@ struct HintEvents {
 struct Singletons {
     Handle<AdsController> ads;
     Handle<ColoringsManager> catalog;
+    // The menu scene's controller as the catalog manager sees it (catalog/catalog_menu.h): set by
+    // the controller when it is created, null once its object is gone.
+    CatalogMenu* Menu() const { return menu ? menuView : nullptr; }
+    void SetMenu(Component* owner, CatalogMenu* view) {
+        menu = owner;
+        menuView = view;
+    }
+    Handle<CloudStorageManager> cloudStorage;  // the menu scene's downloads; gone with that scene
     Handle<SoundManager> sounds;
     Handle<AnalManager> analytics;  // the logger that started first and still lives
     bool analyticsStarted = false;  // a logger has started in this run
     Handle<SVGController> picture;  // the colouring scene's picture controller made last
+
+  private:
+    Handle<Component> menu;
+    CatalogMenu* menuView = nullptr;
 };
 
 // The remote configuration's bookkeeping. Shared with the service's completions, which may run

@@ -6,35 +6,17 @@
 #include <string>
 
 #include "catalog/file_manager.h"
+#include "run_tool.h"
 #include "storage_fixture.h"
 
 namespace hueleaf::testing {
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr together
-};
+using Result = test::ToolRun;
 
-std::string Quote(const std::string& arg) {
-    std::string quoted = "'";
-    for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
+// The hueleaf-data tool with `args`.
 Result RunTool(std::initializer_list<std::string> args) {
-    std::string command = Quote(HUELEAF_DATA_TOOL);
-    for (const std::string& arg : args) command += " " + Quote(arg);
-    command += " 2>&1";
-    Result result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return test::RunTool(HUELEAF_DATA_TOOL, args);
 }
 
 using StorageDataTool = StorageTest;

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "ads/ads_controller.h"
 #include "backends/desktop_ads/scripted_ad_network.h"
+#include "catalog/catalog_records.h"
 #include "coloring_scene.h"
 #include "menu/window.h"
 #include "vector/benchmark_drawing.h"
@@ -243,12 +245,18 @@ TEST_F(ColoringPanZoom, NothingMovesWhileBlocked) {
 TEST_F(ColoringPanZoom, TheClosestZoomShowsTheSmallestPartAtLeast40PointsAcross) {
     std::vector<std::pair<std::string, std::string>> pictures = {
         {"generated, 3,000 shapes", GenerateBenchmarkDrawing(3000, 7, 100)}};
-    for (const char* name : {"fish", "flower", "house", "leaf"}) {
-        std::ifstream in(std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/svg/" + name + ".svg");
+    // Every picture of the bundled catalog.
+    const std::string bucket = std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/";
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path);
         std::stringstream text;
         text << in.rdbuf();
-        pictures.emplace_back(name, text.str());
-    }
+        return text.str();
+    };
+    const std::optional<ColoringPack> catalog = ColoringPack::FromJson(read(bucket + "info.json"));
+    ASSERT_TRUE(catalog && catalog->IsUsable());
+    for (const ColoringItemData& entry : catalog->colorings)
+        pictures.emplace_back(entry.id, read(bucket + "svg/" + entry.id + ".svg"));
     for (const auto& [name, svg] : pictures) {
         SCOPED_TRACE(name);
         Open(svg, "zoom");

@@ -59,6 +59,7 @@ TEST(EngineRender, SpritesSortByOrderThenDepthThenCreationAndSkipHiddenOnes) {
     mask->isCustomRangeActive = true;
     mask->frontSortingOrder = 4;
     mask->backSortingOrder = 3;
+    mask->shape = MaskShape::Disc;
 
     engine.Step(0.02f);
     const RenderList& list = renderer.last;
@@ -74,6 +75,7 @@ TEST(EngineRender, SpritesSortByOrderThenDepthThenCreationAndSkipHiddenOnes) {
     EXPECT_TRUE(list.masks[0].customRange);
     EXPECT_EQ(list.masks[0].frontSortingOrder, 4);
     EXPECT_EQ(list.masks[0].backSortingOrder, 3);
+    EXPECT_EQ(list.masks[0].shape, MaskShape::Disc);
     EXPECT_EQ(&engine.renderList(), &engine.renderList());
     EXPECT_EQ(engine.renderList().sprites.size(), 5u);
 }

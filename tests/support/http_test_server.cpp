@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace hueleaf::test {
 
@@ -41,7 +42,8 @@ bool SendAll(int fd, const std::string& data) {
 
 }  // namespace
 
-HttpTestServer::HttpTestServer(Handler handler) : handler_(std::move(handler)) {
+HttpTestServer::HttpTestServer(Handler handler, bool concurrent)
+    : handler_(std::move(handler)), concurrent_(concurrent) {
     Start();
 }
 
@@ -75,6 +77,8 @@ void HttpTestServer::Stop() {
     if (!thread_.joinable()) return;
     stopping_ = true;
     thread_.join();
+    for (std::thread& connection : connections_) connection.join();
+    connections_.clear();
     ::close(listener_);
     listener_ = -1;
 }
@@ -112,8 +116,14 @@ void HttpTestServer::Serve(int listener) {
         if (::poll(&waiting, 1, 20) <= 0) continue;
         const int connection = ::accept(listener, nullptr, nullptr);
         if (connection < 0) continue;
-        Answer(connection);
-        ::close(connection);
+        const int open = ++open_;
+        for (int most = maxOpen_; open > most && !maxOpen_.compare_exchange_weak(most, open);) {
+        }
+        if (concurrent_) {
+            connections_.emplace_back([this, connection] { Answer(connection); });
+        } else {
+            Answer(connection);
+        }
     }
 }
 
@@ -125,7 +135,7 @@ void HttpTestServer::Answer(int connection) {
     for (;;) {
         if (headerEnd != std::string::npos && data.size() >= headerEnd + 4 + contentLength) break;
         const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-        if (n <= 0) return;
+        if (n <= 0) return Finish(connection, Ending::Close);
         data.append(buffer, static_cast<size_t>(n));
         if (headerEnd == std::string::npos && (headerEnd = data.find("\r\n\r\n")) != std::string::npos) {
             std::string headers = data.substr(0, headerEnd);
@@ -148,13 +158,38 @@ void HttpTestServer::Answer(int connection) {
         handler = handler_;
     }
     const Reply reply = handler ? handler(request) : Reply{404, ""};
-    std::string response =
-        "HTTP/1.1 " + std::to_string(reply.status) + " " + StatusText(reply.status) + "\r\n";
-    response += "Content-Type: " + reply.contentType + "\r\n";
-    response += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
-    response += "Connection: close\r\n\r\n";
-    response += reply.body;
-    SendAll(connection, response);
+    std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + StatusText(reply.status) + "\r\n";
+    head += "Content-Type: " + reply.contentType + "\r\n";
+    head += "Content-Length: " + std::to_string(reply.contentLength.value_or(reply.body.size())) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    if (reply.pieceBytes == 0 && reply.pauseMs == 0) {
+        SendAll(connection, head + reply.body);
+    } else {
+        bool sent = SendAll(connection, head);
+        const size_t piece = reply.pieceBytes > 0 ? reply.pieceBytes : reply.body.size();
+        for (size_t at = 0; sent && at < reply.body.size(); at += piece) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(reply.pauseMs));
+            sent = SendAll(connection, reply.body.substr(at, piece));
+        }
+    }
+    Finish(connection, reply.ending);
+}
+
+void HttpTestServer::Finish(int connection, Ending ending) {
+    if (ending == Ending::Hold) {
+        // Silent until the client hangs up (a read of 0 or an error) or the server stops.
+        char buffer[256];
+        while (!stopping_) {
+            pollfd waiting{connection, POLLIN, 0};
+            if (::poll(&waiting, 1, 20) <= 0) continue;
+            if (::recv(connection, buffer, sizeof buffer, 0) <= 0) break;
+        }
+    } else if (ending == Ending::Reset) {
+        const linger abort{1, 0};  // closing now sends an RST instead of a FIN
+        ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
+    ::close(connection);
+    --open_;
 }
 
 bool WaitUntil(const std::function<bool()>& condition) {

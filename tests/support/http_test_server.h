@@ -1,16 +1,19 @@
 // A tiny HTTP/1.1 server on 127.0.0.1 for backend tests. One thread accepts connections and
-// answers them one at a time through the handler (which may block, to play a slow server).
-// Every answer closes its connection.
+// answers them one at a time through the handler (which may block, to play a slow server), or,
+// when made concurrent, each on a thread of its own. Every answer closes its connection. A reply
+// can also play a bad network: a body cut short, a reset, pauses, silence.
 //
-//     HttpTestServer server([](const HttpTestServer::Request& r) { return HttpTestServer::Reply{200, "{}"};
-//     }); curl GET server.Url("/config.json") ... server.Stop();           // connections are refused from
-//     now on ("the server is down") server.Start();          // back, on the same port
+//     HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::Reply{200, "{}"}; });
+//     curl GET server.Url("/config.json") ...
+//     server.Stop();    // connections are refused from now on ("the server is down")
+//     server.Start();   // back, on the same port
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,14 +27,26 @@ class HttpTestServer {
         std::string path;
         std::string body;
     };
+    // How an answer ends once its body (or what is sent of it) is out.
+    enum class Ending {
+        Close,  // the connection is closed
+        Reset,  // the connection is reset (an RST, as from a crashed server)
+        Hold,   // the connection stays open and silent until the client leaves or the server stops
+    };
     struct Reply {
         int status = 200;
         std::string body;
         std::string contentType = "application/json";
+        // To play a bad network; by default the whole body goes out at once and the connection closes.
+        std::optional<size_t> contentLength = std::nullopt;  // announced length; default: the body's
+        size_t pieceBytes = 0;  // the body goes out in pieces of this size (0: one)
+        int pauseMs = 0;        // the pause before each piece
+        Ending ending = Ending::Close;
     };
     using Handler = std::function<Reply(const Request&)>;
 
-    explicit HttpTestServer(Handler handler);
+    // `concurrent`: every connection is answered on a thread of its own, at once.
+    explicit HttpTestServer(Handler handler, bool concurrent = false);
     ~HttpTestServer();
     HttpTestServer(const HttpTestServer&) = delete;
     HttpTestServer& operator=(const HttpTestServer&) = delete;
@@ -45,6 +60,9 @@ class HttpTestServer {
     std::string Url(const std::string& path) const;
     std::vector<Request> Requests() const;
     void SetHandler(Handler handler);
+    // Connections accepted and not yet closed, now and at most so far.
+    int OpenConnections() const { return open_; }
+    int MaxOpenConnections() const { return maxOpen_; }
 
     // A URL on 127.0.0.1 where nothing listens.
     static std::string UnusedUrl(const std::string& path);
@@ -52,14 +70,19 @@ class HttpTestServer {
   private:
     void Serve(int listener);
     void Answer(int connection);
+    void Finish(int connection, Ending ending);
 
     mutable std::mutex mutex_;
     Handler handler_;
     std::vector<Request> requests_;
     int port_ = 0;
     int listener_ = -1;
+    const bool concurrent_;
     std::atomic<bool> stopping_{false};
+    std::atomic<int> open_{0};
+    std::atomic<int> maxOpen_{0};
     std::thread thread_;
+    std::vector<std::thread> connections_;  // concurrent answers; only the accepting thread adds
 };
 
 // Holds a handler (a slow server) until the test opens it. Open before the server stops.
@@ -76,6 +99,19 @@ class Gate {
         }
         opened_.notify_all();
     }
+
+    // Opens the gate when it goes out of scope. Made after the server, it lets a test that fails
+    // before its own Open still stop the server.
+    class OpenOnExit {
+      public:
+        explicit OpenOnExit(Gate& gate) : gate_(gate) {}
+        ~OpenOnExit() { gate_.Open(); }
+        OpenOnExit(const OpenOnExit&) = delete;
+        OpenOnExit& operator=(const OpenOnExit&) = delete;
+
+      private:
+        Gate& gate_;
+    };
 
   private:
     std::mutex mutex_;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "svg/render.h"
 #include "vector/png.h"
 #include "vector/vector.h"
 
@@ -58,18 +59,6 @@ bool Load(const std::string& path, SvgScene& scene, std::vector<Geometry>& geome
     return true;
 }
 
-std::string Hex(const Color& c) {
-    char buffer[16];
-    auto byte = [](float v) { return static_cast<unsigned>(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); };
-    std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", byte(c.r), byte(c.g), byte(c.b));
-    std::string s = buffer;
-    if (c.a < 1.0f) {
-        std::snprintf(buffer, sizeof buffer, "%02x", byte(c.a));
-        s += buffer;
-    }
-    return s;
-}
-
 int Info(const std::string& path) {
     SvgScene scene;
     std::vector<Geometry> geometries;
@@ -87,7 +76,7 @@ int Info(const std::string& path) {
     const Rect b = GeometryBounds(geometries);
     std::cout << "geometries: " << geometries.size() << "\n";
     std::cout << "palette: " << palette.size() << "\n";
-    for (size_t i = 0; i < palette.size(); ++i) std::cout << "  " << i << " " << Hex(palette[i]) << "\n";
+    for (size_t i = 0; i < palette.size(); ++i) std::cout << "  " << i << " " << HexColor(palette[i]) << "\n";
     std::cout << "bounds: x " << b.x << " y " << b.y << " width " << b.width << " height " << b.height
               << "\n";
     std::cout << "viewBox: " << scene.viewBox.x << " " << scene.viewBox.y << " " << scene.viewBox.width << " "
@@ -125,49 +114,12 @@ int Render(const std::vector<std::string>& args) {
     SvgScene scene;
     std::vector<Geometry> geometries;
     if (!Load(input, scene, geometries)) return 1;
-    if (white) {
-        for (Geometry& g : geometries) {
-            if (!g.hasGradient && g.color == Color::Black()) continue;
-            if (g.hasGradient) g.gradient = GradientFill{};
-            g.color = Color::White();
-        }
-    }
-    const std::shared_ptr<Sprite> sprite = BuildSprite(geometries, SpriteSettings{});
-    Texture image;
-    if (asSprite) {
-        if (width == 0) {
-            width = static_cast<int>(sprite->bounds.width * scale);
-            height = static_cast<int>(sprite->bounds.height * scale);
-        }
-        image = RenderSpriteToTexture(*sprite, width, height, Material{});
-    } else {
-        Rect area = scene.viewBox;
-        if (area.width <= 0 || area.height <= 0) area = GeometryBounds(geometries);
-        if (width == 0) {
-            const float w = scene.width > 0 ? scene.width : area.width;
-            const float h = scene.height > 0 ? scene.height : area.height;
-            width = static_cast<int>(std::lround(w * scale));
-            height = static_cast<int>(std::lround(h * scale));
-        }
-        image = Texture(width, height);
-        if (width > 0 && height > 0 && area.width > 0 && area.height > 0) {
-            // Sprite units -> drawing units (the pivot is the mesh's bounds centre) -> pixels, the
-            // viewBox fitted into the image as a browser does (whole and centred, unless the file
-            // asks for stretching).
-            const Vector2 pivot = GeometryBounds(geometries).center();
-            float sx = width / area.width, sy = height / area.height, ox = 0.0f, oy = 0.0f;
-            if (!scene.stretchViewBox) {
-                sx = sy = std::min(sx, sy);
-                ox = (width - area.width * sx) * 0.5f;
-                oy = (height - area.height * sy) * 0.5f;
-            }
-            const Affine2D toPixel{
-                {sx, 0, 0, -sy, (pivot.x - area.x) * sx + ox, (pivot.y - area.y) * sy + oy}};
-            RasterizeSprite(*sprite, toPixel, Material{}, image);
-        }
-    }
+    if (white) WhitenGeometries(geometries);
+    const ImageSize size{.width = width, .height = height, .scale = scale};
+    const Texture image =
+        asSprite ? RenderSpriteImage(geometries, size) : RenderViewBoxImage(scene, geometries, size);
     if (image.width <= 0 || image.height <= 0) {
-        std::cerr << "hueleaf-svg: nothing to render (size " << width << " x " << height << ")\n";
+        std::cerr << "hueleaf-svg: nothing to render (size " << image.width << " x " << image.height << ")\n";
         return 1;
     }
     const std::vector<uint8_t> png = EncodePng(image);

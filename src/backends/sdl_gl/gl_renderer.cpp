@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "backends/sdl_gl/gl_vertex.h"
 #include "platform/affine.h"
@@ -15,7 +17,8 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Shaders
 
-const char* kVertexShader = R"(#version 300 es
+// The vertex shader's text after its version line and the state texture's layout.
+const char* kVertexShaderBody = R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec4 aColor;
 layout(location = 2) in vec2 aUv;
@@ -27,27 +30,43 @@ uniform bool uBatched;  // per-sprite state from uStates at the vertex's slot, n
 uniform highp sampler2D uStates;
 uniform int uMode;
 uniform vec4 uTint;
+uniform int uInsideMode;    // the look inside a circle clip; -1: no clip
+uniform vec4 uInsideTint;
+uniform vec3 uClipRows[2];  // mesh units -> the clip's unit circle
 out vec4 vColor;
 out vec2 vUv;
 out float vTextured;
 out vec2 vLocal;
+out vec2 vDisc;  // where the fragment lies in the clip's unit circle
 flat out int vMode;
 flat out vec4 vTint;
+flat out int vInsideMode;
+flat out vec4 vInsideTint;
 void main() {
     vec2 p = aPosition;
     vMode = uMode;
     vTint = uTint;
+    vInsideMode = uInsideMode;
+    vInsideTint = uInsideTint;
+    vec3 clip0 = uClipRows[0], clip1 = uClipRows[1];
     if (uBatched) {
         int slot = int(aSlot + 0.5);
-        ivec2 at = ivec2((slot % 512) * 3, slot / 512);
+        ivec2 at = ivec2((slot % SLOTS_PER_ROW) * TEXELS_PER_SLOT, slot / SLOTS_PER_ROW);
         vec4 linear = texelFetch(uStates, at, 0);
         vec4 offset = texelFetch(uStates, at + ivec2(1, 0), 0);
         p = vec2(linear.x * p.x + linear.z * p.y + offset.x, linear.y * p.x + linear.w * p.y + offset.y);
-        vMode = int(offset.z + 0.5);
+        vMode = int(floor(offset.z + 0.5));
         vTint = texelFetch(uStates, at + ivec2(2, 0), 0);
+        vInsideMode = int(floor(offset.w + 0.5));
+        if (vInsideMode >= 0) {
+            vInsideTint = texelFetch(uStates, at + ivec2(3, 0), 0);
+            clip0 = texelFetch(uStates, at + ivec2(4, 0), 0).xyz;
+            clip1 = texelFetch(uStates, at + ivec2(5, 0), 0).xyz;
+        }
     }
     vec3 h = vec3(p, 1.0);
     gl_Position = vec4(dot(uRows[0], h), dot(uRows[1], h), 0.0, 1.0);
+    vDisc = vInsideMode >= 0 ? vec2(dot(clip0, h), dot(clip1, h)) : vec2(0.0);
     vColor = aColor;
     vUv = aUv;
     vTextured = aTextured;
@@ -55,18 +74,28 @@ void main() {
 }
 )";
 
+// Modes: 0 own colours times tint, 1 tint with own alpha, 2 mask coverage; -1 (outside a circle
+// clip only) nothing. With a clip, the inside look is drawn over the outside one where the circle
+// covers the fragment, as if the sprite were drawn twice, the second time inside the circle only.
 const char* kFragmentShader = R"(#version 300 es
 precision highp float;
 in vec4 vColor;
 in vec2 vUv;
 in float vTextured;
 in vec2 vLocal;
-flat in int vMode;  // 0 own colours times tint, 1 tint with own alpha, 2 mask coverage
+in vec2 vDisc;
+flat in int vMode;
 flat in vec4 vTint;
+flat in int vInsideMode;
+flat in vec4 vInsideTint;
 uniform sampler2D uTexture;
 uniform bool uHasTexture;
-uniform float uFill;  // radial fill: the fraction of a turn drawn, clockwise from the top
+uniform float uFill;         // radial fill: the fraction of a turn drawn, clockwise from the top
+uniform bool uSmoothCircle;  // multisampled target: the circle's edge is antialiased as MSAA does
 out vec4 fragColor;
+vec4 Look(int mode, vec4 tint, vec4 base) {
+    return mode == 1 ? vec4(tint.rgb, tint.a * base.a) : base * tint;
+}
 void main() {
     vec4 base = vColor;
     if (uHasTexture) base = mix(base, base * texture(uTexture, vUv), vTextured);
@@ -75,14 +104,41 @@ void main() {
         if (angle < 0.0) angle += 6.28318530718;
         if (angle > uFill * 6.28318530718) discard;
     }
-    if (vMode == 1) {
-        fragColor = vec4(vTint.rgb, vTint.a * base.a);
-    } else {
-        fragColor = base * vTint;
+    // Derivatives before any branch: the distance to the circle in pixels.
+    float r = length(vDisc);
+    float perPixel = max(length(vec2(dFdx(r), dFdy(r))), 1e-6);
+    if (vInsideMode < 0) {
+        fragColor = Look(vMode, vTint, base);
+        if (vMode == 2 && base.a < 0.01) discard;
+        return;
     }
-    if (vMode == 2 && base.a < 0.01) discard;
+    float coverage = uSmoothCircle ? clamp(0.5 - (r - 1.0) / perPixel, 0.0, 1.0) : (r <= 1.0 ? 1.0 : 0.0);
+    vec4 inside = Look(vInsideMode, vInsideTint, base);
+    float a = inside.a * coverage;
+    if (vMode < 0) {
+        if (a <= 0.0) discard;
+        fragColor = vec4(inside.rgb, a);
+    } else if (a >= 1.0) {
+        fragColor = inside;
+    } else {
+        vec4 outside = Look(vMode, vTint, base);
+        if (a <= 0.0) {
+            fragColor = outside;
+        } else {
+            // Both draws blended in one: the same colour and alpha over what lies below.
+            float alpha = a + (1.0 - a) * outside.a;
+            if (alpha <= 0.0) discard;
+            fragColor = vec4((inside.rgb * a + outside.rgb * (outside.a * (1.0 - a))) / alpha, alpha);
+        }
+    }
 }
 )";
+
+std::string VertexShader() {
+    return std::string("#version 300 es\n#define SLOTS_PER_ROW ") +
+           std::to_string(SpriteBatcher::kSlotsPerRow) + "\n#define TEXELS_PER_SLOT " +
+           std::to_string(SpriteBatcher::kTexelsPerSlot) + "\n" + kVertexShaderBody;
+}
 
 constexpr int kModeVertexColors = 0;
 constexpr int kModeSolidTint = 1;
@@ -121,10 +177,20 @@ bool OffScreen(const Rect& r, float rotationDegrees, int width, int height) {
            c.y - halfH > static_cast<float>(height);
 }
 
-// Does this mask act on a masked sprite of sorting order `order`? A custom range includes both
-// ends: a reveal's mask with back s + 1 and front s + 2 acts on its copy at s + 1.
-bool MaskActsOn(const MaskDraw& mask, int order) {
-    return !mask.customRange || (order >= mask.backSortingOrder && order <= mask.frontSortingOrder);
+int ModeOf(const Material& material) {
+    return material.mode == MaterialMode::SolidTint ? kModeSolidTint : kModeVertexColors;
+}
+
+// Whether a masked copy lies in the same place as the sprite before it: transforms whose entries
+// differ by at most a millionth of their largest entry, the rounding that composing a child's
+// identity transform with its parent's can leave.
+bool SamePlace(const Affine2D& a, const Affine2D& b) {
+    float scale = 0.0f;
+    for (int k = 0; k < 6; ++k) scale = std::max(scale, std::fabs(a.m[k]));
+    const float tolerance = 1e-6f * scale;
+    for (int k = 0; k < 6; ++k)
+        if (std::fabs(a.m[k] - b.m[k]) > tolerance) return false;
+    return true;
 }
 
 }  // namespace
@@ -136,6 +202,10 @@ struct GlRenderer::DrawState {
     int mode = kModeVertexColors;
     Color tint = Color::White();
     float fill = 2.0f;  // >= 1: no radial fill
+    // A circle clip: drawn only inside it, in insideMode (-1: no clip) and insideTint.
+    int insideMode = -1;
+    Color insideTint = Color::White();
+    Affine2D meshToDisc;  // mesh units -> the circle's unit circle
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -155,13 +225,12 @@ bool GlRenderer::Init() {
         Log::Error("Renderer: no current OpenGL ES context");
         return false;
     }
-    if (!program_.Build(kVertexShader, kFragmentShader)) return false;
-    const GLuint p = program_.Id();
-    u_ = {glGetUniformLocation(p, "uRows"),    glGetUniformLocation(p, "uLocal"),
-          glGetUniformLocation(p, "uMode"),    glGetUniformLocation(p, "uTint"),
-          glGetUniformLocation(p, "uTexture"), glGetUniformLocation(p, "uHasTexture"),
-          glGetUniformLocation(p, "uFill"),    glGetUniformLocation(p, "uBatched"),
-          glGetUniformLocation(p, "uStates")};
+    if (!program_.Build(VertexShader().c_str(), kFragmentShader)) return false;
+    u_ = {program_.Uniform("uRows"),        program_.Uniform("uLocal"),      program_.Uniform("uMode"),
+          program_.Uniform("uTint"),        program_.Uniform("uTexture"),    program_.Uniform("uHasTexture"),
+          program_.Uniform("uFill"),        program_.Uniform("uBatched"),    program_.Uniform("uStates"),
+          program_.Uniform("uInsideMode"),  program_.Uniform("uInsideTint"), program_.Uniform("uClipRows"),
+          program_.Uniform("uSmoothCircle")};
     GLint maxSamples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     samples_ = std::max(1, std::min(settings_.samples, static_cast<int>(maxSamples)));
@@ -349,6 +418,14 @@ void GlRenderer::DrawMesh(const Mesh& mesh, const DrawState& state, GLuint textu
     glUniform4f(u_.tint, state.tint.r, state.tint.g, state.tint.b, state.tint.a);
     glUniform1f(u_.fill, state.fill);
     glUniform1i(u_.hasTexture, texture ? 1 : 0);
+    glUniform1i(u_.insideMode, state.insideMode);
+    if (state.insideMode >= 0) {
+        const auto& d = state.meshToDisc.m;
+        const float discRows[6] = {d[0], d[2], d[4], d[1], d[3], d[5]};
+        glUniform3fv(u_.clipRows, 2, discRows);
+        glUniform4f(u_.insideTint, state.insideTint.r, state.insideTint.g, state.insideTint.b,
+                    state.insideTint.a);
+    }
     if (texture) glBindTexture(GL_TEXTURE_2D, texture);
     glBindVertexArray(mesh.vao);
     {
@@ -358,14 +435,80 @@ void GlRenderer::DrawMesh(const Mesh& mesh, const DrawState& state, GLuint textu
     ++stats_.drawCalls;
 }
 
-bool GlRenderer::PrepareMask(const RenderList& list, int sortingOrder, int& stencilRef,
-                             std::vector<size_t>& activeMasks) {
-    std::vector<size_t> acting;
-    for (size_t i = 0; i < list.masks.size(); ++i) {
-        if (list.masks[i].sprite && MaskActsOn(list.masks[i], sortingOrder)) acting.push_back(i);
+void GlRenderer::FindMasks(const RenderList& list) {
+    const size_t count = list.sprites.size();
+    maskUse_.resize(count);
+    maskRefs_.clear();
+    rangedMasks_.clear();
+    globalMasks_.clear();
+    for (uint32_t m = 0; m < list.masks.size(); ++m) {
+        const MaskDraw& mask = list.masks[m];
+        if (!mask.sprite) continue;
+        if (!mask.customRange)
+            globalMasks_.push_back(m);
+        else if (mask.backSortingOrder <= mask.frontSortingOrder)  // else it acts on no order
+            rangedMasks_.push_back(m);
     }
-    if (acting.empty()) return false;  // no mask covers it anywhere
-    if (acting != activeMasks || stencilRef == 0) {
+    if (globalMasks_.empty() && rangedMasks_.empty()) {
+        for (size_t i = 0; i < count; ++i) maskUse_[i] = {};
+        return;
+    }
+    // A range includes both ends: a reveal's mask with back s + 1 and front s + 2 acts on its
+    // copy at s + 1. Sprites come in sorting order, so the masks whose range has begun are taken
+    // in as the order rises and dropped once it has passed their front; a list out of order
+    // starts the sweep again.
+    std::sort(rangedMasks_.begin(), rangedMasks_.end(), [&list](uint32_t a, uint32_t b) {
+        const int backA = list.masks[a].backSortingOrder, backB = list.masks[b].backSortingOrder;
+        return backA != backB ? backA < backB : a < b;
+    });
+    sweepActive_.clear();
+    size_t next = 0;
+    bool swept = false;
+    int lastOrder = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const SpriteDraw& draw = list.sprites[i];
+        if (draw.maskInteraction != MaskInteraction::VisibleInsideMask) continue;
+        const int order = draw.sortingOrder;
+        if (swept && order < lastOrder) {
+            next = 0;
+            sweepActive_.clear();
+        }
+        swept = true;
+        lastOrder = order;
+        while (next < rangedMasks_.size() && list.masks[rangedMasks_[next]].backSortingOrder <= order)
+            sweepActive_.push_back(rangedMasks_[next++]);
+        std::erase_if(sweepActive_, [&](uint32_t m) { return list.masks[m].frontSortingOrder < order; });
+        const auto first = static_cast<uint32_t>(maskRefs_.size());
+        maskRefs_.insert(maskRefs_.end(), globalMasks_.begin(), globalMasks_.end());
+        maskRefs_.insert(maskRefs_.end(), sweepActive_.begin(), sweepActive_.end());
+        const auto used = static_cast<uint32_t>(maskRefs_.size()) - first;
+        if (used > 1) std::sort(maskRefs_.begin() + first, maskRefs_.end());
+        maskUse_[i] = {first, used};
+    }
+}
+
+bool GlRenderer::DiscOf(const RenderList& list, size_t index, Affine2D& worldToDisc, bool& empty) const {
+    empty = false;
+    const MaskUse use = maskUse_[index];
+    if (use.count != 1) return false;
+    const MaskDraw& mask = list.masks[maskRefs_[use.first]];
+    if (mask.shape != MaskShape::Disc) return false;
+    const Rect& b = mask.sprite->bounds;
+    const std::optional<Affine2D> inverse = mask.world.Inverse();
+    if (!(b.width > 0.0f && b.height > 0.0f) || !inverse) {
+        empty = true;
+        return true;
+    }
+    // The circle inscribed in the bounds becomes the unit circle.
+    const float sx = 2.0f / b.width, sy = 2.0f / b.height;
+    worldToDisc = Compose(Affine2D::ScaleOffset(sx, sy, -b.center().x * sx, -b.center().y * sy), *inverse);
+    return true;
+}
+
+void GlRenderer::PrepareMask(const RenderList& list, MaskUse use, int& stencilRef,
+                             std::vector<uint32_t>& activeMasks) {
+    const uint32_t* acting = maskRefs_.data() + use.first;
+    if (stencilRef == 0 || !std::equal(acting, acting + use.count, activeMasks.begin(), activeMasks.end())) {
         // Each set of masks gets its own stencil value, so earlier sets need no clearing.
         if (++stencilRef > 255) {
             glStencilMask(0xFF);
@@ -378,8 +521,8 @@ bool GlRenderer::PrepareMask(const RenderList& list, int sortingOrder, int& sten
         glStencilMask(0xFF);
         glStencilFunc(GL_ALWAYS, stencilRef, 0xFF);
         glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-        for (size_t i : acting) {
-            const MaskDraw& mask = list.masks[i];
+        for (uint32_t k = 0; k < use.count; ++k) {
+            const MaskDraw& mask = list.masks[acting[k]];
             if (const Mesh* mesh = MeshFor(mask.sprite)) {
                 DrawState state;
                 state.clip = Compose(worldToClip_, mask.world);
@@ -390,12 +533,11 @@ bool GlRenderer::PrepareMask(const RenderList& list, int sortingOrder, int& sten
             }
         }
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        activeMasks = std::move(acting);
+        activeMasks.assign(acting, acting + use.count);
     }
     glStencilMask(0x00);
     glStencilFunc(GL_EQUAL, stencilRef, 0xFF);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-    return true;
 }
 
 void GlRenderer::DrawWorld(const RenderList& list) {
@@ -404,14 +546,62 @@ void GlRenderer::DrawWorld(const RenderList& list) {
     const float ax = 1.0f / (size * aspect), ay = 1.0f / size;
     worldToClip_ = Affine2D::ScaleOffset(ax, ay, -list.camera.position.x * ax, -list.camera.position.y * ay);
 
-    // Still, unmasked sprites go into batches; the rest are drawn one by one.
-    batcher_.BeginFrame(frame_, list.sprites.size());
-    batchable_.resize(list.sprites.size());
-    for (size_t i = 0; i < list.sprites.size(); ++i) batchable_[i] = batcher_.Prepare(list.sprites[i], i);
+    // Still sprites, unmasked or clipped to their disc mask, go into batches; the rest are drawn
+    // one by one.
+    FindMasks(list);
+    const size_t count = list.sprites.size();
+    batcher_.BeginFrame(frame_, count);
+    batchable_.resize(count);
+    ways_.resize(count);
+    size_t calls = 0;  // Prepare calls so far
+    for (size_t i = 0; i < count; ++i) {
+        const SpriteDraw& draw = list.sprites[i];
+        batchable_[i] = nullptr;
+        ways_[i] = Way::Plain;
+        Affine2D worldToDisc;
+        bool empty = false;
+        if (draw.maskInteraction == MaskInteraction::VisibleInsideMask) {
+            if (maskUse_[i].count == 0) {
+                ways_[i] = Way::Hidden;  // no mask covers it anywhere
+            } else if (!DiscOf(list, i, worldToDisc, empty)) {
+                ways_[i] = Way::Stencil;
+            } else if (empty) {
+                ways_[i] = Way::Hidden;
+            } else {
+                const SpriteBatcher::CircleClip clip{worldToDisc, draw.material.mode,
+                                                     Multiply(draw.material.tint, draw.color), false};
+                batchable_[i] = batcher_.Prepare(draw, calls++, &clip);
+                if (!batchable_[i]) ways_[i] = Way::Circle;
+                ++stats_.circleClipped;
+            }
+            continue;
+        }
+        // A copy right after it, drawn inside a disc with the same mesh in the same place, is drawn
+        // by its batch entry: inside the circle the copy's look over its own.
+        SpriteBatcher::CircleClip withCopy;
+        bool copyFollows = false;
+        if (i + 1 < count) {
+            const SpriteDraw& next = list.sprites[i + 1];
+            if (next.maskInteraction == MaskInteraction::VisibleInsideMask && next.sprite == draw.sprite &&
+                draw.sprite && SamePlace(next.world, draw.world) && DiscOf(list, i + 1, worldToDisc, empty) &&
+                !empty) {
+                withCopy = {worldToDisc, next.material.mode, Multiply(next.material.tint, next.color), true};
+                copyFollows = true;
+            }
+        }
+        batchable_[i] = batcher_.Prepare(draw, calls++, copyFollows ? &withCopy : nullptr);
+        if (copyFollows && batchable_[i]) {
+            ++i;
+            batchable_[i] = nullptr;
+            ways_[i] = Way::WithSource;
+            ++stats_.circleClipped;
+            ++stats_.spritesDrawn;
+        }
+    }
     batcher_.UploadStates();
 
     int stencilRef = 0;
-    std::vector<size_t> activeMasks;
+    std::vector<uint32_t> activeMasks;
     run_.clear();
     auto flushRun = [&] {
         if (run_.empty()) return;
@@ -426,32 +616,39 @@ void GlRenderer::DrawWorld(const RenderList& list) {
         stats_.spritesDrawn += static_cast<int>(run_.size());
         run_.clear();
     };
-    for (size_t i = 0; i < list.sprites.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         const SpriteDraw& draw = list.sprites[i];
         if (batchable_[i]) {
             run_.push_back({&draw, batchable_[i]});
             continue;
         }
+        const Way way = ways_[i];
+        if (way == Way::WithSource) continue;  // drawn by the run it belongs to
         flushRun();
-        if (!draw.sprite) continue;
+        if (!draw.sprite || way == Way::Hidden) continue;
         const Mesh* mesh = MeshFor(draw.sprite);
         if (!mesh || !mesh->vao) continue;
-        const bool masked = draw.maskInteraction == MaskInteraction::VisibleInsideMask;
-        if (masked) {
-            glEnable(GL_STENCIL_TEST);
-            if (!PrepareMask(list, draw.sortingOrder, stencilRef, activeMasks)) {
-                glDisable(GL_STENCIL_TEST);
-                continue;
-            }
-        }
         DrawState state;
         state.clip = Compose(worldToClip_, draw.world);
         state.bounds = draw.sprite->bounds;
-        state.mode = draw.material.mode == MaterialMode::SolidTint ? kModeSolidTint : kModeVertexColors;
+        state.mode = ModeOf(draw.material);
         state.tint = Multiply(draw.material.tint, draw.color);
+        if (way == Way::Circle) {
+            Affine2D worldToDisc;
+            bool empty = false;
+            DiscOf(list, i, worldToDisc, empty);
+            state.insideMode = state.mode;
+            state.insideTint = state.tint;
+            state.mode = -1;  // nothing outside the circle
+            state.meshToDisc = Compose(worldToDisc, draw.world);
+        }
+        if (way == Way::Stencil) {
+            glEnable(GL_STENCIL_TEST);
+            PrepareMask(list, maskUse_[i], stencilRef, activeMasks);
+        }
         DrawMesh(*mesh, state, TextureFor(draw.sprite->texture));
         ++stats_.spritesDrawn;
-        if (masked) glDisable(GL_STENCIL_TEST);
+        if (way == Way::Stencil) glDisable(GL_STENCIL_TEST);
     }
     flushRun();
     stats_.drawCalls += batcher_.Stats().drawCalls;
@@ -575,6 +772,8 @@ void GlRenderer::Render(const RenderList& list) {
     glUniform1i(u_.texture, 0);
     glUniform1i(u_.states, kStateTextureUnit);
     glUniform1i(u_.batched, 0);
+    glUniform1i(u_.insideMode, -1);
+    glUniform1i(u_.smoothCircle, samples_ > 1 ? 1 : 0);
 
     DrawWorld(list);
     DrawUi(list);

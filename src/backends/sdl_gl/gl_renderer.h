@@ -7,14 +7,20 @@
 // sprite's own colours (and gradient texture) by the material tint and the renderer colour;
 // SolidTint paints the tint, keeping the sprite's alpha. A sprite drawn only inside masks of
 // sorting order s shows where some mask acting on s covers it (a mask with a custom range acts
-// on back <= s <= front; one without acts on every masked sprite).
+// on back <= s <= front; one without acts on every masked sprite). The masks acting on each
+// masked sprite are found by one sweep over the masks sorted by their ranges. A masked sprite
+// whose one acting mask is a disc (MaskShape::Disc) is clipped to that circle in the fragment
+// shader, antialiased when the target is multisampled, and batched; a copy that shows the sprite
+// just before it in the same place (a reveal's copy over its part) is drawn in the same batch
+// entry as that sprite. Other masks are drawn into the stencil.
 // UI pass: images (plain rectangles or sprites stretched onto their rect, with colour, radial fill,
 // rotation) and texts, in screen pixels with the origin bottom-left.
 //
 // Meshes are uploaded once per Sprite::id and kept in GPU buffers while the sprite lives, so a
-// frame that draws the same sprites again uploads no vertices. Still, unmasked world sprites are
-// drawn in batches (sprite_batcher.h); masked sprites, masks and the UI one draw call each. Texts are
-// rendered once per string, size and weight (white, tinted when drawn) and kept while they are drawn.
+// frame that draws the same sprites again uploads no vertices. Still world sprites, unmasked or
+// clipped to a disc, are drawn in batches (sprite_batcher.h); stencil-masked sprites, their masks
+// and the UI one draw call each. Texts are rendered once per string, size and weight (white,
+// tinted when drawn) and kept while they are drawn.
 #pragma once
 
 #include <GLES3/gl3.h>
@@ -50,6 +56,7 @@ struct RenderStats {
     int textsRendered = 0;        // texts rasterised this frame (not found in the cache)
     size_t meshesCached = 0;      // sprite meshes held in GPU buffers after the frame
     int stencilClears = 0;
+    int circleClipped = 0;  // masked sprites drawn clipped to a disc mask, without the stencil
     // Seconds spent inside the driver's draws, clears and copies. With a software rasteriser
     // (llvmpipe transforms and bins triangles inside each draw call) this is its work, and the
     // rest of Render's time is the renderer's own.
@@ -89,9 +96,22 @@ class GlRenderer final : public IRenderer {
         uint64_t lastFrame = 0;
     };
     struct Uniforms {
-        GLint rows, local, mode, tint, texture, hasTexture, fill, batched, states;
+        GLint rows, local, mode, tint, texture, hasTexture, fill, batched, states, insideMode, insideTint,
+            clipRows, smoothCircle;
     };
     struct DrawState;
+    // How a sprite of the list is drawn when it is not in a batch.
+    enum class Way : uint8_t {
+        Plain,       // on its own
+        Stencil,     // on its own, inside the masks drawn into the stencil
+        Circle,      // on its own, clipped to its disc mask
+        WithSource,  // in the batch entry of the sprite before it
+        Hidden,      // not at all: no mask covers it
+    };
+    // The masks acting on one masked sprite: maskRefs_[first .. first + count), ascending.
+    struct MaskUse {
+        uint32_t first = 0, count = 0;
+    };
 
     explicit GlRenderer(RendererSettings settings);
     bool Init();
@@ -102,10 +122,16 @@ class GlRenderer final : public IRenderer {
     const TextTexture* TextFor(const UiTextDraw& text);
     void DrawMesh(const Mesh& mesh, const DrawState& state, GLuint texture);
     void DrawWorld(const RenderList& list);
-    // Fills the stencil with the masks acting on `sortingOrder` (unless they are there already)
-    // and sets the stencil test to pass inside them; false when no mask acts on it.
-    bool PrepareMask(const RenderList& list, int sortingOrder, int& stencilRef,
-                     std::vector<size_t>& activeMasks);
+    // Finds the masks acting on every masked sprite of the list (maskUse_).
+    void FindMasks(const RenderList& list);
+    // The one disc mask acting on masked sprite `index`, as a map from world units onto its unit
+    // circle; false when the sprite's masks are not a single disc. A disc that covers nothing
+    // (no area) sets `empty`.
+    bool DiscOf(const RenderList& list, size_t index, Affine2D& worldToDisc, bool& empty) const;
+    // Fills the stencil with the masks in `use` (unless they are there already) and sets the
+    // stencil test to pass inside them.
+    void PrepareMask(const RenderList& list, MaskUse use, int& stencilRef,
+                     std::vector<uint32_t>& activeMasks);
     void DrawUi(const RenderList& list);
     void Sweep();
 
@@ -129,6 +155,10 @@ class GlRenderer final : public IRenderer {
     SpriteBatcher batcher_;
     std::vector<SpriteBatcher::Prepared> batchable_;  // per sprite of the list; null: drawn alone
     std::vector<SpriteBatcher::Item> run_;            // consecutive batchable sprites waiting to be drawn
+    std::vector<Way> ways_;                           // per sprite of the list
+    std::vector<MaskUse> maskUse_;                    // per sprite of the list; set for masked ones
+    std::vector<uint32_t> maskRefs_;
+    std::vector<uint32_t> rangedMasks_, globalMasks_, sweepActive_;  // FindMasks' scratch
     RenderStats stats_;
 };
 

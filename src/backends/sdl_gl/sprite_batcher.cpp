@@ -13,8 +13,10 @@ namespace hueleaf {
 namespace {
 
 constexpr uint32_t kArenaVertices = 1u << 20;
-constexpr size_t kFloatsPerSlot = 12;
-constexpr int kTexelsPerSlot = 3;
+constexpr size_t kFloatsPerSlot = static_cast<size_t>(SpriteBatcher::kTexelsPerSlot) * 4;
+// The first half of a slot is the sprite's own state; the second is read only with a clip.
+constexpr size_t kOwnFloats = 12;
+constexpr size_t kClipFloats = kFloatsPerSlot - kOwnFloats;
 constexpr uint64_t kChunkEndMask = 127;  // about one chunk end every 128 sprites
 constexpr size_t kChunkMaxMembers = 2048;
 constexpr uint64_t kChunkKeepFrames = 300;
@@ -44,7 +46,8 @@ SpriteBatcher::~SpriteBatcher() {
 void SpriteBatcher::BeginFrame(uint64_t frame, size_t spriteCount) {
     frame_ = frame;
     stats_ = {};
-    byPosition_.resize(spriteCount);  // positions past the list's end let go of their sprites
+    byCall_.resize(spriteCount);
+    calls_ = 0;
 }
 
 SpriteBatcher::Entry* SpriteBatcher::NewEntry() {
@@ -177,10 +180,12 @@ SpriteBatcher::Entry* SpriteBatcher::EntryFor(const Sprite& sprite,
     return &entry;
 }
 
-const SpriteBatcher::Entry* SpriteBatcher::Prepare(const SpriteDraw& draw, size_t position) {
-    if (!draw.sprite || draw.maskInteraction != MaskInteraction::None) return nullptr;
-    if (position >= byPosition_.size()) byPosition_.resize(position + 1);
-    Remembered& remembered = byPosition_[position];
+const SpriteBatcher::Entry* SpriteBatcher::Prepare(const SpriteDraw& draw, size_t call,
+                                                   const CircleClip* clip) {
+    if (!draw.sprite || (draw.maskInteraction != MaskInteraction::None && !clip)) return nullptr;
+    if (call >= byCall_.size()) byCall_.resize(call + 1);
+    calls_ = std::max(calls_, call + 1);
+    Remembered& remembered = byCall_[call];
     if (remembered.sprite != draw.sprite) {
         remembered.entry = EntryFor(*draw.sprite, draw.sprite);
         remembered.sprite = draw.sprite;
@@ -191,13 +196,32 @@ const SpriteBatcher::Entry* SpriteBatcher::Prepare(const SpriteDraw& draw, size_
     const Color tint{draw.material.tint.r * draw.color.r, draw.material.tint.g * draw.color.g,
                      draw.material.tint.b * draw.color.b, draw.material.tint.a * draw.color.a};
     const auto& m = draw.world.m;
-    const float mode =
-        draw.material.mode == MaterialMode::SolidTint ? static_cast<float>(kModeSolidTint) : 0.0f;
-    const float state[kFloatsPerSlot] = {m[0], m[1], m[2],   m[3],   m[4],   m[5],
-                                         mode, 0.0f, tint.r, tint.g, tint.b, tint.a};
+    auto modeOf = [](MaterialMode mode) {
+        return mode == MaterialMode::SolidTint ? static_cast<float>(kModeSolidTint) : 0.0f;
+    };
+    // -1: nothing outside the clip, or no clip.
+    const float mode = clip && !clip->outside ? -1.0f : modeOf(draw.material.mode);
+    const float insideMode = clip ? modeOf(clip->mode) : -1.0f;
+    const float own[kOwnFloats] = {m[0], m[1],       m[2],   m[3],   m[4],   m[5],
+                                   mode, insideMode, tint.r, tint.g, tint.b, tint.a};
     float* stored = &states_[static_cast<size_t>(entry->slot) * kFloatsPerSlot];
-    if (std::memcmp(stored, state, sizeof state) != 0) {
-        std::memcpy(stored, state, sizeof state);
+    bool changed = false;
+    if (std::memcmp(stored, own, sizeof own) != 0) {
+        std::memcpy(stored, own, sizeof own);
+        changed = true;
+    }
+    // Without a clip the second half is never read: left as it is.
+    if (clip) {
+        const auto& c = clip->worldToDisc.m;
+        const Color& t = clip->tint;
+        const float inside[kClipFloats] = {t.r,  t.g,  t.b,  t.a,  c[0], c[2],
+                                           c[4], 0.0f, c[1], c[3], c[5], 0.0f};
+        if (std::memcmp(stored + kOwnFloats, inside, sizeof inside) != 0) {
+            std::memcpy(stored + kOwnFloats, inside, sizeof inside);
+            changed = true;
+        }
+    }
+    if (changed) {
         const int row = static_cast<int>(entry->slot / kSlotsPerRow);
         dirtyFirstRow_ = dirtyFirstRow_ < 0 ? row : std::min(dirtyFirstRow_, row);
         dirtyLastRow_ = std::max(dirtyLastRow_, row);
@@ -206,6 +230,7 @@ const SpriteBatcher::Entry* SpriteBatcher::Prepare(const SpriteDraw& draw, size_
 }
 
 void SpriteBatcher::UploadStates() {
+    byCall_.resize(calls_);  // places past this frame's last call let go of their sprites
     const int rowsNeeded = static_cast<int>((slotCount_ + kSlotsPerRow - 1) / kSlotsPerRow);
     const int width = kSlotsPerRow * kTexelsPerSlot;
     const size_t rowFloats = static_cast<size_t>(width) * 4;

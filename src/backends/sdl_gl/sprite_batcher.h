@@ -2,18 +2,26 @@
 //
 // Every sprite's mesh is uploaded once into a large shared vertex buffer (an arena); each vertex
 // carries the sprite's slot, and a float texture holds each slot's per-frame state (world
-// transform, material mode, tint), so a change of material or position rewrites a few texels,
-// never vertices. Gradient textures are copied into one atlas, so textured sprites batch too.
+// transform, material mode, tint, circle clip), so a change of material or position rewrites a
+// few texels, never vertices. Gradient textures are copied into one atlas, so textured sprites
+// batch too.
 // A run of consecutive batchable sprites is drawn in chunks; a chunk's index buffer is kept while
 // the same sprites follow each other, and chunk ends are picked from the sprites' ids, so a sprite
 // inserted into or removed from a run only rebuilds the chunk around it.
 //
-// A sprite is not batchable when it is drawn inside masks, when it was already drawn by a batch
-// this frame (a slot holds one state per frame), or when its texture does not fit the atlas;
-// the renderer then draws it on its own.
+// A sprite may carry a circle clip (a disc mask the renderer resolved for it): inside the circle it
+// shows a second look, outside it its own look or nothing. That draws a reveal's copy, which shows
+// the part's own mesh in another material inside a growing disc, in the same batch as the part
+// below it: a slot holds one state per frame, so the copy could not get one of its own.
 //
-// A still frame reads memory in order: each position of the list remembers the sprite and entry
-// it had, entries lie in the order sprites were first drawn and slot states likewise.
+// A sprite is not batchable when it is drawn inside masks without such a clip, when it was already
+// drawn by a batch this frame, or when its texture does not fit the atlas; the renderer then draws
+// it on its own.
+//
+// A still frame reads memory in order: each place in the frame's order of Prepare calls remembers
+// the sprite and entry it had, entries lie in the order sprites were first drawn and slot states
+// likewise. Sprites that the renderer draws with the one before them (a reveal's copy) are not
+// prepared, so their coming and going moves no other sprite's place.
 #pragma once
 
 #include <GLES3/gl3.h>
@@ -46,7 +54,20 @@ class SpriteBatcher {
         Prepared entry;
     };
 
-    static constexpr int kSlotsPerRow = 512;    // the state texture holds 3 texels per slot
+    // A circle clip: `worldToDisc` maps world units to coordinates in which the circle is the unit
+    // circle; inside it the sprite is drawn in `mode` and `tint` (the renderer's colour multiplied
+    // in), outside it in its own look when `outside`, else not at all.
+    struct CircleClip {
+        Affine2D worldToDisc;
+        MaterialMode mode = MaterialMode::VertexColors;
+        Color tint = Color::White();
+        bool outside = false;
+    };
+
+    // The state texture holds kTexelsPerSlot texels per slot: the world transform, the look and the
+    // look inside a clip (-1: none) in texels 0..2, the inside tint and the clip in texels 3..5.
+    static constexpr int kTexelsPerSlot = 6;
+    static constexpr int kSlotsPerRow = 256;
     static constexpr int kAtlasSize = 4096;     // gradient atlas, texels per side
     static constexpr int kAtlasMaxTile = 1024;  // larger textures are drawn on their own
 
@@ -55,11 +76,13 @@ class SpriteBatcher {
     SpriteBatcher(const SpriteBatcher&) = delete;
     SpriteBatcher& operator=(const SpriteBatcher&) = delete;
 
-    // Starts a frame whose list holds `spriteCount` sprites.
+    // Starts a frame with up to `spriteCount` Prepare calls.
     void BeginFrame(uint64_t frame, size_t spriteCount);
-    // Makes `draw`, the list's sprite at `position`, ready for a batch (uploading its mesh the
-    // first time, updating its state); null when it cannot be batched. Valid until the next Sweep.
-    Prepared Prepare(const SpriteDraw& draw, size_t position);
+    // Makes `draw` ready for a batch (uploading its mesh the first time, updating its state),
+    // clipped by `clip` when given; null when it cannot be batched (a sprite drawn inside masks
+    // only with a clip). `call` counts the frame's Prepare calls from 0: a sprite prepared in
+    // the same place as last frame is found without a lookup. Valid until the next Sweep.
+    Prepared Prepare(const SpriteDraw& draw, size_t call, const CircleClip* clip = nullptr);
     // Sends the states changed by Prepare calls. Call after the last Prepare of the frame and
     // before drawing.
     void UploadStates();
@@ -98,7 +121,7 @@ class SpriteBatcher {
         uint64_t lastFrame = 0;
     };
 
-    // What a position of the list held last frame. Holding the sprite keeps its address from
+    // What a place among the Prepare calls held last frame. Holding the sprite keeps its address from
     // being reused by another, so an unchanged pointer is the same sprite and its entry is found
     // without reading the sprite or the table.
     struct Remembered {
@@ -121,9 +144,10 @@ class SpriteBatcher {
     size_t entriesInLastBlock_ = kEntriesPerBlock;
     std::vector<Entry*> freeEntries_;
     std::unordered_map<uint64_t, Entry*> entries_;
-    std::vector<Remembered> byPosition_;
+    std::vector<Remembered> byCall_;
+    size_t calls_ = 0;                                 // Prepare calls this frame
     std::unordered_multimap<uint64_t, Chunk> chunks_;  // by a hash of their ids
-    // Slot states: 12 floats per slot, mirrored in the state texture.
+    // Slot states: kFloatsPerSlot floats per slot, mirrored in the state texture.
     std::vector<float> states_;
     std::vector<uint32_t> freeSlots_;
     uint32_t slotCount_ = 0;

@@ -155,26 +155,35 @@ TEST_F(RenderTest, MaskedCopyShowsOnlyInsideItsOwnMask) {
 }
 
 TEST_F(RenderTest, ManyRevealsAtOnceKeepEachMaskToItsCopy) {
-    // More mask sets than stencil values: the renderer must clear and reuse them correctly.
-    RenderList list = List();
-    constexpr int kParts = 300;
-    for (int i = 0; i < kParts; ++i) {
-        const float x = -45.0f + static_cast<float>(i % 10) * 10.0f;
-        const int s = 4 + 3 * i;
-        list.sprites.push_back(Draw(Quad({-50, -50, 100, 100}, Color::White()), s));
-        const Color c = i == kParts - 1 ? Color{0, 0, 1} : Color{1, 0, 0};
-        SpriteDraw copy = Draw(Quad({-50, -50, 100, 100}, c), s + 1);
-        copy.maskInteraction = MaskInteraction::VisibleInsideMask;
-        list.sprites.push_back(copy);
-        // Only the last part's mask is placed where the check looks.
-        const Vector2 centre = i == kParts - 1 ? Vector2{0, 40} : Vector2{x, -40};
-        list.masks.push_back(MaskDraw{Disc(centre, 3, Color::White(), 12), {}, true, s + 2, s + 1});
+    // More mask sets than stencil values: the renderer must clear and reuse them correctly. Disc
+    // masks do without the stencil, each copy clipped to its own circle.
+    for (const MaskShape shape : {MaskShape::Sprite, MaskShape::Disc}) {
+        RenderList list = List();
+        constexpr int kParts = 300;
+        for (int i = 0; i < kParts; ++i) {
+            const float x = -45.0f + static_cast<float>(i % 10) * 10.0f;
+            const int s = 4 + 3 * i;
+            list.sprites.push_back(Draw(Quad({-50, -50, 100, 100}, Color::White()), s));
+            const Color c = i == kParts - 1 ? Color{0, 0, 1} : Color{1, 0, 0};
+            SpriteDraw copy = Draw(Quad({-50, -50, 100, 100}, c), s + 1);
+            copy.maskInteraction = MaskInteraction::VisibleInsideMask;
+            list.sprites.push_back(copy);
+            // Only the last part's mask is placed where the check looks.
+            const Vector2 centre = i == kParts - 1 ? Vector2{0, 40} : Vector2{x, -40};
+            list.masks.push_back(
+                MaskDraw{Disc(centre, 3, Color::White(), 12), {}, true, s + 2, s + 1, shape});
+        }
+        const Frame f = RenderAndRead(list);
+        if (shape == MaskShape::Sprite) {
+            EXPECT_GT(renderer->Stats().stencilClears, 0);
+        } else {
+            EXPECT_EQ(renderer->Stats().masksDrawn, 0);
+            EXPECT_EQ(renderer->Stats().circleClipped, kParts);
+        }
+        EXPECT_TRUE(Near(At(f, 0, 40), kBlue)) << At(f, 0, 40);
+        // Every other part's copy is hidden below later full-size white parts, except the last.
+        EXPECT_TRUE(Near(At(f, -45, -40), kWhite)) << At(f, -45, -40);
     }
-    const Frame f = RenderAndRead(list);
-    EXPECT_GT(renderer->Stats().stencilClears, 0);
-    EXPECT_TRUE(Near(At(f, 0, 40), kBlue)) << At(f, 0, 40);
-    // Every other part's copy is hidden below later full-size white parts, except the last.
-    EXPECT_TRUE(Near(At(f, -45, -40), kWhite)) << At(f, -45, -40);
 }
 
 TEST_F(RenderTest, StillSpritesUploadNoVerticesAfterTheFirstFrame) {

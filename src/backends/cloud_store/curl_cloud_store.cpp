@@ -1,0 +1,94 @@
+#include "backends/cloud_store/curl_cloud_store.h"
+
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "backends/curl/curl_http.h"
+#include "platform/log.h"
+
+namespace hueleaf {
+
+namespace {
+
+bool HasScheme(const std::string& url, const char* scheme) {
+    const std::string prefix = std::string(scheme) + "://";
+    if (url.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
+    }
+    return true;
+}
+
+DownloadOutcome ToOutcome(const FileDownloadResult& result) {
+    if (result.ok) return {DownloadOutcome::Status::RanToCompletion, {}};
+    return {result.canceled ? DownloadOutcome::Status::Canceled : DownloadOutcome::Status::Faulted,
+            result.error.empty() ? std::string("the download failed") : result.error};
+}
+
+}  // namespace
+
+CurlCloudStore::CurlCloudStore(CurlCloudStoreSettings settings, MainThreadPoster postToMain)
+    : bucketUrl_(std::move(settings.bucketUrl)) {
+    if (!bucketUrl_.empty() && bucketUrl_.back() != '/') bucketUrl_ += '/';
+    if (!HasScheme(bucketUrl_, "http") && !HasScheme(bucketUrl_, "https") && !HasScheme(bucketUrl_, "file")) {
+        Log::Error("Cloud store: the bucket URL \"" + RedactUrl(bucketUrl_) +
+                   "\" is not http://, https:// or file://; every download will fail");
+    }
+    CurlHttpSettings http;
+    http.workerThreads = settings.workerThreads;
+    http.maxConnectionsPerHost = settings.maxConnectionsPerHost;
+    http.connectTimeoutMs = settings.connectTimeoutMs;
+    http.stallTimeoutSeconds = settings.stallTimeoutSeconds;
+    http_ = std::make_unique<CurlHttpClient>(http, std::move(postToMain));
+}
+
+CurlCloudStore::~CurlCloudStore() = default;
+
+void CurlCloudStore::DownloadPath(const std::string& path, const std::string& localPath, Completion done) {
+    Start(bucketUrl_ + EncodePath(path), localPath, std::move(done));
+}
+
+void CurlCloudStore::DownloadUrl(const std::string& storageUrl, const std::string& localPath,
+                                 Completion done) {
+    if (!bucketUrl_.empty() && storageUrl.rfind(bucketUrl_, 0) == 0) {
+        Start(bucketUrl_ + EncodePath(storageUrl.substr(bucketUrl_.size())), localPath, std::move(done));
+    } else {
+        Start(storageUrl, localPath, std::move(done));
+    }
+}
+
+void CurlCloudStore::Start(const std::string& url, const std::string& localPath, Completion done) {
+    http_->DownloadFileAsync(url, localPath, [done = std::move(done)](const FileDownloadResult& result) {
+        if (done) done(ToOutcome(result));
+    });
+}
+
+std::string CurlCloudStore::EncodePath(const std::string& path) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(path.size());
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 15];
+        }
+    }
+    return encoded;
+}
+
+std::string CurlCloudStore::FolderUrl(const std::string& folder) {
+    std::error_code ec;
+    std::string path = std::filesystem::absolute(folder, ec).lexically_normal().string();
+    if (path.empty() || path.back() != '/') path += '/';
+    return "file://" + EncodePath(path);
+}
+
+}  // namespace hueleaf

@@ -1,0 +1,50 @@
+// CloudStorageManager: fetches the catalog file, a picture's drawing and its white image from the
+// cloud file store (CloudStoreService) straight into the data folder.
+//
+//   catalog        "colorings/info.json" of the bucket                 -> FileManager::PathJSON()
+//   drawing        bucket URL + "colorings/svg/" + id + ".svg"        -> PathSVG() + id
+//   white image    bucket URL + "colorings/png_white/" + id + ".png"  -> PathWhitePNG() + id
+//
+// The menu scene carries it. A second copy, made while the first still lives, removes its own
+// object when it is created; the component does not survive a scene load, and the copy of a newly
+// loaded menu becomes Instance() again.
+//
+// Every request calls its callback exactly once: inside the call when the device is offline (a
+// bucket on the device, file://, is reachable offline) or the id cannot name a file, otherwise on
+// the main thread when the download ends, true when the file arrived whole. A request keeps only
+// its own id and callback: one still running when the menu scene is unloaded completes, and its
+// callback runs, with the component gone. Nothing is retried or timed out here; the store gives
+// up on a stalled transfer.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/object.h"
+
+namespace hueleaf {
+
+class CloudStorageManager : public Component {
+  public:
+    using Callback = std::function<void(bool)>;
+
+    // The live component, or null.
+    static CloudStorageManager* Instance();
+
+    void Awake() override;
+
+    // Downloads the catalog over the local catalog file, logging its progress as warnings.
+    void DownloadJSONInfo(Callback callback);
+    // Downloads one drawing; on success sets its downloaded flag before the callback runs.
+    void DownloadSVG(const std::string& id, Callback callback);
+    // Downloads one white image; its downloaded flag is the caller's to set.
+    void DownloadPNG(const std::string& id, Callback callback);
+
+  private:
+    static bool InternetReachable();
+    // Starts the download of bucket URL + `remotePath` to `localPath`, or fails at once.
+    static void DownloadPicturePart(const std::string& id, const std::string& remotePath,
+                                    const std::string& localPath, std::function<void(bool)> done);
+};
+
+}  // namespace hueleaf

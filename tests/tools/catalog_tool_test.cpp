@@ -1,0 +1,228 @@
+// hueleaf-catalog run as a process: the bundled bucket is what it builds from the catalog sources,
+// it refuses drawings the game cannot use, warns about what spoils one, and checks a bucket.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "run_tool.h"
+#include "test_support.h"
+
+namespace hueleaf {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::RunTool;
+using test::ToolRun;
+
+ToolRun Catalog(std::initializer_list<std::string> args) {
+    return RunTool(HUELEAF_CATALOG_TOOL, args);
+}
+
+bool Contains(const std::string& text, const std::string& fragment) {
+    return text.find(fragment) != std::string::npos;
+}
+
+// Every file below `root`, as paths relative to it, sorted.
+std::vector<std::string> FilesBelow(const fs::path& root) {
+    std::vector<std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), root).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+const std::string kSource = std::string(HUELEAF_SOURCE_DIR) + "/assets/catalog_src";
+const std::string kBucket = std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket";
+
+// A drawing in the bundled pictures' style: a frame, a sun and a hill, three colours.
+constexpr const char* kGoodDrawing = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 2048 2048">
+  <g stroke="#000000" stroke-width="12">
+    <rect width="2048" height="2048" fill="#9fd8ff"/>
+    <circle cx="1500" cy="500" r="200" fill="#ffd23f"/>
+    <path d="M0 1500 C 600 1200, 1400 1200, 2048 1500 V 2048 H 0 Z" fill="#78c25a"/>
+  </g>
+</svg>)";
+
+// A scratch catalog source: drawings and catalog.json in one folder, the bucket beside it.
+struct Scratch {
+    test::ScratchFolder folder{"catalog-tool"};
+    std::string source = folder.File("src");
+    std::string bucket = folder.File("bucket");
+
+    Scratch() { fs::create_directories(source); }
+    void Drawing(const std::string& id, const std::string& svg) const {
+        test::WriteText(source + "/" + id + ".svg", svg);
+    }
+    // One entry per id, in the first category.
+    void Catalog(std::initializer_list<std::string> ids) const {
+        std::string pictures;
+        for (const std::string& id : ids)
+            pictures += std::string(pictures.empty() ? "" : ",") + R"({"id": ")" + id +
+                        R"(", "categories": ["Природа"]})";
+        test::WriteText(source + "/catalog.json", R"({"version": "7", "pictures": [)" + pictures + "]}");
+    }
+    ToolRun Build() const { return ::hueleaf::Catalog({"build", source, bucket}); }
+};
+
+TEST(CatalogTool, TheBundledBucketIsWhatItBuildsFromTheCatalogSources) {
+    test::ScratchFolder out{"catalog-tool-bundled"};
+    const ToolRun built = Catalog({"build", kSource, out.path()});
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    EXPECT_FALSE(Contains(built.output, ": warning:")) << "the bundled pictures have nothing to fix:\n"
+                                                       << built.output;
+
+    const std::vector<std::string> files = FilesBelow(kBucket + "/colorings");
+    EXPECT_EQ(FilesBelow(out.File("colorings")), files) << "same files, and no temporary one left";
+    for (const std::string& file : files)
+        EXPECT_EQ(test::ReadText(out.File("colorings/" + file)),
+                  test::ReadText(kBucket + "/colorings/" + file))
+            << file;
+
+    // Each white image is hueleaf-svg's white sprite of the drawing at a fifth of its size.
+    for (const std::string& file : files) {
+        if (!file.starts_with("svg/")) continue;
+        const std::string id = fs::path(file).stem().string();
+        const std::string rendered = out.File(id + ".render.png");
+        ASSERT_EQ(RunTool(HUELEAF_SVG_TOOL, {"render", kSource + "/" + id + ".svg", rendered, "--sprite",
+                                             "--white", "--scale", "0.2"})
+                      .exitCode,
+                  0);
+        EXPECT_EQ(test::ReadText(rendered), test::ReadText(kBucket + "/colorings/png_white/" + id + ".png"))
+            << id;
+    }
+
+    const ToolRun checked = Catalog({"check", kBucket});
+    EXPECT_EQ(checked.exitCode, 0) << checked.output;
+}
+
+TEST(CatalogTool, BuildRefusesWhatTheGameCannotUseAndWritesNothing) {
+    struct Case {
+        const char* name;
+        const char* catalog;  // catalog.json; empty: one entry "a"
+        const char* drawing;  // a.svg; null: none
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a drawing that does not import", "", "this is no drawing", "a: error: the drawing does not import"},
+        {"a drawing with nothing to colour", "",
+         R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 2048 2048">
+              <rect width="2048" height="2048" fill="#ffffff" stroke="#000000" stroke-width="12"/>
+              <circle cx="1024" cy="1024" r="300" fill="#000000"/></svg>)",
+         "a: error: it has no part to colour"},
+        {"no drawing", "", nullptr, "a: error: no drawing"},
+        {"a misspelt key",
+         R"({"version": "1", "pictures": [{"id": "a", "categories": ["Еда"], "premuim": true}]})",
+         kGoodDrawing, "unknown key \"premuim\""},
+        {"an id twice",
+         R"({"version": "1", "pictures": [{"id": "a", "categories": ["Еда"]}, {"id": "a", "categories": ["Дома"]}]})",
+         kGoodDrawing, "picture 2 (a): the id is listed twice"},
+        {"a category with a bar",
+         R"({"version": "1", "pictures": [{"id": "a", "categories": ["Еда|Дома"]}]})", kGoodDrawing,
+         "has no '|'"},
+        {"an id that is no file name",
+         R"({"version": "1", "pictures": [{"id": "../a", "categories": ["Еда"]}]})", kGoodDrawing,
+         "not a plain file name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch scratch;
+        if (*c.catalog)
+            test::WriteText(scratch.source + "/catalog.json", c.catalog);
+        else
+            scratch.Catalog({"a"});
+        if (c.drawing) scratch.Drawing("a", c.drawing);
+        const ToolRun run = scratch.Build();
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_TRUE(Contains(run.output, c.message)) << run.output;
+        EXPECT_FALSE(fs::exists(scratch.bucket)) << "nothing is written";
+    }
+}
+
+TEST(CatalogTool, BuildWarnsAboutWhatSpoilsADrawingAndStillBuilds) {
+    Scratch scratch;
+    // A 512-unit drawing; a red and an almost identical red; a green bar 10 units wide (32 points
+    // at the closest zoom); an outline drawn almost black.
+    scratch.Drawing("a", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 512 512">
+      <rect width="512" height="300" fill="#ff0000"/>
+      <rect y="300" width="512" height="212" fill="#fe0101"/>
+      <rect x="100" y="50" width="10" height="200" fill="#00ff00"/>
+      <rect x="300" y="100" width="100" height="100" fill="none" stroke="#0a0a0a" stroke-width="20"/></svg>)");
+    scratch.Drawing("b", kGoodDrawing);
+    scratch.Drawing("forgotten", kGoodDrawing);
+    scratch.Catalog({"a", "b"});
+    // Left from an earlier catalog: a bucket holds exactly the catalog's pictures.
+    fs::create_directories(scratch.bucket + "/colorings/svg");
+    test::WriteText(scratch.bucket + "/colorings/svg/old.svg", kGoodDrawing);
+
+    const ToolRun run = scratch.Build();
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(
+        Contains(run.output, "a: warning: part 3 (#00ff00, at 105, 150) is 10 x 200 units: 32 points"))
+        << run.output;
+    EXPECT_TRUE(Contains(run.output, "a: warning: palette colours #ff0000 and #fe0101 are nearly the same"))
+        << run.output;
+    EXPECT_TRUE(Contains(run.output, "a: warning: the viewBox is 512 x 512 units, far from the 2048"))
+        << run.output;
+    EXPECT_TRUE(Contains(run.output, "a: warning: palette colour #0a0a0a is nearly black")) << run.output;
+    EXPECT_FALSE(Contains(run.output, "b: warning")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "forgotten.svg: warning: not in")) << run.output;
+
+    EXPECT_EQ(FilesBelow(scratch.bucket),
+              (std::vector<std::string>{"colorings/info.json", "colorings/png_white/a.png",
+                                        "colorings/png_white/b.png", "colorings/svg/a.svg",
+                                        "colorings/svg/b.svg"}));
+    EXPECT_EQ(test::ReadText(scratch.bucket + "/colorings/info.json"),
+              "{\n"
+              "  \"version\": \"7\",\n"
+              "  \"colorings\": [\n"
+              "    { \"id\": \"a\", \"category\": \"Природа\", \"isBonus\": false, \"isPremium\": false, "
+              "\"tags\": \"\" },\n"
+              "    { \"id\": \"b\", \"category\": \"Природа\", \"isBonus\": false, \"isPremium\": false, "
+              "\"tags\": \"\" }\n"
+              "  ]\n"
+              "}\n");
+}
+
+TEST(CatalogTool, CheckFindsMissingAndBrokenFiles) {
+    Scratch scratch;
+    for (const char* id : {"a", "b", "c", "d"}) scratch.Drawing(id, kGoodDrawing);
+    scratch.Catalog({"a", "b", "c", "d"});
+    ASSERT_EQ(scratch.Build().exitCode, 0);
+    const ToolRun intact = Catalog({"check", scratch.bucket});
+    EXPECT_EQ(intact.exitCode, 0) << intact.output;
+    EXPECT_TRUE(Contains(intact.output, "4 pictures, every one usable")) << intact.output;
+
+    const std::string colorings = scratch.bucket + "/colorings";
+    fs::remove(colorings + "/png_white/a.png");
+    test::WriteText(colorings + "/svg/b.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect");
+    test::WriteText(colorings + "/png_white/c.png", "not a PNG");
+    const ToolRun broken = Catalog({"check", scratch.bucket});
+    EXPECT_EQ(broken.exitCode, 1) << broken.output;
+    EXPECT_TRUE(Contains(broken.output, "a: error: no white image")) << broken.output;
+    EXPECT_TRUE(Contains(broken.output, "b: error: the drawing does not import")) << broken.output;
+    EXPECT_TRUE(Contains(broken.output, "c: error: the white image")) << broken.output;
+    EXPECT_FALSE(Contains(broken.output, "d: error")) << broken.output;
+
+    test::WriteText(colorings + "/info.json", R"({"version": "1", "colorings": []})");
+    const ToolRun empty = Catalog({"check", scratch.bucket});
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_TRUE(Contains(empty.output, "lists no picture")) << empty.output;
+}
+
+TEST(CatalogTool, BadArgumentsShowTheUsage) {
+    for (const auto& args : {std::initializer_list<std::string>{}, {"build", "only-one"}, {"list", "x"}}) {
+        const ToolRun run = Catalog(args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(Contains(run.output, "usage:")) << run.output;
+    }
+}
+
+}  // namespace
+}  // namespace hueleaf
