@@ -77,14 +77,16 @@ void StepMostlyUndrawn(Engine& engine, int frames, int drawn = 3) {
 class TimedRenderer final : public IRenderer {
   public:
     explicit TimedRenderer(GlRenderer& inner) : inner_(inner) {}
-    void Render(const RenderList& list) override {
-        if (!gDrawing) return;
+    bool Render(const RenderList& list) override {
+        if (!gDrawing) return false;
         const auto start = Clock::now();
         const double threadStart = ThreadSeconds();
-        inner_.Render(list);
+        const bool drawn = inner_.Render(list);
         threadSeconds = ThreadSeconds() - threadStart;
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        return drawn;
     }
+    void Invalidate() override { inner_.Invalidate(); }
     Frame ReadFrame() override { return inner_.ReadFrame(); }
     Vector2 MeasureText(const std::string& text, float size, bool bold) override {
         return inner_.MeasureText(text, size, bold);
@@ -331,6 +333,10 @@ void BM_ColoringFrame(benchmark::State& state) {
         size_t masks = 0;
         for (auto _ : state) {
             row.Prepare();
+            // A frame that shows nothing new is not presented: no swap time of an earlier frame
+            // may be taken off this one's.
+            renderer.seconds = renderer.threadSeconds = 0.0;
+            window.seconds = window.threadSeconds = 0.0;
             const auto start = Clock::now();
             const double threadStart = ThreadSeconds();
             row.Act();
