@@ -15,8 +15,12 @@
 //   hint      /100/4: a hint's flight, the camera moving and zooming onto the next part;
 //   fill      /100/5: the frame of _FillNextForce_, in which every part's reveal starts;
 //   filling   /100/6: the frames while those 10,000 reveals run;
+//   pan close /100/7: the drag of the pan row with the camera zoomed in to a tenth of the overview's
+//             size (about 3 % of the picture in view);
 //   stress    /0/0: nearly every part has its own colour, so the palette has ~10,000 buttons.
 // camera_frames counts the measured frames in which the camera moved or zoomed.
+// frame_ms is the whole frame as a player waits for it: the engine's step, the submission, the
+// swap and the rasteriser's remaining work (glFinish afterwards), the software GPU included.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,6 +33,7 @@
 
 #include "catalog/colorings_manager.h"
 #include "catalog/file_manager.h"
+#include "coloring/coloring_layout.h"
 #include "coloring/image_part.h"
 #include "coloring/svg_controller.h"
 #include "engine/engine.h"
@@ -112,10 +117,10 @@ double Median(std::vector<double> v) {
 }
 
 // What the measured frames do.
-enum Scenario : int { kStill = 0, kReveal, kPan, kPinch, kHint, kFill, kFilling };
+enum Scenario : int { kStill = 0, kReveal, kPan, kPinch, kHint, kFill, kFilling, kPanClose };
 
 // Medians by row, printed side by side once every benchmark has run.
-std::map<std::pair<int, int>, double> gCpuMs, gPeerMs;
+std::map<std::pair<int, int>, double> gCpuMs, gPeerMs, gFrameMs;
 
 const char* RowLabel(int colors, int scenario) {
     if (colors <= 0) return "stress: a colour per part";
@@ -124,6 +129,8 @@ const char* RowLabel(int colors, int scenario) {
             return "colouring picture, a reveal running";
         case kPan:
             return "colouring picture, a drag moving the camera";
+        case kPanClose:
+            return "colouring picture zoomed in to a tenth, a drag moving the camera";
         case kPinch:
             return "colouring picture, a pinch zooming the camera";
         case kHint:
@@ -223,6 +230,10 @@ class Row {
             case kReveal:
                 TapMiddlePart(engine);
                 break;
+            case kPanClose:
+                if (Camera* camera = svg_ ? svg_->cam.get() : nullptr)
+                    camera->orthographicSize = ColoringLayout::kOverviewSize / 10.0f;
+                [[fallthrough]];
             case kPan:
                 engine.PushEvent(Event(InputEvent::Type::PointerDown, {360, 640}));
                 engine.Step(kFrame);
@@ -244,6 +255,7 @@ class Row {
         const float w = Wave(frame_, 20);
         switch (scenario_) {
             case kPan:  // 8 pixels a frame, to the right and back
+            case kPanClose:
                 engine_.PushEvent(Event(InputEvent::Type::PointerMove, {320 + 8 * w, 640}));
                 break;
             case kPinch:  // each finger 5 pixels a frame, apart and back together
@@ -311,7 +323,7 @@ void BM_ColoringFrame(benchmark::State& state) {
     {
         Engine engine({}, &window, &renderer);
         Row row(engine, state);
-        std::vector<double> update, submit, own, raster;
+        std::vector<double> update, submit, own, raster, whole;
         size_t masks = 0;
         for (auto _ : state) {
             row.Prepare();
@@ -322,8 +334,9 @@ void BM_ColoringFrame(benchmark::State& state) {
             row.Done();
             const auto finishStart = Clock::now();
             gl->Finish();
-            raster.push_back(std::chrono::duration<double>(Clock::now() - finishStart).count() +
-                             window.seconds);
+            const double finish = std::chrono::duration<double>(Clock::now() - finishStart).count();
+            raster.push_back(finish + window.seconds);
+            whole.push_back(frame + finish);
             submit.push_back(renderer.seconds);
             own.push_back(renderer.seconds - gl->Stats().driverSeconds);
             update.push_back(frame - renderer.seconds - window.seconds);
@@ -340,6 +353,9 @@ void BM_ColoringFrame(benchmark::State& state) {
         state.counters["masks"] = static_cast<double>(masks);
         state.counters["camera_frames"] = row.cameraFrames();
         state.counters["raster_ms"] = Median(raster) * 1e3;
+        state.counters["frame_ms"] = Median(whole) * 1e3;
+        gFrameMs[{row.colors(), row.scenario()}] = state.counters["frame_ms"];
+        state.counters["culled"] = gl->Stats().spritesCulled;
         state.counters["sprites"] = static_cast<double>(engine.renderList().sprites.size());
         state.counters["drawCalls"] = gl->Stats().drawCalls;
         state.counters["circleClipped"] = gl->Stats().circleClipped;
@@ -392,6 +408,7 @@ BENCHMARK(BM_ColoringFrameNullRenderer)
 // The gestures and the hint's flight: the same 30 frames in both runs (a hint's flight lasts 36).
 BENCHMARK(BM_ColoringFrame)
     ->Args({100, kPan})
+    ->Args({100, kPanClose})
     ->Args({100, kPinch})
     ->Args({100, kHint})
     ->UseManualTime()
@@ -399,6 +416,7 @@ BENCHMARK(BM_ColoringFrame)
     ->Iterations(30);
 BENCHMARK(BM_ColoringFrameNullRenderer)
     ->Args({100, kPan})
+    ->Args({100, kPanClose})
     ->Args({100, kPinch})
     ->Args({100, kHint})
     ->UseManualTime()
@@ -435,15 +453,15 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    using hueleaf::gCpuMs, hueleaf::gPeerMs;
+    using hueleaf::gCpuMs, hueleaf::gPeerMs, hueleaf::gFrameMs;
     for (const auto& [row, cpu] : gCpuMs) {
         const auto peer = gPeerMs.find(row);
         if (peer == gPeerMs.end() || peer->second <= 0.0) continue;
         std::printf(
-            "%s (%d colours): cpu %.2f ms per frame (target <= %.0f), null-renderer peer %.2f ms, ratio "
-            "%.2f\n",
-            hueleaf::RowLabel(row.first, row.second), row.first, cpu, hueleaf::TargetMs(row.second),
-            peer->second, cpu / peer->second);
+            "%s (%d colours): whole frame %.1f ms, cpu %.2f ms per frame (target <= %.0f), null-renderer "
+            "peer %.2f ms, ratio %.2f\n",
+            hueleaf::RowLabel(row.first, row.second), row.first, gFrameMs[row], cpu,
+            hueleaf::TargetMs(row.second), peer->second, cpu / peer->second);
     }
     return 0;
 }

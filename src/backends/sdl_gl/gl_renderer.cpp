@@ -193,6 +193,15 @@ bool SamePlace(const Affine2D& a, const Affine2D& b) {
     return true;
 }
 
+// Whether the sprite, placed in the world, may cover some of `view` (world units): its bounds
+// reach into it. A sprite whose bounds were left empty is taken to reach everywhere.
+bool Reaches(const SpriteDraw& draw, const Rect& view) {
+    const Rect& local = draw.sprite->bounds;
+    if (local.width <= 0.0f && local.height <= 0.0f) return true;
+    const Rect b = draw.world.MapRect(local);
+    return b.xMax() >= view.x && b.x <= view.xMax() && b.yMax() >= view.y && b.y <= view.yMax();
+}
+
 }  // namespace
 
 // Everything one draw call sets besides its mesh.
@@ -540,12 +549,7 @@ void GlRenderer::PrepareMask(const RenderList& list, MaskUse use, int& stencilRe
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
 }
 
-void GlRenderer::DrawWorld(const RenderList& list) {
-    const float aspect = static_cast<float>(list.width) / static_cast<float>(list.height);
-    const float size = list.camera.orthographicSize > 0 ? list.camera.orthographicSize : 1.0f;
-    const float ax = 1.0f / (size * aspect), ay = 1.0f / size;
-    worldToClip_ = Affine2D::ScaleOffset(ax, ay, -list.camera.position.x * ax, -list.camera.position.y * ay);
-
+void GlRenderer::DrawWorld(const RenderList& list, const Rect& view) {
     // Still sprites, unmasked or clipped to their disc mask, go into batches; the rest are drawn
     // one by one.
     FindMasks(list);
@@ -594,8 +598,6 @@ void GlRenderer::DrawWorld(const RenderList& list) {
             ++i;
             batchable_[i] = nullptr;
             ways_[i] = Way::WithSource;
-            ++stats_.circleClipped;
-            ++stats_.spritesDrawn;
         }
     }
     batcher_.UploadStates();
@@ -603,6 +605,7 @@ void GlRenderer::DrawWorld(const RenderList& list) {
     int stencilRef = 0;
     std::vector<uint32_t> activeMasks;
     run_.clear();
+    bool sourceCulled = false;
     auto flushRun = [&] {
         if (run_.empty()) return;
         const auto& c = worldToClip_.m;
@@ -618,12 +621,22 @@ void GlRenderer::DrawWorld(const RenderList& list) {
     };
     for (size_t i = 0; i < count; ++i) {
         const SpriteDraw& draw = list.sprites[i];
+        const Way way = ways_[i];
+        if (way == Way::WithSource) {  // drawn by the entry of the sprite before it, in the same place
+            ++(sourceCulled ? stats_.spritesCulled : stats_.spritesDrawn);
+            if (!sourceCulled) ++stats_.circleClipped;
+            continue;
+        }
+        // Out of view: left out of its run, or not drawn at all.
+        sourceCulled = draw.sprite && !Reaches(draw, view);
+        if (sourceCulled) {
+            ++stats_.spritesCulled;
+            continue;
+        }
         if (batchable_[i]) {
             run_.push_back({&draw, batchable_[i]});
             continue;
         }
-        const Way way = ways_[i];
-        if (way == Way::WithSource) continue;  // drawn by the run it belongs to
         flushRun();
         if (!draw.sprite || way == Way::Hidden) continue;
         const Mesh* mesh = MeshFor(draw.sprite);
@@ -835,7 +848,12 @@ bool GlRenderer::Render(const RenderList& list) {
     glUniform1i(u_.insideMode, -1);
     glUniform1i(u_.smoothCircle, samples_ > 1 ? 1 : 0);
 
-    DrawWorld(list);
+    const float aspect = static_cast<float>(list.width) / static_cast<float>(list.height);
+    const float size = list.camera.orthographicSize > 0 ? list.camera.orthographicSize : 1.0f;
+    const float ax = 1.0f / (size * aspect), ay = 1.0f / size;
+    worldToClip_ = Affine2D::ScaleOffset(ax, ay, -list.camera.position.x * ax, -list.camera.position.y * ay);
+    const Vector2 eye = list.camera.position;
+    DrawWorld(list, {eye.x - size * aspect, eye.y - size, 2.0f * size * aspect, 2.0f * size});
     DrawUi(list);
     glBindVertexArray(0);
 

@@ -16,6 +16,9 @@
 // UI pass: images (plain rectangles or sprites stretched onto their rect, with colour, radial fill,
 // rotation) and texts, in screen pixels with the origin bottom-left.
 //
+// World sprites whose bounds, placed in the world, lie wholly outside the camera's view are left
+// out (of their batch's run, or not drawn at all).
+//
 // Meshes are uploaded once per Sprite::id and kept in GPU buffers while the sprite lives, so a
 // frame that draws the same sprites again uploads no vertices. Still world sprites, unmasked or
 // clipped to a disc, are drawn in batches (sprite_batcher.h); stencil-masked sprites, their masks
@@ -49,6 +52,7 @@ struct RendererSettings {
 // Counts for the last Render call, for tests and benchmarks.
 struct RenderStats {
     int spritesDrawn = 0;
+    int spritesCulled = 0;  // world sprites left out: their bounds lie outside the view
     int masksDrawn = 0;
     int uiDrawn = 0;
     int drawCalls = 0;
@@ -125,7 +129,8 @@ class GlRenderer final : public IRenderer {
     GLuint TextureFor(const std::shared_ptr<const Texture>& texture);
     const TextTexture* TextFor(const UiTextDraw& text);
     void DrawMesh(const Mesh& mesh, const DrawState& state, GLuint texture);
-    void DrawWorld(const RenderList& list);
+    // Draws the world sprites whose bounds reach into `view` (world units); worldToClip_ is set.
+    void DrawWorld(const RenderList& list, const Rect& view);
     // Finds the masks acting on every masked sprite of the list (maskUse_).
     void FindMasks(const RenderList& list);
     // The one disc mask acting on masked sprite `index`, as a map from world units onto its unit
