@@ -5,7 +5,8 @@
 // swap of the offscreen surface (raster_ms: the finish and the swap).
 // cpu_ms = update + the submission's own part, the figure to hold at 4 ms or less (16 ms for the
 // frames of an auto-fill of the whole picture).
-// Peer: the same frame with the engine's null renderer, measured in the same run.
+// Peer: the same frame with the engine's null renderer, measured in the same run; for the whole
+// frame, the same frame drawn without the kept layer (every frame drawn whole, _LayerOff rows).
 // Arguments: the picture's colour count, and what happens in the frames measured:
 //   still     /100/0: the colouring picture at rest, the row the 4 ms target was first set for;
 //   reveal    /100/1: a tapped part reveals its colour inside its growing mask (one part drawn
@@ -120,7 +121,7 @@ double Median(std::vector<double> v) {
 enum Scenario : int { kStill = 0, kReveal, kPan, kPinch, kHint, kFill, kFilling, kPanClose };
 
 // Medians by row, printed side by side once every benchmark has run.
-std::map<std::pair<int, int>, double> gCpuMs, gPeerMs, gFrameMs;
+std::map<std::pair<int, int>, double> gCpuMs, gPeerMs, gFrameMs, gFrameOffMs;
 
 const char* RowLabel(int colors, int scenario) {
     if (colors <= 0) return "stress: a colour per part";
@@ -314,8 +315,8 @@ class Row {
     int cameraFrames_ = 0;
 };
 
-void BM_ColoringFrame(benchmark::State& state) {
-    OffscreenGl offscreen;
+void RunColoringFrames(benchmark::State& state, bool keepLayer) {
+    OffscreenGl offscreen(keepLayer);
     GlRenderer* gl = offscreen.renderer.get();
     if (!gl) return state.SkipWithError("no GL ES 3 context");
     TimedRenderer renderer(*gl);
@@ -349,19 +350,27 @@ void BM_ColoringFrame(benchmark::State& state) {
         // llvmpipe does its transforming and rasterising: the renderer's own CPU time.
         state.counters["submit_own_ms"] = Median(own) * 1e3;
         state.counters["cpu_ms"] = (Median(update) + Median(own)) * 1e3;
-        gCpuMs[{row.colors(), row.scenario()}] = state.counters["cpu_ms"];
+        if (keepLayer) gCpuMs[{row.colors(), row.scenario()}] = state.counters["cpu_ms"];
         state.counters["masks"] = static_cast<double>(masks);
         state.counters["camera_frames"] = row.cameraFrames();
         state.counters["raster_ms"] = Median(raster) * 1e3;
         state.counters["frame_ms"] = Median(whole) * 1e3;
-        gFrameMs[{row.colors(), row.scenario()}] = state.counters["frame_ms"];
+        (keepLayer ? gFrameMs : gFrameOffMs)[{row.colors(), row.scenario()}] = state.counters["frame_ms"];
         state.counters["culled"] = gl->Stats().spritesCulled;
         state.counters["sprites"] = static_cast<double>(engine.renderList().sprites.size());
         state.counters["drawCalls"] = gl->Stats().drawCalls;
+        state.counters["triangles"] = static_cast<double>(gl->Stats().triangles);
         state.counters["circleClipped"] = gl->Stats().circleClipped;
         state.counters["stencilMasks"] = gl->Stats().masksDrawn;
         state.counters["uploaded"] = static_cast<double>(gl->Stats().verticesUploaded);
     }
+}
+
+void BM_ColoringFrame(benchmark::State& state) {
+    RunColoringFrames(state, true);
+}
+void BM_ColoringFrame_LayerOff(benchmark::State& state) {
+    RunColoringFrames(state, false);
 }
 
 // Peer: the engine's update alone, drawn by its null renderer.
@@ -395,6 +404,12 @@ BENCHMARK(BM_ColoringFrame)
     ->Args({100, kStill})
     ->Args({100, kReveal})
     ->Args({0, kStill})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+BENCHMARK(BM_ColoringFrame_LayerOff)
+    ->Args({100, kReveal})
+    ->Args({100, kPanClose})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
@@ -453,15 +468,16 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    using hueleaf::gCpuMs, hueleaf::gPeerMs, hueleaf::gFrameMs;
+    using hueleaf::gCpuMs, hueleaf::gPeerMs, hueleaf::gFrameMs, hueleaf::gFrameOffMs;
     for (const auto& [row, cpu] : gCpuMs) {
         const auto peer = gPeerMs.find(row);
         if (peer == gPeerMs.end() || peer->second <= 0.0) continue;
         std::printf(
-            "%s (%d colours): whole frame %.1f ms, cpu %.2f ms per frame (target <= %.0f), null-renderer "
-            "peer %.2f ms, ratio %.2f\n",
-            hueleaf::RowLabel(row.first, row.second), row.first, gFrameMs[row], cpu,
-            hueleaf::TargetMs(row.second), peer->second, cpu / peer->second);
+            "%s (%d colours): whole frame %.1f ms (layer off: %.1f), cpu %.2f ms per frame (target <= "
+            "%.0f), null-renderer peer %.2f ms, ratio %.2f\n",
+            hueleaf::RowLabel(row.first, row.second), row.first, gFrameMs[row],
+            gFrameOffMs.count(row) ? gFrameOffMs[row] : 0.0, cpu, hueleaf::TargetMs(row.second), peer->second,
+            cpu / peer->second);
     }
     return 0;
 }

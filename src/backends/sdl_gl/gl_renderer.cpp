@@ -253,11 +253,15 @@ bool GlRenderer::Init() {
                            {{1, 1}, white, {1, 0}, 1},
                            {{0, 1}, white, {0, 0}, 1}};
     unitQuad_->indices = {0, 1, 2, 0, 2, 3};
+    quad_ = Build(unitQuad_);
     Log::Info(std::string("Renderer: ") + version + ", " + std::to_string(samples_) + "x multisampling");
     return true;
 }
 
 GlRenderer::~GlRenderer() {
+    glDeleteVertexArrays(1, &quad_.vao);
+    glDeleteBuffers(1, &quad_.vbo);
+    glDeleteBuffers(1, &quad_.ibo);
     for (auto& [id, mesh] : meshes_) {
         glDeleteVertexArrays(1, &mesh.vao);
         glDeleteBuffers(1, &mesh.vbo);
@@ -274,7 +278,10 @@ void GlRenderer::DestroyTargets() {
     glDeleteRenderbuffers(1, &msaaColor_);
     glDeleteRenderbuffers(1, &msaaDepthStencil_);
     glDeleteRenderbuffers(1, &resolveColor_);
-    msaaFbo_ = resolveFbo_ = msaaColor_ = msaaDepthStencil_ = resolveColor_ = 0;
+    glDeleteFramebuffers(1, &layerFbo_);
+    glDeleteTextures(1, &layerTexture_);
+    msaaFbo_ = resolveFbo_ = msaaColor_ = msaaDepthStencil_ = resolveColor_ = layerFbo_ = layerTexture_ = 0;
+    layerValid_ = false;
     width_ = height_ = 0;
 }
 
@@ -305,6 +312,15 @@ void GlRenderer::EnsureTargets(int width, int height) {
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         Log::Error("Renderer: the resolve framebuffer is incomplete");
     }
+    if (settings_.keepLayer) {
+        layerTexture_ = NewTexture(width, height, GL_NEAREST);  // drawn 1:1: a fragment takes its texel
+        glGenFramebuffers(1, &layerFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layerTexture_, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Log::Error("Renderer: the layer framebuffer is incomplete");
+        }
+    }
     width_ = width;
     height_ = height;
 }
@@ -314,8 +330,12 @@ void GlRenderer::EnsureTargets(int width, int height) {
 
 const GlRenderer::Mesh* GlRenderer::MeshFor(const std::shared_ptr<const Sprite>& sprite) {
     if (!sprite) return nullptr;
+    if (sprite == unitQuad_ && quad_.vao) return &quad_;
     if (auto it = meshes_.find(sprite->id); it != meshes_.end()) return &it->second;
+    return &meshes_.emplace(sprite->id, Build(sprite)).first->second;
+}
 
+GlRenderer::Mesh GlRenderer::Build(const std::shared_ptr<const Sprite>& sprite) {
     Mesh mesh;
     mesh.source = sprite;
     const size_t count = sprite->vertices.size();
@@ -344,7 +364,7 @@ const GlRenderer::Mesh* GlRenderer::MeshFor(const std::shared_ptr<const Sprite>&
         mesh.indexCount = static_cast<GLsizei>(sprite->indices.size());
         stats_.verticesUploaded += count;
     }
-    return &meshes_.emplace(sprite->id, mesh).first->second;
+    return mesh;
 }
 
 GLuint GlRenderer::TextureFor(const std::shared_ptr<const Texture>& texture) {
@@ -442,6 +462,7 @@ void GlRenderer::DrawMesh(const Mesh& mesh, const DrawState& state, GLuint textu
         glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
     }
     ++stats_.drawCalls;
+    stats_.triangles += static_cast<size_t>(mesh.indexCount) / 3;
 }
 
 void GlRenderer::FindMasks(const RenderList& list) {
@@ -665,6 +686,7 @@ void GlRenderer::DrawWorld(const RenderList& list, const Rect& view) {
     }
     flushRun();
     stats_.drawCalls += batcher_.Stats().drawCalls;
+    stats_.triangles += batcher_.Stats().triangles;
     stats_.driverSeconds += batcher_.Stats().driverSeconds;
     stats_.verticesUploaded += batcher_.Stats().verticesUploaded;
 }
@@ -798,6 +820,167 @@ bool GlRenderer::SameAsDrawn(const RenderList& list) const {
            SameList(list.masks, drawn_.masks, SameMask) && SameList(list.ui, drawn_.ui, SameUi);
 }
 
+namespace {
+
+// The world bounds of what changes, grown as changes are found.
+class ChangedArea {
+  public:
+    void Add(const std::shared_ptr<const Sprite>& sprite, const Affine2D& world) {
+        if (!sprite) return;
+        const Rect& local = sprite->bounds;
+        if (local.width <= 0.0f && local.height <= 0.0f) {
+            unbounded_ = true;  // a sprite without bounds may cover anything
+            return;
+        }
+        const Rect b = world.MapRect(local);
+        if (!any_) {
+            area_ = b;
+            any_ = true;
+            return;
+        }
+        const float x0 = std::min(area_.x, b.x), y0 = std::min(area_.y, b.y);
+        const float x1 = std::max(area_.xMax(), b.xMax()), y1 = std::max(area_.yMax(), b.yMax());
+        area_ = {x0, y0, x1 - x0, y1 - y0};
+    }
+    void Add(const SpriteDraw& d) { Add(d.sprite, d.world); }
+    void Add(const MaskDraw& m) { Add(m.sprite, m.world); }
+    bool any() const { return any_; }
+    bool unbounded() const { return unbounded_; }
+    const Rect& area() const { return area_; }
+
+  private:
+    Rect area_;
+    bool any_ = false, unbounded_ = false;
+};
+
+}  // namespace
+
+bool GlRenderer::LayerChange(const RenderList& list, int box[4]) const {
+    std::fill(box, box + 4, 0);
+    const CameraView &c = list.camera, &d = drawn_.camera;
+    if (!layerValid_ || invalid_ || list.width != drawn_.width || list.height != drawn_.height ||
+        !(c.position == d.position) || c.orthographicSize != d.orthographicSize ||
+        !SameColor(c.background, d.background))
+        return false;
+    ChangedArea changed;
+    const std::vector<SpriteDraw>&now = list.sprites, &before = drawn_.sprites;
+    if (now.size() == before.size()) {
+        for (size_t i = 0; i < now.size(); ++i) {
+            if (SameSprite(now[i], before[i])) continue;
+            changed.Add(now[i]);
+            changed.Add(before[i]);
+        }
+    } else {
+        // Sprites came or went: the others are found by their renderers' ids. They must keep their
+        // order, and no id may stand for two sprites.
+        std::unordered_map<uint64_t, size_t> earlier;
+        earlier.reserve(before.size());
+        for (size_t i = 0; i < before.size(); ++i)
+            if (!earlier.emplace(before[i].objectId, i).second) return false;
+        std::vector<bool> kept(before.size(), false);
+        size_t last = 0;
+        bool first = true;
+        for (const SpriteDraw& draw : now) {
+            const auto it = earlier.find(draw.objectId);
+            if (it == earlier.end()) {
+                changed.Add(draw);
+                continue;
+            }
+            const size_t i = it->second;
+            if (kept[i] || (!first && i < last)) return false;
+            kept[i] = true;
+            first = false;
+            last = i;
+            if (!SameSprite(draw, before[i])) {
+                changed.Add(draw);
+                changed.Add(before[i]);
+            }
+        }
+        for (size_t i = 0; i < before.size(); ++i)
+            if (!kept[i]) changed.Add(before[i]);
+    }
+    // A mask shows or hides masked sprites only inside its own bounds.
+    if (list.masks.size() == drawn_.masks.size()) {
+        for (size_t i = 0; i < list.masks.size(); ++i) {
+            if (SameMask(list.masks[i], drawn_.masks[i])) continue;
+            changed.Add(list.masks[i]);
+            changed.Add(drawn_.masks[i]);
+        }
+    } else {
+        for (const MaskDraw& m : list.masks) changed.Add(m);
+        for (const MaskDraw& m : drawn_.masks) changed.Add(m);
+    }
+    if (changed.unbounded()) return false;
+    if (!changed.any()) return true;
+    // In pixels, grown by two for the antialiased edges and rounding.
+    const Rect clip = worldToClip_.MapRect(changed.area());
+    const float w = static_cast<float>(list.width), h = static_cast<float>(list.height);
+    const int x0 = static_cast<int>(std::clamp(std::floor((clip.x + 1.0f) * 0.5f * w) - 2.0f, 0.0f, w));
+    const int y0 = static_cast<int>(std::clamp(std::floor((clip.y + 1.0f) * 0.5f * h) - 2.0f, 0.0f, h));
+    const int x1 = static_cast<int>(std::clamp(std::ceil((clip.xMax() + 1.0f) * 0.5f * w) + 2.0f, 0.0f, w));
+    const int y1 = static_cast<int>(std::clamp(std::ceil((clip.yMax() + 1.0f) * 0.5f * h) + 2.0f, 0.0f, h));
+    if (x1 <= x0 || y1 <= y0) return true;  // the changes lie out of view
+    const long long area = static_cast<long long>(x1 - x0) * (y1 - y0);
+    if (area * 2 > static_cast<long long>(list.width) * list.height) return false;
+    box[0] = x0;
+    box[1] = y0;
+    box[2] = x1 - x0;
+    box[3] = y1 - y0;
+    return true;
+}
+
+void GlRenderer::DrawWithLayer(const RenderList& list, const Rect& view) {
+    int box[4];
+    const bool whole = !LayerChange(list, box);
+    if (whole) {
+        box[0] = box[1] = 0;
+        box[2] = list.width;
+        box[3] = list.height;
+    }
+    if (box[2] > 0 && box[3] > 0) {
+        Rect reach = view;
+        if (!whole) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(box[0], box[1], box[2], box[3]);
+            // The world seen through the box.
+            const float sx = view.width / static_cast<float>(list.width);
+            const float sy = view.height / static_cast<float>(list.height);
+            reach = {view.x + box[0] * sx, view.y + box[1] * sy, box[2] * sx, box[3] * sy};
+        }
+        {
+            DriverTimer timer(stats_.driverSeconds);
+            glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        }
+        glEnable(GL_BLEND);
+        DrawWorld(list, reach);
+        glDisable(GL_SCISSOR_TEST);
+        // The samples outside the box are not needed again: only the box is resolved.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, layerFbo_);
+        {
+            DriverTimer timer(stats_.driverSeconds);
+            glBlitFramebuffer(box[0], box[1], box[0] + box[2], box[1] + box[3], box[0], box[1],
+                              box[0] + box[2], box[1] + box[3], GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+        stats_.layerPixels = static_cast<long long>(box[2]) * box[3];
+    }
+    stats_.layerWhole = whole;
+    layerValid_ = true;
+
+    // Redrawn whole, the framebuffer holds the layer's samples; else the layer is copied as it is
+    // (its alpha too) over the last frame. Then the UI over it.
+    glDisable(GL_BLEND);
+    if (const Mesh* quad = whole ? nullptr : MeshFor(unitQuad_)) {
+        DrawState state;
+        state.clip = Affine2D::ScaleOffset(2.0f, -2.0f, -1.0f, 1.0f);  // the texture's top row on top
+        state.bounds = unitQuad_->bounds;
+        DrawMesh(*quad, state, layerTexture_);
+    }
+    glEnable(GL_BLEND);
+    DrawUi(list);
+}
+
 bool GlRenderer::Render(const RenderList& list) {
     stats_ = {};
     if (++calls_ % kSweepEveryFrames == 0) {
@@ -833,12 +1016,6 @@ bool GlRenderer::Render(const RenderList& list) {
     const Color& bg = list.camera.background;
     glClearColor(bg.r, bg.g, bg.b, bg.a);
     glClearStencil(0);
-    {
-        DriverTimer timer(stats_.driverSeconds);
-        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    }
-
-    glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(program_.Id());
     glActiveTexture(GL_TEXTURE0);
@@ -853,8 +1030,18 @@ bool GlRenderer::Render(const RenderList& list) {
     const float ax = 1.0f / (size * aspect), ay = 1.0f / size;
     worldToClip_ = Affine2D::ScaleOffset(ax, ay, -list.camera.position.x * ax, -list.camera.position.y * ay);
     const Vector2 eye = list.camera.position;
-    DrawWorld(list, {eye.x - size * aspect, eye.y - size, 2.0f * size * aspect, 2.0f * size});
-    DrawUi(list);
+    const Rect view{eye.x - size * aspect, eye.y - size, 2.0f * size * aspect, 2.0f * size};
+    if (settings_.keepLayer) {
+        DrawWithLayer(list, view);
+    } else {
+        {
+            DriverTimer timer(stats_.driverSeconds);
+            glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        }
+        glEnable(GL_BLEND);
+        DrawWorld(list, view);
+        DrawUi(list);
+    }
     glBindVertexArray(0);
 
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);

@@ -16,6 +16,15 @@
 // UI pass: images (plain rectangles or sprites stretched onto their rect, with colour, radial fill,
 // rotation) and texts, in screen pixels with the origin bottom-left.
 //
+// The layer: with RendererSettings::keepLayer the world is drawn into the multisampled framebuffer
+// and resolved into a texture, the layer, which later frames keep. A frame copies the layer 1:1
+// into the multisampled framebuffer and draws the UI over it. When sprites or masks change, only
+// the pixel box around their old and new bounds is redrawn: scissored, cleared, every sprite whose
+// bounds reach into it drawn in list order (masks included), and resolved into the layer by that
+// box alone. A moved or zoomed camera, a new size or background, or changes covering more than
+// half the frame redraw the whole layer. Inside the box the samples are those a whole frame gets,
+// so the layer holds the same pixels a full redraw would.
+//
 // World sprites whose bounds, placed in the world, lie wholly outside the camera's view are left
 // out (of their batch's run, or not drawn at all).
 //
@@ -46,6 +55,7 @@ struct RendererSettings {
     int samples = 4;              // multisampling; clamped to what the device offers (1: none)
     bool presentToWindow = true;  // copy each frame to the window's framebuffer (0)
     int textKeepFrames = 600;     // a text texture not drawn for this many frames is freed
+    bool keepLayer = true;        // keep the world's picture between frames, redrawing what changed
     FontSettings font;
 };
 
@@ -56,6 +66,7 @@ struct RenderStats {
     int masksDrawn = 0;
     int uiDrawn = 0;
     int drawCalls = 0;
+    size_t triangles = 0;         // drawn this frame
     size_t verticesUploaded = 0;  // sprite vertices sent to the GPU this frame
     int textsRendered = 0;        // texts rasterised this frame (not found in the cache)
     size_t meshesCached = 0;      // sprite meshes held in GPU buffers after the frame
@@ -66,6 +77,9 @@ struct RenderStats {
     // rest of Render's time is the renderer's own.
     double driverSeconds = 0.0;
     bool unchanged = false;  // the list would draw the last frame again: nothing was drawn
+    // With the layer kept: the layer's pixels redrawn this frame, and whether it was redrawn whole.
+    long long layerPixels = 0;
+    bool layerWhole = false;
 };
 
 class GlRenderer final : public IRenderer {
@@ -126,6 +140,8 @@ class GlRenderer final : public IRenderer {
     void EnsureTargets(int width, int height);
     void DestroyTargets();
     const Mesh* MeshFor(const std::shared_ptr<const Sprite>& sprite);
+    // Uploads the sprite's mesh (none when its indices are broken).
+    Mesh Build(const std::shared_ptr<const Sprite>& sprite);
     GLuint TextureFor(const std::shared_ptr<const Texture>& texture);
     const TextTexture* TextFor(const UiTextDraw& text);
     void DrawMesh(const Mesh& mesh, const DrawState& state, GLuint texture);
@@ -145,6 +161,11 @@ class GlRenderer final : public IRenderer {
     void Sweep();
     // Whether `list` draws exactly what the last frame drawn showed.
     bool SameAsDrawn(const RenderList& list) const;
+    // How the layer must change to show `list`'s world, given that it shows drawn_'s: false when
+    // it must be redrawn whole; else `box` (pixels x, y, width, height; empty: nothing changed).
+    bool LayerChange(const RenderList& list, int box[4]) const;
+    // Draws the world into the layer (within `box` unless `whole`) and the frame from it.
+    void DrawWithLayer(const RenderList& list, const Rect& view);
 
     RendererSettings settings_;
     TextRenderer text_;
@@ -157,6 +178,8 @@ class GlRenderer final : public IRenderer {
     Affine2D worldToClip_;
     GLuint msaaFbo_ = 0, msaaColor_ = 0, msaaDepthStencil_ = 0;
     GLuint resolveFbo_ = 0, resolveColor_ = 0;
+    GLuint layerFbo_ = 0, layerTexture_ = 0;
+    bool layerValid_ = false;  // the layer shows drawn_'s world
     bool hasFrame_ = false;
     bool invalid_ = false;  // draw the next frame whatever it shows
     uint64_t frame_ = 0;    // frames drawn; texts and batch entries age by it
@@ -165,7 +188,8 @@ class GlRenderer final : public IRenderer {
     std::unordered_map<uint64_t, Mesh> meshes_;
     std::unordered_map<uint64_t, GpuTexture> textures_;
     std::unordered_map<std::string, TextTexture> texts_;
-    std::shared_ptr<Sprite> unitQuad_;  // plain UI rectangles
+    std::shared_ptr<Sprite> unitQuad_;  // plain UI rectangles and the layer's copy
+    Mesh quad_;                         // its mesh, kept for the renderer's life
     SpriteBatcher batcher_;
     std::vector<SpriteBatcher::Prepared> batchable_;  // per sprite of the list; null: drawn alone
     std::vector<SpriteBatcher::Item> run_;            // consecutive batchable sprites waiting to be drawn

@@ -196,11 +196,12 @@ TEST_F(RenderTest, StillSpritesUploadNoVerticesAfterTheFirstFrame) {
     renderer->Render(list);
     EXPECT_EQ(renderer->Stats().verticesUploaded, a->vertices.size() + b->vertices.size());
 
-    // Material and colour changes reuse the buffers.
+    // Material and colour changes reuse the buffers; the kept layer redraws the changed sprite alone.
     list.sprites[0].material = {"white", MaterialMode::SolidTint, Color::White()};
     renderer->Render(list);
     EXPECT_EQ(renderer->Stats().verticesUploaded, 0u);
-    EXPECT_EQ(renderer->Stats().spritesDrawn, 2);
+    EXPECT_EQ(renderer->Stats().spritesDrawn, 1);
+    EXPECT_FALSE(renderer->Stats().layerWhole);
 
     // A new mesh (new id) is uploaded, the other one is not.
     auto c = Quad({-40, 20, 20, 20}, Color{0, 1, 0});

@@ -1,0 +1,145 @@
+// The kept layer against the whole redraw: a sequence of frames drawn by two renderers, one
+// keeping the world's layer and one drawing every frame from scratch, must give the same pixels.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "render_fixture.h"
+
+namespace hueleaf::testing {
+namespace {
+
+// The pixels where the two frames differ by more than `tolerance` in some channel.
+int DifferingPixels(const Frame& a, const Frame& b, int tolerance = 1) {
+    if (a.width != b.width || a.height != b.height) return -1;
+    int differing = 0;
+    for (size_t i = 0; i < a.rgba.size(); i += 4) {
+        for (size_t k = 0; k < 4; ++k) {
+            if (std::abs(static_cast<int>(a.rgba[i + k]) - static_cast<int>(b.rgba[i + k])) > tolerance) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    return differing;
+}
+
+class LayerTest : public RenderTest {
+  protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        RendererSettings whole;
+        whole.keepLayer = false;
+        redrawn = GlRenderer::Create(whole);
+        ASSERT_NE(redrawn, nullptr);
+    }
+
+    // A picture of 100 small parts in rows (quads and discs over them), with ids as the engine gives.
+    static RenderList Picture() {
+        RenderList list = List();
+        list.camera.background = Color{0.96f, 0.95f, 0.93f, 1.0f};
+        uint64_t id = 1;
+        for (int row = 0; row < 10; ++row) {
+            for (int column = 0; column < 10; ++column) {
+                const float x = -50.0f + 10.0f * column, y = -50.0f + 10.0f * row;
+                const Color c{0.1f * column, 0.1f * row, 0.5f, 1.0f};
+                SpriteDraw part = Draw((row + column) % 3 == 0 ? Disc({x + 5, y + 5}, 6.5f, c, 24)
+                                                               : Quad({x + 1, y + 1, 8.3f, 8.3f}, c));
+                part.objectId = id++;
+                list.sprites.push_back(part);
+            }
+        }
+        UiDraw button;
+        button.image.rect = {4, 4, 30, 12};
+        button.image.color = Color{1, 1, 1, 0.8f};
+        list.ui.push_back(button);
+        return list;
+    }
+
+    std::unique_ptr<GlRenderer> redrawn;
+};
+
+TEST_F(LayerTest, KeptLayerDrawsTheFramesAWholeRedrawDraws) {
+    RenderList list = Picture();
+    const size_t revealed = 44;  // the part the reveal colours
+    auto mask = Quad({-1, -1, 2, 2}, Color::White());
+    const Vector2 tap{-7.5f, -7.0f};
+    struct Step {
+        std::string what;
+        std::function<void(RenderList&, int)> apply;
+        bool whole;  // the layer is redrawn whole
+    };
+    auto grow = [&](RenderList& l, int frame) {
+        if (l.masks.empty()) {
+            SpriteDraw copy = l.sprites[revealed];
+            copy.objectId = 1000;
+            copy.sortingOrder = 1;
+            copy.material = {"revealed", MaterialMode::SolidTint, Color{0.9f, 0.2f, 0.1f, 1}};
+            copy.maskInteraction = MaskInteraction::VisibleInsideMask;
+            l.sprites.push_back(copy);
+            MaskDraw disc;
+            disc.sprite = mask;
+            disc.shape = MaskShape::Disc;
+            disc.customRange = true;
+            disc.backSortingOrder = 1;
+            disc.frontSortingOrder = 2;
+            l.masks.push_back(disc);
+        }
+        const float r = 1.5f * static_cast<float>(frame);
+        l.masks[0].world = Affine2D::ScaleOffset(r, r, tap.x, tap.y);
+    };
+    std::vector<Step> steps = {
+        {"first frame", [](RenderList&, int) {}, true},
+        {"the UI alone",
+         [](RenderList& l, int) {
+             l.ui[0].image.color = Color{0, 0, 0, 0.5f};
+         },
+         false},
+    };
+    for (int frame = 1; frame <= 6; ++frame) steps.push_back({"reveal growing", grow, false});
+    steps.push_back(
+        {"reveal ends",
+         [&](RenderList& l, int) {
+             l.sprites.pop_back();
+             l.masks.clear();
+             l.sprites[revealed].material = {"done", MaterialMode::SolidTint, Color{0.9f, 0.2f, 0.1f, 1}};
+         },
+         false});
+    steps.push_back({"a part changes colour",
+                     [](RenderList& l, int) {
+                         l.sprites[12].color = Color{1, 1, 0, 1};
+                     },
+                     false});
+    steps.push_back({"a part moves",
+                     [](RenderList& l, int) { l.sprites[57].world = Affine2D::Translation(3, -2); }, false});
+    steps.push_back({"the camera pans", [](RenderList& l, int) { l.camera.position = {6, -4}; }, true});
+    steps.push_back({"a part changes after the pan",
+                     [](RenderList& l, int) {
+                         l.sprites[80].color = Color{0, 0, 0, 1};
+                     },
+                     false});
+    steps.push_back({"the camera zooms", [](RenderList& l, int) { l.camera.orthographicSize = 30; }, true});
+    steps.push_back({"half the parts change",
+                     [](RenderList& l, int) {
+                         for (size_t i = 0; i < 60; ++i) l.sprites[i].color = Color{0.5f, 0.5f, 0.5f, 1};
+                     },
+                     true});
+
+    int frame = 0;
+    for (const Step& step : steps) {
+        step.apply(list, ++frame);
+        ASSERT_TRUE(renderer->Render(list)) << step.what;
+        ASSERT_TRUE(redrawn->Render(list)) << step.what;
+        EXPECT_EQ(renderer->Stats().layerWhole, step.whole) << step.what;
+        if (!step.whole) {
+            EXPECT_LT(renderer->Stats().layerPixels, kSize * kSize / 4) << step.what;
+        }
+        const Frame kept = renderer->ReadFrame(), fresh = redrawn->ReadFrame();
+        EXPECT_EQ(DifferingPixels(kept, fresh), 0) << step.what;
+    }
+}
+
+}  // namespace
+}  // namespace hueleaf::testing
