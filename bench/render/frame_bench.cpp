@@ -357,6 +357,7 @@ void RunColoringFrames(benchmark::State& state, bool keepLayer) {
         state.counters["frame_ms"] = Median(whole) * 1e3;
         (keepLayer ? gFrameMs : gFrameOffMs)[{row.colors(), row.scenario()}] = state.counters["frame_ms"];
         state.counters["culled"] = gl->Stats().spritesCulled;
+        state.counters["layer_px"] = static_cast<double>(gl->Stats().layerPixels);
         state.counters["sprites"] = static_cast<double>(engine.renderList().sprites.size());
         state.counters["drawCalls"] = gl->Stats().drawCalls;
         state.counters["triangles"] = static_cast<double>(gl->Stats().triangles);
@@ -409,6 +410,7 @@ BENCHMARK(BM_ColoringFrame)
     ->Iterations(30);
 BENCHMARK(BM_ColoringFrame_LayerOff)
     ->Args({100, kReveal})
+    ->Args({100, kPan})
     ->Args({100, kPanClose})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

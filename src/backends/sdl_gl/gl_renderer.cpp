@@ -145,6 +145,8 @@ constexpr int kModeSolidTint = 1;
 constexpr int kModeMask = 2;
 constexpr int kSweepEveryFrames = 120;
 constexpr GLuint kStateTextureUnit = 1;
+// A pan within this fraction of a pixel of whole pixels moves the kept layer rather than redraw it.
+constexpr float kWholePixel = 0.01f;
 
 Color Multiply(Color a, Color b) {
     return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
@@ -570,7 +572,7 @@ void GlRenderer::PrepareMask(const RenderList& list, MaskUse use, int& stencilRe
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
 }
 
-void GlRenderer::DrawWorld(const RenderList& list, const Rect& view) {
+void GlRenderer::DrawWorld(const RenderList& list, std::span<const Rect> views) {
     // Still sprites, unmasked or clipped to their disc mask, go into batches; the rest are drawn
     // one by one.
     FindMasks(list);
@@ -649,7 +651,8 @@ void GlRenderer::DrawWorld(const RenderList& list, const Rect& view) {
             continue;
         }
         // Out of view: left out of its run, or not drawn at all.
-        sourceCulled = draw.sprite && !Reaches(draw, view);
+        sourceCulled = draw.sprite && std::none_of(views.begin(), views.end(),
+                                                   [&draw](const Rect& view) { return Reaches(draw, view); });
         if (sourceCulled) {
             ++stats_.spritesCulled;
             continue;
@@ -855,13 +858,40 @@ class ChangedArea {
 
 }  // namespace
 
-bool GlRenderer::LayerChange(const RenderList& list, int box[4]) const {
-    std::fill(box, box + 4, 0);
+GlRenderer::LayerPlan GlRenderer::PlanLayer(const RenderList& list) const {
+    const int width = list.width, height = list.height;
+    LayerPlan plan;
+    plan.boxes = {{0, 0, width, height}};
     const CameraView &c = list.camera, &d = drawn_.camera;
-    if (!layerValid_ || invalid_ || list.width != drawn_.width || list.height != drawn_.height ||
-        !(c.position == d.position) || c.orthographicSize != d.orthographicSize ||
-        !SameColor(c.background, d.background))
-        return false;
+    if (!layerValid_ || invalid_ || width != drawn_.width || height != drawn_.height ||
+        c.orthographicSize != d.orthographicSize || !SameColor(c.background, d.background))
+        return plan;
+    plan.boxes.clear();
+    if (!(c.position == d.position)) {
+        // A pan by whole pixels moves the layer; only the strips it uncovers are drawn anew.
+        const float dx = (d.position.x - c.position.x) * worldToClip_.m[0] * 0.5f * static_cast<float>(width);
+        const float dy =
+            (d.position.y - c.position.y) * worldToClip_.m[3] * 0.5f * static_cast<float>(height);
+        const float rx = std::round(dx), ry = std::round(dy);
+        if (std::fabs(dx - rx) > kWholePixel || std::fabs(dy - ry) > kWholePixel ||
+            std::fabs(rx) * 2.0f > static_cast<float>(width) ||
+            std::fabs(ry) * 2.0f > static_cast<float>(height)) {
+            plan.boxes = {{0, 0, width, height}};
+            return plan;
+        }
+        plan.whole = false;
+        plan.dx = static_cast<int>(rx);
+        plan.dy = static_cast<int>(ry);
+        if (plan.dx > 0) plan.boxes.push_back({0, 0, plan.dx, height});
+        if (plan.dx < 0) plan.boxes.push_back({width + plan.dx, 0, -plan.dx, height});
+        if (plan.dy > 0) plan.boxes.push_back({0, 0, width, plan.dy});
+        if (plan.dy < 0) plan.boxes.push_back({0, height + plan.dy, width, -plan.dy});
+    }
+    const auto redrawWhole = [&] {
+        plan = LayerPlan{};
+        plan.boxes = {{0, 0, width, height}};
+        return plan;
+    };
     ChangedArea changed;
     const std::vector<SpriteDraw>&now = list.sprites, &before = drawn_.sprites;
     if (now.size() == before.size()) {
@@ -876,7 +906,7 @@ bool GlRenderer::LayerChange(const RenderList& list, int box[4]) const {
         std::unordered_map<uint64_t, size_t> earlier;
         earlier.reserve(before.size());
         for (size_t i = 0; i < before.size(); ++i)
-            if (!earlier.emplace(before[i].objectId, i).second) return false;
+            if (!earlier.emplace(before[i].objectId, i).second) return redrawWhole();
         std::vector<bool> kept(before.size(), false);
         size_t last = 0;
         bool first = true;
@@ -887,7 +917,7 @@ bool GlRenderer::LayerChange(const RenderList& list, int box[4]) const {
                 continue;
             }
             const size_t i = it->second;
-            if (kept[i] || (!first && i < last)) return false;
+            if (kept[i] || (!first && i < last)) return redrawWhole();
             kept[i] = true;
             first = false;
             last = i;
@@ -910,74 +940,106 @@ bool GlRenderer::LayerChange(const RenderList& list, int box[4]) const {
         for (const MaskDraw& m : list.masks) changed.Add(m);
         for (const MaskDraw& m : drawn_.masks) changed.Add(m);
     }
-    if (changed.unbounded()) return false;
-    if (!changed.any()) return true;
-    // In pixels, grown by two for the antialiased edges and rounding.
-    const Rect clip = worldToClip_.MapRect(changed.area());
-    const float w = static_cast<float>(list.width), h = static_cast<float>(list.height);
-    const int x0 = static_cast<int>(std::clamp(std::floor((clip.x + 1.0f) * 0.5f * w) - 2.0f, 0.0f, w));
-    const int y0 = static_cast<int>(std::clamp(std::floor((clip.y + 1.0f) * 0.5f * h) - 2.0f, 0.0f, h));
-    const int x1 = static_cast<int>(std::clamp(std::ceil((clip.xMax() + 1.0f) * 0.5f * w) + 2.0f, 0.0f, w));
-    const int y1 = static_cast<int>(std::clamp(std::ceil((clip.yMax() + 1.0f) * 0.5f * h) + 2.0f, 0.0f, h));
-    if (x1 <= x0 || y1 <= y0) return true;  // the changes lie out of view
-    const long long area = static_cast<long long>(x1 - x0) * (y1 - y0);
-    if (area * 2 > static_cast<long long>(list.width) * list.height) return false;
-    box[0] = x0;
-    box[1] = y0;
-    box[2] = x1 - x0;
-    box[3] = y1 - y0;
-    return true;
+    if (changed.unbounded()) return redrawWhole();
+    if (changed.any()) {
+        // In pixels under the new camera (where the old pixels now lie too), grown by two for the
+        // antialiased edges and rounding.
+        const Rect clip = worldToClip_.MapRect(changed.area());
+        const float w = static_cast<float>(width), h = static_cast<float>(height);
+        const int x0 = static_cast<int>(std::clamp(std::floor((clip.x + 1.0f) * 0.5f * w) - 2.0f, 0.0f, w));
+        const int y0 = static_cast<int>(std::clamp(std::floor((clip.y + 1.0f) * 0.5f * h) - 2.0f, 0.0f, h));
+        const int x1 =
+            static_cast<int>(std::clamp(std::ceil((clip.xMax() + 1.0f) * 0.5f * w) + 2.0f, 0.0f, w));
+        const int y1 =
+            static_cast<int>(std::clamp(std::ceil((clip.yMax() + 1.0f) * 0.5f * h) + 2.0f, 0.0f, h));
+        if (x1 > x0 && y1 > y0) plan.boxes.push_back({x0, y0, x1 - x0, y1 - y0});  // else out of view
+    }
+    long long area = 0;
+    for (const PixelBox& box : plan.boxes) area += static_cast<long long>(box.width) * box.height;
+    if (area * 2 > static_cast<long long>(width) * height) return redrawWhole();
+    plan.whole = false;
+    return plan;
 }
 
 void GlRenderer::DrawWithLayer(const RenderList& list, const Rect& view) {
-    int box[4];
-    const bool whole = !LayerChange(list, box);
-    if (whole) {
-        box[0] = box[1] = 0;
-        box[2] = list.width;
-        box[3] = list.height;
-    }
-    if (box[2] > 0 && box[3] > 0) {
-        Rect reach = view;
-        if (!whole) {
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(box[0], box[1], box[2], box[3]);
-            // The world seen through the box.
-            const float sx = view.width / static_cast<float>(list.width);
-            const float sy = view.height / static_cast<float>(list.height);
-            reach = {view.x + box[0] * sx, view.y + box[1] * sy, box[2] * sx, box[3] * sy};
+    const LayerPlan plan = PlanLayer(list);
+    const bool shifted = plan.dx != 0 || plan.dy != 0;
+    const Mesh* quad = MeshFor(unitQuad_);
+    // Draws the layer 1:1, moved by (dx, dy) pixels, over the whole framebuffer, its alpha too.
+    const auto copyLayer = [&](int dx, int dy) {
+        if (!quad) return;
+        glDisable(GL_BLEND);
+        DrawState state;
+        const float w = static_cast<float>(list.width), h = static_cast<float>(list.height);
+        state.clip = Affine2D::ScaleOffset(2.0f, -2.0f, -1.0f + 2.0f * static_cast<float>(dx) / w,
+                                           1.0f + 2.0f * static_cast<float>(dy) / h);  // top row on top
+        state.bounds = unitQuad_->bounds;
+        DrawMesh(*quad, state, layerTexture_);
+        glEnable(GL_BLEND);
+    };
+    if (shifted) copyLayer(plan.dx, plan.dy);
+
+    if (!plan.boxes.empty()) {
+        // The world seen through each box; several boxes are told apart by the depth buffer, which
+        // passes the world's fragments (depth 0.5) only where the box clears left 1.
+        const float sx = view.width / static_cast<float>(list.width);
+        const float sy = view.height / static_cast<float>(list.height);
+        std::vector<Rect> reach;
+        PixelBox bound = plan.boxes.front();
+        for (const PixelBox& b : plan.boxes) {
+            reach.push_back({view.x + b.x * sx, view.y + b.y * sy, b.width * sx, b.height * sy});
+            const int x1 = std::max(bound.x + bound.width, b.x + b.width);
+            const int y1 = std::max(bound.y + bound.height, b.y + b.height);
+            bound.x = std::min(bound.x, b.x);
+            bound.y = std::min(bound.y, b.y);
+            bound.width = x1 - bound.x;
+            bound.height = y1 - bound.y;
         }
-        {
+        const bool several = plan.boxes.size() > 1;
+        if (several) {
+            glDepthMask(GL_TRUE);
+            glClearDepthf(0.0f);
             DriverTimer timer(stats_.driverSeconds);
-            glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
+        glClearDepthf(1.0f);
+        if (!plan.whole) glEnable(GL_SCISSOR_TEST);
+        for (const PixelBox& b : plan.boxes) {
+            glScissor(b.x, b.y, b.width, b.height);
+            DriverTimer timer(stats_.driverSeconds);
+            glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | (several ? GL_DEPTH_BUFFER_BIT : 0));
+            stats_.layerPixels += static_cast<long long>(b.width) * b.height;
+        }
+        glScissor(bound.x, bound.y, bound.width, bound.height);
+        if (several) {
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LESS);
+            glDepthMask(GL_FALSE);
         }
         glEnable(GL_BLEND);
         DrawWorld(list, reach);
+        glDisable(GL_DEPTH_TEST);
         glDisable(GL_SCISSOR_TEST);
-        // The samples outside the box are not needed again: only the box is resolved.
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, layerFbo_);
-        {
-            DriverTimer timer(stats_.driverSeconds);
-            glBlitFramebuffer(box[0], box[1], box[0] + box[2], box[1] + box[3], box[0], box[1],
-                              box[0] + box[2], box[1] + box[3], GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        }
-        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
-        stats_.layerPixels = static_cast<long long>(box[2]) * box[3];
     }
-    stats_.layerWhole = whole;
+    // Into the layer: everything when it moved or was redrawn whole, else the boxes alone (the
+    // framebuffer holds the last frame's UI elsewhere).
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, layerFbo_);
+    const bool all = plan.whole || shifted;
+    for (size_t k = 0; k < (all ? 1 : plan.boxes.size()); ++k) {
+        const PixelBox b = all ? PixelBox{0, 0, list.width, list.height} : plan.boxes[k];
+        DriverTimer timer(stats_.driverSeconds);
+        glBlitFramebuffer(b.x, b.y, b.x + b.width, b.y + b.height, b.x, b.y, b.x + b.width, b.y + b.height,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+    stats_.layerWhole = plan.whole;
+    stats_.layerShifted = shifted;
     layerValid_ = true;
 
-    // Redrawn whole, the framebuffer holds the layer's samples; else the layer is copied as it is
-    // (its alpha too) over the last frame. Then the UI over it.
-    glDisable(GL_BLEND);
-    if (const Mesh* quad = whole ? nullptr : MeshFor(unitQuad_)) {
-        DrawState state;
-        state.clip = Affine2D::ScaleOffset(2.0f, -2.0f, -1.0f, 1.0f);  // the texture's top row on top
-        state.bounds = unitQuad_->bounds;
-        DrawMesh(*quad, state, layerTexture_);
-    }
-    glEnable(GL_BLEND);
+    // Unless the framebuffer holds the whole layer now, the layer is copied over the last frame;
+    // then the UI over it.
+    if (!all) copyLayer(0, 0);
     DrawUi(list);
 }
 
@@ -1039,7 +1101,7 @@ bool GlRenderer::Render(const RenderList& list) {
             glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         }
         glEnable(GL_BLEND);
-        DrawWorld(list, view);
+        DrawWorld(list, {&view, 1});
         DrawUi(list);
     }
     glBindVertexArray(0);

@@ -21,9 +21,10 @@
 // into the multisampled framebuffer and draws the UI over it. When sprites or masks change, only
 // the pixel box around their old and new bounds is redrawn: scissored, cleared, every sprite whose
 // bounds reach into it drawn in list order (masks included), and resolved into the layer by that
-// box alone. A moved or zoomed camera, a new size or background, or changes covering more than
-// half the frame redraw the whole layer. Inside the box the samples are those a whole frame gets,
-// so the layer holds the same pixels a full redraw would.
+// box alone. A pan by whole pixels draws the layer moved by them and draws anew only the strips it
+// uncovers (several boxes are kept apart by the depth buffer). A zoom, a pan by part of a pixel, a
+// new size or background, or changes covering more than half the frame redraw the whole layer. Inside the box
+// the samples are those a whole frame gets, so the layer holds the same pixels a full redraw would.
 //
 // World sprites whose bounds, placed in the world, lie wholly outside the camera's view are left
 // out (of their batch's run, or not drawn at all).
@@ -40,6 +41,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -80,6 +82,7 @@ struct RenderStats {
     // With the layer kept: the layer's pixels redrawn this frame, and whether it was redrawn whole.
     long long layerPixels = 0;
     bool layerWhole = false;
+    bool layerShifted = false;  // a pan moved the layer by whole pixels
 };
 
 class GlRenderer final : public IRenderer {
@@ -145,8 +148,9 @@ class GlRenderer final : public IRenderer {
     GLuint TextureFor(const std::shared_ptr<const Texture>& texture);
     const TextTexture* TextFor(const UiTextDraw& text);
     void DrawMesh(const Mesh& mesh, const DrawState& state, GLuint texture);
-    // Draws the world sprites whose bounds reach into `view` (world units); worldToClip_ is set.
-    void DrawWorld(const RenderList& list, const Rect& view);
+    // Draws the world sprites whose bounds reach into one of `views` (world units); worldToClip_
+    // is set.
+    void DrawWorld(const RenderList& list, std::span<const Rect> views);
     // Finds the masks acting on every masked sprite of the list (maskUse_).
     void FindMasks(const RenderList& list);
     // The one disc mask acting on masked sprite `index`, as a map from world units onto its unit
@@ -161,10 +165,18 @@ class GlRenderer final : public IRenderer {
     void Sweep();
     // Whether `list` draws exactly what the last frame drawn showed.
     bool SameAsDrawn(const RenderList& list) const;
-    // How the layer must change to show `list`'s world, given that it shows drawn_'s: false when
-    // it must be redrawn whole; else `box` (pixels x, y, width, height; empty: nothing changed).
-    bool LayerChange(const RenderList& list, int box[4]) const;
-    // Draws the world into the layer (within `box` unless `whole`) and the frame from it.
+    // How the layer must change to show `list`'s world, given that it shows drawn_'s.
+    struct PixelBox {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    struct LayerPlan {
+        bool whole = true;            // redrawn whole: boxes holds the frame
+        int dx = 0, dy = 0;           // the camera panned: the layer moves by these pixels
+        std::vector<PixelBox> boxes;  // to draw anew (none: only the UI changed)
+    };
+    LayerPlan PlanLayer(const RenderList& list) const;
+    // Brings the layer up to date with `list`'s world, in `view` (world units), and draws the frame
+    // from it.
     void DrawWithLayer(const RenderList& list, const Rect& view);
 
     RendererSettings settings_;

@@ -69,7 +69,8 @@ TEST_F(LayerTest, KeptLayerDrawsTheFramesAWholeRedrawDraws) {
     struct Step {
         std::string what;
         std::function<void(RenderList&, int)> apply;
-        bool whole;  // the layer is redrawn whole
+        bool whole;            // the layer is redrawn whole
+        bool shifted = false;  // the layer is moved by whole pixels
     };
     auto grow = [&](RenderList& l, int frame) {
         if (l.masks.empty()) {
@@ -114,7 +115,22 @@ TEST_F(LayerTest, KeptLayerDrawsTheFramesAWholeRedrawDraws) {
                      false});
     steps.push_back({"a part moves",
                      [](RenderList& l, int) { l.sprites[57].world = Affine2D::Translation(3, -2); }, false});
-    steps.push_back({"the camera pans", [](RenderList& l, int) { l.camera.position = {6, -4}; }, true});
+    steps.push_back({"the camera pans",
+                     [](RenderList& l, int) {
+                         l.camera.position = {6, -4};
+                     },
+                     false, true});
+    steps.push_back({"the camera pans while a part changes",
+                     [](RenderList& l, int) {
+                         l.camera.position = {-3, -4};
+                         l.sprites[33].color = Color{0, 1, 1, 1};
+                     },
+                     false, true});
+    steps.push_back({"the camera pans by half a pixel",
+                     [](RenderList& l, int) {
+                         l.camera.position = {-3.5f, -4};
+                     },
+                     true});
     steps.push_back({"a part changes after the pan",
                      [](RenderList& l, int) {
                          l.sprites[80].color = Color{0, 0, 0, 1};
@@ -133,6 +149,7 @@ TEST_F(LayerTest, KeptLayerDrawsTheFramesAWholeRedrawDraws) {
         ASSERT_TRUE(renderer->Render(list)) << step.what;
         ASSERT_TRUE(redrawn->Render(list)) << step.what;
         EXPECT_EQ(renderer->Stats().layerWhole, step.whole) << step.what;
+        EXPECT_EQ(renderer->Stats().layerShifted, step.shifted) << step.what;
         if (!step.whole) {
             EXPECT_LT(renderer->Stats().layerPixels, kSize * kSize / 4) << step.what;
         }
