@@ -106,7 +106,7 @@ int Main(int argc, char** argv) {
     CloudStoreService::Install(std::make_shared<CurlCloudStore>(
         cloudSettings, [](std::function<void()> task) { MainThread::Post(std::move(task)); }));
 
-    WindowSettings windowSettings;
+    SdlWindowSettings windowSettings;
     windowSettings.width = settings.windowWidth;
     windowSettings.height = settings.windowHeight;
     windowSettings.hidden = settings.headless;

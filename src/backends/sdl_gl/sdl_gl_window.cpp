@@ -13,7 +13,7 @@ constexpr float kDefaultDpi = 96.0f;
 
 }  // namespace
 
-std::unique_ptr<SdlGlWindow> SdlGlWindow::Create(const WindowSettings& settings) {
+std::unique_ptr<SdlGlWindow> SdlGlWindow::Create(const SdlWindowSettings& settings) {
     if (settings.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     // Touch fingers arrive as touches; SDL's synthetic mouse events would press twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
