@@ -134,6 +134,24 @@ void main() {
 }
 )";
 
+// Copies the layer 1:1, moved by uShift pixels: the unit quad covers the frame.
+const char* kCopyVertexShader = R"(#version 300 es
+layout(location = 0) in vec2 aPosition;
+void main() {
+    gl_Position = vec4(aPosition * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+const char* kCopyFragmentShader = R"(#version 300 es
+precision highp float;
+uniform highp sampler2D uLayer;
+uniform ivec2 uShift;
+out vec4 fragColor;
+void main() {
+    ivec2 size = textureSize(uLayer, 0);
+    fragColor = texelFetch(uLayer, clamp(ivec2(gl_FragCoord.xy) - uShift, ivec2(0), size - 1), 0);
+}
+)";
+
 std::string VertexShader() {
     return std::string("#version 300 es\n#define SLOTS_PER_ROW ") +
            std::to_string(SpriteBatcher::kSlotsPerRow) + "\n#define TEXELS_PER_SLOT " +
@@ -237,6 +255,9 @@ bool GlRenderer::Init() {
         return false;
     }
     if (!program_.Build(VertexShader().c_str(), kFragmentShader)) return false;
+    if (!copyProgram_.Build(kCopyVertexShader, kCopyFragmentShader)) return false;
+    copyLayer_ = copyProgram_.Uniform("uLayer");
+    copyShift_ = copyProgram_.Uniform("uShift");
     u_ = {program_.Uniform("uRows"),        program_.Uniform("uLocal"),      program_.Uniform("uMode"),
           program_.Uniform("uTint"),        program_.Uniform("uTexture"),    program_.Uniform("uHasTexture"),
           program_.Uniform("uFill"),        program_.Uniform("uBatched"),    program_.Uniform("uStates"),
@@ -964,17 +985,21 @@ GlRenderer::LayerPlan GlRenderer::PlanLayer(const RenderList& list) const {
 void GlRenderer::DrawWithLayer(const RenderList& list, const Rect& view) {
     const LayerPlan plan = PlanLayer(list);
     const bool shifted = plan.dx != 0 || plan.dy != 0;
-    const Mesh* quad = MeshFor(unitQuad_);
     // Draws the layer 1:1, moved by (dx, dy) pixels, over the whole framebuffer, its alpha too.
     const auto copyLayer = [&](int dx, int dy) {
-        if (!quad) return;
         glDisable(GL_BLEND);
-        DrawState state;
-        const float w = static_cast<float>(list.width), h = static_cast<float>(list.height);
-        state.clip = Affine2D::ScaleOffset(2.0f, -2.0f, -1.0f + 2.0f * static_cast<float>(dx) / w,
-                                           1.0f + 2.0f * static_cast<float>(dy) / h);  // top row on top
-        state.bounds = unitQuad_->bounds;
-        DrawMesh(*quad, state, layerTexture_);
+        glUseProgram(copyProgram_.Id());
+        glUniform1i(copyLayer_, 0);
+        glUniform2i(copyShift_, dx, dy);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, layerTexture_);
+        glBindVertexArray(quad_.vao);
+        {
+            DriverTimer timer(stats_.driverSeconds);
+            glDrawElements(GL_TRIANGLES, quad_.indexCount, GL_UNSIGNED_INT, nullptr);
+        }
+        ++stats_.drawCalls;
+        glUseProgram(program_.Id());
         glEnable(GL_BLEND);
     };
     if (shifted) copyLayer(plan.dx, plan.dy);

@@ -18,7 +18,8 @@
 //
 // The layer: with RendererSettings::keepLayer the world is drawn into the multisampled framebuffer
 // and resolved into a texture, the layer, which later frames keep. A frame copies the layer 1:1
-// into the multisampled framebuffer and draws the UI over it. When sprites or masks change, only
+// (a program of its own fetches each pixel's texel) into the multisampled framebuffer and draws
+// the UI over it. When sprites or masks change, only
 // the pixel box around their old and new bounds is redrawn: scissored, cleared, every sprite whose
 // bounds reach into it drawn in list order (masks included), and resolved into the layer by that
 // box alone. A pan by whole pixels draws the layer moved by them and draws anew only the strips it
@@ -182,6 +183,8 @@ class GlRenderer final : public IRenderer {
     RendererSettings settings_;
     TextRenderer text_;
     GlProgram program_;
+    GlProgram copyProgram_;  // the layer into the frame
+    GLint copyLayer_ = -1, copyShift_ = -1;
     Uniforms u_{};
     int samples_ = 1;
     GLint maxSize_ = 0;  // largest frame side the GPU can draw, pixels
