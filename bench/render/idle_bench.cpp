@@ -1,7 +1,7 @@
-// An idle game: the real `hueleaf --headless` with a 10,000-part generated picture open and nothing
-// animating, its own CPU time (user + system, from /proc) over 10 s once the scene has settled,
-// as a share of one core. Target: 5 % or less.
-// Peer: the same process's CPU share while it opens the picture (the seconds before), in the same run.
+// An idle game: the real `hueleaf --headless` with a 10,000-part, 100-colour generated picture open and
+// nothing animating, its own CPU time (user + system, from /proc) over 10 s once the scene has settled, as a
+// share of one core. Target: 5 % or less. Peer: the same process's CPU share while it opens the picture (the
+// seconds before), in the same run.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int kParts = 10000;
+constexpr int kColors = 100;             // a colouring picture's palette, as the frame benchmark's rows have
 constexpr double kSettleSeconds = 12.0;  // the set-up, its wait and the palette's slide, loaded machine
 constexpr double kIdleSeconds = 10.0;
 
@@ -48,7 +49,7 @@ int main() {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "data");
     const std::string picture = (folder / "picture.svg").string();
-    std::ofstream(picture) << hueleaf::GenerateBenchmarkDrawing(kParts, 7);
+    std::ofstream(picture) << hueleaf::GenerateBenchmarkDrawing(kParts, 7, kColors);
 
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
