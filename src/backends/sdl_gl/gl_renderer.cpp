@@ -716,6 +716,25 @@ void GlRenderer::DrawWorld(const RenderList& list, std::span<const Rect> views) 
 }
 
 void GlRenderer::DrawUi(const RenderList& list) {
+    uiCovered_.clear();
+    // Where an item drawn through `screenToClip` with placement `place` of mesh bounds `bounds`
+    // may have touched pixels: its bounds rounded out by a pixel, inside its clip.
+    const auto cover = [&](const Rect& bounds, const Affine2D& place, const int* clip) {
+        const Rect r = place.MapRect(bounds);
+        int x0 = static_cast<int>(std::floor(r.x)) - 1, y0 = static_cast<int>(std::floor(r.y)) - 1;
+        int x1 = static_cast<int>(std::ceil(r.xMax())) + 1, y1 = static_cast<int>(std::ceil(r.yMax())) + 1;
+        if (clip) {
+            x0 = std::max(x0, clip[0]);
+            y0 = std::max(y0, clip[1]);
+            x1 = std::min(x1, clip[0] + clip[2]);
+            y1 = std::min(y1, clip[1] + clip[3]);
+        }
+        x0 = std::max(x0, 0);
+        y0 = std::max(y0, 0);
+        x1 = std::min(x1, list.width);
+        y1 = std::min(y1, list.height);
+        if (x1 > x0 && y1 > y0) uiCovered_.push_back({x0, y0, x1 - x0, y1 - y0});
+    };
     const Affine2D screenToClip = Affine2D::ScaleOffset(2.0f / static_cast<float>(list.width),
                                                         2.0f / static_cast<float>(list.height), -1.0f, -1.0f);
     // Clipped items (content under a mask, e.g. a scroll view's viewport) are drawn with a scissor
@@ -768,6 +787,7 @@ void GlRenderer::DrawUi(const RenderList& list) {
             state.tint = image.color;
             state.fill = image.radialFill ? image.fillAmount : 2.0f;
             DrawMesh(*mesh, state, image.sprite ? TextureFor(sprite.texture) : 0);
+            cover(sprite.bounds, place, scissoring ? scissor : nullptr);
             ++stats_.uiDrawn;
         } else {
             const UiTextDraw& text = item.text;
@@ -786,6 +806,8 @@ void GlRenderer::DrawUi(const RenderList& list) {
             state.bounds = unitQuad_->bounds;
             state.tint = text.color;
             DrawMesh(*quad, state, texture->id);
+            cover(unitQuad_->bounds, Affine2D::ScaleOffset(w, h, std::round(x), std::round(y)),
+                  scissoring ? scissor : nullptr);
             ++stats_.uiDrawn;
         }
     }
@@ -1062,9 +1084,16 @@ void GlRenderer::DrawWithLayer(const RenderList& list, const Rect& view) {
     stats_.layerShifted = shifted;
     layerValid_ = true;
 
-    // Unless the framebuffer holds the whole layer now, the layer is copied over the last frame;
-    // then the UI over it.
-    if (!all) copyLayer(0, 0);
+    // Unless the framebuffer holds the whole layer now, the layer is copied where the last frame's
+    // UI covered it; then the UI over it.
+    if (!all && !uiCovered_.empty()) {
+        glEnable(GL_SCISSOR_TEST);
+        for (const PixelBox& b : uiCovered_) {
+            glScissor(b.x, b.y, b.width, b.height);
+            copyLayer(0, 0);
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
     DrawUi(list);
 }
 

@@ -18,8 +18,9 @@
 //
 // The layer: with RendererSettings::keepLayer the world is drawn into the multisampled framebuffer
 // and resolved into a texture, the layer, which later frames keep. A frame copies the layer 1:1
-// (a program of its own fetches each pixel's texel) into the multisampled framebuffer and draws
-// the UI over it. When sprites or masks change, only
+// (a program of its own fetches each pixel's texel) into the multisampled framebuffer where the
+// last frame's UI covered it (elsewhere the framebuffer holds the layer already) and draws the
+// UI over it. When sprites or masks change, only
 // the pixel box around their old and new bounds is redrawn: scissored, cleared, every sprite whose
 // bounds reach into it drawn in list order (masks included), and resolved into the layer by that
 // box alone. A pan by whole pixels draws the layer moved by them and draws anew only the strips it
@@ -195,6 +196,8 @@ class GlRenderer final : public IRenderer {
     GLuint resolveFbo_ = 0, resolveColor_ = 0;
     GLuint layerFbo_ = 0, layerTexture_ = 0;
     bool layerValid_ = false;  // the layer shows drawn_'s world
+    // The pixels the last frame's UI may have touched; elsewhere the framebuffer holds the layer.
+    std::vector<PixelBox> uiCovered_;
     bool hasFrame_ = false;
     bool invalid_ = false;  // draw the next frame whatever it shows
     uint64_t frame_ = 0;    // frames drawn; texts and batch entries age by it

@@ -11,16 +11,25 @@
 namespace hueleaf::testing {
 namespace {
 
-// The pixels where the two frames differ by more than `tolerance` in some channel.
+// The pixels away from edges where frame `a` differs from `b` by more than `tolerance` in some
+// channel. A pixel lies away from edges when its 3 x 3 neighbourhood in `b` is of one colour: an
+// edge's antialiased pixels may take a sample more or less from rounding.
 int DifferingPixels(const Frame& a, const Frame& b, int tolerance = 1) {
     if (a.width != b.width || a.height != b.height) return -1;
+    const auto channel = [](const Frame& f, int x, int y, int k) {
+        return static_cast<int>(f.Pixel(x, y)[k]);
+    };
     int differing = 0;
-    for (size_t i = 0; i < a.rgba.size(); i += 4) {
-        for (size_t k = 0; k < 4; ++k) {
-            if (std::abs(static_cast<int>(a.rgba[i + k]) - static_cast<int>(b.rgba[i + k])) > tolerance) {
-                ++differing;
-                break;
+    for (int y = 1; y + 1 < a.height; ++y) {
+        for (int x = 1; x + 1 < a.width; ++x) {
+            bool differs = false, flat = true;
+            for (int k = 0; k < 4; ++k) {
+                differs = differs || std::abs(channel(a, x, y, k) - channel(b, x, y, k)) > tolerance;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        flat = flat && std::abs(channel(b, x + dx, y + dy, k) - channel(b, x, y, k)) <= 2;
             }
+            if (differs && flat) ++differing;
         }
     }
     return differing;
@@ -55,6 +64,10 @@ class LayerTest : public RenderTest {
         button.image.rect = {4, 4, 30, 12};
         button.image.color = Color{1, 1, 1, 0.8f};
         list.ui.push_back(button);
+        UiDraw label;
+        label.kind = UiDraw::Kind::Text;
+        label.text = {{20, 70, 60, 20}, "Готово", 16, Color::White()};
+        list.ui.push_back(label);
         return list;
     }
 
@@ -96,6 +109,12 @@ TEST_F(LayerTest, KeptLayerDrawsTheFramesAWholeRedrawDraws) {
         {"the UI alone",
          [](RenderList& l, int) {
              l.ui[0].image.color = Color{0, 0, 0, 0.5f};
+         },
+         false},
+        {"the UI moves off the world it covered",
+         [](RenderList& l, int) {
+             l.ui[0].image.rect.x += 40;
+             l.ui[1].text.text = "Ещё";
          },
          false},
     };
