@@ -184,12 +184,17 @@ TEST_F(SettingsWindows, ClearingThePreferencesForgetsEveryKeyOfTheFile) {
     EXPECT_FALSE(SaveManager::IsPngDownloaded("rose")) << "fetched again";
 }
 
-TEST_F(SettingsWindows, ClearingTheDataAsksTheGameToQuit) {
+TEST_F(SettingsWindows, ClearingTheDataDeletesThePicturesAndTheCatalogAndAsksTheGameToQuit) {
     Build();
     Opened(&Settings());
+    ASSERT_TRUE(FileManager::SetInfoJSON("{\"colorings\": []}"));
+    for (const auto& item : catalog->coloringItems) ASSERT_TRUE(FileManager::IsPngAvailable(item->data.id));
     Tap(&Settings(), "Panel/ClearData");
     EXPECT_EQ(app.quitRequests, 1);
     EXPECT_TRUE(engine->quitRequested());
+    // The pictures' files and the catalog file are gone.
+    for (const auto& item : catalog->coloringItems) EXPECT_FALSE(FileManager::IsPngAvailable(item->data.id));
+    EXPECT_FALSE(FileManager::JSONFileExists());
 }
 
 // Every text of every menu window, in each of its states, fits its own rectangle with the font the
