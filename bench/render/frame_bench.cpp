@@ -5,7 +5,8 @@
 // swap of the offscreen surface (raster_ms: the finish and the swap).
 // cpu_ms = update + the submission's own part, the figure to hold at 4 ms or less (16 ms for the
 // frames of an auto-fill of the whole picture).
-// Peer: the same frame with the engine's null renderer, measured in the same run.
+// Peer: the same frame with the engine's null renderer, measured in the same run; for the whole
+// frame, the same frame drawn without the kept layer (every frame drawn whole, _LayerOff rows).
 // The times are wall-clock; on a shared machine the main thread is also preempted inside a frame,
 // so update_thread_ms gives the update's own CPU time on that thread (the renderer's and the
 // swap's taken off), and cpu_thread_ms = update_thread_ms + submit_own_ms.
@@ -18,8 +19,12 @@
 //   hint      /100/4: a hint's flight, the camera moving and zooming onto the next part;
 //   fill      /100/5: the frame of _FillNextForce_, in which every part's reveal starts;
 //   filling   /100/6: the frames while those 10,000 reveals run;
+//   pan close /100/7: the drag of the pan row with the camera zoomed in to a tenth of the overview's
+//             size (about 3 % of the picture in view);
 //   stress    /0/0: nearly every part has its own colour, so the palette has ~10,000 buttons.
 // camera_frames counts the measured frames in which the camera moved or zoomed.
+// frame_ms is the whole frame as a player waits for it: the engine's step, the submission, the
+// swap and the rasteriser's remaining work (glFinish afterwards), the software GPU included.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,6 +38,7 @@
 
 #include "catalog/colorings_manager.h"
 #include "catalog/file_manager.h"
+#include "coloring/coloring_layout.h"
 #include "coloring/image_part.h"
 #include "coloring/svg_controller.h"
 #include "engine/engine.h"
@@ -129,10 +135,10 @@ double Median(std::vector<double> v) {
 }
 
 // What the measured frames do.
-enum Scenario : int { kStill = 0, kReveal, kPan, kPinch, kHint, kFill, kFilling };
+enum Scenario : int { kStill = 0, kReveal, kPan, kPinch, kHint, kFill, kFilling, kPanClose };
 
 // Medians by row, printed side by side once every benchmark has run.
-std::map<std::pair<int, int>, double> gCpuMs, gPeerMs;
+std::map<std::pair<int, int>, double> gCpuMs, gPeerMs, gFrameMs, gFrameOffMs;
 std::map<std::pair<int, int>, double> gCpuThreadMs, gPeerThreadMs;  // the same, the thread's CPU time
 
 const char* RowLabel(int colors, int scenario) {
@@ -142,6 +148,8 @@ const char* RowLabel(int colors, int scenario) {
             return "colouring picture, a reveal running";
         case kPan:
             return "colouring picture, a drag moving the camera";
+        case kPanClose:
+            return "colouring picture zoomed in to a tenth, a drag moving the camera";
         case kPinch:
             return "colouring picture, a pinch zooming the camera";
         case kHint:
@@ -241,6 +249,10 @@ class Row {
             case kReveal:
                 TapMiddlePart(engine);
                 break;
+            case kPanClose:
+                if (Camera* camera = svg_ ? svg_->cam.get() : nullptr)
+                    camera->orthographicSize = ColoringLayout::kOverviewSize / 10.0f;
+                [[fallthrough]];
             case kPan:
                 engine.PushEvent(Event(InputEvent::Type::PointerDown, {360, 640}));
                 engine.Step(kFrame);
@@ -262,6 +274,7 @@ class Row {
         const float w = Wave(frame_, 20);
         switch (scenario_) {
             case kPan:  // 8 pixels a frame, to the right and back
+            case kPanClose:
                 engine_.PushEvent(Event(InputEvent::Type::PointerMove, {320 + 8 * w, 640}));
                 break;
             case kPinch:  // each finger 5 pixels a frame, apart and back together
@@ -320,8 +333,8 @@ class Row {
     int cameraFrames_ = 0;
 };
 
-void BM_ColoringFrame(benchmark::State& state) {
-    OffscreenGl offscreen;
+void RunColoringFrames(benchmark::State& state, bool keepLayer) {
+    OffscreenGl offscreen(keepLayer);
     GlRenderer* gl = offscreen.renderer.get();
     if (!gl) return state.SkipWithError("no GL ES 3 context");
     TimedRenderer renderer(*gl);
@@ -329,7 +342,7 @@ void BM_ColoringFrame(benchmark::State& state) {
     {
         Engine engine({}, &window, &renderer);
         Row row(engine, state);
-        std::vector<double> update, updateThread, submit, own, raster;
+        std::vector<double> update, updateThread, submit, own, raster, whole;
         size_t masks = 0;
         for (auto _ : state) {
             row.Prepare();
@@ -347,8 +360,9 @@ void BM_ColoringFrame(benchmark::State& state) {
             updateThread.push_back(frameThread - renderer.threadSeconds - window.threadSeconds);
             const auto finishStart = Clock::now();
             gl->Finish();
-            raster.push_back(std::chrono::duration<double>(Clock::now() - finishStart).count() +
-                             window.seconds);
+            const double finish = std::chrono::duration<double>(Clock::now() - finishStart).count();
+            raster.push_back(finish + window.seconds);
+            whole.push_back(frame + finish);
             submit.push_back(renderer.seconds);
             own.push_back(renderer.seconds - gl->Stats().driverSeconds);
             update.push_back(frame - renderer.seconds - window.seconds);
@@ -361,19 +375,33 @@ void BM_ColoringFrame(benchmark::State& state) {
         // llvmpipe does its transforming and rasterising: the renderer's own CPU time.
         state.counters["submit_own_ms"] = Median(own) * 1e3;
         state.counters["cpu_ms"] = (Median(update) + Median(own)) * 1e3;
-        gCpuMs[{row.colors(), row.scenario()}] = state.counters["cpu_ms"];
         state.counters["update_thread_ms"] = Median(updateThread) * 1e3;
         state.counters["cpu_thread_ms"] = (Median(updateThread) + Median(own)) * 1e3;
-        gCpuThreadMs[{row.colors(), row.scenario()}] = state.counters["cpu_thread_ms"];
+        if (keepLayer) {
+            gCpuMs[{row.colors(), row.scenario()}] = state.counters["cpu_ms"];
+            gCpuThreadMs[{row.colors(), row.scenario()}] = state.counters["cpu_thread_ms"];
+        }
         state.counters["masks"] = static_cast<double>(masks);
         state.counters["camera_frames"] = row.cameraFrames();
         state.counters["raster_ms"] = Median(raster) * 1e3;
+        state.counters["frame_ms"] = Median(whole) * 1e3;
+        (keepLayer ? gFrameMs : gFrameOffMs)[{row.colors(), row.scenario()}] = state.counters["frame_ms"];
+        state.counters["culled"] = gl->Stats().spritesCulled;
+        state.counters["layer_px"] = static_cast<double>(gl->Stats().layerPixels);
         state.counters["sprites"] = static_cast<double>(engine.renderList().sprites.size());
         state.counters["drawCalls"] = gl->Stats().drawCalls;
+        state.counters["triangles"] = static_cast<double>(gl->Stats().triangles);
         state.counters["circleClipped"] = gl->Stats().circleClipped;
         state.counters["stencilMasks"] = gl->Stats().masksDrawn;
         state.counters["uploaded"] = static_cast<double>(gl->Stats().verticesUploaded);
     }
+}
+
+void BM_ColoringFrame(benchmark::State& state) {
+    RunColoringFrames(state, true);
+}
+void BM_ColoringFrame_LayerOff(benchmark::State& state) {
+    RunColoringFrames(state, false);
 }
 
 // Peer: the engine's update alone, drawn by its null renderer.
@@ -414,6 +442,13 @@ BENCHMARK(BM_ColoringFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
+BENCHMARK(BM_ColoringFrame_LayerOff)
+    ->Args({100, kReveal})
+    ->Args({100, kPan})
+    ->Args({100, kPanClose})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 BENCHMARK(BM_ColoringFrameNullRenderer)
     ->Args({100, kStill})
     ->Args({100, kReveal})
@@ -424,6 +459,7 @@ BENCHMARK(BM_ColoringFrameNullRenderer)
 // The gestures and the hint's flight: the same 30 frames in both runs (a hint's flight lasts 36).
 BENCHMARK(BM_ColoringFrame)
     ->Args({100, kPan})
+    ->Args({100, kPanClose})
     ->Args({100, kPinch})
     ->Args({100, kHint})
     ->UseManualTime()
@@ -431,6 +467,7 @@ BENCHMARK(BM_ColoringFrame)
     ->Iterations(30);
 BENCHMARK(BM_ColoringFrameNullRenderer)
     ->Args({100, kPan})
+    ->Args({100, kPanClose})
     ->Args({100, kPinch})
     ->Args({100, kHint})
     ->UseManualTime()
@@ -467,15 +504,18 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    using hueleaf::gCpuMs, hueleaf::gPeerMs, hueleaf::gCpuThreadMs, hueleaf::gPeerThreadMs;
+    using hueleaf::gCpuMs, hueleaf::gPeerMs, hueleaf::gFrameMs, hueleaf::gFrameOffMs, hueleaf::gCpuThreadMs,
+        hueleaf::gPeerThreadMs;
     for (const auto& [row, cpu] : gCpuMs) {
         const auto peer = gPeerMs.find(row);
         if (peer == gPeerMs.end() || peer->second <= 0.0) continue;
         std::printf(
-            "%s (%d colours): cpu %.2f ms per frame (target <= %.0f), null-renderer peer %.2f ms, ratio "
-            "%.2f; the main thread's own CPU time %.2f ms, peer %.2f ms\n",
-            hueleaf::RowLabel(row.first, row.second), row.first, cpu, hueleaf::TargetMs(row.second),
-            peer->second, cpu / peer->second, gCpuThreadMs[row], gPeerThreadMs[row]);
+            "%s (%d colours): whole frame %.1f ms (layer off: %.1f), cpu %.2f ms per frame (target <= "
+            "%.0f), null-renderer peer %.2f ms, ratio %.2f; the main thread's own CPU time %.2f ms, peer "
+            "%.2f ms\n",
+            hueleaf::RowLabel(row.first, row.second), row.first, gFrameMs[row],
+            gFrameOffMs.count(row) ? gFrameOffMs[row] : 0.0, cpu, hueleaf::TargetMs(row.second), peer->second,
+            cpu / peer->second, gCpuThreadMs[row], gPeerThreadMs[row]);
     }
     return 0;
 }

@@ -18,7 +18,7 @@ struct OffscreenGl {
     std::unique_ptr<SdlGlWindow> window;
     std::unique_ptr<GlRenderer> renderer;  // null when no context could be made
 
-    OffscreenGl() {
+    explicit OffscreenGl(bool keepLayer = true) {
         Log::SetQuiet(true);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         SdlWindowSettings ws;
@@ -29,6 +29,7 @@ struct OffscreenGl {
         window = SdlGlWindow::Create(ws);
         RendererSettings rs;
         rs.presentToWindow = false;
+        rs.keepLayer = keepLayer;
         if (window) renderer = GlRenderer::Create(rs);
     }
 };

@@ -196,7 +196,10 @@ int Main(int argc, char** argv) {
             !settings.picture.empty() && OpenLocalPicture(settings.picture, *session);
         RegisterScenes(sceneSettings);
         SceneManager::LoadScene(SceneId::Menu);
-        GameLoop loop(settings, engine, engine.renderer(), !settings.headless, &input);
+        // Frames on the real clock are paced, headless ones too (running faster would only redo
+        // the same frames); a fixed-step headless run goes as fast as it can.
+        const bool paced = !settings.headless || settings.fixedDt <= 0.0f;
+        GameLoop loop(settings, engine, engine.renderer(), paced, &input);
         status = loop.Run() ? 0 : 1;
     }
     // The engine is gone: nothing can share, download or save any more.

@@ -134,6 +134,24 @@ void main() {
 }
 )";
 
+// Copies the layer 1:1, moved by uShift pixels: the unit quad covers the frame.
+const char* kCopyVertexShader = R"(#version 300 es
+layout(location = 0) in vec2 aPosition;
+void main() {
+    gl_Position = vec4(aPosition * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+const char* kCopyFragmentShader = R"(#version 300 es
+precision highp float;
+uniform highp sampler2D uLayer;
+uniform ivec2 uShift;
+out vec4 fragColor;
+void main() {
+    ivec2 size = textureSize(uLayer, 0);
+    fragColor = texelFetch(uLayer, clamp(ivec2(gl_FragCoord.xy) - uShift, ivec2(0), size - 1), 0);
+}
+)";
+
 std::string VertexShader() {
     return std::string("#version 300 es\n#define SLOTS_PER_ROW ") +
            std::to_string(SpriteBatcher::kSlotsPerRow) + "\n#define TEXELS_PER_SLOT " +
@@ -145,6 +163,8 @@ constexpr int kModeSolidTint = 1;
 constexpr int kModeMask = 2;
 constexpr int kSweepEveryFrames = 120;
 constexpr GLuint kStateTextureUnit = 1;
+// A pan within this fraction of a pixel of whole pixels moves the kept layer rather than redraw it.
+constexpr float kWholePixel = 0.01f;
 
 Color Multiply(Color a, Color b) {
     return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
@@ -193,6 +213,15 @@ bool SamePlace(const Affine2D& a, const Affine2D& b) {
     return true;
 }
 
+// Whether the sprite, placed in the world, may cover some of `view` (world units): its bounds
+// reach into it. A sprite whose bounds were left empty is taken to reach everywhere.
+bool Reaches(const SpriteDraw& draw, const Rect& view) {
+    const Rect& local = draw.sprite->bounds;
+    if (local.width <= 0.0f && local.height <= 0.0f) return true;
+    const Rect b = draw.world.MapRect(local);
+    return b.xMax() >= view.x && b.x <= view.xMax() && b.yMax() >= view.y && b.y <= view.yMax();
+}
+
 }  // namespace
 
 // Everything one draw call sets besides its mesh.
@@ -226,6 +255,9 @@ bool GlRenderer::Init() {
         return false;
     }
     if (!program_.Build(VertexShader().c_str(), kFragmentShader)) return false;
+    if (!copyProgram_.Build(kCopyVertexShader, kCopyFragmentShader)) return false;
+    copyLayer_ = copyProgram_.Uniform("uLayer");
+    copyShift_ = copyProgram_.Uniform("uShift");
     u_ = {program_.Uniform("uRows"),        program_.Uniform("uLocal"),      program_.Uniform("uMode"),
           program_.Uniform("uTint"),        program_.Uniform("uTexture"),    program_.Uniform("uHasTexture"),
           program_.Uniform("uFill"),        program_.Uniform("uBatched"),    program_.Uniform("uStates"),
@@ -244,11 +276,15 @@ bool GlRenderer::Init() {
                            {{1, 1}, white, {1, 0}, 1},
                            {{0, 1}, white, {0, 0}, 1}};
     unitQuad_->indices = {0, 1, 2, 0, 2, 3};
+    quad_ = Build(unitQuad_);
     Log::Info(std::string("Renderer: ") + version + ", " + std::to_string(samples_) + "x multisampling");
     return true;
 }
 
 GlRenderer::~GlRenderer() {
+    glDeleteVertexArrays(1, &quad_.vao);
+    glDeleteBuffers(1, &quad_.vbo);
+    glDeleteBuffers(1, &quad_.ibo);
     for (auto& [id, mesh] : meshes_) {
         glDeleteVertexArrays(1, &mesh.vao);
         glDeleteBuffers(1, &mesh.vbo);
@@ -265,7 +301,10 @@ void GlRenderer::DestroyTargets() {
     glDeleteRenderbuffers(1, &msaaColor_);
     glDeleteRenderbuffers(1, &msaaDepthStencil_);
     glDeleteRenderbuffers(1, &resolveColor_);
-    msaaFbo_ = resolveFbo_ = msaaColor_ = msaaDepthStencil_ = resolveColor_ = 0;
+    glDeleteFramebuffers(1, &layerFbo_);
+    glDeleteTextures(1, &layerTexture_);
+    msaaFbo_ = resolveFbo_ = msaaColor_ = msaaDepthStencil_ = resolveColor_ = layerFbo_ = layerTexture_ = 0;
+    layerValid_ = false;
     width_ = height_ = 0;
 }
 
@@ -296,6 +335,15 @@ void GlRenderer::EnsureTargets(int width, int height) {
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         Log::Error("Renderer: the resolve framebuffer is incomplete");
     }
+    if (settings_.keepLayer) {
+        layerTexture_ = NewTexture(width, height, GL_NEAREST);  // drawn 1:1: a fragment takes its texel
+        glGenFramebuffers(1, &layerFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layerTexture_, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Log::Error("Renderer: the layer framebuffer is incomplete");
+        }
+    }
     width_ = width;
     height_ = height;
 }
@@ -305,8 +353,12 @@ void GlRenderer::EnsureTargets(int width, int height) {
 
 const GlRenderer::Mesh* GlRenderer::MeshFor(const std::shared_ptr<const Sprite>& sprite) {
     if (!sprite) return nullptr;
+    if (sprite == unitQuad_ && quad_.vao) return &quad_;
     if (auto it = meshes_.find(sprite->id); it != meshes_.end()) return &it->second;
+    return &meshes_.emplace(sprite->id, Build(sprite)).first->second;
+}
 
+GlRenderer::Mesh GlRenderer::Build(const std::shared_ptr<const Sprite>& sprite) {
     Mesh mesh;
     mesh.source = sprite;
     const size_t count = sprite->vertices.size();
@@ -335,7 +387,7 @@ const GlRenderer::Mesh* GlRenderer::MeshFor(const std::shared_ptr<const Sprite>&
         mesh.indexCount = static_cast<GLsizei>(sprite->indices.size());
         stats_.verticesUploaded += count;
     }
-    return &meshes_.emplace(sprite->id, mesh).first->second;
+    return mesh;
 }
 
 GLuint GlRenderer::TextureFor(const std::shared_ptr<const Texture>& texture) {
@@ -433,6 +485,7 @@ void GlRenderer::DrawMesh(const Mesh& mesh, const DrawState& state, GLuint textu
         glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
     }
     ++stats_.drawCalls;
+    stats_.triangles += static_cast<size_t>(mesh.indexCount) / 3;
 }
 
 void GlRenderer::FindMasks(const RenderList& list) {
@@ -540,12 +593,7 @@ void GlRenderer::PrepareMask(const RenderList& list, MaskUse use, int& stencilRe
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
 }
 
-void GlRenderer::DrawWorld(const RenderList& list) {
-    const float aspect = static_cast<float>(list.width) / static_cast<float>(list.height);
-    const float size = list.camera.orthographicSize > 0 ? list.camera.orthographicSize : 1.0f;
-    const float ax = 1.0f / (size * aspect), ay = 1.0f / size;
-    worldToClip_ = Affine2D::ScaleOffset(ax, ay, -list.camera.position.x * ax, -list.camera.position.y * ay);
-
+void GlRenderer::DrawWorld(const RenderList& list, std::span<const Rect> views) {
     // Still sprites, unmasked or clipped to their disc mask, go into batches; the rest are drawn
     // one by one.
     FindMasks(list);
@@ -594,8 +642,6 @@ void GlRenderer::DrawWorld(const RenderList& list) {
             ++i;
             batchable_[i] = nullptr;
             ways_[i] = Way::WithSource;
-            ++stats_.circleClipped;
-            ++stats_.spritesDrawn;
         }
     }
     batcher_.UploadStates();
@@ -603,6 +649,7 @@ void GlRenderer::DrawWorld(const RenderList& list) {
     int stencilRef = 0;
     std::vector<uint32_t> activeMasks;
     run_.clear();
+    bool sourceCulled = false;
     auto flushRun = [&] {
         if (run_.empty()) return;
         const auto& c = worldToClip_.m;
@@ -618,12 +665,23 @@ void GlRenderer::DrawWorld(const RenderList& list) {
     };
     for (size_t i = 0; i < count; ++i) {
         const SpriteDraw& draw = list.sprites[i];
+        const Way way = ways_[i];
+        if (way == Way::WithSource) {  // drawn by the entry of the sprite before it, in the same place
+            ++(sourceCulled ? stats_.spritesCulled : stats_.spritesDrawn);
+            if (!sourceCulled) ++stats_.circleClipped;
+            continue;
+        }
+        // Out of view: left out of its run, or not drawn at all.
+        sourceCulled = draw.sprite && std::none_of(views.begin(), views.end(),
+                                                   [&draw](const Rect& view) { return Reaches(draw, view); });
+        if (sourceCulled) {
+            ++stats_.spritesCulled;
+            continue;
+        }
         if (batchable_[i]) {
             run_.push_back({&draw, batchable_[i]});
             continue;
         }
-        const Way way = ways_[i];
-        if (way == Way::WithSource) continue;  // drawn by the run it belongs to
         flushRun();
         if (!draw.sprite || way == Way::Hidden) continue;
         const Mesh* mesh = MeshFor(draw.sprite);
@@ -652,11 +710,31 @@ void GlRenderer::DrawWorld(const RenderList& list) {
     }
     flushRun();
     stats_.drawCalls += batcher_.Stats().drawCalls;
+    stats_.triangles += batcher_.Stats().triangles;
     stats_.driverSeconds += batcher_.Stats().driverSeconds;
     stats_.verticesUploaded += batcher_.Stats().verticesUploaded;
 }
 
 void GlRenderer::DrawUi(const RenderList& list) {
+    uiCovered_.clear();
+    // Where an item drawn through `screenToClip` with placement `place` of mesh bounds `bounds`
+    // may have touched pixels: its bounds rounded out by a pixel, inside its clip.
+    const auto cover = [&](const Rect& bounds, const Affine2D& place, const int* clip) {
+        const Rect r = place.MapRect(bounds);
+        int x0 = static_cast<int>(std::floor(r.x)) - 1, y0 = static_cast<int>(std::floor(r.y)) - 1;
+        int x1 = static_cast<int>(std::ceil(r.xMax())) + 1, y1 = static_cast<int>(std::ceil(r.yMax())) + 1;
+        if (clip) {
+            x0 = std::max(x0, clip[0]);
+            y0 = std::max(y0, clip[1]);
+            x1 = std::min(x1, clip[0] + clip[2]);
+            y1 = std::min(y1, clip[1] + clip[3]);
+        }
+        x0 = std::max(x0, 0);
+        y0 = std::max(y0, 0);
+        x1 = std::min(x1, list.width);
+        y1 = std::min(y1, list.height);
+        if (x1 > x0 && y1 > y0) uiCovered_.push_back({x0, y0, x1 - x0, y1 - y0});
+    };
     const Affine2D screenToClip = Affine2D::ScaleOffset(2.0f / static_cast<float>(list.width),
                                                         2.0f / static_cast<float>(list.height), -1.0f, -1.0f);
     // Clipped items (content under a mask, e.g. a scroll view's viewport) are drawn with a scissor
@@ -709,6 +787,7 @@ void GlRenderer::DrawUi(const RenderList& list) {
             state.tint = image.color;
             state.fill = image.radialFill ? image.fillAmount : 2.0f;
             DrawMesh(*mesh, state, image.sprite ? TextureFor(sprite.texture) : 0);
+            cover(sprite.bounds, place, scissoring ? scissor : nullptr);
             ++stats_.uiDrawn;
         } else {
             const UiTextDraw& text = item.text;
@@ -727,6 +806,8 @@ void GlRenderer::DrawUi(const RenderList& list) {
             state.bounds = unitQuad_->bounds;
             state.tint = text.color;
             DrawMesh(*quad, state, texture->id);
+            cover(unitQuad_->bounds, Affine2D::ScaleOffset(w, h, std::round(x), std::round(y)),
+                  scissoring ? scissor : nullptr);
             ++stats_.uiDrawn;
         }
     }
@@ -785,6 +866,237 @@ bool GlRenderer::SameAsDrawn(const RenderList& list) const {
            SameList(list.masks, drawn_.masks, SameMask) && SameList(list.ui, drawn_.ui, SameUi);
 }
 
+namespace {
+
+// The world bounds of what changes, grown as changes are found.
+class ChangedArea {
+  public:
+    void Add(const std::shared_ptr<const Sprite>& sprite, const Affine2D& world) {
+        if (!sprite) return;
+        const Rect& local = sprite->bounds;
+        if (local.width <= 0.0f && local.height <= 0.0f) {
+            unbounded_ = true;  // a sprite without bounds may cover anything
+            return;
+        }
+        const Rect b = world.MapRect(local);
+        if (!any_) {
+            area_ = b;
+            any_ = true;
+            return;
+        }
+        const float x0 = std::min(area_.x, b.x), y0 = std::min(area_.y, b.y);
+        const float x1 = std::max(area_.xMax(), b.xMax()), y1 = std::max(area_.yMax(), b.yMax());
+        area_ = {x0, y0, x1 - x0, y1 - y0};
+    }
+    void Add(const SpriteDraw& d) { Add(d.sprite, d.world); }
+    void Add(const MaskDraw& m) { Add(m.sprite, m.world); }
+    bool any() const { return any_; }
+    bool unbounded() const { return unbounded_; }
+    const Rect& area() const { return area_; }
+
+  private:
+    Rect area_;
+    bool any_ = false, unbounded_ = false;
+};
+
+}  // namespace
+
+GlRenderer::LayerPlan GlRenderer::PlanLayer(const RenderList& list) const {
+    const int width = list.width, height = list.height;
+    LayerPlan plan;
+    plan.boxes = {{0, 0, width, height}};
+    const CameraView &c = list.camera, &d = drawn_.camera;
+    if (!layerValid_ || invalid_ || width != drawn_.width || height != drawn_.height ||
+        c.orthographicSize != d.orthographicSize || !SameColor(c.background, d.background))
+        return plan;
+    plan.boxes.clear();
+    if (!(c.position == d.position)) {
+        // A pan by whole pixels moves the layer; only the strips it uncovers are drawn anew.
+        const float dx = (d.position.x - c.position.x) * worldToClip_.m[0] * 0.5f * static_cast<float>(width);
+        const float dy =
+            (d.position.y - c.position.y) * worldToClip_.m[3] * 0.5f * static_cast<float>(height);
+        const float rx = std::round(dx), ry = std::round(dy);
+        if (std::fabs(dx - rx) > kWholePixel || std::fabs(dy - ry) > kWholePixel ||
+            std::fabs(rx) * 2.0f > static_cast<float>(width) ||
+            std::fabs(ry) * 2.0f > static_cast<float>(height)) {
+            plan.boxes = {{0, 0, width, height}};
+            return plan;
+        }
+        plan.whole = false;
+        plan.dx = static_cast<int>(rx);
+        plan.dy = static_cast<int>(ry);
+        if (plan.dx > 0) plan.boxes.push_back({0, 0, plan.dx, height});
+        if (plan.dx < 0) plan.boxes.push_back({width + plan.dx, 0, -plan.dx, height});
+        if (plan.dy > 0) plan.boxes.push_back({0, 0, width, plan.dy});
+        if (plan.dy < 0) plan.boxes.push_back({0, height + plan.dy, width, -plan.dy});
+    }
+    const auto redrawWhole = [&] {
+        plan = LayerPlan{};
+        plan.boxes = {{0, 0, width, height}};
+        return plan;
+    };
+    ChangedArea changed;
+    const std::vector<SpriteDraw>&now = list.sprites, &before = drawn_.sprites;
+    if (now.size() == before.size()) {
+        for (size_t i = 0; i < now.size(); ++i) {
+            if (SameSprite(now[i], before[i])) continue;
+            changed.Add(now[i]);
+            changed.Add(before[i]);
+        }
+    } else {
+        // Sprites came or went: the others are found by their renderers' ids. They must keep their
+        // order, and no id may stand for two sprites.
+        std::unordered_map<uint64_t, size_t> earlier;
+        earlier.reserve(before.size());
+        for (size_t i = 0; i < before.size(); ++i)
+            if (!earlier.emplace(before[i].objectId, i).second) return redrawWhole();
+        std::vector<bool> kept(before.size(), false);
+        size_t last = 0;
+        bool first = true;
+        for (const SpriteDraw& draw : now) {
+            const auto it = earlier.find(draw.objectId);
+            if (it == earlier.end()) {
+                changed.Add(draw);
+                continue;
+            }
+            const size_t i = it->second;
+            if (kept[i] || (!first && i < last)) return redrawWhole();
+            kept[i] = true;
+            first = false;
+            last = i;
+            if (!SameSprite(draw, before[i])) {
+                changed.Add(draw);
+                changed.Add(before[i]);
+            }
+        }
+        for (size_t i = 0; i < before.size(); ++i)
+            if (!kept[i]) changed.Add(before[i]);
+    }
+    // A mask shows or hides masked sprites only inside its own bounds.
+    if (list.masks.size() == drawn_.masks.size()) {
+        for (size_t i = 0; i < list.masks.size(); ++i) {
+            if (SameMask(list.masks[i], drawn_.masks[i])) continue;
+            changed.Add(list.masks[i]);
+            changed.Add(drawn_.masks[i]);
+        }
+    } else {
+        for (const MaskDraw& m : list.masks) changed.Add(m);
+        for (const MaskDraw& m : drawn_.masks) changed.Add(m);
+    }
+    if (changed.unbounded()) return redrawWhole();
+    if (changed.any()) {
+        // In pixels under the new camera (where the old pixels now lie too), grown by two for the
+        // antialiased edges and rounding.
+        const Rect clip = worldToClip_.MapRect(changed.area());
+        const float w = static_cast<float>(width), h = static_cast<float>(height);
+        const int x0 = static_cast<int>(std::clamp(std::floor((clip.x + 1.0f) * 0.5f * w) - 2.0f, 0.0f, w));
+        const int y0 = static_cast<int>(std::clamp(std::floor((clip.y + 1.0f) * 0.5f * h) - 2.0f, 0.0f, h));
+        const int x1 =
+            static_cast<int>(std::clamp(std::ceil((clip.xMax() + 1.0f) * 0.5f * w) + 2.0f, 0.0f, w));
+        const int y1 =
+            static_cast<int>(std::clamp(std::ceil((clip.yMax() + 1.0f) * 0.5f * h) + 2.0f, 0.0f, h));
+        if (x1 > x0 && y1 > y0) plan.boxes.push_back({x0, y0, x1 - x0, y1 - y0});  // else out of view
+    }
+    long long area = 0;
+    for (const PixelBox& box : plan.boxes) area += static_cast<long long>(box.width) * box.height;
+    if (area * 2 > static_cast<long long>(width) * height) return redrawWhole();
+    plan.whole = false;
+    return plan;
+}
+
+void GlRenderer::DrawWithLayer(const RenderList& list, const Rect& view) {
+    const LayerPlan plan = PlanLayer(list);
+    const bool shifted = plan.dx != 0 || plan.dy != 0;
+    // Draws the layer 1:1, moved by (dx, dy) pixels, over the whole framebuffer, its alpha too.
+    const auto copyLayer = [&](int dx, int dy) {
+        glDisable(GL_BLEND);
+        glUseProgram(copyProgram_.Id());
+        glUniform1i(copyLayer_, 0);
+        glUniform2i(copyShift_, dx, dy);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, layerTexture_);
+        glBindVertexArray(quad_.vao);
+        {
+            DriverTimer timer(stats_.driverSeconds);
+            glDrawElements(GL_TRIANGLES, quad_.indexCount, GL_UNSIGNED_INT, nullptr);
+        }
+        ++stats_.drawCalls;
+        glUseProgram(program_.Id());
+        glEnable(GL_BLEND);
+    };
+    if (shifted) copyLayer(plan.dx, plan.dy);
+
+    if (!plan.boxes.empty()) {
+        // The world seen through each box; several boxes are told apart by the depth buffer, which
+        // passes the world's fragments (depth 0.5) only where the box clears left 1.
+        const float sx = view.width / static_cast<float>(list.width);
+        const float sy = view.height / static_cast<float>(list.height);
+        std::vector<Rect> reach;
+        PixelBox bound = plan.boxes.front();
+        for (const PixelBox& b : plan.boxes) {
+            reach.push_back({view.x + b.x * sx, view.y + b.y * sy, b.width * sx, b.height * sy});
+            const int x1 = std::max(bound.x + bound.width, b.x + b.width);
+            const int y1 = std::max(bound.y + bound.height, b.y + b.height);
+            bound.x = std::min(bound.x, b.x);
+            bound.y = std::min(bound.y, b.y);
+            bound.width = x1 - bound.x;
+            bound.height = y1 - bound.y;
+        }
+        const bool several = plan.boxes.size() > 1;
+        if (several) {
+            glDepthMask(GL_TRUE);
+            glClearDepthf(0.0f);
+            DriverTimer timer(stats_.driverSeconds);
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
+        glClearDepthf(1.0f);
+        if (!plan.whole) glEnable(GL_SCISSOR_TEST);
+        for (const PixelBox& b : plan.boxes) {
+            glScissor(b.x, b.y, b.width, b.height);
+            DriverTimer timer(stats_.driverSeconds);
+            glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | (several ? GL_DEPTH_BUFFER_BIT : 0));
+            stats_.layerPixels += static_cast<long long>(b.width) * b.height;
+        }
+        glScissor(bound.x, bound.y, bound.width, bound.height);
+        if (several) {
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LESS);
+            glDepthMask(GL_FALSE);
+        }
+        glEnable(GL_BLEND);
+        DrawWorld(list, reach);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    // Into the layer: everything when it moved or was redrawn whole, else the boxes alone (the
+    // framebuffer holds the last frame's UI elsewhere).
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, layerFbo_);
+    const bool all = plan.whole || shifted;
+    for (size_t k = 0; k < (all ? 1 : plan.boxes.size()); ++k) {
+        const PixelBox b = all ? PixelBox{0, 0, list.width, list.height} : plan.boxes[k];
+        DriverTimer timer(stats_.driverSeconds);
+        glBlitFramebuffer(b.x, b.y, b.x + b.width, b.y + b.height, b.x, b.y, b.x + b.width, b.y + b.height,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+    stats_.layerWhole = plan.whole;
+    stats_.layerShifted = shifted;
+    layerValid_ = true;
+
+    // Unless the framebuffer holds the whole layer now, the layer is copied where the last frame's
+    // UI covered it; then the UI over it.
+    if (!all && !uiCovered_.empty()) {
+        glEnable(GL_SCISSOR_TEST);
+        for (const PixelBox& b : uiCovered_) {
+            glScissor(b.x, b.y, b.width, b.height);
+            copyLayer(0, 0);
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
+    DrawUi(list);
+}
+
 bool GlRenderer::Render(const RenderList& list) {
     stats_ = {};
     if (++calls_ % kSweepEveryFrames == 0) {
@@ -820,12 +1132,6 @@ bool GlRenderer::Render(const RenderList& list) {
     const Color& bg = list.camera.background;
     glClearColor(bg.r, bg.g, bg.b, bg.a);
     glClearStencil(0);
-    {
-        DriverTimer timer(stats_.driverSeconds);
-        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    }
-
-    glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(program_.Id());
     glActiveTexture(GL_TEXTURE0);
@@ -835,8 +1141,23 @@ bool GlRenderer::Render(const RenderList& list) {
     glUniform1i(u_.insideMode, -1);
     glUniform1i(u_.smoothCircle, samples_ > 1 ? 1 : 0);
 
-    DrawWorld(list);
-    DrawUi(list);
+    const float aspect = static_cast<float>(list.width) / static_cast<float>(list.height);
+    const float size = list.camera.orthographicSize > 0 ? list.camera.orthographicSize : 1.0f;
+    const float ax = 1.0f / (size * aspect), ay = 1.0f / size;
+    worldToClip_ = Affine2D::ScaleOffset(ax, ay, -list.camera.position.x * ax, -list.camera.position.y * ay);
+    const Vector2 eye = list.camera.position;
+    const Rect view{eye.x - size * aspect, eye.y - size, 2.0f * size * aspect, 2.0f * size};
+    if (settings_.keepLayer) {
+        DrawWithLayer(list, view);
+    } else {
+        {
+            DriverTimer timer(stats_.driverSeconds);
+            glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        }
+        glEnable(GL_BLEND);
+        DrawWorld(list, {&view, 1});
+        DrawUi(list);
+    }
     glBindVertexArray(0);
 
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);

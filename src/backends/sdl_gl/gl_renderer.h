@@ -16,6 +16,21 @@
 // UI pass: images (plain rectangles or sprites stretched onto their rect, with colour, radial fill,
 // rotation) and texts, in screen pixels with the origin bottom-left.
 //
+// The layer: with RendererSettings::keepLayer the world is drawn into the multisampled framebuffer
+// and resolved into a texture, the layer, which later frames keep. A frame copies the layer 1:1
+// (a program of its own fetches each pixel's texel) into the multisampled framebuffer where the
+// last frame's UI covered it (elsewhere the framebuffer holds the layer already) and draws the
+// UI over it. When sprites or masks change, only
+// the pixel box around their old and new bounds is redrawn: scissored, cleared, every sprite whose
+// bounds reach into it drawn in list order (masks included), and resolved into the layer by that
+// box alone. A pan by whole pixels draws the layer moved by them and draws anew only the strips it
+// uncovers (several boxes are kept apart by the depth buffer). A zoom, a pan by part of a pixel, a
+// new size or background, or changes covering more than half the frame redraw the whole layer. Inside the box
+// the samples are those a whole frame gets, so the layer holds the same pixels a full redraw would.
+//
+// World sprites whose bounds, placed in the world, lie wholly outside the camera's view are left
+// out (of their batch's run, or not drawn at all).
+//
 // Meshes are uploaded once per Sprite::id and kept in GPU buffers while the sprite lives, so a
 // frame that draws the same sprites again uploads no vertices. Still world sprites, unmasked or
 // clipped to a disc, are drawn in batches (sprite_batcher.h); stencil-masked sprites, their masks
@@ -28,6 +43,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -43,15 +59,18 @@ struct RendererSettings {
     int samples = 4;              // multisampling; clamped to what the device offers (1: none)
     bool presentToWindow = true;  // copy each frame to the window's framebuffer (0)
     int textKeepFrames = 600;     // a text texture not drawn for this many frames is freed
+    bool keepLayer = true;        // keep the world's picture between frames, redrawing what changed
     FontSettings font;
 };
 
 // Counts for the last Render call, for tests and benchmarks.
 struct RenderStats {
     int spritesDrawn = 0;
+    int spritesCulled = 0;  // world sprites left out: their bounds lie outside the view
     int masksDrawn = 0;
     int uiDrawn = 0;
     int drawCalls = 0;
+    size_t triangles = 0;         // drawn this frame
     size_t verticesUploaded = 0;  // sprite vertices sent to the GPU this frame
     int textsRendered = 0;        // texts rasterised this frame (not found in the cache)
     size_t meshesCached = 0;      // sprite meshes held in GPU buffers after the frame
@@ -62,6 +81,10 @@ struct RenderStats {
     // rest of Render's time is the renderer's own.
     double driverSeconds = 0.0;
     bool unchanged = false;  // the list would draw the last frame again: nothing was drawn
+    // With the layer kept: the layer's pixels redrawn this frame, and whether it was redrawn whole.
+    long long layerPixels = 0;
+    bool layerWhole = false;
+    bool layerShifted = false;  // a pan moved the layer by whole pixels
 };
 
 class GlRenderer final : public IRenderer {
@@ -122,10 +145,14 @@ class GlRenderer final : public IRenderer {
     void EnsureTargets(int width, int height);
     void DestroyTargets();
     const Mesh* MeshFor(const std::shared_ptr<const Sprite>& sprite);
+    // Uploads the sprite's mesh (none when its indices are broken).
+    Mesh Build(const std::shared_ptr<const Sprite>& sprite);
     GLuint TextureFor(const std::shared_ptr<const Texture>& texture);
     const TextTexture* TextFor(const UiTextDraw& text);
     void DrawMesh(const Mesh& mesh, const DrawState& state, GLuint texture);
-    void DrawWorld(const RenderList& list);
+    // Draws the world sprites whose bounds reach into one of `views` (world units); worldToClip_
+    // is set.
+    void DrawWorld(const RenderList& list, std::span<const Rect> views);
     // Finds the masks acting on every masked sprite of the list (maskUse_).
     void FindMasks(const RenderList& list);
     // The one disc mask acting on masked sprite `index`, as a map from world units onto its unit
@@ -140,10 +167,25 @@ class GlRenderer final : public IRenderer {
     void Sweep();
     // Whether `list` draws exactly what the last frame drawn showed.
     bool SameAsDrawn(const RenderList& list) const;
+    // How the layer must change to show `list`'s world, given that it shows drawn_'s.
+    struct PixelBox {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    struct LayerPlan {
+        bool whole = true;            // redrawn whole: boxes holds the frame
+        int dx = 0, dy = 0;           // the camera panned: the layer moves by these pixels
+        std::vector<PixelBox> boxes;  // to draw anew (none: only the UI changed)
+    };
+    LayerPlan PlanLayer(const RenderList& list) const;
+    // Brings the layer up to date with `list`'s world, in `view` (world units), and draws the frame
+    // from it.
+    void DrawWithLayer(const RenderList& list, const Rect& view);
 
     RendererSettings settings_;
     TextRenderer text_;
     GlProgram program_;
+    GlProgram copyProgram_;  // the layer into the frame
+    GLint copyLayer_ = -1, copyShift_ = -1;
     Uniforms u_{};
     int samples_ = 1;
     GLint maxSize_ = 0;  // largest frame side the GPU can draw, pixels
@@ -152,6 +194,10 @@ class GlRenderer final : public IRenderer {
     Affine2D worldToClip_;
     GLuint msaaFbo_ = 0, msaaColor_ = 0, msaaDepthStencil_ = 0;
     GLuint resolveFbo_ = 0, resolveColor_ = 0;
+    GLuint layerFbo_ = 0, layerTexture_ = 0;
+    bool layerValid_ = false;  // the layer shows drawn_'s world
+    // The pixels the last frame's UI may have touched; elsewhere the framebuffer holds the layer.
+    std::vector<PixelBox> uiCovered_;
     bool hasFrame_ = false;
     bool invalid_ = false;  // draw the next frame whatever it shows
     uint64_t frame_ = 0;    // frames drawn; texts and batch entries age by it
@@ -160,7 +206,8 @@ class GlRenderer final : public IRenderer {
     std::unordered_map<uint64_t, Mesh> meshes_;
     std::unordered_map<uint64_t, GpuTexture> textures_;
     std::unordered_map<std::string, TextTexture> texts_;
-    std::shared_ptr<Sprite> unitQuad_;  // plain UI rectangles
+    std::shared_ptr<Sprite> unitQuad_;  // plain UI rectangles and the layer's copy
+    Mesh quad_;                         // its mesh, kept for the renderer's life
     SpriteBatcher batcher_;
     std::vector<SpriteBatcher::Prepared> batchable_;  // per sprite of the list; null: drawn alone
     std::vector<SpriteBatcher::Item> run_;            // consecutive batchable sprites waiting to be drawn

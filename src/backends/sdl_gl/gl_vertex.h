@@ -1,4 +1,5 @@
-// The vertex layout every sprite mesh has on the GPU, for single draws and batches alike.
+// The vertex layout every sprite mesh has on the GPU, for single draws and batches alike, and
+// the making of the renderer's own textures.
 #pragma once
 
 #include <GLES3/gl3.h>
@@ -40,6 +41,20 @@ inline GpuVertex PackVertex(const SpriteVertex& v, Vector2 uv, float slot) {
 }
 
 // Points attributes 0..4 of the bound vertex array at the bound GL_ARRAY_BUFFER of GpuVertex.
+// A width x height RGBA8 texture of fixed size, clamped at its edges, filtered by `filter`; left
+// bound.
+inline GLuint NewTexture(int width, int height, GLint filter) {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return id;
+}
+
 inline void SetGpuVertexLayout() {
     const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
     auto attribute = [stride](GLuint index, GLint size, GLenum type, GLboolean normalised, size_t offset) {

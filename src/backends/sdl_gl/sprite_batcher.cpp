@@ -99,13 +99,7 @@ const SpriteBatcher::AtlasTile* SpriteBatcher::TileFor(const std::shared_ptr<con
         return nullptr;
     }
     if (!atlas_) {
-        glGenTextures(1, &atlas_);
-        glBindTexture(GL_TEXTURE_2D, atlas_);
-        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, atlasSize_, atlasSize_);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        atlas_ = NewTexture(atlasSize_, atlasSize_, GL_LINEAR);
     }
     std::vector<uint8_t> padded(static_cast<size_t>(w + 2) * (h + 2) * 4);
     for (int y = 0; y < h + 2; ++y) {
@@ -313,6 +307,7 @@ void SpriteBatcher::DrawChunk(std::span<const Item> members) {
         glDrawElements(GL_TRIANGLES, chunk->indexCount, GL_UNSIGNED_INT, nullptr);
     }
     ++stats_.drawCalls;
+    stats_.triangles += static_cast<size_t>(chunk->indexCount) / 3;
 }
 
 void SpriteBatcher::Sweep() {

@@ -40,6 +40,7 @@ struct BatchStats {
     size_t verticesUploaded = 0;  // mesh vertices sent this frame
     int chunksBuilt = 0;          // index buffers made this frame
     int drawCalls = 0;
+    size_t triangles = 0;        // drawn this frame
     double driverSeconds = 0.0;  // time inside the draw calls
 };
 

@@ -196,11 +196,12 @@ TEST_F(RenderTest, StillSpritesUploadNoVerticesAfterTheFirstFrame) {
     renderer->Render(list);
     EXPECT_EQ(renderer->Stats().verticesUploaded, a->vertices.size() + b->vertices.size());
 
-    // Material and colour changes reuse the buffers.
+    // Material and colour changes reuse the buffers; the kept layer redraws the changed sprite alone.
     list.sprites[0].material = {"white", MaterialMode::SolidTint, Color::White()};
     renderer->Render(list);
     EXPECT_EQ(renderer->Stats().verticesUploaded, 0u);
-    EXPECT_EQ(renderer->Stats().spritesDrawn, 2);
+    EXPECT_EQ(renderer->Stats().spritesDrawn, 1);
+    EXPECT_FALSE(renderer->Stats().layerWhole);
 
     // A new mesh (new id) is uploaded, the other one is not.
     auto c = Quad({-40, 20, 20, 20}, Color{0, 1, 0});
@@ -226,6 +227,44 @@ TEST_F(RenderTest, StillSpritesUploadNoVerticesAfterTheFirstFrame) {
     a.reset();
     for (int i = 0; i < 130; ++i) renderer->Render(list);
     EXPECT_EQ(renderer->Stats().meshesCached, 1u);  // c
+}
+
+TEST_F(RenderTest, SpritesOutsideTheViewAreNotDrawn) {
+    RenderList list = List();
+    list.sprites.push_back(Draw(Quad({-10, -10, 20, 20}, Color{1, 0, 0})));  // in the middle
+    list.sprites.push_back(Draw(Quad({40, -10, 30, 20}, Color{0, 1, 0})));   // across the right edge
+    list.sprites.push_back(Draw(Quad({60, 20, 10, 10}, Color{0, 0, 1})));    // right of the view
+    SpriteDraw turned = Draw(Quad({0, 0, 10, 10}, Color::White()));          // turned into the corner
+    turned.world = Compose(Affine2D::Translation(-50, 40), Affine2D::RotationAbout({0, 0}, 45));
+    list.sprites.push_back(turned);
+    // A part above the view with its reveal's copy inside a disc: neither is drawn.
+    auto part = Quad({-10, 60, 20, 20}, Color::White());
+    list.sprites.push_back(Draw(part, 1));
+    SpriteDraw copy = Draw(part, 2, MaterialMode::SolidTint, Color{0, 0, 1});
+    copy.maskInteraction = MaskInteraction::VisibleInsideMask;
+    list.sprites.push_back(copy);
+    MaskDraw disc;
+    disc.sprite = Quad({-10, 60, 20, 20}, Color::White());
+    disc.shape = MaskShape::Disc;
+    disc.customRange = true;
+    disc.backSortingOrder = 2;
+    disc.frontSortingOrder = 3;
+    list.masks.push_back(disc);
+
+    const Frame f = RenderAndRead(list);
+    EXPECT_EQ(renderer->Stats().spritesDrawn, 3);
+    EXPECT_EQ(renderer->Stats().spritesCulled, 3);
+    EXPECT_TRUE(Near(At(f, 0, 0), kRed)) << At(f, 0, 0);
+    EXPECT_TRUE(Near(At(f, 48, 0), kGreen)) << At(f, 48, 0);
+    EXPECT_TRUE(Near(At(f, -50, 47), kWhite)) << At(f, -50, 47);
+
+    // Panned right and up, the sprites beyond the edges come into view and draw as before.
+    list.camera.position = {30, 40};
+    const Frame panned = RenderAndRead(list);
+    EXPECT_EQ(renderer->Stats().spritesCulled, 1);  // the turned one, now left of the view
+    EXPECT_TRUE(Near(At(panned, 35, -15), kBlue)) << At(panned, 35, -15);
+    EXPECT_TRUE(Near(At(panned, -30, 30), kBlue)) << At(panned, -30, 30);  // the copy over its part
+    EXPECT_TRUE(Near(At(panned, 20, -40), kGreen)) << At(panned, 20, -40);
 }
 
 TEST_F(RenderTest, AFrameThatShowsTheLastOneAgainIsNotDrawn) {

@@ -1,0 +1,181 @@
+// The kept layer against the whole redraw: a sequence of frames drawn by two renderers, one
+// keeping the world's layer and one drawing every frame from scratch, must give the same pixels.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "render_fixture.h"
+
+namespace hueleaf::testing {
+namespace {
+
+// The pixels away from edges where frame `a` differs from `b` by more than `tolerance` in some
+// channel. A pixel lies away from edges when its 3 x 3 neighbourhood in `b` is of one colour: an
+// edge's antialiased pixels may take a sample more or less from rounding.
+int DifferingPixels(const Frame& a, const Frame& b, int tolerance = 1) {
+    if (a.width != b.width || a.height != b.height) return -1;
+    const auto channel = [](const Frame& f, int x, int y, int k) {
+        return static_cast<int>(f.Pixel(x, y)[k]);
+    };
+    int differing = 0;
+    for (int y = 1; y + 1 < a.height; ++y) {
+        for (int x = 1; x + 1 < a.width; ++x) {
+            bool differs = false, flat = true;
+            for (int k = 0; k < 4; ++k) {
+                differs = differs || std::abs(channel(a, x, y, k) - channel(b, x, y, k)) > tolerance;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        flat = flat && std::abs(channel(b, x + dx, y + dy, k) - channel(b, x, y, k)) <= 2;
+            }
+            if (differs && flat) ++differing;
+        }
+    }
+    return differing;
+}
+
+class LayerTest : public RenderTest {
+  protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        RendererSettings whole;
+        whole.keepLayer = false;
+        redrawn = GlRenderer::Create(whole);
+        ASSERT_NE(redrawn, nullptr);
+    }
+
+    // A picture of 100 small parts in rows (quads and discs over them), with ids as the engine gives.
+    static RenderList Picture() {
+        RenderList list = List();
+        list.camera.background = Color{0.96f, 0.95f, 0.93f, 1.0f};
+        uint64_t id = 1;
+        for (int row = 0; row < 10; ++row) {
+            for (int column = 0; column < 10; ++column) {
+                const float x = -50.0f + 10.0f * column, y = -50.0f + 10.0f * row;
+                const Color c{0.1f * column, 0.1f * row, 0.5f, 1.0f};
+                SpriteDraw part = Draw((row + column) % 3 == 0 ? Disc({x + 5, y + 5}, 6.5f, c, 24)
+                                                               : Quad({x + 1, y + 1, 8.3f, 8.3f}, c));
+                part.objectId = id++;
+                list.sprites.push_back(part);
+            }
+        }
+        UiDraw button;
+        button.image.rect = {4, 4, 30, 12};
+        button.image.color = Color{1, 1, 1, 0.8f};
+        list.ui.push_back(button);
+        UiDraw label;
+        label.kind = UiDraw::Kind::Text;
+        label.text = {{20, 70, 60, 20}, "Готово", 16, Color::White()};
+        list.ui.push_back(label);
+        return list;
+    }
+
+    std::unique_ptr<GlRenderer> redrawn;
+};
+
+TEST_F(LayerTest, KeptLayerDrawsTheFramesAWholeRedrawDraws) {
+    RenderList list = Picture();
+    const size_t revealed = 44;  // the part the reveal colours
+    auto mask = Quad({-1, -1, 2, 2}, Color::White());
+    const Vector2 tap{-7.5f, -7.0f};
+    struct Step {
+        std::string what;
+        std::function<void(RenderList&, int)> apply;
+        bool whole;            // the layer is redrawn whole
+        bool shifted = false;  // the layer is moved by whole pixels
+    };
+    auto grow = [&](RenderList& l, int frame) {
+        if (l.masks.empty()) {
+            SpriteDraw copy = l.sprites[revealed];
+            copy.objectId = 1000;
+            copy.sortingOrder = 1;
+            copy.material = {"revealed", MaterialMode::SolidTint, Color{0.9f, 0.2f, 0.1f, 1}};
+            copy.maskInteraction = MaskInteraction::VisibleInsideMask;
+            l.sprites.push_back(copy);
+            MaskDraw disc;
+            disc.sprite = mask;
+            disc.shape = MaskShape::Disc;
+            disc.customRange = true;
+            disc.backSortingOrder = 1;
+            disc.frontSortingOrder = 2;
+            l.masks.push_back(disc);
+        }
+        const float r = 1.5f * static_cast<float>(frame);
+        l.masks[0].world = Affine2D::ScaleOffset(r, r, tap.x, tap.y);
+    };
+    std::vector<Step> steps = {
+        {"first frame", [](RenderList&, int) {}, true},
+        {"the UI alone",
+         [](RenderList& l, int) {
+             l.ui[0].image.color = Color{0, 0, 0, 0.5f};
+         },
+         false},
+        {"the UI moves off the world it covered",
+         [](RenderList& l, int) {
+             l.ui[0].image.rect.x += 40;
+             l.ui[1].text.text = "Ещё";
+         },
+         false},
+    };
+    for (int frame = 1; frame <= 6; ++frame) steps.push_back({"reveal growing", grow, false});
+    steps.push_back(
+        {"reveal ends",
+         [&](RenderList& l, int) {
+             l.sprites.pop_back();
+             l.masks.clear();
+             l.sprites[revealed].material = {"done", MaterialMode::SolidTint, Color{0.9f, 0.2f, 0.1f, 1}};
+         },
+         false});
+    steps.push_back({"a part changes colour",
+                     [](RenderList& l, int) {
+                         l.sprites[12].color = Color{1, 1, 0, 1};
+                     },
+                     false});
+    steps.push_back({"a part moves",
+                     [](RenderList& l, int) { l.sprites[57].world = Affine2D::Translation(3, -2); }, false});
+    steps.push_back({"the camera pans",
+                     [](RenderList& l, int) {
+                         l.camera.position = {6, -4};
+                     },
+                     false, true});
+    steps.push_back({"the camera pans while a part changes",
+                     [](RenderList& l, int) {
+                         l.camera.position = {-3, -4};
+                         l.sprites[33].color = Color{0, 1, 1, 1};
+                     },
+                     false, true});
+    steps.push_back({"the camera pans by half a pixel",
+                     [](RenderList& l, int) {
+                         l.camera.position = {-3.5f, -4};
+                     },
+                     true});
+    steps.push_back({"a part changes after the pan",
+                     [](RenderList& l, int) {
+                         l.sprites[80].color = Color{0, 0, 0, 1};
+                     },
+                     false});
+    steps.push_back({"the camera zooms", [](RenderList& l, int) { l.camera.orthographicSize = 30; }, true});
+    steps.push_back({"half the parts change",
+                     [](RenderList& l, int) {
+                         for (size_t i = 0; i < 60; ++i) l.sprites[i].color = Color{0.5f, 0.5f, 0.5f, 1};
+                     },
+                     true});
+
+    int frame = 0;
+    for (const Step& step : steps) {
+        step.apply(list, ++frame);
+        ASSERT_TRUE(renderer->Render(list)) << step.what;
+        ASSERT_TRUE(redrawn->Render(list)) << step.what;
+        EXPECT_EQ(renderer->Stats().layerWhole, step.whole) << step.what;
+        EXPECT_EQ(renderer->Stats().layerShifted, step.shifted) << step.what;
+        if (!step.whole) {
+            EXPECT_LT(renderer->Stats().layerPixels, kSize * kSize / 4) << step.what;
+        }
+        const Frame kept = renderer->ReadFrame(), fresh = redrawn->ReadFrame();
+        EXPECT_EQ(DifferingPixels(kept, fresh), 0) << step.what;
+    }
+}
+
+}  // namespace
+}  // namespace hueleaf::testing
