@@ -1,7 +1,8 @@
 // An idle game: the real `hueleaf --headless` with a 10,000-part, 100-colour generated picture open and
 // nothing animating, its own CPU time (user + system, from /proc) over 10 s once the scene has settled, as a
 // share of one core. Target: 5 % or less. Peer: the same process's CPU share while it opens the picture (the
-// seconds before), in the same run.
+// seconds before), in the same run. Also its resident memory with the picture open (target: 300 MB or
+// less) and the most it reached.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -40,6 +41,16 @@ double CpuSeconds(pid_t pid) {
         if (index == 15) stime = std::stoull(field);
     }
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A line of /proc/PID/status in megabytes (VmRSS: resident now, VmHWM: the most it reached);
+// negative when it cannot be read.
+double StatusMegabytes(pid_t pid, const std::string& key) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.starts_with(key + ":")) return std::stod(line.substr(key.size() + 1)) / 1024.0;  // kB
+    return -1.0;
 }
 
 }  // namespace
@@ -82,6 +93,7 @@ int main() {
     std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
     const double idle = CpuSeconds(pid);
     const auto idleEnd = Clock::now();
+    const double resident = StatusMegabytes(pid, "VmRSS"), peak = StatusMegabytes(pid, "VmHWM");
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -95,5 +107,7 @@ int main() {
         "idle game, %d parts: %.2f %% of one core over %.1f s (target <= 5 %%); peer: %.1f %% while the "
         "picture opened (%.1f s)\n",
         kParts, 100.0 * (idle - settled) / idleWall, idleWall, 100.0 * settled / setupWall, setupWall);
+    std::printf("resident memory with the picture open: %.0f MB (target <= 300 MB), most reached %.0f MB\n",
+                resident, peak);
     return 0;
 }
