@@ -97,8 +97,9 @@ const std::vector<Flag>& Flags() {
          }},
         {"--fixed-dt", "S", "advance time by S seconds every frame instead of the clock",
          [](AppSettings& s, std::string_view v, std::string& error) {
-             if (!ParseFloat(v, s.fixedDt) || s.fixedDt <= 0 || s.fixedDt > 1) {
-                 error = "--fixed-dt wants seconds in (0, 1], got \"" + std::string(v) + "\"";
+             // Steps below a tenth of a millisecond would leave game time standing still.
+             if (!ParseFloat(v, s.fixedDt) || !(s.fixedDt >= 1e-4f) || s.fixedDt > 1) {
+                 error = "--fixed-dt wants seconds in [0.0001, 1], got \"" + std::string(v) + "\"";
                  return false;
              }
              return true;

@@ -59,19 +59,12 @@ TEST(RenderAppFlags, ReadsEveryFlagInBothSpellings) {
 
 TEST(RenderAppFlags, RejectsBadValuesWithAMessage) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--frobnicate"},
-        {"--window", "720"},
-        {"--window", "0x100"},
-        {"--window", "720x1280x3"},
-        {"--screenshot", "a.png"},
-        {"--screenshot", "-1:a.png"},
-        {"--screenshot", "1:"},
-        {"--fixed-dt", "0"},
-        {"--fixed-dt", "fast"},
-        {"--quit-after", "-2"},
-        {"--seed", "-1"},
-        {"--seed", "99999999999"},
-        {"--replay"},
+        {"--frobnicate"},           {"--window", "720"},       {"--window", "0x100"},
+        {"--window", "720x1280x3"}, {"--screenshot", "a.png"}, {"--screenshot", "-1:a.png"},
+        {"--screenshot", "1:"},     {"--fixed-dt", "0"},       {"--fixed-dt", "fast"},
+        {"--fixed-dt", "1e-30"},  // game time would never advance
+        {"--fixed-dt", "0.00009"},  {"--fixed-dt", "nan"},     {"--quit-after", "-2"},
+        {"--seed", "-1"},           {"--seed", "99999999999"}, {"--replay"},
         {"--headless=yes"},
     };
     for (const auto& args : bad) {

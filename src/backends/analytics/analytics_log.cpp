@@ -176,7 +176,17 @@ void AnalyticsLog::LogEvent(const std::string& eventName, const AnalyticsParamet
                             .count();
     std::string line = EventJson(now, eventName, parameters);
     {
+        bool endsMidLine = false;
+        if (!endChecked_) {
+            endChecked_ = true;
+            std::ifstream in(path_, std::ios::binary | std::ios::ate);
+            if (in && in.tellg() > 0) {
+                in.seekg(-1, std::ios::end);
+                endsMidLine = in.get() != '\n';
+            }
+        }
         std::ofstream out(path_, std::ios::app | std::ios::binary);
+        if (endsMidLine) out << '\n';
         out << line << '\n';
         out.flush();
         if (!out && !writeFailedLogged_) {
