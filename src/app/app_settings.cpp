@@ -112,6 +112,15 @@ const std::vector<Flag>& Flags() {
              }
              return true;
          }},
+        {"--stats-every", "S",
+         "log the objects alive (engine objects, GPU meshes and textures) every S seconds of game time",
+         [](AppSettings& s, std::string_view v, std::string& error) {
+             if (!ParseFloat(v, s.statsEvery) || !(s.statsEvery >= 0.1f)) {
+                 error = "--stats-every wants seconds of at least 0.1, got \"" + std::string(v) + "\"";
+                 return false;
+             }
+             return true;
+         }},
         {"--data-dir", "DIR", "the data folder (default: the per-user application folder)",
          [](AppSettings& s, std::string_view v, std::string&) {
              s.dataDir = v;

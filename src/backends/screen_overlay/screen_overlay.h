@@ -106,6 +106,7 @@ class OverlayRenderer final : public IRenderer {
         : inner_(inner), overlays_(std::move(overlays)) {}
     void Render(const RenderList& list) override;
     Frame ReadFrame() override { return inner_.ReadFrame(); }
+    GpuObjectCounts GpuObjects() const override { return inner_.GpuObjects(); }
     Vector2 MeasureText(const std::string& text, float fontSize, bool bold) override {
         return inner_.MeasureText(text, fontSize, bold);
     }
