@@ -119,6 +119,14 @@ int Main(int argc, char** argv) {
         rendererSettings.presentToWindow = !settings.headless;
         renderer = GlRenderer::Create(rendererSettings);
     }
+    if (renderer &&
+        (window->Width() > renderer->MaxFrameSide() || window->Height() > renderer->MaxFrameSide())) {
+        Log::Error("--window " + std::to_string(settings.windowWidth) + "x" +
+                   std::to_string(settings.windowHeight) + " needs a " + std::to_string(window->Width()) +
+                   "x" + std::to_string(window->Height()) + " pixel frame; this GPU draws at most " +
+                   std::to_string(renderer->MaxFrameSide()) + " pixels a side");
+        return 2;
+    }
     if (!renderer) {
         if (!settings.headless) {
             Log::Error("No window with OpenGL ES 3 could be opened; try --headless");

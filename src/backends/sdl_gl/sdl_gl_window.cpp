@@ -23,6 +23,14 @@ std::unique_ptr<SdlGlWindow> SdlGlWindow::Create(const WindowSettings& settings)
         return nullptr;
     }
     std::unique_ptr<SdlGlWindow> self(new SdlGlWindow());
+    // A window the player is to see needs a display: SDL's offscreen and dummy drivers (picked
+    // when there is none, or by SDL_VIDEODRIVER) would run an invisible game that never ends.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!settings.offscreen && (driver == "offscreen" || driver == "dummy")) {
+        Log::Error("Window: no display to show a window on (SDL video driver \"" + driver +
+                   "\"); run with --headless to play without one");
+        return nullptr;
+    }
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
