@@ -66,12 +66,14 @@ void StepMostlyUndrawn(Engine& engine, int frames, int drawn = 3) {
 class TimedRenderer final : public IRenderer {
   public:
     explicit TimedRenderer(GlRenderer& inner) : inner_(inner) {}
-    void Render(const RenderList& list) override {
-        if (!gDrawing) return;
+    bool Render(const RenderList& list) override {
+        if (!gDrawing) return false;
         const auto start = Clock::now();
-        inner_.Render(list);
+        const bool drawn = inner_.Render(list);
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        return drawn;
     }
+    void Invalidate() override { inner_.Invalidate(); }
     Frame ReadFrame() override { return inner_.ReadFrame(); }
     Vector2 MeasureText(const std::string& text, float size, bool bold) override {
         return inner_.MeasureText(text, size, bold);

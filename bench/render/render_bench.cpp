@@ -102,6 +102,8 @@ void TimeSubmission(benchmark::State& state, const RenderList& list) {
     s.renderer->Finish();
     std::vector<double> own;
     for (auto _ : state) {
+        // Every frame drawn in full, as a frame with a change draws today.
+        s.renderer->Invalidate();
         const auto start = std::chrono::steady_clock::now();
         s.renderer->Render(list);
         const double seconds = Since(start);
@@ -132,6 +134,7 @@ void BM_Rasterization(benchmark::State& state) {
     Scene& s = Shared();
     if (!s.renderer) return state.SkipWithError("no GL ES 3 context");
     for (auto _ : state) {
+        s.renderer->Invalidate();
         s.renderer->Render(s.list);
         const auto start = std::chrono::steady_clock::now();
         s.renderer->Finish();

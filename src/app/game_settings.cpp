@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/log.h"
+#include "services/sim_device.h"
 
 namespace hueleaf {
 
@@ -61,6 +62,9 @@ bool Digits(const std::string& v, size_t length, std::string_view alphabet) {
 }
 bool TrackerKey(const std::string& v) {
     return Digits(v, 20, "0123456789");
+}
+bool SafeAreaDevice(const std::string& v) {
+    return SimDeviceNamed(v).has_value();
 }
 template <size_t N>
 bool TouchCode(const std::string& v) {
@@ -117,6 +121,7 @@ const std::vector<Entry>& Entries() {
     using Ads = AdsSettings;
     using Links = LinkSettings;
     using Codes = TouchCodes;
+    using Screens = ScreenSettings;
     static const char* kUrl = "empty or an http://, https:// or file:// URL";
     static const std::vector<Entry> entries = {
         Text("bucketUrl", "catalog bucket URL (empty: the bundled sample bucket)", Top<&G::bucketUrl>, Url,
@@ -152,6 +157,9 @@ const std::vector<Entry>& Entries() {
              TouchCode<9>, "9 digits 0 or 1"),
         Text("codeDebugToggle", "touch code of debug mode", In<&G::touchCodes, &Codes::codeDebugToggle>,
              TouchCode<8>, "8 digits 0 or 1"),
+        Text("safeAreaDevice", "phone whose safe area --editor simulates (None: the whole window)",
+             In<&G::screen, &Screens::safeAreaDevice>, SafeAreaDevice,
+             "None, iPhoneX, iPhoneXsMax, Pixel3XL_LSL or Pixel3XL_LSR"),
     };
     return entries;
 }

@@ -38,6 +38,7 @@ struct GameSettings {
     AdsSettings ads;
     LinkSettings links;
     TouchCodes touchCodes;
+    ScreenSettings screen;
 
     // Sets the setting `key` from its text. False, with `error` set and nothing changed, for an
     // unknown key or a value the setting does not take.

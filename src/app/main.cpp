@@ -190,6 +190,7 @@ int Main(int argc, char** argv) {
         sceneSettings.ads = game.ads;
         sceneSettings.links = game.links;
         sceneSettings.touchCodes = game.touchCodes;
+        sceneSettings.screen = game.screen;
         sceneSettings.openColoringFirst =
             !settings.picture.empty() && OpenLocalPicture(settings.picture, *session);
         RegisterScenes(sceneSettings);

@@ -1,11 +1,27 @@
 #include "catalog/colorings_manager.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "catalog/catalog_menu.h"
+#include "catalog/cloud_storage_manager.h"
+#include "catalog/file_manager.h"
+#include "catalog/save_manager.h"
 #include "platform/application.h"
+#include "platform/log.h"
 #include "session/game_session.h"
 
 namespace hueleaf {
+
+namespace {
+
+// The menu as the catalog sees it, or null when there is none (or it is gone).
+CatalogMenu* Menu() {
+    const GameSession* session = FindSession();
+    return session ? session->singletons.Menu() : nullptr;
+}
+
+}  // namespace
 
 ColoringsManager* ColoringsManager::Instance() {
     const GameSession* session = FindSession();
@@ -22,15 +38,193 @@ void ColoringsManager::Awake() {
     DontDestroyOnLoad(&gameObject());
 }
 
-void ColoringsManager::Start() {}
+void ColoringsManager::Start() {
+    coloringItems.clear();
+    if (isDebugItems) {
+        LoadDebugData();
+    } else {
+        LoadColoringData();
+    }
+}
 
-void ColoringsManager::InitData() {}
+void ColoringsManager::LoadColoringData() {
+    if (CatalogMenu* menu = Menu()) menu->StartConnection();
+    // The fetch under way ends this load as well.
+    if (catalogDownloading_) return;
+    CloudStorageManager* cloud = CloudStorageManager::Instance();
+    if (!cloud) {
+        Log::Warning("Catalog: no cloud downloads in this scene; the catalog file kept here is used");
+        if (CatalogMenu* menu = Menu()) menu->EndConnection();
+        InitData();
+        return;
+    }
+    catalogDownloading_ = true;
+    // Whatever the outcome, the catalog is parsed from the file present now: a fresh one or the
+    // one kept from an earlier run.
+    cloud->DownloadJSONInfo([self = Handle<ColoringsManager>(this)](bool) {
+        if (!self) return;
+        self->catalogDownloading_ = false;
+        if (CatalogMenu* menu = Menu()) menu->EndConnection();
+        self->InitData();
+    });
+}
 
-void ColoringsManager::RetryLoadColoringData() {}
+void ColoringsManager::InitData() {
+    switch (TryParseJsonData()) {
+        case ParseResult::Parsed:
+            break;
+        case ParseResult::Failed:
+            if (CatalogMenu* menu = Menu()) menu->ConnectionError();
+            return;
+        case ParseResult::Unreadable:
+            return;
+    }
+    if (CatalogMenu* menu = Menu()) menu->InitButtonsInCurrentCategory();
+    CreateLoadQueue();
+}
 
-void ColoringsManager::LoadDebugData() {}
+ColoringsManager::ParseResult ColoringsManager::TryParseJsonData() {
+    // Parsed at most once per run: a catalog fetched later in the run is used from the next run on.
+    if (dataLoaded) return ParseResult::Parsed;
+    if (!FileManager::JSONFileExists()) return ParseResult::Failed;
+    if (CatalogMenu* menu = Menu()) menu->HideConnectionError();
+    coloringItems.clear();
+    // Shown until the catalog proves usable.
+    if (CatalogMenu* menu = Menu()) menu->JsonError();
+    std::optional<ColoringPack> pack = ColoringPack::FromJson(FileManager::GetInfoJSON());
+    // The mapping has said why; nothing is built and the catalog error stays alone.
+    if (!pack) return ParseResult::Unreadable;
+    if (!pack->IsUsable()) {
+        Log::Warning("Catalog: " + FileManager::PathJSON() + " lists no pictures");
+        if (CatalogMenu* menu = Menu()) menu->JsonError();
+        return ParseResult::Failed;
+    }
+    coloringItems.reserve(pack->colorings.size());
+    for (ColoringItemData& data : pack->colorings)
+        coloringItems.push_back(std::make_shared<ColoringItem>(std::move(data)));
+    dataLoaded = true;
+    if (CatalogMenu* menu = Menu()) menu->ClearErrors();
+    return ParseResult::Parsed;
+}
 
-void ColoringsManager::ClearData() {}
+void ColoringsManager::CreateLoadQueue() {
+    CloudStorageManager* cloud = CloudStorageManager::Instance();
+    if (!cloud) {
+        Log::Warning("Catalog: no cloud downloads in this scene; missing pictures wait for the menu");
+        return;
+    }
+    ++pass_;
+    const uint64_t pass = pass_;
+    pngLoadQueue.clear();
+    svgLoadQueue.clear();
+    svgRequested_.clear();
+    const Handle<ColoringsManager> self = this;
+    // Offline, completions run inside the calls below and may start drawings from this loop.
+    for (size_t i = 0; i < coloringItems.size(); ++i) {
+        const std::shared_ptr<ColoringItem> item = coloringItems[i];
+        if (!item) continue;
+        const std::string id = item->data.id;
+        if (!FileManager::IsPngAvailable(id)) {
+            pngLoadQueue.push_back(id);
+            const auto underWay = pngDownloads_.find(id);
+            if (underWay != pngDownloads_.end()) {
+                // Taken over from an earlier pass (or a second entry with this id): its end
+                // counts for this pass.
+                PngDownload& download = underWay->second;
+                download.pass = pass;
+                if (std::find(download.items.begin(), download.items.end(), item) == download.items.end())
+                    download.items.push_back(item);
+            } else {
+                pngDownloads_[id] = PngDownload{pass, {item}};
+                cloud->DownloadPNG(id, [self, id](bool success) {
+                    if (self) {
+                        self->OnPngDownloaded(id, success);
+                    } else if (success) {
+                        // The file is in place whoever asked for it.
+                        SaveManager::SetPngDownloaded(id, true);
+                    }
+                });
+            }
+        }
+        if (!FileManager::IsSvgAvailable(id)) svgLoadQueue.push_back(id);
+        // A completion inside the loop may have run a pass of its own (through the menu).
+        if (pass_ != pass) return;
+    }
+    if (!svgLoadQueue.empty()) {
+        const std::string first = svgLoadQueue.front();
+        svgLoadQueue.erase(svgLoadQueue.begin());
+        StartSvgDownload(first);
+    }
+    CheckPngQueue();
+}
+
+void ColoringsManager::CheckPngQueue() {
+    if (!pngLoadQueue.empty()) return;
+    // The ids stay in the queue; copied, since a completion inside the loop may change it.
+    const std::vector<std::string> waiting = svgLoadQueue;
+    const uint64_t pass = pass_;
+    for (const std::string& id : waiting) {
+        if (pass_ != pass) return;
+        StartSvgDownload(id);
+    }
+}
+
+void ColoringsManager::StartSvgDownload(const std::string& id) {
+    if (!svgRequested_.insert(id).second || svgDownloads_.count(id)) return;
+    CloudStorageManager* cloud = CloudStorageManager::Instance();
+    if (!cloud) return;
+    svgDownloads_.insert(id);
+    // On success the downloads have set the drawing's flag already; a failed drawing is not marked
+    // on the item: its button keeps the drawing's loading mark until a later pass gets it.
+    cloud->DownloadSVG(id, [self = Handle<ColoringsManager>(this), id](bool) {
+        if (self) self->OnSvgDownloaded(id);
+    });
+}
+
+void ColoringsManager::OnPngDownloaded(const std::string& id, bool success) {
+    PngDownload download;
+    if (const auto it = pngDownloads_.find(id); it != pngDownloads_.end()) {
+        download = std::move(it->second);
+        pngDownloads_.erase(it);
+    }
+    if (success) {
+        SaveManager::SetPngDownloaded(id, true);
+    } else {
+        // Kept for the rest of the run, even once a later pass gets the file.
+        for (const auto& item : download.items) item->loadError = true;
+    }
+    const bool ofThisPass = download.pass == pass_;
+    // One download serves every entry of the pass waiting on it.
+    if (ofThisPass) std::erase(pngLoadQueue, id);
+    if (CatalogMenu* menu = Menu()) menu->UpdateButtons();
+    if (ofThisPass) CheckPngQueue();
+}
+
+void ColoringsManager::OnSvgDownloaded(const std::string& id) {
+    svgDownloads_.erase(id);
+    if (CatalogMenu* menu = Menu()) menu->UpdateButtons();
+}
+
+void ColoringsManager::RetryLoadColoringData() {
+    Log::Warning("Retry load data...");
+    LoadColoringData();
+}
+
+void ColoringsManager::LoadDebugData() {
+    // The same items as the debug list: what one changes, the other sees.
+    coloringItems = debugColoringItems;
+    if (CatalogMenu* menu = Menu()) menu->InitButtonsInCurrentCategory();
+}
+
+void ColoringsManager::ClearData() {
+    for (const auto& item : coloringItems) {
+        if (!item) continue;
+        item->ClearCurrentSprite();
+        item->ClearWhiteSprite();
+        FileManager::DeleteAllFilesById(item->data.id);
+    }
+    FileManager::DeleteJSON();
+}
 
 std::shared_ptr<ColoringItem> ColoringsManager::ItemById(const std::string& id) const {
     for (const auto& item : coloringItems)

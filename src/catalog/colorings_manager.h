@@ -8,9 +8,20 @@
 // run, has the menu (the session's CatalogMenu) build its tabs and grid, and runs a download pass
 // for every missing white image and drawing. Each finished download refreshes the menu's
 // buttons. Main thread only; completions arrive through the main-thread queue.
+//
+// A pass starts every missing white image at once and the first missing drawing beside them; the
+// other drawings wait until the pass's last white image has ended, successfully or not. A failed
+// download is asked for again by the next pass (InitData runs one each time the menu is shown).
+// Passes may overlap: a file still downloading for an earlier pass is not asked for again; a
+// white image the new pass is missing and finds under way is taken over by that pass, so its end
+// counts for the new pass's queue. The end of a download no pass waits on any more only refreshes
+// the menu. Completions hold weak handles: the manager or the menu may be gone when they arrive.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,8 +36,10 @@ class ColoringsManager : public Component {
     // The surviving manager (null before the menu scene made one, or once it is gone).
     static ColoringsManager* Instance();
 
-    bool dataLoaded = false;    // the catalog was parsed in this run
-    bool isDebugItems = false;  // the catalog is `debugColoringItems` and nothing is downloaded
+    bool dataLoaded = false;  // the catalog was parsed in this run
+    // Set by the scene that makes the manager, before its first frame: the catalog is then
+    // `debugColoringItems` (items that may carry their SVG text) and nothing is downloaded.
+    bool isDebugItems = false;
     std::vector<std::shared_ptr<ColoringItem>> debugColoringItems;
     std::vector<std::shared_ptr<ColoringItem>> coloringItems;  // the catalog, in catalog order
     std::vector<std::string> pngLoadQueue;  // white images being downloaded in the current pass
@@ -52,6 +65,35 @@ class ColoringsManager : public Component {
     std::shared_ptr<ColoringItem> RandomBonusColoringItem() const;
     // Deletes every catalog picture's local files and the catalog file.
     void ClearData();
+
+  private:
+    // How a parse attempt ended. An unusable catalog (no entries) counts as a failed load, which
+    // shows the connection error too; text that cannot be read as a catalog at all leaves only
+    // the catalog error shown.
+    enum class ParseResult { Parsed, Failed, Unreadable };
+
+    // Fetches the catalog file (unless a fetch is under way), then InitData().
+    void LoadColoringData();
+    ParseResult TryParseJsonData();
+    // A new download pass over the catalog.
+    void CreateLoadQueue();
+    // Once no white image of the pass is left, starts every drawing still in the pass's queue.
+    void CheckPngQueue();
+    // Asks for a drawing unless this pass already did or it is under way.
+    void StartSvgDownload(const std::string& id);
+    void OnPngDownloaded(const std::string& id, bool success);
+    void OnSvgDownloaded(const std::string& id);
+
+    // A white image under way: the last pass waiting on it and the items it is for.
+    struct PngDownload {
+        uint64_t pass = 0;
+        std::vector<std::shared_ptr<ColoringItem>> items;
+    };
+    uint64_t pass_ = 0;  // the current pass's number; 0 before the first
+    bool catalogDownloading_ = false;
+    std::map<std::string, PngDownload> pngDownloads_;  // by id
+    std::set<std::string> svgDownloads_;               // drawings under way, any pass
+    std::set<std::string> svgRequested_;               // drawings asked for by the current pass
 };
 
 }  // namespace hueleaf

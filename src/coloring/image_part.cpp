@@ -1,5 +1,7 @@
 #include "coloring/image_part.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "catalog/picture_loader.h"
@@ -11,11 +13,40 @@ namespace hueleaf {
 // ---------------------------------------------------------------------------------------------
 // PartTally
 
+namespace {
+
+// Colours that compare equal differ by less than 1e-5 in every component (the threshold is on
+// the squared distance of all four), so they lie in the same or neighbouring cells of twice that
+// size, with room for the rounding of the division.
+constexpr float kCellSize = 2e-5f;
+
+}  // namespace
+
+size_t PartTally::CellHash::operator()(const Cell& c) const noexcept {
+    size_t h = static_cast<uint32_t>(c.r);
+    h = h * 1000003u ^ static_cast<uint32_t>(c.g);
+    h = h * 1000003u ^ static_cast<uint32_t>(c.b);
+    h = h * 1000003u ^ static_cast<uint32_t>(c.a);
+    return h;
+}
+
+PartTally::Cell PartTally::CellOf(const Color& c) {
+    // Out-of-range and non-finite components share the outermost cells; equality still decides.
+    auto cell = [](float v) {
+        const float q = std::floor(v / kCellSize);
+        return q >= 1e9f    ? 1000000000
+               : q <= -1e9f ? -1000000000
+                            : static_cast<int32_t>(std::isnan(q) ? 0.0f : q);
+    };
+    return {cell(c.r), cell(c.g), cell(c.b), cell(c.a)};
+}
+
 int PartTally::GroupOf(const Color& color) {
-    for (const auto& [c, group] : index_)
-        if (c.ExactlyEquals(color)) return group;
+    if (auto it = exact_.find(color); it != exact_.end()) return it->second;
     const int group = static_cast<int>(colors.size());
-    index_.emplace_back(color, group);
+    exact_.emplace(color, group);
+    cells_[CellOf(color)].push_back(group);
+    equal_.clear();
     colors.push_back(color);
     total.push_back(0);
     colored.push_back(0);
@@ -28,13 +59,38 @@ void PartTally::Change(int group, int delta) {
     if (counted[group]) countedColored += delta;
 }
 
+void PartTally::EqualGroups(const Color& target, std::vector<int>& out) const {
+    out.clear();
+    const Cell c = CellOf(target);
+    for (int dr = -1; dr <= 1; ++dr)
+        for (int dg = -1; dg <= 1; ++dg)
+            for (int db = -1; db <= 1; ++db)
+                for (int da = -1; da <= 1; ++da) {
+                    const auto it = cells_.find({c.r + dr, c.g + dg, c.b + db, c.a + da});
+                    if (it == cells_.end()) continue;
+                    for (int g : it->second)
+                        if (colors[static_cast<size_t>(g)].Equals(target)) out.push_back(g);
+                }
+    std::sort(out.begin(), out.end());
+}
+
 float PartTally::Fraction(const Color& target) const {
+    std::vector<int> scratch;
+    const std::vector<int>* groups = &scratch;
+    if (auto it = exact_.find(target); it != exact_.end()) {
+        // A palette colour is one of the groups' own: its equal groups are kept.
+        if (equal_.size() != colors.size()) equal_.assign(colors.size(), {});
+        std::vector<int>& kept = equal_[static_cast<size_t>(it->second)];
+        if (kept.empty()) EqualGroups(target, kept);
+        groups = &kept;
+    } else {
+        EqualGroups(target, scratch);
+    }
     int all = 0;
     int done = 0;
-    for (size_t g = 0; g < colors.size(); ++g) {
-        if (!colors[g].Equals(target)) continue;
-        all += total[g];
-        done += colored[g];
+    for (int g : *groups) {
+        all += total[static_cast<size_t>(g)];
+        done += colored[static_cast<size_t>(g)];
     }
     return static_cast<float>(done) / static_cast<float>(all);
 }

@@ -15,7 +15,9 @@
 // own belong to its reveal (MaskObject).
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/object.h"
@@ -31,6 +33,10 @@ namespace hueleaf {
 // Per-colour counts of coloured parts, kept up to date by the parts themselves so that the
 // palette and the progress ring need no scan of every part after a tap. Parts of one exact
 // colour form one group; queries by colour equality add up every group that is equal.
+//
+// Colours are indexed both ways: exactly (a part finds its group at once) and by near cells
+// (colours equal within the comparison threshold lie in neighbouring cells), so neither joining
+// a part nor a palette button's query scans every colour of the picture.
 struct PartTally {
     std::vector<Color> colors;  // one entry per group: the exact colour of its parts
     std::vector<int> total;     // parts per group
@@ -46,7 +52,21 @@ struct PartTally {
     float Fraction(const Color& target) const;
 
   private:
-    std::vector<std::pair<Color, int>> index_;  // exact colour -> group, searched linearly per new part
+    struct Cell {
+        int32_t r, g, b, a;
+        bool operator==(const Cell&) const = default;
+    };
+    struct CellHash {
+        size_t operator()(const Cell& c) const noexcept;
+    };
+    static Cell CellOf(const Color& c);
+    // The groups whose colour equals `target`, in group order.
+    void EqualGroups(const Color& target, std::vector<int>& out) const;
+
+    std::unordered_map<Color, int, ColorExactHash, ColorExactEqual> exact_;  // exact colour -> group
+    std::unordered_map<Cell, std::vector<int>, CellHash> cells_;             // near cell -> groups
+    // Per group, the groups equal to its colour; made at the first query after groups changed.
+    mutable std::vector<std::vector<int>> equal_;
 };
 
 class ImagePart : public Component {

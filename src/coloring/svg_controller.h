@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "catalog/picture_loader.h"
@@ -162,7 +163,8 @@ class SVGController : public Component {
     void SaveOnLeave(const char* why);
 
     std::shared_ptr<PartTally> tally_ = std::make_shared<PartTally>();
-    std::vector<Collider2D*> hits_;          // reused by every tap
+    std::unordered_set<Color, ColorExactHash, ColorExactEqual> paletteIndex_;  // `colors`, for lookups
+    std::vector<Collider2D*> hits_;                                            // reused by every tap
     Connection bannerLoaded_;                // the ad controller's banner has loaded: make room for it
     std::vector<Connection> buttonChoices_;  // each palette button's choice of its colour
 };

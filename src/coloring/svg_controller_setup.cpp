@@ -47,6 +47,7 @@ void SVGController::Start() {
 Coroutine SVGController::ICreateSVG() {
     SetInProgress(true);
     colors.clear();
+    paletteIndex_.clear();
     colorButtons.clear();
     buttonChoices_.clear();
     if (Transform* container = cont.get()) container->gameObject().SetActive(false);
@@ -112,8 +113,7 @@ PictureLoadResult SVGController::loadSVG() {
 
 void SVGController::AddColorToPalette(Color colorToAdd) {
     if (colorToAdd.Equals(Color::Black()) || colorToAdd.Equals(Color::White())) return;
-    for (const Color& c : colors)
-        if (c.ExactlyEquals(colorToAdd)) return;
+    if (!paletteIndex_.insert(colorToAdd).second) return;
     colors.push_back(colorToAdd);
     ColorSelectionButton* button = Instantiate<ColorSelectionButton>(buttonTemplate, paletteObject.get());
     if (!button) throw std::runtime_error("the palette button template has no ColorSelectionButton");

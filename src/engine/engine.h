@@ -65,10 +65,11 @@ struct EngineSettings {
 // Draws nothing; measures text as 0.55 * fontSize per character by fontSize.
 class NullRenderer : public IRenderer {
   public:
-    void Render(const RenderList& list) override {
+    bool Render(const RenderList& list) override {
         ++frames;
         lastWidth = list.width;
         lastHeight = list.height;
+        return true;
     }
     Frame ReadFrame() override { return Frame(); }
     Vector2 MeasureText(const std::string& text, float fontSize, bool /*bold*/) override {

@@ -211,22 +211,23 @@ Rect RectTransform::ParentRect() const {
 }
 
 Rect RectTransform::rect() const {
-    Vector2 size;
     if (const Canvas* canvas = CanvasRootOf(*this)) {
-        size = canvas->size();
-    } else {
-        const Rect p = ParentRect();
-        size = {(anchorMax.x - anchorMin.x) * p.width + sizeDelta.x,
-                (anchorMax.y - anchorMin.y) * p.height + sizeDelta.y};
+        const Vector2 size = canvas->size();
+        return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
     }
+    return RectIn(ParentRect());
+}
+
+Rect RectTransform::RectIn(const Rect& p) const {
+    const Vector2 size{(anchorMax.x - anchorMin.x) * p.width + sizeDelta.x,
+                       (anchorMax.y - anchorMin.y) * p.height + sizeDelta.y};
     return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
 }
 
 namespace {
 
 // Where the anchors put the pivot before anchoredPosition, in the parent's local units.
-Vector2 AnchorReference(const RectTransform& t) {
-    const Rect p = t.ParentRect();
+Vector2 AnchorReference(const RectTransform& t, const Rect& p) {
     const Vector2 a{TweenLerp(t.anchorMin.x, t.anchorMax.x, t.pivot.x),
                     TweenLerp(t.anchorMin.y, t.anchorMax.y, t.pivot.y)};
     return {p.x + a.x * p.width, p.y + a.y * p.height};
@@ -240,7 +241,12 @@ Affine2D RectTransform::LocalAffine() const {
         const float s = canvas->scaleFactor();
         return Affine2D::TRS({pivot.x * screen.x, pivot.y * screen.y}, 0.0f, {s, s});
     }
-    return Affine2D::TRS(AnchorReference(*this) + anchoredPosition, localRotation, localScale.XY());
+    return LocalAffineIn(ParentRect());
+}
+
+Affine2D RectTransform::LocalAffineIn(const Rect& parentRect) const {
+    return Affine2D::TRS(AnchorReference(*this, parentRect) + anchoredPosition, localRotation,
+                         localScale.XY());
 }
 
 Rect RectTransform::ScreenRect() const {
@@ -250,7 +256,7 @@ Rect RectTransform::ScreenRect() const {
 void RectTransform::SetPosition(Vector3 screen) {
     if (CanvasRootOf(*this)) return;
     const Vector2 local = parent_ ? Unmap(parent_->WorldAffine(), screen.XY()) : screen.XY();
-    anchoredPosition = local - AnchorReference(*this);
+    anchoredPosition = local - AnchorReference(*this, ParentRect());
     localPosition.z = screen.z;
 }
 

@@ -130,6 +130,11 @@ class RectTransform : public Transform {
     bool isRect() const override { return true; }
     // The parent's rectangle in its local units (the canvas rectangle for a root).
     Rect ParentRect() const;
+    // rect() and LocalAffine() of a transform under a rect parent whose own rect() is
+    // `parentRect`: a walk down from a canvas computes each level once instead of walking up
+    // from every node.
+    Rect RectIn(const Rect& parentRect) const;
+    Affine2D LocalAffineIn(const Rect& parentRect) const;
     // Sets the size along one axis (0 = x, 1 = y) through sizeDelta, as the anchors allow.
     void SetSizeWithCurrentAnchors(int axis, float size);
 

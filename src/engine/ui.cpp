@@ -11,6 +11,11 @@ namespace hueleaf {
 
 namespace {
 
+// Whether two rectangles share some area.
+bool Overlaps(const Rect& a, const Rect& b) {
+    return a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
+}
+
 Rect Intersect(const Rect& a, const Rect& b) {
     const float x0 = std::max(a.xMin(), b.xMin()), y0 = std::max(a.yMin(), b.yMin());
     const float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
@@ -233,31 +238,68 @@ void ScrollRect::SetVerticalNormalizedPosition(float value) {
 
 namespace {
 
-void WalkUi(GameObject& o, const Rect* clip, const std::function<void(Graphic&, const Rect*)>& visit) {
+// A rect transform's placement, handed down the walk: its rect in local units and its matrix to
+// the screen.
+struct UiLevel {
+    Rect rect;
+    Affine2D world;
+    float rotation = 0.0f;
+};
+
+using UiVisit = std::function<void(Graphic&, const Rect*, const World::UiPlace&)>;
+
+// The clip a walk is under, and whether that mask lets it skip what lies outside (cullMargin).
+struct UiClip {
+    const Rect* rect = nullptr;
+    float cullMargin = -1.0f;
+};
+
+void WalkUi(GameObject& o, const UiLevel* parent, UiClip clip, const UiVisit& visit) {
     if (!o.activeSelf() || o.isMarkedForDestruction() || !o.transform().isRect()) return;
-    bool masks = false;
+    const RectTransform& rt = *o.rectTransform();
+    UiLevel level;
+    if (parent) {
+        level.rect = rt.RectIn(parent->rect);
+        level.world = Compose(parent->world, rt.LocalAffineIn(parent->rect));
+        level.rotation = parent->rotation + rt.localRotation;
+    } else {
+        level.rect = rt.rect();
+        level.world = rt.WorldAffine();
+        level.rotation = rt.rotation();
+    }
+    if (clip.rect && clip.cullMargin >= 0.0f) {
+        const float m = clip.cullMargin;
+        const Rect grown{level.rect.x - m, level.rect.y - m, level.rect.width + 2 * m,
+                         level.rect.height + 2 * m};
+        if (!Overlaps(level.world.MapRect(grown), *clip.rect)) return;
+    }
+    const World::UiPlace place{
+        level.world.MapRect(level.rect),
+        level.rotation,
+        {std::hypot(level.world.m[0], level.world.m[1]), std::hypot(level.world.m[2], level.world.m[3])}};
+    const RectMask2D* mask = nullptr;
     for (const auto& c : o.components()) {
         Component* comp = c.get();
         if (!comp->isActiveAndEnabled()) continue;
         if (auto* g = dynamic_cast<Graphic*>(comp))
-            visit(*g, clip);
-        else if (dynamic_cast<RectMask2D*>(comp))
-            masks = true;
+            visit(*g, clip.rect, place);
+        else if (auto* m = dynamic_cast<RectMask2D*>(comp))
+            mask = m;
     }
     Rect own;
-    if (masks) {
-        own = o.rectTransform()->ScreenRect();
-        if (clip) own = Intersect(own, *clip);
-        clip = &own;
+    if (mask) {
+        own = place.screen;
+        if (clip.rect) own = Intersect(own, *clip.rect);
+        clip = {&own, mask->cullMargin};
     }
     // By index: a visit must not change the tree, but stay safe if it does.
     const auto& children = o.transform().children();
-    for (size_t i = 0; i < children.size(); ++i) WalkUi(children[i]->gameObject(), clip, visit);
+    for (size_t i = 0; i < children.size(); ++i) WalkUi(children[i]->gameObject(), &level, clip, visit);
 }
 
 }  // namespace
 
-void World::VisitUi(const std::function<void(Graphic&, const Rect*)>& visit) {
+void World::VisitUi(const UiVisit& visit) {
     canvasScratch_.clear();
     for (Canvas* c : canvases) {
         if (!c->isActiveAndEnabled()) continue;
@@ -273,7 +315,7 @@ void World::VisitUi(const std::function<void(Graphic&, const Rect*)>& visit) {
             std::swap(canvasScratch_[k - 1], canvasScratch_[k]);
     // Moved out while walking (no copy, no allocation), in case a visit walks the UI again.
     std::vector<Canvas*> roots = std::move(canvasScratch_);
-    for (Canvas* c : roots) WalkUi(c->gameObject(), nullptr, visit);
+    for (Canvas* c : roots) WalkUi(c->gameObject(), nullptr, {}, visit);
     canvasScratch_ = std::move(roots);
 }
 
@@ -284,29 +326,30 @@ void World::LayoutUi() {
 
 void World::BuildUiList(RenderList& list) {
     size_t count = 0;
-    VisitUi([&](Graphic& g, const Rect* clip) {
+    VisitUi([&](Graphic& g, const Rect* clip, const UiPlace& place) {
         auto* image = dynamic_cast<Image*>(&g);
         auto* text = image ? nullptr : dynamic_cast<Text*>(&g);
         if (!image && !text) return;
+        // An image clipped away whole (in a long scrolled list) would draw nothing.
+        if (image && clip && !Overlaps(place.screen, *clip)) return;
         if (list.ui.size() <= count) list.ui.emplace_back();
         UiDraw& d = list.ui[count++];
         d.clipped = clip != nullptr;
         d.clipRect = clip ? *clip : Rect{};
-        const RectTransform& rt = g.rectTransform();
         if (image) {
             d.kind = UiDraw::Kind::Image;
-            d.image.rect = rt.ScreenRect();
+            d.image.rect = place.screen;
             if (d.image.sprite != image->sprite) d.image.sprite = image->sprite;
             d.image.color = image->color;
             d.image.radialFill = image->type == ImageType::Filled;
             d.image.fillAmount = d.image.radialFill ? std::clamp(image->fillAmount, 0.0f, 1.0f) : 1.0f;
             d.image.preserveAspect = image->preserveAspect;
-            d.image.rotationDegrees = rt.rotation();
+            d.image.rotationDegrees = place.rotation;
         } else {
             d.kind = UiDraw::Kind::Text;
-            d.text.rect = rt.ScreenRect();
-            d.text.text = text->text;
-            d.text.fontSize = text->fontSize * ScreenScale(rt).y;
+            d.text.rect = place.screen;
+            if (d.text.text != text->text) d.text.text = text->text;
+            d.text.fontSize = text->fontSize * place.scale.y;
             d.text.color = text->color;
             d.text.align = text->alignment;
             d.text.bold = text->bold;
@@ -322,10 +365,10 @@ Graphic* EventSystem::RaycastTopmost(Vector2 screen) {
     World* w = World::Current();
     if (!w) return nullptr;
     Graphic* top = nullptr;
-    w->VisitUi([&](Graphic& g, const Rect* clip) {
+    w->VisitUi([&](Graphic& g, const Rect* clip, const World::UiPlace& place) {
         if (!g.raycastTarget) return;
         if (clip && !clip->Contains(screen)) return;
-        if (g.rectTransform().ScreenRect().Contains(screen)) top = &g;
+        if (place.screen.Contains(screen)) top = &g;
     });
     return top;
 }

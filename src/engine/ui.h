@@ -115,6 +115,12 @@ class Text : public Graphic {
 // Clips the UI drawn under it (its own graphics and its descendants') to its screen rectangle.
 class RectMask2D : public Component {
   public:
+    // Negative: every descendant is walked and clipped. Otherwise the mask's descendants draw
+    // within their own rectangle grown by this many of their local units on every side, so a
+    // descendant whose grown rectangle lies wholly outside the mask is skipped with everything
+    // under it (neither drawn nor hit): long scrolled lists cost only their visible items.
+    float cullMargin = -1.0f;
+
     Component* CloneInto(GameObject& target) const override;
 };
 

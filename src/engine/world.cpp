@@ -502,11 +502,13 @@ void World::ReadInput() {
                 in.keysDown.push_back(e.key);
                 break;
             case InputEvent::Type::Resized:
+                redrawAll_ = true;
                 break;
             case InputEvent::Type::Background:
                 DeliverPause(true);
                 break;
             case InputEvent::Type::Foreground:
+                redrawAll_ = true;
                 DeliverPause(false);
                 break;
             case InputEvent::Type::Quit:
@@ -596,8 +598,12 @@ void World::RunUpdates() {
 void World::Render() {
     LayoutUi();
     BuildRenderList(renderList_);
-    renderer_->Render(renderList_);
-    if (window_) window_->Present();
+    if (redrawAll_) {
+        renderer_->Invalidate();
+        redrawAll_ = false;
+    }
+    // A frame that shows what the last one showed is not presented again.
+    if (renderer_->Render(renderList_) && window_) window_->Present();
 }
 
 void World::EndOfFrame() {

@@ -159,9 +159,17 @@ class World {
     std::vector<GridLayoutGroup*> grids;
 
     // ---- UI
-    // Calls visit(graphic, clip) for every live graphic in drawing order (clip: the screen
-    // rectangle it is clipped to, or null).
-    void VisitUi(const std::function<void(Graphic&, const Rect*)>& visit);
+    // Where a graphic sits on screen, computed by the walk from its canvas down (the values of
+    // its rect transform's ScreenRect(), rotation() and ScreenScale, up to rounding).
+    struct UiPlace {
+        Rect screen;     // the rectangle on screen (axis-aligned bounds when rotated)
+        float rotation;  // degrees, its own and its parents' together
+        Vector2 scale;   // screen pixels per local unit along x and y
+    };
+    // Calls visit(graphic, clip, place) for every live graphic in drawing order (clip: the
+    // screen rectangle it is clipped to, or null). Each level is placed once from its parent's
+    // rectangle and matrix.
+    void VisitUi(const std::function<void(Graphic&, const Rect*, const UiPlace&)>& visit);
     void LayoutUi();
     struct PointerState {
         Handle<Selectable> pressed;
@@ -280,7 +288,8 @@ class World {
     std::vector<SortEntry> sortScratch_;
     std::vector<SortEntry> mergeScratch_;
     std::vector<uint32_t> runStarts_;  // where each run of entries in order begins, after the first
-    bool lastListSorted_ = false;      // the last frame's sprites needed the sort
+    bool redrawAll_ = false;       // the window was resized, uncovered or restored: draw the next frame anew
+    bool lastListSorted_ = false;  // the last frame's sprites needed the sort
     std::vector<Affine2D> worldScratch_;
     std::vector<Canvas*> canvasScratch_;
 };

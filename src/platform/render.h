@@ -114,7 +114,11 @@ class IRenderer {
     virtual ~IRenderer() = default;
     // Nothing held, for a renderer that keeps nothing on a GPU.
     virtual GpuObjectCounts GpuObjects() const { return {}; }
-    virtual void Render(const RenderList& list) = 0;
+    // Draws the list; true when a new frame was drawn for the window to show. A renderer may keep
+    // its last frame and answer false when the list would draw exactly what it drew last.
+    virtual bool Render(const RenderList& list) = 0;
+    // The next Render draws anew even if nothing changed (the window's contents were lost).
+    virtual void Invalidate() {}
     // The last frame drawn, as the player saw it; an empty texture when nothing is drawn.
     virtual Frame ReadFrame() = 0;
     // Measures a text as Render would draw it, in pixels (width, height).

@@ -3,13 +3,14 @@
 //   Main Camera   (0, 0, -10), orthographic size 2400
 //   Picture       ColoredImage (the finished picture when reopened), Parts (the container)
 //   Canvas        720 x 1280 reference
-//     PageColoring   TopBar (back, progress ring and text, hint button and counter, debug fills)
+//     SafeArea       NewSafeArea: the pages, fitted to the screen's safe area
+//       PageColoring TopBar (back, progress ring and text, hint button and counter, debug fills)
 //                    Palette (panel in the bottom seventh) > Content (RowLayout of ColorButtons)
-//     PageFinished   congratulation, share buttons, colour again, menu
+//       PageFinished congratulation, share buttons, colour again, menu
 //     Windows        hint, rating and info windows (coloring_windows.cpp)
 //     Loading        overlay while the scene is left
 //   Sounds        SoundManager
-//   Controllers   SVGController, MainController
+//   Controllers   SVGController, DebugManager (the debug fills), MainController
 //
 // Templates: Part (SpriteRenderer + ImagePart, with the Mask template: SpriteMask + MaskObject)
 // and ColorButton (face, fill circle, selection ring, ColorSelectionButton).
@@ -29,6 +30,7 @@
 #include "engine/object.h"
 #include "engine/rendering.h"
 #include "engine/ui.h"
+#include "menu/debug_manager.h"
 #include "menu/window_info.h"
 #include "menu/window_rate.h"
 #include "scenes/coloring_windows.h"
@@ -36,6 +38,7 @@
 #include "scenes/scenes.h"
 #include "scenes/shapes.h"
 #include "scenes/ui_build.h"
+#include "services/new_safe_area.h"
 #include "services/sound_manager.h"
 
 namespace hueleaf {
@@ -187,7 +190,11 @@ void BuildColoringScene(const SceneSettings& settings) {
     canvas->matchWidthOrHeight = 0.5f;
     Transform* root = &canvasObject->transform();
 
-    GameObject* pageColoring = GameObject::CreateUI("PageColoring", root);
+    // The pages keep clear of notches and rounded corners; the windows and the loading overlay
+    // cover the whole screen.
+    GameObject* safeArea = CreateSafeAreaPanel(*root, "SafeArea", settings.screen.SafeAreaDevice());
+
+    GameObject* pageColoring = GameObject::CreateUI("PageColoring", &safeArea->transform());
     Ui(pageColoring).anchorMin = {0.0f, 0.0f};
     Ui(pageColoring).anchorMax = {1.0f, 1.0f};
     Ui(pageColoring).sizeDelta = {0.0f, 0.0f};
@@ -263,7 +270,8 @@ void BuildColoringScene(const SceneSettings& settings) {
     GameObject* palette =
         Band("Palette", &pageColoring->transform(), 0.0f, 0.0f, -kBarTravel, kPaletteHeight);
     AddImage(palette, looks.paletteBand.sprite, looks.paletteBand.Tint({1.0f, 1.0f, 1.0f, 0.92f}));
-    palette->AddComponent<RectMask2D>();
+    // The buttons' rings reach (kButtonCircle - kButtonSize) / 2 past their faces.
+    palette->AddComponent<RectMask2D>()->cullMargin = kButtonCircle - kButtonSize;
     GameObject* content = Place("Content", &palette->transform(), {0.0f, 0.5f}, {0.5f, 0.5f}, {2000.0f, 0.0f},
                                 {0.0f, kButtonCircle});
     content->AddComponent<RowLayout>();
@@ -275,7 +283,7 @@ void BuildColoringScene(const SceneSettings& settings) {
 
     // Finished page: the congratulation, the share button (with a hint badge until the picture
     // earned its sharing hint), colour again and back to the menu.
-    GameObject* pageFinished = GameObject::CreateUI("PageFinished", root);
+    GameObject* pageFinished = GameObject::CreateUI("PageFinished", &safeArea->transform());
     Ui(pageFinished).anchorMin = {0.0f, 0.0f};
     Ui(pageFinished).anchorMax = {1.0f, 1.0f};
     Ui(pageFinished).sizeDelta = {0.0f, 0.0f};
@@ -359,6 +367,9 @@ void BuildColoringScene(const SceneSettings& settings) {
     svg->colorsToFill = settings.colorsToFill;
     svg->colorsToFillFast = settings.colorsToFillFast;
     svg->colorFillDelay = settings.colorFillDelay;
+
+    // The debug fills follow debug mode, also when the touch code turns it on or off.
+    controllers->AddComponent<DebugManager>()->debugObjects = {cheats};
 
     auto* main = controllers->AddComponent<MainController>();
     main->fillObjectButtonsCheat = cheats;

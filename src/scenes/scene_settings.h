@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "services/sim_device.h"
+
 namespace hueleaf {
 
 // The ads components' settings: the ad controller's banner and the analytics logger's install
@@ -29,6 +31,15 @@ struct LinkSettings {
     std::string StorePageUrl() const { return storeWebPage + "?id=" + packageId; }
     std::string TermsUrl() const { return webSite + "/terms-of-service"; }
     std::string PrivacyUrl() const { return webSite + "/privacy-policy"; }
+};
+
+// How the screen is simulated when the game behaves as inside the editor.
+struct ScreenSettings {
+    // The phone whose safe area the scenes' safe-area panels take in the editor: "None" (the whole
+    // window), "iPhoneX", "iPhoneXsMax", "Pixel3XL_LSL" or "Pixel3XL_LSR".
+    std::string safeAreaDevice = "None";
+
+    SimDevice SafeAreaDevice() const { return SimDeviceNamed(safeAreaDevice).value_or(SimDevice::None); }
 };
 
 // The menu's hidden touch codes: digits 0 (left half of the screen) and 1 (right half); the four

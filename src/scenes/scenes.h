@@ -25,6 +25,7 @@ struct SceneSettings {
     AdsSettings ads;        // the ad controller's banner placement, the analytics logger's tracker key
     LinkSettings links;     // the links the menu's windows open and the share text carries
     TouchCodes touchCodes;  // the menu's hidden touch codes
+    ScreenSettings screen;  // the safe area simulated in the editor
     // The menu scene hands over to the colouring scene at once, so that a picture opened from the
     // command line (hueleaf --picture) runs with the services the menu starts (catalog manager,
     // ad controller, analytics logger), as one opened from the menu does. While the menu's own

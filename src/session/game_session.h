@@ -33,6 +33,7 @@ class CatalogMenu;
 class CloudStorageManager;
 class ColoringItem;
 class ColoringsManager;
+class DebugManager;
 class SoundManager;
 class SVGController;
 
@@ -73,6 +74,15 @@ struct MenuState {
 // Modal windows: one flag for all windows together (set by any Open, cleared by any Close).
 struct WindowState {
     bool isWindowOpen = false;
+};
+
+// Debug mode and the touch codes' hidden windows.
+struct DebugState {
+    // The loaded scene's debug manager, which a debug-mode toggle updates; null when there is none.
+    Handle<DebugManager> activeManager;
+    // The offset of the fake error window's newest copy: 0 until one is made, back to 0 when the
+    // window closes, shared by every such window.
+    float errorWindowOffset = 0.0f;
 };
 
 // The ad controller's events, for the windows and scenes that wait on adverts.
@@ -129,6 +139,7 @@ class GameSession {
     PictureRun picture;
     MenuState menu;
     WindowState windows;
+    DebugState debug;
     AdsEvents ads;
     HintEvents hints;
     Singletons singletons;

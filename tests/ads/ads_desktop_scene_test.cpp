@@ -13,11 +13,11 @@ namespace {
 // Keeps the texts of the last frame it was given.
 class TextRecorder : public NullRenderer {
   public:
-    void Render(const RenderList& list) override {
-        NullRenderer::Render(list);
+    bool Render(const RenderList& list) override {
         texts.clear();
         for (const UiDraw& item : list.ui)
             if (item.kind == UiDraw::Kind::Text) texts.push_back(item.text.text);
+        return NullRenderer::Render(list);
     }
     bool Shows(const std::string& fragment) const {
         for (const std::string& t : texts)

@@ -118,6 +118,11 @@ TEST_F(AppGameSettings, FileOverDefaultsAndFlagsOverFile) {
          nullptr,
          {"--set", "saveLibraryName=Lib, Version=2.0.0.0"},
          R"(saveLibraryName = "Lib, Version=2.0.0.0")"},
+        {"simulated phone",
+         R"({"safeAreaDevice": "Pixel3XL_LSR"})",
+         nullptr,
+         {},
+         R"(safeAreaDevice = "Pixel3XL_LSR")"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir);
@@ -165,6 +170,8 @@ TEST_F(AppGameSettings, BrokenFilesAreLoggedAndKeepTheDefaults) {
          R"(packageId = "com.varnelo.hueleaf")"},
         {"store link that is no link", R"({"storeAppLink": "--help "})", "storeAppLink wants",
          R"(storeAppLink = "market://details?id=")"},
+        {"unknown phone", R"({"safeAreaDevice": "iphonex"})", "safeAreaDevice wants None, iPhoneX",
+         R"(safeAreaDevice = "None")"},
         {"touch code of the wrong length", R"({"codeDebugToggle": "0101"})", "codeDebugToggle wants 8 digits",
          R"(codeDebugToggle = "01110001")"},
         {"touch code not binary", R"({"codeErrorWindow": "110010012"})", "codeErrorWindow wants 9 digits",
@@ -278,6 +285,7 @@ TEST(AppFlags, HelpListsTheSettingFlagsAndEveryKey) {
                              "codeScreensaverLogo1",
                              "codeErrorWindow",
                              "codeDebugToggle",
+                             "safeAreaDevice",
                              "\"2600001\""}) {
         EXPECT_NE(usage.find(text), std::string::npos) << text;
     }

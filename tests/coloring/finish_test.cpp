@@ -3,6 +3,7 @@
 
 #include "coloring/main_controller.h"
 #include "coloring_scene.h"
+#include "menu/debug_manager.h"
 #include "menu/window.h"
 
 namespace hueleaf::coloring_test {
@@ -150,6 +151,12 @@ TEST_F(ColoringFinish, TheHintCounterAndTheDebugButtonsFollowThePreferences) {
         EXPECT_EQ(controls.hintCountText->text, debug ? "4" : "2") << "granted once per store";
         Frames(1);
         EXPECT_EQ(controls.hintCountText->text, debug ? "4" : "2");
+
+        // Debug mode turned on or off while the picture is open: the buttons follow at once.
+        DebugManager::ToggleDebugState();
+        EXPECT_EQ(controls.fillObjectButtonsCheat->activeSelf(), !debug);
+        DebugManager::ToggleDebugState();
+        EXPECT_EQ(controls.fillObjectButtonsCheat->activeSelf(), debug);
     }
 }
 

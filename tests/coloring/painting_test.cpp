@@ -251,3 +251,42 @@ TEST_F(ColoringPainting, TapsWaitWhileAWindowIsOpen) {
 
 }  // namespace
 }  // namespace hueleaf::coloring_test
+
+namespace hueleaf::coloring_test {
+namespace {
+
+// The tally's colour index against the plain definition: the fraction for a colour adds up every
+// group whose colour equals it, also across the index's cell boundaries, and no other.
+TEST(PartTallyIndex, FractionsAddUpExactlyTheGroupsThatCompareEqual) {
+    // Component values around a cell boundary (2e-5 per cell) and far from it.
+    const float base = 0.5f;
+    const std::vector<Color> colours = {
+        {base, 0.2f, 0.3f, 1.0f},           {base + 0.9e-5f, 0.2f, 0.3f, 1.0f},  // equal to the first
+        {base - 0.9e-5f, 0.2f, 0.3f, 1.0f}, {base + 3e-5f, 0.2f, 0.3f, 1.0f},    // the last: not equal
+        {0.39999f, 0.6f, 0.6f, 1.0f},       {0.4f, 0.6f, 0.6f, 1.0f},            // across a boundary
+        {0.1f, 0.1f, 0.1f, 0.5f},
+    };
+    PartTally tally;
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const int group = tally.GroupOf(colours[i]);
+        ASSERT_EQ(tally.GroupOf(colours[i]), group);
+        tally.total[static_cast<size_t>(group)] += static_cast<int>(i) + 1;
+        tally.Change(group, static_cast<int>(i % 2));
+    }
+    auto scanned = [&](const Color& target) {
+        int all = 0, done = 0;
+        for (size_t g = 0; g < tally.colors.size(); ++g)
+            if (tally.colors[g].Equals(target)) all += tally.total[g], done += tally.colored[g];
+        return static_cast<float>(done) / static_cast<float>(all);
+    };
+    std::vector<Color> queries = colours;
+    // Colours of no group but equal to some (equality is not transitive: this one matches the
+    // first two groups, not the third).
+    queries.push_back({base + 0.5e-5f, 0.2f, 0.3f, 1.0f});
+    queries.push_back({0.399995f, 0.6f, 0.6f, 1.0f});
+    for (const Color& target : queries)
+        EXPECT_EQ(tally.Fraction(target), scanned(target)) << target.r << " " << target.g;
+}
+
+}  // namespace
+}  // namespace hueleaf::coloring_test

@@ -73,6 +73,21 @@ TEST_F(ColoringSetup, SetUpBuildsInItsStartFrameAndFinishesASecondLater) {
     EXPECT_FLOAT_EQ(Svg().paletteObject->anchoredPosition.x, 0.5f * Svg().paletteObject->sizeDelta.x);
 }
 
+TEST_F(ColoringSetup, ThePagesKeepToTheScreensSafeArea) {
+    // A notch of 80 pixels at the top and a bar of 60 at the bottom of the 1080 x 1920 screen.
+    app.safeArea = {0.0f, 60.0f, 1080.0f, 1780.0f};
+    Open(Fixture("kinds.svg"));
+    Seconds(1.7f);  // the palette has slid in
+    EXPECT_NEAR(Svg().buttonsTop->ScreenRect().yMax(), 1840.0f, 0.5f);
+    EXPECT_NEAR(Svg().paletteTransform->ScreenRect().yMin(), 60.0f, 0.5f);
+
+    // The phone turns its notch to the bottom: the pages follow in the next frame.
+    app.safeArea = {0.0f, 80.0f, 1080.0f, 1780.0f};
+    Frames(1);
+    EXPECT_NEAR(Svg().buttonsTop->ScreenRect().yMax(), 1860.0f, 0.5f);
+    EXPECT_NEAR(Svg().paletteTransform->ScreenRect().yMin(), 80.0f, 0.5f);
+}
+
 TEST_F(ColoringSetup, PaletteHoldsEachDistinctColourOnceInOrderOfFirstUse) {
     Open(Fixture("kinds.svg"));
     // Red twice, blue, a gradient whose first stop is green and solid green: black, white and the

@@ -69,7 +69,7 @@ class ColoringWindows : public ColoringScene {
     // A tap in the middle of a UI object.
     void TapOn(GameObject& object) { Tap(object.rectTransform()->ScreenRect().center()); }
     void TapHintButton() {
-        TapOn(CanvasChild("PageColoring/TopBar/Hint"));
+        TapOn(CanvasChild("SafeArea/PageColoring/TopBar/Hint"));
         Seconds(0.35f);  // the pop-in
     }
     void TapUse() { TapOn(Hint().buttonUse->gameObject()); }

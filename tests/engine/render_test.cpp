@@ -13,9 +13,9 @@ namespace {
 // Keeps a copy of the list it is handed.
 class CapturingRenderer : public NullRenderer {
   public:
-    void Render(const RenderList& list) override {
-        NullRenderer::Render(list);
+    bool Render(const RenderList& list) override {
         last = list;
+        return NullRenderer::Render(list);
     }
     RenderList last;
 };
@@ -308,6 +308,44 @@ TEST(EngineCamera, ScreenAndWorldPointsConvertBothWays) {
     EXPECT_EQ(cam->ScreenToWorldPoint({0, 0, 0}), (Vector3{-900, -450, -10}));
     o->SetActive(false);
     EXPECT_EQ(Camera::main(), nullptr);
+}
+
+}  // namespace
+}  // namespace hueleaf
+
+namespace hueleaf {
+namespace {
+
+// Answers as a renderer that keeps its last frame would: nothing new unless told to redraw.
+class KeepingRenderer : public NullRenderer {
+  public:
+    bool Render(const RenderList& list) override {
+        NullRenderer::Render(list);
+        const bool drawn = invalidated;
+        invalidated = false;
+        return drawn;
+    }
+    void Invalidate() override { invalidated = true; }
+    bool invalidated = true;
+};
+
+TEST(EngineRender, OnlyNewFramesArePresentedAndAResizedOrRestoredWindowGetsOne) {
+    KeepingRenderer renderer;
+    ScriptedWindow window;
+    Engine engine({}, &window, &renderer);
+    engine.StepFrames(5, 0.02f);
+    EXPECT_EQ(renderer.frames, 5);
+    EXPECT_EQ(window.presented, 1);
+
+    for (InputEvent::Type type : {InputEvent::Type::Resized, InputEvent::Type::Foreground}) {
+        InputEvent e;
+        e.type = type;
+        e.width = window.width;
+        e.height = window.height;
+        window.Push(e);
+        engine.StepFrames(3, 0.02f);
+    }
+    EXPECT_EQ(window.presented, 3);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The UI model driven by scripted pointer input: clicks, blocking, toggles, layout, scrolling.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "engine/engine.h"
 
 namespace hueleaf {
@@ -275,6 +278,91 @@ TEST_F(EngineUi, ScrollViewDragsItsContentWithinBoundsAndADragDoesNotClick) {
     window_.Wheel(-1);
     engine_.Step(0.02f);
     EXPECT_EQ(c->ScreenRect().yMax(), 1210 + scroll->scrollSensitivity);
+}
+
+TEST_F(EngineUi, TheDrawnListPlacesImagesAsTheirRectsAndLeavesOutWhatIsClippedAway) {
+    // A rotated, scaled panel holding a masked list of 40 rows, 100 px each, in a 500 px view.
+    GameObject* panel = GameObject::CreateUI("panel", &canvas_->transform());
+    RectTransform* p = panel->rectTransform();
+    p->sizeDelta = {800, 1200};
+    p->localScale = {0.9f, 0.8f, 1.0f};
+    GameObject* view = GameObject::CreateUI("view", p);
+    view->rectTransform()->sizeDelta = {600, 500};
+    view->AddComponent<RectMask2D>();
+    GameObject* content = GameObject::CreateUI("content", view->rectTransform());
+    RectTransform* c = content->rectTransform();
+    c->anchorMin = {0, 1};
+    c->anchorMax = {1, 1};
+    c->pivot = {0.5f, 1};
+    c->sizeDelta = {0, 4000};
+    std::vector<Image*> rows;
+    for (int i = 0; i < 40; ++i) {
+        GameObject* row = GameObject::CreateUI("row", c);
+        RectTransform* r = row->rectTransform();
+        r->anchorMin = {0, 1};
+        r->anchorMax = {1, 1};
+        r->pivot = {0.5f, 1};
+        r->anchoredPosition = {0, -100.0f * static_cast<float>(i)};
+        r->sizeDelta = {-20, 90};
+        rows.push_back(row->AddComponent<Image>());
+    }
+    GameObject* badge = GameObject::CreateUI("badge", &canvas_->transform());
+    badge->rectTransform()->localRotation = 30.0f;
+    Image* tilted = badge->AddComponent<Image>();
+    engine_.Step(0.02f);
+
+    const Rect clip = view->rectTransform()->ScreenRect();
+    size_t drawnRows = 0;
+    bool tiltedDrawn = false;
+    for (const UiDraw& d : engine_.renderList().ui) {
+        if (d.kind != UiDraw::Kind::Image) continue;
+        const Rect expected = d.clipped ? Rect{} : tilted->rectTransform().ScreenRect();
+        if (!d.clipped) {
+            tiltedDrawn = true;
+            EXPECT_NEAR(d.image.rect.x, expected.x, 1e-3f);
+            EXPECT_NEAR(d.image.rect.width, expected.width, 1e-3f);
+            EXPECT_NEAR(d.image.rotationDegrees, 30.0f, 1e-5f);
+            continue;
+        }
+        EXPECT_EQ(d.clipRect, clip);
+        ++drawnRows;
+    }
+    EXPECT_TRUE(tiltedDrawn);
+    // Rows 0..4 overlap the 400 screen px (500 units at 0.8) of the view, and only those.
+    size_t visible = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Rect r = rows[i]->rectTransform().ScreenRect();
+        const bool overlaps = r.yMin() < clip.yMax() && clip.yMin() < r.yMax();
+        if (!overlaps) continue;
+        ++visible;
+        bool found = false;
+        for (const UiDraw& d : engine_.renderList().ui)
+            found = found || (d.clipped && std::abs(d.image.rect.y - r.y) < 1e-3f &&
+                              std::abs(d.image.rect.width - r.width) < 1e-3f);
+        EXPECT_TRUE(found) << "row " << i;
+    }
+    EXPECT_EQ(visible, 5u);
+    EXPECT_EQ(drawnRows, visible);
+
+    // A culling mask skips whole rows outside it, but not one whose halo (reaching its margin
+    // past the row) still shows inside: row 5 starts on the view's bottom edge.
+    view->GetComponent<RectMask2D>()->cullMargin = 10.0f;
+    for (Image* row : rows) {
+        GameObject* halo = GameObject::CreateUI("halo", &row->rectTransform());
+        RectTransform* h = halo->rectTransform();
+        h->anchorMin = {0, 0};
+        h->anchorMax = {1, 1};
+        h->sizeDelta = {20, 20};
+        halo->AddComponent<Image>()->color = Color::Black();
+    }
+    engine_.Step(0.02f);
+    size_t halos = 0, clippedRows = 0;
+    for (const UiDraw& d : engine_.renderList().ui) {
+        if (d.kind != UiDraw::Kind::Image || !d.clipped) continue;
+        (d.image.color == Color::Black() ? halos : clippedRows) += 1;
+    }
+    EXPECT_EQ(clippedRows, 5u);
+    EXPECT_EQ(halos, 6u);
 }
 
 }  // namespace

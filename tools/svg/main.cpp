@@ -11,6 +11,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/log.h"
@@ -66,12 +67,11 @@ int Info(const std::string& path) {
     // The palette as the colouring scene builds it: first use order, never black or white,
     // exact matches once.
     std::vector<Color> palette;
+    std::unordered_set<Color, ColorExactHash, ColorExactEqual> known;
     for (const Geometry& g : geometries) {
         const Color c = g.PaletteColor();
         if (c == Color::Black() || c == Color::White()) continue;
-        bool known = false;
-        for (const Color& p : palette) known = known || p.ExactlyEquals(c);
-        if (!known) palette.push_back(c);
+        if (known.insert(c).second) palette.push_back(c);
     }
     const Rect b = GeometryBounds(geometries);
     std::cout << "geometries: " << geometries.size() << "\n";

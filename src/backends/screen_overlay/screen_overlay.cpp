@@ -86,17 +86,14 @@ void OverlayWindow::PollEvents(std::vector<InputEvent>& out) {
     out.insert(out.end(), scratch_.begin(), scratch_.end());
 }
 
-void OverlayRenderer::Render(const RenderList& list) {
+bool OverlayRenderer::Render(const RenderList& list) {
     bool any = false;
     for (const IScreenOverlay* overlay : overlays_) any = any || overlay->HasAnythingToDraw();
-    if (!any) {
-        inner_.Render(list);
-        return;
-    }
+    if (!any) return inner_.Render(list);
     withOverlays_ = list;
     for (const IScreenOverlay* overlay : overlays_)
         if (overlay->HasAnythingToDraw()) overlay->AppendOverlay(withOverlays_);
-    inner_.Render(withOverlays_);
+    return inner_.Render(withOverlays_);
 }
 
 }  // namespace hueleaf

@@ -104,7 +104,8 @@ class OverlayRenderer final : public IRenderer {
   public:
     OverlayRenderer(IRenderer& inner, std::vector<IScreenOverlay*> overlays)  // bottom to top
         : inner_(inner), overlays_(std::move(overlays)) {}
-    void Render(const RenderList& list) override;
+    bool Render(const RenderList& list) override;
+    void Invalidate() override { inner_.Invalidate(); }
     Frame ReadFrame() override { return inner_.ReadFrame(); }
     GpuObjectCounts GpuObjects() const override { return inner_.GpuObjects(); }
     Vector2 MeasureText(const std::string& text, float fontSize, bool bold) override {

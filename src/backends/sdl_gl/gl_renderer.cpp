@@ -748,10 +748,70 @@ void GlRenderer::DrawUi(const RenderList& list) {
     if (scissoring) glDisable(GL_SCISSOR_TEST);
 }
 
-void GlRenderer::Render(const RenderList& list) {
+namespace {
+
+bool SameColor(const Color& a, const Color& b) {
+    return a.ExactlyEquals(b);
+}
+
+bool SameSprite(const SpriteDraw& a, const SpriteDraw& b) {
+    return a.sprite == b.sprite && a.world == b.world && a.depth == b.depth &&
+           a.sortingOrder == b.sortingOrder && a.material.mode == b.material.mode &&
+           SameColor(a.material.tint, b.material.tint) && SameColor(a.color, b.color) &&
+           a.maskInteraction == b.maskInteraction;
+}
+
+bool SameMask(const MaskDraw& a, const MaskDraw& b) {
+    return a.sprite == b.sprite && a.world == b.world && a.customRange == b.customRange &&
+           a.frontSortingOrder == b.frontSortingOrder && a.backSortingOrder == b.backSortingOrder &&
+           a.shape == b.shape;
+}
+
+bool SameUi(const UiDraw& a, const UiDraw& b) {
+    if (a.kind != b.kind || a.clipped != b.clipped || (a.clipped && !(a.clipRect == b.clipRect)))
+        return false;
+    if (a.kind == UiDraw::Kind::Image) {
+        const UiImageDraw &x = a.image, &y = b.image;
+        return x.rect == y.rect && x.sprite == y.sprite && SameColor(x.color, y.color) &&
+               x.fillAmount == y.fillAmount && x.radialFill == y.radialFill &&
+               x.preserveAspect == y.preserveAspect && x.rotationDegrees == y.rotationDegrees;
+    }
+    const UiTextDraw &x = a.text, &y = b.text;
+    return x.rect == y.rect && x.fontSize == y.fontSize && SameColor(x.color, y.color) &&
+           x.align == y.align && x.bold == y.bold && x.text == y.text;
+}
+
+template <class T, class Same>
+bool SameList(const std::vector<T>& a, const std::vector<T>& b, Same same) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!same(a[i], b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+bool GlRenderer::SameAsDrawn(const RenderList& list) const {
+    const CameraView &c = list.camera, &d = drawn_.camera;
+    return list.width == drawn_.width && list.height == drawn_.height && c.position == d.position &&
+           c.orthographicSize == d.orthographicSize && SameColor(c.background, d.background) &&
+           SameList(list.sprites, drawn_.sprites, SameSprite) &&
+           SameList(list.masks, drawn_.masks, SameMask) && SameList(list.ui, drawn_.ui, SameUi);
+}
+
+bool GlRenderer::Render(const RenderList& list) {
     stats_ = {};
+    if (++calls_ % kSweepEveryFrames == 0) {
+        Sweep();
+        batcher_.Sweep();
+    }
+    if (hasFrame_ && !invalid_ && SameAsDrawn(list)) {
+        stats_.unchanged = true;
+        stats_.meshesCached = meshes_.size() + batcher_.MeshCount();
+        return false;
+    }
     ++frame_;
-    if (list.width <= 0 || list.height <= 0) return;
+    if (list.width <= 0 || list.height <= 0) return false;
     if (list.width > maxSize_ || list.height > maxSize_) {
         hasFrame_ = false;  // nothing of this size is drawn: no frame to read back
         if (!warnedSize_) {
@@ -760,11 +820,11 @@ void GlRenderer::Render(const RenderList& list) {
                          " pixels; not drawn");
             warnedSize_ = true;
         }
-        return;
+        return false;
     }
     if (!EnsureTargets(list.width, list.height)) {
         hasFrame_ = false;
-        return;
+        return false;
     }
 
     glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
@@ -810,12 +870,10 @@ void GlRenderer::Render(const RenderList& list) {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     hasFrame_ = true;
-
-    if (frame_ % kSweepEveryFrames == 0) {
-        Sweep();
-        batcher_.Sweep();
-    }
+    invalid_ = false;
+    drawn_ = list;
     stats_.meshesCached = meshes_.size() + batcher_.MeshCount();
+    return true;
 }
 
 void GlRenderer::Finish() {

@@ -61,6 +61,7 @@ struct RenderStats {
     // (llvmpipe transforms and bins triangles inside each draw call) this is its work, and the
     // rest of Render's time is the renderer's own.
     double driverSeconds = 0.0;
+    bool unchanged = false;  // the list would draw the last frame again: nothing was drawn
 };
 
 class GlRenderer final : public IRenderer {
@@ -71,7 +72,10 @@ class GlRenderer final : public IRenderer {
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;
 
-    void Render(const RenderList& list) override;
+    // Draws the list, unless it would draw exactly the last frame drawn (same size, camera,
+    // sprites, masks and UI): then nothing is drawn and the answer is false.
+    bool Render(const RenderList& list) override;
+    void Invalidate() override { invalid_ = true; }
     Frame ReadFrame() override;
     Vector2 MeasureText(const std::string& text, float fontSize, bool bold) override;
     GpuObjectCounts GpuObjects() const override { return {meshes_.size(), textures_.size(), texts_.size()}; }
@@ -139,6 +143,8 @@ class GlRenderer final : public IRenderer {
                      std::vector<uint32_t>& activeMasks);
     void DrawUi(const RenderList& list);
     void Sweep();
+    // Whether `list` draws exactly what the last frame drawn showed.
+    bool SameAsDrawn(const RenderList& list) const;
 
     RendererSettings settings_;
     TextRenderer text_;
@@ -153,7 +159,10 @@ class GlRenderer final : public IRenderer {
     GLuint msaaFbo_ = 0, msaaColor_ = 0, msaaDepthStencil_ = 0;
     GLuint resolveFbo_ = 0, resolveColor_ = 0;
     bool hasFrame_ = false;
-    uint64_t frame_ = 0;
+    bool invalid_ = false;  // draw the next frame whatever it shows
+    uint64_t frame_ = 0;    // frames drawn; texts and batch entries age by it
+    uint64_t calls_ = 0;    // Render calls, drawn or not; the sweeps run by it
+    RenderList drawn_;      // what the last frame drawn was drawn from
     std::unordered_map<uint64_t, Mesh> meshes_;
     std::unordered_map<uint64_t, GpuTexture> textures_;
     std::unordered_map<std::string, TextTexture> texts_;

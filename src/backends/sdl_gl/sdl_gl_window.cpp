@@ -163,6 +163,7 @@ void SdlGlWindow::Translate(const SDL_Event& event, std::vector<InputEvent>& out
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_EXPOSED:  // uncovered: the frame is drawn and shown again
                     e.type = Type::Resized;
                     e.width = Width();
                     e.height = Height();

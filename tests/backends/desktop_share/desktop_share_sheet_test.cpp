@@ -296,9 +296,9 @@ TEST_F(DesktopShare, ThePicturesFolderIsReadFromUserDirs) {
 // Keeps the last list it was given.
 class RecordingRenderer : public NullRenderer {
   public:
-    void Render(const RenderList& list) override {
-        NullRenderer::Render(list);
+    bool Render(const RenderList& list) override {
         last = list;
+        return NullRenderer::Render(list);
     }
     std::vector<std::string> Texts() const {
         std::vector<std::string> texts;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/log.h"
 #include "render_fixture.h"
 
@@ -224,6 +226,55 @@ TEST_F(RenderTest, StillSpritesUploadNoVerticesAfterTheFirstFrame) {
     a.reset();
     for (int i = 0; i < 130; ++i) renderer->Render(list);
     EXPECT_EQ(renderer->Stats().meshesCached, 1u);  // c
+}
+
+TEST_F(RenderTest, AFrameThatShowsTheLastOneAgainIsNotDrawn) {
+    RenderList list = List();
+    auto a = Quad({-40, -40, 20, 20}, Color{1, 0, 0});
+    list.sprites = {Draw(a)};
+    UiDraw label;
+    label.kind = UiDraw::Kind::Text;
+    label.text = {{10, 10, 200, 40}, "Готово", 24};
+    list.ui = {label};
+    ASSERT_TRUE(renderer->Render(list));
+    const Frame first = renderer->ReadFrame();
+
+    EXPECT_FALSE(renderer->Render(list));
+    EXPECT_TRUE(renderer->Stats().unchanged);
+    EXPECT_EQ(renderer->Stats().drawCalls, 0);
+    EXPECT_EQ(renderer->ReadFrame().rgba, first.rgba);
+
+    // Any change that shows is drawn: a colour, a moved camera, a text, the frame's size.
+    struct Change {
+        const char* what;
+        std::function<void(RenderList&)> apply;
+    };
+    const Change changes[] = {
+        {"sprite colour",
+         [](RenderList& l) {
+             l.sprites[0].color = Color{0, 1, 0};
+         }},
+        {"material tint",
+         [](RenderList& l) {
+             l.sprites[0].material.tint = Color{0, 0, 1};
+         }},
+        {"camera", [](RenderList& l) { l.camera.position.x += 1; }},
+        {"text", [](RenderList& l) { l.ui[0].text.text = "Ещё"; }},
+        {"size", [](RenderList& l) { l.width -= 2; }},
+    };
+    for (const Change& c : changes) {
+        RenderList changed = list;
+        c.apply(changed);
+        EXPECT_TRUE(renderer->Render(changed)) << c.what;
+        EXPECT_FALSE(renderer->Render(changed)) << c.what;
+        EXPECT_TRUE(renderer->Render(list)) << c.what;
+    }
+    EXPECT_EQ(renderer->ReadFrame().rgba, first.rgba);
+
+    // A window that lost its contents gets the frame again.
+    renderer->Invalidate();
+    EXPECT_TRUE(renderer->Render(list));
+    EXPECT_EQ(renderer->ReadFrame().rgba, first.rgba);
 }
 
 TEST_F(RenderTest, BrokenMeshIsLoggedAndSkipped) {

@@ -1,0 +1,92 @@
+// The catalog's first start on the real executable, headless: the menu scene fetches the catalog
+// and every picture's drawing and white image into the data folder, from the bundled bucket and
+// from the same bucket served over HTTP on 127.0.0.1; offline, an HTTP bucket gives nothing.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog_records.h"
+#include "folder_test.h"
+#include "http_test_server.h"
+
+namespace hueleaf {
+namespace {
+
+const std::string kBucket = std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket";
+
+class AppCatalog : public FolderTest {
+  protected:
+    void SetUp() override {
+        FolderTest::SetUp();
+        std::filesystem::create_directories(dir / "data");
+        const std::optional<ColoringPack> pack =
+            ColoringPack::FromJson(ReadFile(kBucket + "/colorings/info.json"));
+        ASSERT_TRUE(pack && pack->IsUsable());
+        for (const ColoringItemData& entry : pack->colorings) ids.push_back(entry.id);
+    }
+
+    // Runs hueleaf headless on the real clock for two seconds with `flags`; the exit code.
+    int Run(const std::string& flags) const {
+        const std::string command = "SDL_VIDEODRIVER=offscreen '" + std::string(HUELEAF_EXECUTABLE) +
+                                    "' --headless --data-dir '" + (dir / "data").string() + "' " + flags +
+                                    " --quit-after 2 > '" + (dir / "log.txt").string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    static std::string ReadFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // Every bucket file the data folder should hold now, with the data folder's name for it.
+    std::map<std::string, std::string> Expected() const {
+        std::map<std::string, std::string> files{{"colorings/info.json", "data/info.json"}};
+        for (const std::string& id : ids) {
+            files["colorings/svg/" + id + ".svg"] = "data/svg_" + id;
+            files["colorings/png_white/" + id + ".png"] = "data/png_" + id;
+        }
+        return files;
+    }
+
+    std::vector<std::string> ids;  // the bundled catalog's pictures
+};
+
+TEST_F(AppCatalog, AFirstStartFetchesTheBundledBucketIntoTheDataFolder) {
+    ASSERT_EQ(Run(""), 0) << Read("log.txt");
+    for (const auto& [remote, local] : Expected()) {
+        EXPECT_EQ(Read(local), ReadFile(kBucket + "/" + remote)) << local;
+    }
+}
+
+TEST_F(AppCatalog, AFirstStartFetchesAnHttpBucketOnceAndNothingOffline) {
+    test::HttpTestServer server(
+        [](const test::HttpTestServer::Request& request) {
+            const std::string prefix = "/bucket/";
+            const std::string body = request.path.starts_with(prefix)
+                                         ? ReadFile(kBucket + "/" + request.path.substr(prefix.size()))
+                                         : "";
+            if (body.empty()) return test::HttpTestServer::Reply{404, "<h1>Not here</h1>", "text/html"};
+            return test::HttpTestServer::Reply{200, body, "application/octet-stream"};
+        },
+        /*concurrent=*/true);
+    const std::string bucket = "--bucket '" + server.Url("/bucket/") + "'";
+
+    ASSERT_EQ(Run(bucket + " --offline"), 0) << Read("log.txt");
+    EXPECT_NE(Read("log.txt").find("Internet connection error"), std::string::npos) << Read("log.txt");
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "data/info.json"));
+
+    ASSERT_EQ(Run(bucket), 0) << Read("log.txt");
+    const std::map<std::string, std::string> expected = Expected();
+    for (const auto& [remote, local] : expected) {
+        EXPECT_EQ(Read(local), ReadFile(kBucket + "/" + remote)) << local;
+    }
+    EXPECT_EQ(server.Requests().size(), expected.size()) << "each file once";
+}
+
+}  // namespace
+}  // namespace hueleaf

@@ -1,0 +1,701 @@
+// ColoringsManager on a headless engine, with a menu that records what the manager asks of it:
+// the catalog load and its failures, the download pass's schedule, a white image's error mark
+// for the rest of the run, the retry control, overlapping passes and completions that arrive
+// once the menu is gone. A scripted store ends each download when a test says so; the last tests
+// run the desktop store against a real HTTP server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "backends/cloud_store/curl_cloud_store.h"
+#include "backends/cloud_store/scripted_cloud_store.h"
+#include "catalog/catalog_menu.h"
+#include "catalog/cloud_storage_manager.h"
+#include "catalog/colorings_manager.h"
+#include "data_folder.h"
+#include "engine/engine.h"
+#include "http_test_server.h"
+#include "platform/application.h"
+#include "platform/log.h"
+#include "session/game_session.h"
+
+namespace hueleaf {
+namespace {
+
+using Status = DownloadOutcome::Status;
+using Strings = std::vector<std::string>;
+
+constexpr int kMenuScene = 10;   // the catalog manager, the cloud downloads and the menu
+constexpr int kOtherScene = 11;  // the colouring scene's place: nothing of the menu
+
+// What the player would see of the menu, and every call the manager made, in order.
+struct MenuRecord {
+    Strings calls;
+    bool loading = false;
+    bool connectionError = false;
+    bool jsonError = false;
+    int builds = 0;   // InitButtonsInCurrentCategory with items to show
+    int updates = 0;  // UpdateButtons
+};
+
+// The menu controller's side of the catalog, as it behaves: it registers itself when created and,
+// at its first frame, has the manager rebuild it once the catalog is loaded.
+class FakeMenu : public Component, public CatalogMenu {
+  public:
+    std::shared_ptr<MenuRecord> record;
+
+    void Awake() override { Session().singletons.SetMenu(this, this); }
+    void Start() override {
+        ColoringsManager* manager = ColoringsManager::Instance();
+        if (!manager) return;
+        if (manager->isDebugItems) {
+            manager->LoadDebugData();
+        } else if (manager->dataLoaded) {
+            manager->InitData();
+        }
+    }
+
+    void ClearErrors() override {
+        Note("ClearErrors");
+        record->connectionError = record->jsonError = false;
+    }
+    void StartConnection() override {
+        Note("StartConnection");
+        record->connectionError = record->jsonError = false;
+        record->loading = true;
+    }
+    void EndConnection() override {
+        Note("EndConnection");
+        record->loading = false;
+    }
+    void ConnectionError() override {
+        Note("ConnectionError");
+        record->connectionError = true;
+    }
+    void JsonError() override {
+        Note("JsonError");
+        record->jsonError = true;
+    }
+    void HideConnectionError() override {
+        Note("HideConnectionError");
+        record->connectionError = false;
+    }
+    void InitButtonsInCurrentCategory() override {
+        Note("InitButtonsInCurrentCategory");
+        record->loading = false;
+        if (ColoringsManager::Instance()->coloringItems.empty()) {
+            record->connectionError = true;
+        } else {
+            ++record->builds;
+        }
+    }
+    void UpdateButtons() override {
+        Note("UpdateButtons");
+        ++record->updates;
+    }
+
+  private:
+    void Note(const char* call) { record->calls.push_back(call); }
+};
+
+// {"colorings":[{"id":"a","category":"Cats"},...]}
+std::string CatalogJson(const Strings& ids) {
+    std::string json = R"({"colorings":[)";
+    for (size_t i = 0; i < ids.size(); ++i) {
+        json += (i ? "," : "") + std::string(R"({"id":")") + ids[i] + R"(","category":"Cats"})";
+    }
+    return json + "]}";
+}
+
+class CatalogManager : public testing::DataFolderTest {
+  protected:
+    void SetUp() override {
+        DataFolderTest::SetUp();
+        Application::Set(&app);
+        CloudStoreService::Install(store);
+        StartEngine();
+    }
+    void TearDown() override {
+        engine.reset();
+        // A desktop store reports what it still had as canceled; those reports run here.
+        CloudStoreService::Install(nullptr);
+        MainThread::Drain();
+        session.reset();
+        Application::Set(nullptr);
+        DataFolderTest::TearDown();
+    }
+
+    // A new run: a new engine and session, the data folder and preferences as they are.
+    void StartEngine() {
+        engine.reset();
+        engine = std::make_unique<Engine>();
+        session = ProvideFreshSession();
+        record = std::make_shared<MenuRecord>();
+        SceneManager::Register(kMenuScene, [this] {
+            auto* manager = GameObject::Create("ColoringsManager")->AddComponent<ColoringsManager>();
+            if (configureManager) configureManager(*manager);
+            GameObject::Create("CloudStorageManager")->AddComponent<CloudStorageManager>();
+            GameObject::Create("MenuController")->AddComponent<FakeMenu>()->record = record;
+        });
+        SceneManager::Register(kOtherScene, [] { GameObject::Create("Nothing"); });
+    }
+    void Load(int scene) {
+        SceneManager::LoadScene(scene);
+        engine->Step(0.0f);
+    }
+    ColoringsManager& Manager() {
+        ColoringsManager* manager = ColoringsManager::Instance();
+        EXPECT_NE(manager, nullptr);
+        return *manager;
+    }
+
+    // The scripted store's requests as "catalog", "png ID" or "svg ID", in the order asked.
+    Strings Requested() const {
+        Strings names;
+        for (const auto& request : store->requests) names.push_back(Name(request));
+        return names;
+    }
+    std::string Name(const ScriptedCloudStore::Request& request) const {
+        if (request.byPath) return "catalog";
+        std::string path = request.address.substr(store->bucketUrl.size());
+        auto strip = [&](const std::string& prefix, const std::string& suffix, const std::string& kind) {
+            return kind + " " + path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
+        };
+        if (path.starts_with("colorings/svg/")) return strip("colorings/svg/", ".svg", "svg");
+        return strip("colorings/png_white/", ".png", "png");
+    }
+    // Ends the request named `name` still under way: with `bytes` as its file, or failed.
+    void End(const std::string& name, std::optional<std::string> bytes) {
+        for (size_t i = 0; i < store->requests.size(); ++i) {
+            if (store->requests[i].ended || Name(store->requests[i]) != name) continue;
+            if (bytes) {
+                store->Succeed(i, *bytes);
+            } else {
+                store->End(i, {Status::Faulted, "HTTP status 404"});
+            }
+            return;
+        }
+        ADD_FAILURE() << "no download of " << name << " is under way";
+    }
+    void Succeed(const std::string& name) { End(name, name + " bytes"); }
+    void Fail(const std::string& name) { End(name, std::nullopt); }
+    int UnderWay() const {
+        return static_cast<int>(std::count_if(store->requests.begin(), store->requests.end(),
+                                              [](const auto& r) { return !r.ended; }));
+    }
+
+    HeadlessApplication app;
+    std::shared_ptr<ScriptedCloudStore> store = std::make_shared<ScriptedCloudStore>();
+    std::unique_ptr<Engine> engine;
+    std::shared_ptr<GameSession> session;
+    std::shared_ptr<MenuRecord> record;
+    std::function<void(ColoringsManager&)> configureManager;
+};
+
+TEST_F(CatalogManager, APassStartsEveryWhiteImageAndOneDrawingThenTheRestAfterTheLastWhiteImage) {
+    Load(kMenuScene);
+    EXPECT_EQ(Requested(), Strings{"catalog"});
+    EXPECT_TRUE(record->loading);
+
+    End("catalog", CatalogJson({"a", "b", "c"}));
+    EXPECT_TRUE(Manager().dataLoaded);
+    ASSERT_EQ(Manager().coloringItems.size(), 3u);
+    EXPECT_EQ(record->calls, (Strings{"StartConnection", "EndConnection", "HideConnectionError", "JsonError",
+                                      "ClearErrors", "InitButtonsInCurrentCategory"}));
+    EXPECT_FALSE(record->loading || record->jsonError || record->connectionError);
+    EXPECT_EQ(record->builds, 1);
+    // Four at once: the three white images and the first drawing.
+    EXPECT_EQ(Requested(), (Strings{"catalog", "png a", "png b", "png c", "svg a"}));
+    EXPECT_EQ(Manager().pngLoadQueue, (Strings{"a", "b", "c"}));
+    EXPECT_EQ(Manager().svgLoadQueue, (Strings{"b", "c"}));
+
+    Succeed("png b");
+    Fail("png a");
+    EXPECT_EQ(UnderWay(), 2) << "the drawings wait for the last white image";
+    Succeed("png c");
+    EXPECT_EQ(Requested(), (Strings{"catalog", "png a", "png b", "png c", "svg a", "svg b", "svg c"}));
+    EXPECT_EQ(Manager().svgLoadQueue, (Strings{"b", "c"})) << "they stay in the queue";
+    EXPECT_EQ(record->updates, 3);
+
+    EXPECT_TRUE(Manager().ItemById("a")->loadError);
+    EXPECT_FALSE(Manager().ItemById("b")->loadError);
+    EXPECT_FALSE(SaveManager::IsPngDownloaded("a"));
+    EXPECT_TRUE(FileManager::IsPngAvailable("b"));
+    EXPECT_TRUE(FileManager::IsPngAvailable("c"));
+
+    Succeed("svg a");
+    Fail("svg b");
+    Succeed("svg c");
+    EXPECT_EQ(record->updates, 6) << "every drawing refreshes the buttons, whatever its result";
+    EXPECT_TRUE(FileManager::IsSvgAvailable("a"));
+    EXPECT_FALSE(FileManager::IsSvgAvailable("b"));
+    EXPECT_FALSE(Manager().ItemById("b")->loadError) << "a failed drawing is not marked on the item";
+}
+
+TEST_F(CatalogManager, WithNoWhiteImageMissingEveryDrawingStartsInThePass) {
+    for (const std::string id : {"a", "b", "c", "d"}) PutWhitePng(id, 4, 4);
+    PutSvg("b", "<svg/>");
+    Load(kMenuScene);
+    End("catalog", CatalogJson({"a", "b", "c", "d"}));
+    EXPECT_EQ(Requested(), (Strings{"catalog", "svg a", "svg c", "svg d"}));
+    EXPECT_TRUE(Manager().pngLoadQueue.empty());
+}
+
+TEST_F(CatalogManager, AFailedWhiteImageKeepsItsErrorMarkUntilRestartAndTheNextPassAsksAgain) {
+    PutSvg("a", "<svg/>");
+    Load(kMenuScene);
+    End("catalog", CatalogJson({"a"}));
+    Fail("png a");
+    EXPECT_TRUE(Manager().ItemById("a")->loadError);
+
+    // Back to the menu: a new pass asks again, and this time it arrives.
+    Load(kOtherScene);
+    Load(kMenuScene);
+    EXPECT_EQ(Requested(), (Strings{"catalog", "png a", "png a"}));
+    Succeed("png a");
+    EXPECT_TRUE(FileManager::IsPngAvailable("a"));
+    EXPECT_TRUE(Manager().ItemById("a")->loadError) << "kept for the rest of the run";
+
+    // A new run starts clean and has nothing to fetch but the catalog.
+    store->requests.clear();
+    StartEngine();
+    Load(kMenuScene);
+    End("catalog", CatalogJson({"a"}));
+    EXPECT_FALSE(Manager().ItemById("a")->loadError);
+    EXPECT_EQ(Requested(), Strings{"catalog"});
+}
+
+TEST_F(CatalogManager, ARetryAfterTheParseFetchesTheCatalogButKeepsTheItemsAndRunsANewPass) {
+    PutWhitePng("a", 4, 4);
+    PutWhitePng("b", 4, 4);
+    PutSvg("a", "<svg/>");
+    Load(kMenuScene);
+    End("catalog", CatalogJson({"a", "b"}));
+    Fail("svg b");
+    const auto items = Manager().coloringItems;
+
+    Log::ScopedCapture log;
+    Manager().RetryLoadColoringData();
+    EXPECT_TRUE(log.Contains("Retry load data..."));
+    EXPECT_TRUE(record->loading);
+    EXPECT_EQ(Requested().back(), "catalog");
+    End("catalog", CatalogJson({"x", "y", "z"}));
+
+    EXPECT_EQ(Manager().coloringItems, items) << "parsed once per run";
+    EXPECT_EQ(FileManager::GetInfoJSON(), CatalogJson({"x", "y", "z"})) << "the next run's catalog";
+    EXPECT_EQ(record->builds, 2);
+    EXPECT_FALSE(record->loading);
+    EXPECT_EQ(Requested(), (Strings{"catalog", "svg b", "catalog", "svg b"}));
+}
+
+TEST_F(CatalogManager, AFailedLoadIsRetriedByTheRetryControlNotByShowingTheMenuAgain) {
+    app.reachability = NetworkReachability::NotReachable;
+    Load(kMenuScene);
+    EXPECT_TRUE(record->connectionError);
+    Load(kOtherScene);
+    Load(kMenuScene);
+    EXPECT_FALSE(Manager().dataLoaded);
+    EXPECT_TRUE(store->requests.empty());
+
+    app.reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
+    Manager().RetryLoadColoringData();
+    EXPECT_FALSE(record->connectionError) << "the loading indicator shows in its place";
+    // A second retry while the catalog is still on its way asks for nothing more.
+    Manager().RetryLoadColoringData();
+    EXPECT_EQ(Requested(), Strings{"catalog"});
+    End("catalog", CatalogJson({"a"}));
+    EXPECT_TRUE(Manager().dataLoaded);
+    EXPECT_EQ(record->builds, 1);
+    EXPECT_EQ(Requested(), (Strings{"catalog", "png a", "svg a"}));
+}
+
+// The catalog's failures: what the player sees and whether the catalog is loaded afterwards.
+struct CatalogCase {
+    const char* name;
+    bool offline;
+    std::optional<std::string> keptFile;  // the catalog file from an earlier run
+    bool downloadFails;                   // online: the download fails (else the file arrives)
+    bool loaded;
+    bool connectionError;
+    bool jsonError;
+};
+
+void PrintTo(const CatalogCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CatalogFailures : public CatalogManager, public ::testing::WithParamInterface<CatalogCase> {};
+
+TEST_P(CatalogFailures, ShowTheirIndicatorsAndLeaveTheStateDocumented) {
+    const CatalogCase& c = GetParam();
+    if (c.keptFile) ASSERT_TRUE(FileManager::SetInfoJSON(*c.keptFile));
+    if (c.offline) app.reachability = NetworkReachability::NotReachable;
+    Load(kMenuScene);
+    if (!c.offline) {
+        ASSERT_EQ(Requested(), Strings{"catalog"});
+        if (c.downloadFails) {
+            Fail("catalog");
+        } else {
+            Succeed("catalog");
+        }
+    }
+    EXPECT_EQ(Manager().dataLoaded, c.loaded);
+    EXPECT_EQ(record->connectionError, c.connectionError);
+    EXPECT_EQ(record->jsonError, c.jsonError);
+    EXPECT_FALSE(record->loading);
+    EXPECT_EQ(record->builds > 0, c.loaded);
+    if (c.keptFile) EXPECT_EQ(FileManager::GetInfoJSON(), *c.keptFile) << "a failed load keeps the file";
+    if (!c.loaded) {
+        EXPECT_TRUE(Manager().coloringItems.empty());
+        EXPECT_EQ(UnderWay(), 0) << "nothing is queued";
+    }
+}
+
+const std::string kOne = CatalogJson({"a"});
+INSTANTIATE_TEST_SUITE_P(
+    CatalogManager, CatalogFailures,
+    ::testing::Values(CatalogCase{"OfflineWithNoFile", true, std::nullopt, false, false, true, false},
+                      CatalogCase{"OfflineWithAKeptFile", true, kOne, false, true, false, false},
+                      CatalogCase{"DownloadFailedWithAKeptFile", false, kOne, true, true, false, false},
+                      CatalogCase{"DownloadFailedWithNoFile", false, std::nullopt, true, false, true, false},
+                      CatalogCase{"NoEntries", true, R"({"colorings":[]})", false, false, true, true},
+                      CatalogCase{"NoColorings", true, R"({"version":"3"})", false, false, true, true},
+                      CatalogCase{"NoUsableEntry", true, R"({"colorings":[{"id":"a"}]})", false, false, true,
+                                  true},
+                      CatalogCase{"EmptyFile", true, "", false, false, false, true},
+                      CatalogCase{"NotJson", true, "{colorings", false, false, false, true},
+                      CatalogCase{"NotAnObject", true, "[1,2]", false, false, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CatalogManager, OfflineWithAKeptCatalogEveryMissingFileFailsAtOnce) {
+    FileManager::SetInfoJSON(CatalogJson({"a", "b"}));
+    PutSvg("b", "<svg/>");
+    app.reachability = NetworkReachability::NotReachable;
+    Load(kMenuScene);
+    EXPECT_TRUE(Manager().dataLoaded);
+    EXPECT_TRUE(store->requests.empty());
+    EXPECT_TRUE(Manager().ItemById("a")->loadError);
+    EXPECT_TRUE(Manager().ItemById("b")->loadError);
+    EXPECT_TRUE(Manager().pngLoadQueue.empty());
+    // The manager's own pass and the one the menu runs at its first frame: two white images and
+    // one drawing fail in each, and each failure refreshes the buttons once.
+    EXPECT_EQ(record->builds, 2);
+    EXPECT_EQ(record->updates, 6);
+}
+
+TEST_F(CatalogManager, OverlappingPassesNeverAskTwiceNorStartALaterPassesDrawingsEarly) {
+    Load(kMenuScene);
+    End("catalog", CatalogJson({"a", "b", "c"}));
+    Succeed("png a");
+    const Strings firstPass{"catalog", "png a", "png b", "png c", "svg a"};
+    ASSERT_EQ(Requested(), firstPass);
+
+    // The menu is shown again while the first pass's files are on their way.
+    Load(kOtherScene);
+    Load(kMenuScene);
+    EXPECT_EQ(Requested(), firstPass) << "what is under way is not asked for again";
+    EXPECT_EQ(Manager().pngLoadQueue, (Strings{"b", "c"})) << "the new pass waits for them";
+    EXPECT_EQ(Manager().svgLoadQueue, (Strings{"b", "c"}));
+
+    Fail("png b");
+    EXPECT_EQ(Manager().pngLoadQueue, Strings{"c"});
+    EXPECT_EQ(Requested(), firstPass) << "the drawings wait for c";
+    Succeed("png c");
+    Strings both = firstPass;
+    both.insert(both.end(), {"svg b", "svg c"});
+    EXPECT_EQ(Requested(), both);
+    EXPECT_TRUE(Manager().ItemById("b")->loadError);
+
+    // The first pass's drawing ends in the second: it refreshes the menu and nothing else.
+    const int updates = record->updates;
+    Succeed("svg a");
+    EXPECT_EQ(record->updates, updates + 1);
+    EXPECT_EQ(Requested(), both);
+
+    // A third pass asks again for the failed white image alone: the drawings are still coming.
+    Load(kOtherScene);
+    Load(kMenuScene);
+    both.push_back("png b");
+    EXPECT_EQ(Requested(), both);
+    Succeed("png b");
+    EXPECT_EQ(Requested(), both) << "b's and c's drawings are still under way";
+    Succeed("svg b");
+    Succeed("svg c");
+    for (const std::string id : {"a", "b", "c"}) {
+        EXPECT_TRUE(FileManager::IsPngAvailable(id)) << id;
+        EXPECT_TRUE(FileManager::IsSvgAvailable(id)) << id;
+    }
+}
+
+TEST_F(CatalogManager, AnEntryListedTwiceIsFetchedOnce) {
+    Load(kMenuScene);
+    End("catalog", R"({"colorings":[{"id":"a","category":"Cats"},{"id":"a","category":"Dogs"}]})");
+    EXPECT_EQ(Requested(), (Strings{"catalog", "png a", "svg a"}));
+    EXPECT_EQ(Manager().pngLoadQueue, (Strings{"a", "a"}));
+    Fail("png a");
+    EXPECT_TRUE(Manager().pngLoadQueue.empty());
+    EXPECT_TRUE(Manager().coloringItems[0]->loadError);
+    EXPECT_TRUE(Manager().coloringItems[1]->loadError);
+}
+
+TEST_F(CatalogManager, CompletionsAfterTheMenuIsGoneTouchNoMenuAndTheNextMenuGetsTheRest) {
+    Load(kMenuScene);
+    End("catalog", CatalogJson({"a", "b"}));
+    ASSERT_EQ(Requested(), (Strings{"catalog", "png a", "png b", "svg a"}));
+    Load(kOtherScene);
+    ASSERT_EQ(session->singletons.Menu(), nullptr);
+    const Strings callsBefore = record->calls;
+
+    Succeed("png a");
+    Fail("png b");  // the pass's last white image: b's drawing has no downloads to go through
+    Succeed("svg a");
+    EXPECT_EQ(record->calls, callsBefore) << "no call reaches a menu that is gone";
+    EXPECT_TRUE(FileManager::IsPngAvailable("a"));
+    EXPECT_TRUE(FileManager::IsSvgAvailable("a"));
+    EXPECT_TRUE(Manager().ItemById("b")->loadError);
+    EXPECT_EQ(UnderWay(), 0);
+
+    Load(kMenuScene);
+    EXPECT_EQ(Requested(), (Strings{"catalog", "png a", "png b", "svg a", "png b", "svg b"}));
+}
+
+TEST_F(CatalogManager, ACatalogArrivingAfterTheMenuIsGoneIsParsedAndTheNextMenuIsBuilt) {
+    Load(kMenuScene);
+    Load(kOtherScene);
+    Log::ScopedCapture log;
+    End("catalog", CatalogJson({"a"}));
+    EXPECT_TRUE(Manager().dataLoaded);
+    EXPECT_EQ(Requested(), Strings{"catalog"}) << "no downloads without the menu scene";
+    EXPECT_TRUE(log.Contains("missing pictures wait for the menu"));
+    EXPECT_EQ(record->calls, Strings{"StartConnection"});
+
+    Load(kMenuScene);
+    EXPECT_EQ(record->builds, 1);
+    EXPECT_EQ(Requested(), (Strings{"catalog", "png a", "svg a"}));
+}
+
+TEST_F(CatalogManager, OneManagerServesTheWholeRun) {
+    Load(kMenuScene);
+    ColoringsManager* first = ColoringsManager::Instance();
+    ASSERT_NE(first, nullptr);
+    End("catalog", CatalogJson({"a"}));
+    Load(kOtherScene);
+    EXPECT_EQ(ColoringsManager::Instance(), first) << "it survives the scene load";
+    Load(kMenuScene);
+    EXPECT_EQ(ColoringsManager::Instance(), first) << "the menu's new copy removed itself";
+    const Strings requested = Requested();
+    EXPECT_EQ(std::count(requested.begin(), requested.end(), "catalog"), 1)
+        << "the catalog is fetched once per run";
+}
+
+TEST_F(CatalogManager, DebugItemsAreTheCatalogAndNothingIsDownloaded) {
+    auto tulip = std::make_shared<ColoringItem>(ColoringItemData("tulip", "Flowers", "", false, false));
+    tulip->textAsset = "<svg/>";
+    configureManager = [&](ColoringsManager& manager) {
+        manager.isDebugItems = true;
+        manager.debugColoringItems = {tulip};
+    };
+    Load(kMenuScene);
+    ASSERT_EQ(Manager().coloringItems.size(), 1u);
+    EXPECT_EQ(Manager().coloringItems[0], tulip) << "the debug items themselves";
+    EXPECT_FALSE(Manager().dataLoaded);
+    EXPECT_TRUE(store->requests.empty());
+    // The manager at its first frame and the menu at its own.
+    EXPECT_EQ(record->builds, 2);
+    Load(kOtherScene);
+    Load(kMenuScene);
+    EXPECT_EQ(record->builds, 3);
+    EXPECT_TRUE(store->requests.empty());
+}
+
+TEST_F(CatalogManager, ClearDataDeletesEveryPicturesFilesAndTheCatalogOnly) {
+    FileManager::SetInfoJSON(CatalogJson({"a", "b"}));
+    PutWhitePng("a", 4, 4);
+    PutSvg("a", "<svg/>");
+    PutProgress("a", {true, false});
+    PutWhitePng("b", 4, 4);
+    app.reachability = NetworkReachability::NotReachable;
+    Load(kMenuScene);
+    ASSERT_TRUE(Manager().dataLoaded);
+    ASSERT_NE(Manager().ItemById("a")->WhiteSprite(), nullptr);
+
+    Manager().ClearData();
+    EXPECT_FALSE(FileManager::JSONFileExists());
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("png_")) << entry.path();
+        EXPECT_FALSE(entry.path().filename().string().starts_with("svg_")) << entry.path();
+        EXPECT_FALSE(entry.path().filename().string().starts_with("coloringStateData")) << entry.path();
+    }
+    EXPECT_EQ(Manager().ItemById("a")->WhiteSprite(), nullptr) << "the cached thumbnail went too";
+    EXPECT_EQ(Manager().coloringItems.size(), 2u);
+    EXPECT_TRUE(Manager().dataLoaded);
+    EXPECT_TRUE(SaveManager::IsPngDownloaded("b")) << "the flags stay; the next check clears them";
+    EXPECT_FALSE(FileManager::IsPngAvailable("b"));
+}
+
+// The desktop store as the app installs it, against a bucket served from 127.0.0.1.
+class CatalogManagerOverHttp : public CatalogManager {
+  protected:
+    using Reply = test::HttpTestServer::Reply;
+    using Ending = test::HttpTestServer::Ending;
+
+    void SetUp() override {
+        CatalogManager::SetUp();
+        server = std::make_unique<test::HttpTestServer>(
+            [this](const test::HttpTestServer::Request& request) {
+                std::lock_guard lock(mutex);
+                const auto it = files.find(request.path);
+                return it != files.end() ? it->second : Reply{404, "<h1>Not here</h1>", "text/html"};
+            },
+            /*concurrent=*/true);
+    }
+    void TearDown() override {
+        server.reset();
+        CatalogManager::TearDown();
+    }
+
+    // A new desktop store on the server's bucket; a transfer that receives nothing for a second fails.
+    void UseServer() {
+        CurlCloudStoreSettings settings;
+        settings.bucketUrl = server->Url("/bucket");
+        settings.stallTimeoutSeconds = 1;
+        CloudStoreService::Install(std::make_shared<CurlCloudStore>(
+            settings, [](std::function<void()> task) { MainThread::Post(std::move(task)); }));
+    }
+    void Serve(const std::string& path, Reply reply) {
+        std::lock_guard lock(mutex);
+        files["/bucket/colorings/" + path] = std::move(reply);
+    }
+    void ServePicture(const std::string& id) {
+        Serve("svg/" + id + ".svg", Reply{200, "<svg>" + id + "</svg>", "image/svg+xml"});
+        Serve("png_white/" + id + ".png", Reply{200, "png of " + id, "image/png"});
+    }
+    int RequestsFor(const std::string& path) const {
+        int count = 0;
+        for (const auto& request : server->Requests()) count += request.path == "/bucket/colorings/" + path;
+        return count;
+    }
+    // Runs frames until `condition` holds (false after about ten seconds).
+    bool StepUntil(const std::function<bool()>& condition) {
+        return test::WaitUntil([&] {
+            engine->Step(0.0f);
+            return condition();
+        });
+    }
+    // The data folder's files but the preference database's.
+    Strings DataFiles() const {
+        Strings names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::mutex mutex;
+    std::map<std::string, Reply> files;  // by request path
+    std::unique_ptr<test::HttpTestServer> server;
+};
+
+TEST_F(CatalogManagerOverHttp, AFirstStartFetchesEveryFileOfTheBucketOnce) {
+    const Strings ids{"p0", "p1", "p2", "p3", "p4", "p5"};
+    Serve("info.json", Reply{200, CatalogJson(ids)});
+    for (const std::string& id : ids) ServePicture(id);
+    UseServer();
+    Load(kMenuScene);
+    ASSERT_TRUE(StepUntil([&] { return record->updates == 12; }));
+    EXPECT_EQ(record->builds, 1);
+    EXPECT_EQ(RequestsFor("info.json"), 1);
+    for (const std::string& id : ids) {
+        EXPECT_EQ(RequestsFor("svg/" + id + ".svg"), 1) << id;
+        EXPECT_EQ(RequestsFor("png_white/" + id + ".png"), 1) << id;
+        EXPECT_EQ(FileManager::LoadSvg(id), "<svg>" + id + "</svg>");
+        EXPECT_TRUE(FileManager::IsPngAvailable(id)) << id;
+        EXPECT_FALSE(Manager().ItemById(id)->loadError) << id;
+    }
+}
+
+TEST_F(CatalogManagerOverHttp, WhiteImagesThatFailLeaveNothingBehindAndTheNextPassGetsThem) {
+    const std::string body(4000, 'w');
+    const std::string half = body.substr(0, body.size() / 2);
+    struct Case {
+        std::string id;
+        Reply reply;
+    };
+    const std::vector<Case> failing = {
+        {"missing", {.status = 404, .body = "<h1>Not here</h1>"}},
+        {"broken", {.status = 500, .body = "<h1>Broken</h1>"}},
+        {"cut", {.body = half, .contentLength = body.size()}},
+        {"reset", {.body = half, .contentLength = body.size(), .ending = Ending::Reset}},
+        {"stalled", {.body = half, .contentLength = body.size(), .ending = Ending::Hold}},
+    };
+    Strings ids{"slow"};
+    for (const Case& c : failing) ids.push_back(c.id);
+    Serve("info.json", Reply{200, CatalogJson(ids)});
+    for (const std::string& id : ids) ServePicture(id);
+    for (const Case& c : failing) Serve("png_white/" + c.id + ".png", c.reply);
+    Serve("png_white/slow.png", {.body = body, .pieceBytes = 500, .pauseMs = 40});
+    UseServer();
+    Load(kMenuScene);
+    ASSERT_TRUE(StepUntil([&] { return record->updates == 12; }));
+
+    EXPECT_TRUE(FileManager::IsPngAvailable("slow"));
+    EXPECT_FALSE(Manager().ItemById("slow")->loadError);
+    for (const Case& c : failing) {
+        EXPECT_TRUE(Manager().ItemById(c.id)->loadError) << c.id;
+        EXPECT_FALSE(SaveManager::IsPngDownloaded(c.id)) << c.id;
+        EXPECT_FALSE(std::filesystem::exists(FileManager::PathWhitePNG() + c.id)) << c.id;
+        EXPECT_TRUE(FileManager::IsSvgAvailable(c.id)) << "the drawings came all the same: " << c.id;
+    }
+    Strings expected{"info.json", "png_slow"};
+    for (const std::string& id : ids) expected.push_back("svg_" + id);
+    std::sort(expected.begin(), expected.end());
+    Strings present = DataFiles();
+    std::erase_if(present, [](const std::string& name) { return name.starts_with("preferences"); });
+    EXPECT_EQ(present, expected) << "no partial or error body is kept";
+
+    // The bucket is mended; the menu shown again asks for the failed ones alone.
+    for (const Case& c : failing) ServePicture(c.id);
+    Load(kOtherScene);
+    Load(kMenuScene);
+    ASSERT_TRUE(StepUntil([&] { return record->updates == 12 + static_cast<int>(failing.size()); }));
+    EXPECT_EQ(RequestsFor("png_white/slow.png"), 1);
+    for (const Case& c : failing) {
+        EXPECT_EQ(RequestsFor("png_white/" + c.id + ".png"), 2) << c.id;
+        EXPECT_TRUE(FileManager::IsPngAvailable(c.id)) << c.id;
+        EXPECT_TRUE(Manager().ItemById(c.id)->loadError) << "until the app restarts: " << c.id;
+    }
+}
+
+TEST_F(CatalogManagerOverHttp, ACatalogDownloadThatFailsPartWayKeepsTheGoodCatalog) {
+    const std::string kept = CatalogJson({"a"});
+    const std::string fresh = CatalogJson({"x", "y", "z"});
+    const std::vector<Reply> failures = {
+        {.body = fresh.substr(0, 20), .contentLength = fresh.size()},
+        {.body = fresh.substr(0, 20), .contentLength = fresh.size(), .ending = Ending::Reset},
+        {.status = 500, .body = fresh},
+    };
+    ServePicture("a");
+    for (const Reply& reply : failures) {
+        StartEngine();
+        ASSERT_TRUE(FileManager::SetInfoJSON(kept));
+        Serve("info.json", reply);
+        UseServer();
+        Load(kMenuScene);
+        ASSERT_TRUE(StepUntil([&] { return record->builds == 1; }));
+        ASSERT_EQ(Manager().coloringItems.size(), 1u);
+        EXPECT_EQ(Manager().coloringItems[0]->data.id, "a");
+        EXPECT_EQ(FileManager::GetInfoJSON(), kept);
+    }
+}
+
+}  // namespace
+}  // namespace hueleaf
