@@ -74,6 +74,7 @@ const std::vector<Flag>& Flags() {
                  return false;
              }
              s.windowWidth = static_cast<int>(w);
+             s.windowGiven = true;
              s.windowHeight = static_cast<int>(h);
              return true;
          }},

@@ -112,6 +112,7 @@ int Main(int argc, char** argv) {
     windowSettings.hidden = settings.headless;
     windowSettings.offscreen = settings.headless;
     windowSettings.vsync = !settings.headless;
+    windowSettings.fitDisplay = !settings.headless && !settings.windowGiven;
     std::unique_ptr<SdlGlWindow> window = SdlGlWindow::Create(windowSettings);
     std::unique_ptr<GlRenderer> renderer;
     if (window) {

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "backends/sdl_gl/sdl_keys.h"
 #include "platform/log.h"
 
@@ -12,6 +15,14 @@ namespace {
 constexpr float kDefaultDpi = 96.0f;
 
 }  // namespace
+
+std::pair<int, int> FitWindowToArea(int width, int height, int areaWidth, int areaHeight) {
+    if (areaWidth <= 0 || areaHeight <= 0 || (width <= areaWidth && height <= areaHeight))
+        return {width, height};
+    const double scale =
+        std::min(static_cast<double>(areaWidth) / width, static_cast<double>(areaHeight) / height);
+    return {std::max(1, static_cast<int>(width * scale)), std::max(1, static_cast<int>(height * scale))};
+}
 
 std::unique_ptr<SdlGlWindow> SdlGlWindow::Create(const WindowSettings& settings) {
     if (settings.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
@@ -49,8 +60,19 @@ std::unique_ptr<SdlGlWindow> SdlGlWindow::Create(const WindowSettings& settings)
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
     flags |= settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    int width = settings.width, height = settings.height;
+    SDL_Rect usable{};
+    if (settings.fitDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        // The usable area leaves out panels and docks, not the window's own title bar.
+        const int titleBar = std::min(usable.h / 20, 48);
+        std::tie(width, height) = FitWindowToArea(width, height, usable.w, usable.h - titleBar);
+        if (width != settings.width)
+            Log::Info("Window: " + std::to_string(width) + "x" + std::to_string(height) +
+                      " points, to fit the " + std::to_string(usable.w) + "x" + std::to_string(usable.h) +
+                      " usable area of the display");
+    }
     self->window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     settings.width, settings.height, flags);
+                                     width, height, flags);
     if (!self->window_) {
         Log::Error(std::string("Window: could not open a window: ") + SDL_GetError());
         return nullptr;
