@@ -1,4 +1,5 @@
-// Storage: saving and loading a progress record of 10,000 flags (target: at most 1 ms each) and a
+// Storage: saving and loading a progress record of 10,000 flags (target: at most 1 ms each; a
+// save handed to the background writer, at most 0.2 ms of the frame) and a
 // preference get and set (target: at most 50 us each), medians, each against a peer measured in
 // the same run:
 //   save  - peer: the plain way, delete the old file and write the new one in place (not atomic);
@@ -20,6 +21,7 @@
 #include "bench_report.h"
 #include "catalog/file_manager.h"
 #include "catalog/save_manager.h"
+#include "platform/background_writer.h"
 #include "platform/files.h"
 #include "platform/log.h"
 
@@ -76,6 +78,20 @@ void SaveOurs(benchmark::State& state, bool sync) {
     Files::SetWriteSettings({});
 }
 
+// What a save costs the frame with the background writer: the hand-over alone. The write itself
+// is waited for outside the timing, so every save is handed to an idle writer.
+void SaveHandedOver(benchmark::State& state, bool) {
+    Fixture& f = Shared();
+    BackgroundWriter writer;
+    const FileManager::WriterScope writing(writer);
+    for (auto _ : state) {
+        if (!FileManager::SaveState(f.record, kId)) state.SkipWithError("save failed");
+        state.PauseTiming();
+        writer.Flush();
+        state.ResumeTiming();
+    }
+}
+
 void SavePeer(benchmark::State& state, bool) {
     Fixture& f = Shared();
     const std::string path = FileManager::PathState() + kId;
@@ -128,8 +144,9 @@ void GetPeer(benchmark::State& state, bool) {
     for (auto _ : state) benchmark::DoNotOptimize(memory.GetInt("hintCount"));
 }
 
-void Register(const std::string& name, void (*fn)(benchmark::State&, bool), bool flag = false) {
-    benchmark::RegisterBenchmark(name.c_str(), fn, flag)
+benchmark::internal::Benchmark* Register(const std::string& name, void (*fn)(benchmark::State&, bool),
+                                         bool flag = false) {
+    return benchmark::RegisterBenchmark(name.c_str(), fn, flag)
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime()
         ->Repetitions(7)
@@ -146,6 +163,8 @@ int main(int argc, char** argv) {
     Register("save_10000/hueleaf", SaveOurs, true);
     Register("save_10000/hueleaf_nosync", SaveOurs, false);
     Register("save_10000/peer", SavePeer);
+    // Each iteration also waits for the write outside the timing: a fixed count keeps it short.
+    Register("save_10000_frame/hueleaf", SaveHandedOver)->Iterations(300);
     Register("load_10000/hueleaf", LoadOurs);
     Register("load_10000/peer", LoadPeer);
     Register("pref_set/hueleaf", SetOurs);
@@ -163,6 +182,11 @@ int main(int argc, char** argv) {
         std::printf("%s: hueleaf %.1f us (target <= %.0f us), peer %.1f us, ratio %.2f\n", kind,
                     *reporter.Median(ours), target, *reporter.Median(peer), *ratio);
     }
+    if (const auto ratio = reporter.Ratio("save_10000_frame/hueleaf", "save_10000/hueleaf"))
+        std::printf(
+            "save_10000 on the frame (background writer): %.1f us (target <= 200 us), the save made "
+            "at once %.1f us, ratio %.2f\n",
+            *reporter.Median("save_10000_frame/hueleaf"), *reporter.Median("save_10000/hueleaf"), *ratio);
     Fixture& f = Shared();
     sqlite3_finalize(f.fullSyncUpsert);
     sqlite3_close(f.fullSync);

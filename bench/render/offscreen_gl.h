@@ -21,7 +21,7 @@ struct OffscreenGl {
     OffscreenGl() {
         Log::SetQuiet(true);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        WindowSettings ws;
+        SdlWindowSettings ws;
         ws.width = kWidth;
         ws.height = kHeight;
         ws.hidden = ws.offscreen = true;

@@ -93,6 +93,10 @@ int Main(int argc, char** argv) {
     Log::Info("Settings:\n" + game.Describe());
     SaveDataCodec::SetSettings({.libraryName = game.saveLibraryName});
     FileManager::SetDataFolder(dataDir);
+    // Progress and the menu's thumbnails are written off the frame; every write handed over is
+    // made before the process ends (the writer's destructor, after the engine's last save).
+    BackgroundWriter writer;
+    const FileManager::WriterScope writing(writer);
     std::shared_ptr<IPreferenceStore> preferences = SqlitePreferenceStore::OpenInFolder(dataDir);
     if (!preferences) preferences = SqlitePreferenceStore::OpenInMemory();
     SaveManager::SetStore(preferences);
@@ -106,7 +110,7 @@ int Main(int argc, char** argv) {
     CloudStoreService::Install(std::make_shared<CurlCloudStore>(
         cloudSettings, [](std::function<void()> task) { MainThread::Post(std::move(task)); }));
 
-    WindowSettings windowSettings;
+    SdlWindowSettings windowSettings;
     windowSettings.width = settings.windowWidth;
     windowSettings.height = settings.windowHeight;
     windowSettings.hidden = settings.headless;
@@ -184,6 +188,11 @@ int Main(int argc, char** argv) {
         engineSettings.headlessWidth = settings.windowWidth;
         engineSettings.headlessHeight = settings.windowHeight;
         Engine engine(engineSettings, &overlayWindow, overlayRenderer ? &*overlayRenderer : nullptr);
+        // Going to the background may be the last moment the process gets: the saves it made
+        // reach the disk before the frame goes on.
+        Connection flushOnPause = engine.PauseDelivered().Connect([&writer](bool paused) {
+            if (paused) writer.Flush();
+        });
         ProvideService(session);
         SceneSettings sceneSettings;
         sceneSettings.soundsFolder = assets + "/sounds";
@@ -199,7 +208,8 @@ int Main(int argc, char** argv) {
         GameLoop loop(settings, engine, engine.renderer(), !settings.headless, &input);
         status = loop.Run() ? 0 : 1;
     }
-    // The engine is gone: nothing can share or download any more.
+    // The engine is gone: nothing can share, download or save any more.
+    writer.Flush();
     ShareService::Install(nullptr);
     CloudStoreService::Install(nullptr);
     Application::Set(nullptr);

@@ -13,7 +13,18 @@ namespace hueleaf {
 namespace {
 
 std::mutex folderMutex;
-std::string dataFolder = ".";  // until SetDataFolder: the working folder
+std::string dataFolder = ".";        // until SetDataFolder: the working folder
+BackgroundWriter* writer = nullptr;  // guarded by folderMutex
+
+BackgroundWriter* Writer() {
+    std::lock_guard lock(folderMutex);
+    return writer;
+}
+
+// Waits for a pending background write of `path`, so that what follows sees the newest file.
+void Settled(const std::string& path) {
+    if (BackgroundWriter* w = Writer()) w->WaitFor(path);
+}
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -55,6 +66,11 @@ void FileManager::SetDataFolder(std::string folder) {
     while (!folder.empty() && folder.back() == '/') folder.pop_back();
     std::lock_guard lock(folderMutex);
     dataFolder = none ? std::string(1, '.') : std::move(folder);
+}
+
+void FileManager::SetWriter(BackgroundWriter* w) {
+    std::lock_guard lock(folderMutex);
+    writer = w;
 }
 
 std::string FileManager::DataFolder() {
@@ -139,21 +155,42 @@ std::shared_ptr<Texture> FileManager::LoadCurrentTexture(const std::string& id) 
         Log::Error("No current-state image for the id '" + id + "': not a file name");
         return nullptr;
     }
-    return LoadTexture(PathCurrentTexture() + id);
+    const std::string path = PathCurrentTexture() + id;
+    Settled(path);
+    return LoadTexture(path);
 }
 
 bool FileManager::IsCurrentTextureExists(const std::string& id) {
-    return IsValidId(id) && Files::Exists(PathCurrentTexture() + id);
+    if (!IsValidId(id)) return false;
+    const std::string path = PathCurrentTexture() + id;
+    Settled(path);
+    return Files::Exists(path);
 }
 
 bool FileManager::SaveCurrentTexture(const Texture& texture, const std::string& id) {
     if (!IsValidId(id)) return false;
+    const std::string path = PathCurrentTexture() + id;
+    if (BackgroundWriter* w = Writer()) {
+        // Encoded on the writer's thread too.
+        w->Write(path, [image = texture, path]() -> std::optional<std::vector<uint8_t>> {
+            std::vector<uint8_t> png = EncodePng(image);
+            if (png.empty()) {
+                Log::Error("Cannot encode the current-state image " + path);
+                return std::nullopt;
+            }
+            return png;
+        });
+        return true;
+    }
     const std::vector<uint8_t> png = EncodePng(texture);
-    return !png.empty() && Files::WriteAtomic(PathCurrentTexture() + id, png);
+    return !png.empty() && Files::WriteAtomic(path, png);
 }
 
 void FileManager::DeleteCurrentTexture(const std::string& id) {
-    if (IsValidId(id)) Files::Remove(PathCurrentTexture() + id);
+    if (!IsValidId(id)) return;
+    const std::string path = PathCurrentTexture() + id;
+    Settled(path);
+    Files::Remove(path);
 }
 
 void FileManager::DeleteWhiteTexture(const std::string& id) {
@@ -162,12 +199,19 @@ void FileManager::DeleteWhiteTexture(const std::string& id) {
 
 bool FileManager::SaveState(const SaveData& data, const std::string& id) {
     if (!IsValidId(id)) return false;
-    return Files::WriteAtomic(PathState() + id, SaveDataCodec::Encode(data));
+    const std::string path = PathState() + id;
+    if (BackgroundWriter* w = Writer()) {
+        w->Write(path,
+                 [data]() -> std::optional<std::vector<uint8_t>> { return SaveDataCodec::Encode(data); });
+        return true;
+    }
+    return Files::WriteAtomic(path, SaveDataCodec::Encode(data));
 }
 
 std::optional<SaveData> FileManager::LoadState(const std::string& id) {
     if (!IsValidId(id)) return std::nullopt;
     const std::string path = PathState() + id;
+    Settled(path);
     if (!Files::Exists(path)) return std::nullopt;
     auto bytes = Files::ReadBytes(path);
     if (!bytes) return std::nullopt;
@@ -177,7 +221,9 @@ std::optional<SaveData> FileManager::LoadState(const std::string& id) {
 
 void FileManager::DeleteStateData(const std::string& id) {
     if (!IsValidId(id)) return;
-    Files::Remove(PathState() + id);
+    const std::string path = PathState() + id;
+    Settled(path);
+    Files::Remove(path);
     DeleteCurrentTexture(id);
 }
 
@@ -185,8 +231,10 @@ void FileManager::DeleteAllFilesById(const std::string& id) {
     if (!IsValidId(id)) return;
     Files::Remove(PathSVG() + id);
     Files::Remove(PathWhitePNG() + id);
-    Files::Remove(PathCurrentTexture() + id);
-    Files::Remove(PathState() + id);
+    DeleteCurrentTexture(id);
+    const std::string state = PathState() + id;
+    Settled(state);
+    Files::Remove(state);
 }
 
 }  // namespace hueleaf

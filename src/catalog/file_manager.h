@@ -15,7 +15,11 @@
 // (SaveManager) is set; the check clears the flag when the file is missing.
 //
 // Every write that replaces a file is atomic (platform/files.h): a crash mid-write keeps the old
-// file. All operations are static, synchronous and meant for the main thread.
+// file. All operations are static and meant for the main thread. With a background writer set
+// (SetWriter), progress files and current-state images are written on its thread: the save
+// returns at once, and every read, check or delete of such a file first waits for its pending
+// write, so callers see the newest content as if the save had been made at once. Without one
+// they are written at once.
 #pragma once
 
 #include <memory>
@@ -24,6 +28,7 @@
 #include <string_view>
 
 #include "catalog/save_data.h"
+#include "platform/background_writer.h"
 #include "platform/graphics.h"
 
 namespace hueleaf {
@@ -33,6 +38,16 @@ class FileManager {
     // The app's writable persistent folder (no trailing '/' needed). Set once at start.
     static void SetDataFolder(std::string folder);
     static std::string DataFolder();
+    // The writer of progress files and current-state images (null: written at once, on the
+    // calling thread). Set once at start, and back to null before the writer goes.
+    static void SetWriter(BackgroundWriter* writer);
+    // Sets the writer for its lifetime, then back to none.
+    struct WriterScope {
+        explicit WriterScope(BackgroundWriter& writer) { SetWriter(&writer); }
+        ~WriterScope() { SetWriter(nullptr); }
+        WriterScope(const WriterScope&) = delete;
+        WriterScope& operator=(const WriterScope&) = delete;
+    };
 
     // Whether `id` may name a per-picture file (see above).
     static bool IsValidId(std::string_view id);
@@ -66,7 +81,8 @@ class FileManager {
     static std::shared_ptr<Texture> LoadCurrentTexture(const std::string& id);
 
     static bool IsCurrentTextureExists(const std::string& id);
-    // Encodes `texture` as PNG and replaces the current-state image. False when it failed.
+    // Encodes `texture` as PNG and replaces the current-state image. False when it failed (with a
+    // writer: when it could not be handed over; the writer logs a failed write).
     static bool SaveCurrentTexture(const Texture& texture, const std::string& id);
     static void DeleteCurrentTexture(const std::string& id);
     // Deletes the white image; its downloaded flag is left as it is.

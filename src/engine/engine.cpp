@@ -76,6 +76,9 @@ bool Engine::hasQuit() const {
 void Engine::PushEvent(const InputEvent& event) {
     world_->PushEvent(event);
 }
+Signal<bool>& Engine::PauseDelivered() {
+    return world_->pauseDelivered;
+}
 const RenderList& Engine::renderList() const {
     return world_->renderList();
 }

@@ -49,6 +49,7 @@
 #include "platform/application.h"
 #include "platform/log.h"
 #include "platform/render.h"
+#include "platform/signal.h"
 #include "platform/window.h"
 
 namespace hueleaf {
@@ -160,6 +161,10 @@ class Engine {
 
     // Queues an event for step 2 of the next frame (as if the window had sent it).
     void PushEvent(const InputEvent& event);
+
+    // Raised after every live component got OnApplicationPause(paused): what the app must
+    // finish before it may be stopped in the background (the pending writes) hooks in here.
+    Signal<bool>& PauseDelivered();
 
     // The list built at the last render step.
     const RenderList& renderList() const;

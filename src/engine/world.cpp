@@ -647,6 +647,7 @@ void World::DeliverPause(bool paused) {
         if (!c->awoken_ || c->destroyed_ || !c->gameObject().activeInHierarchy()) continue;
         SafeCall(c, "OnApplicationPause", [c, paused] { c->OnApplicationPause(paused); });
     }
+    pauseDelivered.Emit(paused);
 }
 
 }  // namespace hueleaf

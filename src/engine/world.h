@@ -189,6 +189,8 @@ class World {
     // ---- services (services.h): released after the last object is destroyed
     std::unordered_map<std::type_index, std::shared_ptr<void>> services;
 
+    Signal<bool> pauseDelivered;  // raised after every component's OnApplicationPause
+
   private:
     void BuildUiList(RenderList& list);
     // Sorts sortScratch_, whose runs in order begin at runStarts_.

@@ -1,10 +1,19 @@
 // The local file store on a real data folder: paths, availability, progress files, images.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "catalog/file_manager.h"
 #include "catalog/save_manager.h"
+#include "platform/background_writer.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "storage_fixture.h"
@@ -202,6 +211,148 @@ TEST_F(StorageFiles, ImagesRoundTripAndBadBytesGiveAPlaceholder) {
 
     FileManager::DeleteCurrentTexture("6");
     EXPECT_FALSE(FileManager::IsCurrentTextureExists("6"));
+}
+
+}  // namespace
+}  // namespace hueleaf::testing
+
+namespace hueleaf::testing {
+namespace {
+
+using StorageWriter = StorageTest;
+
+// Holds the writer thread inside a write until released.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, open = false;
+    void Enter() {
+        std::unique_lock lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return open; });
+    }
+    void AwaitEntered() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return entered; });
+    }
+    void Open() {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+TEST_F(StorageWriter, WritesOfAFileStayInOrderAndCoalesceWhileOthersGoOn) {
+    BackgroundWriter writer;
+    const std::string a = dataFolder + "/a", b = dataFolder + "/b";
+    Gate gate;
+    std::vector<std::string> made;  // by the writer thread, in order
+    std::mutex madeMutex;
+    auto bytes = [&](std::string text, bool hold = false) {
+        return [&, text, hold]() -> std::optional<std::vector<uint8_t>> {
+            if (hold) gate.Enter();
+            std::lock_guard lock(madeMutex);
+            made.push_back(text);
+            return std::vector<uint8_t>(text.begin(), text.end());
+        };
+    };
+    writer.Write(a, bytes("a1", true));
+    gate.AwaitEntered();
+    // While a1 is being written: a2 then a3 wait (a3 replaces a2), b goes after a.
+    writer.Write(a, bytes("a2"));
+    writer.Write(b, bytes("b1"));
+    writer.Write(a, bytes("a3"));
+    gate.Open();
+    writer.WaitFor(a);
+    EXPECT_EQ(ReadAll(a), (std::vector<uint8_t>{'a', '3'}));
+    writer.Flush();
+    EXPECT_EQ(made, (std::vector<std::string>{"a1", "a3", "b1"}));
+    EXPECT_EQ(ReadAll(b), (std::vector<uint8_t>{'b', '1'}));
+    EXPECT_EQ(writer.Failures(), 0);
+}
+
+TEST_F(StorageWriter, AFailedWriteIsTriedOnceMoreThenLoggedAndTheOldFileKept) {
+    const std::string path = dataFolder + "/c";
+    WriteAll(path, "old");
+    int attempts = 0, failing = 1;
+    Files::SetBeforeReplaceHook([&](const std::string&, const std::string&) { return ++attempts > failing; });
+    Log::ScopedCapture log;
+    {
+        BackgroundWriter writer;
+        writer.Write(path, std::vector<uint8_t>{'n', 'e', 'w'});
+        writer.Flush();
+        EXPECT_EQ(attempts, 2);
+        EXPECT_EQ(ReadAll(path), (std::vector<uint8_t>{'n', 'e', 'w'}));
+        EXPECT_EQ(writer.Failures(), 0);
+
+        attempts = 0;
+        failing = 2;
+        writer.Write(path, std::vector<uint8_t>{'l', 'o', 's', 't'});
+        writer.Flush();
+        EXPECT_EQ(attempts, 2);
+        EXPECT_EQ(writer.Failures(), 1);
+    }
+    Files::SetBeforeReplaceHook(nullptr);
+    EXPECT_EQ(ReadAll(path), (std::vector<uint8_t>{'n', 'e', 'w'}));
+    EXPECT_TRUE(log.Contains("trying once more"));
+    EXPECT_TRUE(log.Contains("failed twice"));
+}
+
+TEST_F(StorageWriter, TheStoreReadsChecksAndDeletesWhatWasSavedLastAsIfWrittenAtOnce) {
+    BackgroundWriter writer;
+    const FileManager::WriterScope writing(writer);
+    const std::string id = "7";
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(FileManager::SaveState({id, std::vector<bool>(static_cast<size_t>(i + 1), true)}, id));
+        ASSERT_EQ(FileManager::LoadState(id)->filledColors.size(), static_cast<size_t>(i + 1));
+    }
+    Texture image(4, 4);
+    ASSERT_TRUE(FileManager::SaveCurrentTexture(image, id));
+    EXPECT_TRUE(FileManager::IsCurrentTextureExists(id));
+    ASSERT_NE(FileManager::LoadCurrentTexture(id), nullptr);
+    EXPECT_EQ(FileManager::LoadCurrentTexture(id)->width, 4);
+
+    // A delete after a save is not undone by the write that was still pending.
+    ASSERT_TRUE(FileManager::SaveState({id, {true}}, id));
+    ASSERT_TRUE(FileManager::SaveCurrentTexture(image, id));
+    FileManager::DeleteStateData(id);
+    writer.Flush();
+    EXPECT_FALSE(fs::exists(FileManager::PathState() + id));
+    EXPECT_FALSE(fs::exists(FileManager::PathCurrentTexture() + id));
+}
+
+// A process killed right after handing a save over leaves the old record or the new one, whole.
+TEST_F(StorageWriter, AKillRightAfterASaveLeavesTheOldOrTheNewRecord) {
+    const SaveData older{"3", std::vector<bool>(3000, false)};
+    const SaveData newer{"3", std::vector<bool>(3000, true)};
+    int olds = 0, news = 0;
+    for (int trial = 0; trial < 30; ++trial) {
+        ASSERT_TRUE(FileManager::SaveState(older, "3"));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            BackgroundWriter writer;
+            FileManager::SetWriter(&writer);
+            FileManager::SaveState(newer, "3");
+            // Anywhere from before the write starts to after it ended.
+            std::this_thread::sleep_for(std::chrono::microseconds(trial * 100));
+            raise(SIGKILL);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        const std::optional<SaveData> found = FileManager::LoadState("3");
+        ASSERT_TRUE(found.has_value()) << "trial " << trial;
+        if (*found == older)
+            ++olds;
+        else if (*found == newer)
+            ++news;
+        else
+            ADD_FAILURE() << "trial " << trial << ": a record that is neither";
+    }
+    EXPECT_EQ(olds + news, 30);
 }
 
 }  // namespace

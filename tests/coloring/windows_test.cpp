@@ -6,7 +6,6 @@
 // (3), green (5).
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "coloring_scene.h"
 #include "menu/window.h"
 #include "menu/window_info.h"
+#include "text_fit.h"
 
 namespace hueleaf::coloring_test {
 namespace {
@@ -259,24 +259,11 @@ TEST_F(ColoringWindows, EveryTextFitsItsPlace) {
     TextRenderer font;
     if (!font.Available()) GTEST_SKIP() << "no font with Russian letters on this machine";
     std::vector<std::string> overflows;
-    std::function<void(Transform&)> check = [&](Transform& t) {
-        if (!t.gameObject().activeSelf()) return;
-        const Text* text = t.gameObject().GetComponent<Text>();
-        if (text && !text->text.empty()) {
-            const Rect box = text->rectTransform().ScreenRect();
-            const float pixelsPerUnit = box.height / text->rectTransform().rect().height;
-            const Vector2 size = font.Measure(text->text, text->fontSize * pixelsPerUnit, text->bold);
-            const float margin = 12.0f * pixelsPerUnit;  // canvas units kept clear on either side
-            if (size.x > box.width - 2.0f * margin || size.y > box.height)
-                overflows.push_back(t.gameObject().name + " \"" + text->text + "\"");
-        }
-        for (Transform* child : t.children()) check(*child);
-    };
     auto openAndCheck = [&](const char* window) {
         Window* w = CanvasChild(window).GetComponent<Window>();
         w->Open();
         Seconds(0.35f);
-        check(w->transform());
+        testing::AddTextOverflows(w->transform(), font, overflows);
         w->Close();
     };
 

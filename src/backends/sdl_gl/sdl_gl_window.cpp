@@ -24,7 +24,7 @@ std::pair<int, int> FitWindowToArea(int width, int height, int areaWidth, int ar
     return {std::max(1, static_cast<int>(width * scale)), std::max(1, static_cast<int>(height * scale))};
 }
 
-std::unique_ptr<SdlGlWindow> SdlGlWindow::Create(const WindowSettings& settings) {
+std::unique_ptr<SdlGlWindow> SdlGlWindow::Create(const SdlWindowSettings& settings) {
     if (settings.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     // Touch fingers arrive as touches; SDL's synthetic mouse events would press twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");

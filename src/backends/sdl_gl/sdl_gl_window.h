@@ -18,7 +18,7 @@ union SDL_Event;
 
 namespace hueleaf {
 
-struct WindowSettings {
+struct SdlWindowSettings {
     int width = 720;  // window size in screen points; default portrait 720 x 1280
     int height = 1280;
     bool resizable = true;   // the player may resize the window
@@ -38,7 +38,7 @@ std::pair<int, int> FitWindowToArea(int width, int height, int areaWidth, int ar
 class SdlGlWindow final : public IWindow {
   public:
     // Opens the window and makes its GL ES 3 context current. Logs and returns null on failure.
-    static std::unique_ptr<SdlGlWindow> Create(const WindowSettings& settings);
+    static std::unique_ptr<SdlGlWindow> Create(const SdlWindowSettings& settings);
     ~SdlGlWindow() override;
     SdlGlWindow(const SdlGlWindow&) = delete;
     SdlGlWindow& operator=(const SdlGlWindow&) = delete;

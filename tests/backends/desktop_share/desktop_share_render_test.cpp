@@ -28,7 +28,7 @@ bool Near(Rgb p, Rgb q, int tolerance = 6) {
 
 TEST(DesktopShareRender, TheSheetShowsThePictureOverADimmedFrame) {
     constexpr int kWidth = 360, kHeight = 640;
-    WindowSettings ws;
+    SdlWindowSettings ws;
     ws.width = kWidth;
     ws.height = kHeight;
     ws.hidden = true;

@@ -59,7 +59,7 @@ class RenderTest : public ::testing::Test {
     static constexpr int kSize = 100;  // the frame is kSize x kSize pixels, one world unit per pixel
 
     void SetUp() override {
-        WindowSettings ws;
+        SdlWindowSettings ws;
         ws.width = kSize;
         ws.height = kSize;
         ws.hidden = true;

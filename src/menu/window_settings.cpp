@@ -1,0 +1,115 @@
+#include "menu/window_settings.h"
+
+#include <cstdio>
+
+#include "ads/ads_controller.h"
+#include "catalog/catalog_menu.h"
+#include "catalog/coloring_item.h"
+#include "catalog/colorings_manager.h"
+#include "catalog/save_manager.h"
+#include "platform/application.h"
+#include "platform/log.h"
+#include "session/game_session.h"
+
+namespace hueleaf {
+
+namespace {
+
+// Writes a switch's preference (switch off: disabled). A switch the scene did not set leaves its
+// preference as it is.
+void WriteSwitch(const Handle<Toggle>& toggle, const char* name, void (*set)(bool)) {
+    if (const Toggle* t = toggle.get()) {
+        set(!t->isOn());
+    } else {
+        Log::Warning(std::string("Settings window: no ") + name + " switch; its preference is left as it is");
+    }
+}
+
+}  // namespace
+
+void WindowSettings::Awake() {
+    if (Text* text = versionText.get()) text->text = "ver " + Application::Version();
+    if (Toggle* t = toggleInterstitials.get())
+        t->SetIsOnWithoutNotify(!SaveManager::GetInterstitialsDisabled());
+    if (Toggle* t = toggleRewarded.get()) t->SetIsOnWithoutNotify(!SaveManager::GetRewardedDisabled());
+    if (Toggle* t = toggleBanner.get()) t->SetIsOnWithoutNotify(!SaveManager::GetBannerDisabled());
+}
+
+void WindowSettings::_UpdateToggles_() {
+    WriteSwitch(toggleInterstitials, "interstitials", &SaveManager::SetInterstitialsDisabled);
+    WriteSwitch(toggleRewarded, "rewarded videos", &SaveManager::SetRewardedDisabled);
+    WriteSwitch(toggleBanner, "banner", &SaveManager::SetBannerDisabled);
+    if (AdsController* ads = AdsController::Instance()) ads->UpdateBannerVisibility();
+}
+
+void WindowSettings::_Rate_() {
+    if (storeLink.empty()) {
+        Log::Warning("Settings window: no store link set; the store page is not opened");
+        return;
+    }
+    Application::OpenURL(storeLink);
+}
+
+void WindowSettings::_SendEmail_() {
+    Application::OpenURL(MailUrl(Application::PlatformName(), Application::Version()));
+}
+
+void WindowSettings::_SetWindowClearActive_(bool active) {
+    if (GameObject* panel = clearWindow.get()) panel->SetActive(active);
+}
+
+void WindowSettings::_ClearPreferences_() {
+    SaveManager::DeleteAll();
+}
+
+void WindowSettings::_ClearData_() {
+    Application::Quit();
+    if (ColoringsManager* catalog = ColoringsManager::Instance()) {
+        catalog->ClearData();
+    } else {
+        Log::Warning("Settings window: no catalog manager; no catalog data deleted");
+    }
+}
+
+void WindowSettings::_ButtonClearAllImages_() {
+    if (ColoringsManager* catalog = ColoringsManager::Instance()) {
+        for (const std::shared_ptr<ColoringItem>& item : catalog->coloringItems) {
+            if (!item) continue;
+            item->ClearSaves();
+            item->ClearCurrentSprite();
+        }
+    } else {
+        Log::Warning("Settings window: no catalog manager; no picture cleared");
+    }
+    if (CatalogMenu* menu = Session().singletons.Menu()) menu->InitButtonsInCurrentCategory();
+    _SetWindowClearActive_(false);
+}
+
+std::string WindowSettings::MyEscapeURL(const std::string& url) {
+    // Form style: letters, digits and "-_.*" stay, every other UTF-8 byte is percent-encoded, and
+    // a space, which the form style writes as "+", is written "%20" at once.
+    std::string out;
+    out.reserve(url.size() * 3);
+    for (const char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '_' || byte == '.' ||
+                           byte == '*';
+        if (plain) {
+            out += c;
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+std::string WindowSettings::MailUrl(const std::string& platform, const std::string& version) {
+    const std::string subject = "Hueleaf [" + platform + ", " + version + "]";
+    const std::string recipient;  // none: the player picks it in the mail app
+    return "mailto:" + recipient + "?subject=" + MyEscapeURL(subject) + "&body=" + MyEscapeURL("Привет...");
+}
+
+}  // namespace hueleaf

@@ -1,0 +1,66 @@
+// BackgroundWriter: the replacing writes of the data folder, made on a thread of their own so
+// that the frame never waits for the disk.
+//
+//     BackgroundWriter writer;
+//     writer.Write(path, [record] { return Encode(record); });   // returns at once
+//     ...
+//     writer.WaitFor(path);   // before reading the file again (the newest bytes are on disk)
+//     writer.Flush();         // before quitting or going to the background
+//
+// Each write replaces its file atomically (Files::WriteAtomic). Writes of one file are made in
+// the order they were handed over, and a write still waiting when a newer one of the same file
+// arrives is dropped for the newer one (only the newest content matters). The bytes may be made
+// on the writer thread (`Produce`), so encoding leaves the frame too. A failed write is logged
+// and tried once more; a second failure is logged and leaves the old file. The destructor
+// finishes every write handed over.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace hueleaf {
+
+class BackgroundWriter {
+  public:
+    // Makes the bytes to write; none: nothing is written (the reason logged by the producer).
+    using Produce = std::function<std::optional<std::vector<uint8_t>>()>;
+
+    BackgroundWriter();
+    ~BackgroundWriter();
+    BackgroundWriter(const BackgroundWriter&) = delete;
+    BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+
+    // Hands a write of `path` over; returns at once.
+    void Write(std::string path, Produce produce);
+    void Write(std::string path, std::vector<uint8_t> bytes);
+    // Returns once no write of `path` is waiting or being made.
+    void WaitFor(const std::string& path);
+    // Returns once every write handed over so far has been made (or has failed).
+    void Flush();
+
+    // Writes that failed twice since the start (for tests and the log's summary).
+    int Failures() const;
+
+  private:
+    void Run();
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;   // the thread: work arrived or stop
+    std::condition_variable idle_;   // waiters: a write finished
+    std::deque<std::string> order_;  // paths with a waiting write, oldest first, each once
+    std::unordered_map<std::string, Produce> waiting_;
+    std::string running_;  // the path being written now; empty: none
+    bool stop_ = false;
+    int failures_ = 0;
+    std::thread thread_;
+};
+
+}  // namespace hueleaf

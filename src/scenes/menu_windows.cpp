@@ -1,0 +1,196 @@
+// The menu scene's windows (canvas units of the 720 x 1280 reference, y up; panel children are
+// placed from the panel's top edge):
+//
+//   WindowTerms        Backdrop, Shadow, Panel (Badge with the page, Title, Body, ReadTerms, ReadPP,
+//                      Accept, NotAccept)
+//   WindowBonus        Backdrop, Shadow, Panel (Badge with the gift, Title, Picture frame with its
+//                      Image, Body, Accept with the play icon, Dismiss)
+//   WindowUnlockImage  Backdrop, Shadow, Panel (Badge with the lock, Title, Picture frame with its
+//                      Image, Body, WatchAds with the play icon, Close)
+//   WindowSettings     Backdrop, Shadow, Panel (Badge with the gear, Title, Version, the switches
+//                      Interstitials, Rewarded and Banner, Rate, Email, ClearImages,
+//                      ClearPreferences, ClearData, Close), ClearWindow (Backdrop, Panel with Body,
+//                      Clear and Cancel)
+#include "scenes/menu_windows.h"
+
+#include <memory>
+
+#include "engine/ui.h"
+#include "menu/window_bonus.h"
+#include "menu/window_settings.h"
+#include "menu/window_terms.h"
+#include "menu/window_unlock_image.h"
+#include "scenes/shapes.h"
+#include "scenes/switch_look.h"
+#include "scenes/window_build.h"
+
+namespace hueleaf {
+
+namespace {
+
+using namespace window_build;
+
+constexpr Color kLink = kGreen;                        // the terms' read buttons
+constexpr Color kTrackOff{0.78f, 0.80f, 0.77f, 1.0f};  // a switch that is off
+constexpr float kPictureFrame = 300.0f;                // the offered picture's frame, square
+constexpr float kWideText = kPanelWidth - 40.0f;       // text buttons with longer labels
+
+// The offered picture: a pale rounded frame with the picture's white image in it (hidden while
+// there is none).
+Image* PictureFrame(GameObject* panel, float y) {
+    GameObject* frame = Row("Picture", panel, y, {kPictureFrame, kPictureFrame});
+    AddImage(frame, shapes::RoundedRect({kPictureFrame, kPictureFrame}, 28.0f), kPale)->raycastTarget = false;
+    GameObject* picture = Place("Image", &frame->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {},
+                                {kPictureFrame - 30.0f, kPictureFrame - 30.0f});
+    Image* image = AddImage(picture, nullptr, Color::White());
+    image->preserveAspect = true;
+    image->raycastTarget = false;
+    image->SetEnabled(false);
+    return image;
+}
+
+WindowTerms* TermsWindow(Transform& canvas, const WindowArt& art, const SceneSettings& settings) {
+    const auto [window, panel, badge] = Frame<WindowTerms>(
+        "WindowTerms", canvas, 720.0f, art.Load("badge_terms.svg"), "Добро пожаловать!", art);
+    window->termsUrl = settings.links.TermsUrl();
+    window->privacyUrl = settings.links.PrivacyUrl();
+    Body(panel, -232.0f, 120.0f, "Прежде чем начать,\nпрочтите и примите\nэти документы:");
+    TextButton("ReadTerms", panel, -340.0f, "Условия использования", Call(window, &WindowTerms::_ReadTerms_),
+               kLink, kWideText);
+    TextButton("ReadPP", panel, -404.0f, "Политика конфиденциальности", Call(window, &WindowTerms::_ReadPP_),
+               kLink, kWideText);
+    FaceButton("Accept", panel, -520.0f, "Принимаю", kGreen, Color::White(), art,
+               Call(window, &WindowTerms::_Accept_));
+    TextButton("NotAccept", panel, -640.0f, "Не принимаю", Call(window, &WindowTerms::_NotAccept_));
+    return window;
+}
+
+WindowBonus* BonusWindow(Transform& canvas, const WindowArt& art) {
+    const auto [window, panel, badge] = Frame<WindowBonus>(
+        "WindowBonus", canvas, 840.0f, art.Load("badge_gift.svg"), "Бонусная картинка", art);
+    window->bonusColoringImage = PictureFrame(panel, -340.0f);
+    Body(panel, -550.0f, 80.0f, "Посмотрите видео —\nи картинка ваша!");
+    const LabelledButton accept = FaceButton("Accept", panel, -665.0f, "Открыть", kAmber, Color::White(), art,
+                                             Call(window, &WindowBonus::_ButtonUnlock_));
+    LeadingIcon(accept, art.video);
+    TextButton("Dismiss", panel, -775.0f, "Нет, спасибо", Call(window, &WindowBonus::_ButtonDismiss_));
+    window->buttonAccept = accept.button;
+    window->acceptText = accept.label;
+    return window;
+}
+
+WindowUnlockImage* UnlockWindow(Transform& canvas, const WindowArt& art) {
+    const auto [window, panel, badge] = Frame<WindowUnlockImage>(
+        "WindowUnlockImage", canvas, 840.0f, art.Load("badge_lock.svg"), "Премиум-картинка", art);
+    window->imageToOpen = PictureFrame(panel, -340.0f);
+    Body(panel, -550.0f, 80.0f, "Посмотрите видео, чтобы\nоткрыть эту картинку");
+    const LabelledButton watch = FaceButton("WatchAds", panel, -665.0f, "Открыть!", kAmber, Color::White(),
+                                            art, Call(window, &WindowUnlockImage::_UnlockButton_));
+    LeadingIcon(watch, art.video);
+    TextButton("Close", panel, -775.0f, "Закрыть", Call(window, &WindowUnlockImage::Close));
+    window->buttonWatchAds = watch.button;
+    window->buttonText = watch.label;
+    return window;
+}
+
+// A row of the settings panel: the label on the left, the switch on the right; a tap anywhere on
+// the row flips it.
+Toggle* SwitchRow(const char* name, GameObject* panel, float y, const char* text, const WindowArt& art,
+                  WindowSettings* window) {
+    constexpr Vector2 kRow{kPanelWidth - 60.0f, 64.0f};
+    constexpr Vector2 kTrack{92.0f, 52.0f};
+    GameObject* row = Row(name, panel, y, kRow);
+    AddImage(row, nullptr, Color{1.0f, 1.0f, 1.0f, 0.0f});  // the row takes the taps
+    auto* toggle = row->AddComponent<Toggle>();
+    toggle->onValueChanged.AddListener(
+        [update = Call(window, &WindowSettings::_UpdateToggles_)](bool) { update(); });
+
+    GameObject* label = Place("Label", &row->transform(), {0.0f, 0.5f}, {0.0f, 0.5f}, {},
+                              {kRow.x - kTrack.x - 16.0f, kRow.y});
+    Text* caption = AddText(label, kBodySize, kInk);
+    caption->text = text;
+    caption->alignment = TextAlign::Left;
+    caption->raycastTarget = false;
+
+    GameObject* track = Place("Switch", &row->transform(), {1.0f, 0.5f}, {1.0f, 0.5f}, {}, kTrack);
+    Image* trackImage = AddImage(track, shapes::RoundedRect(kTrack, 0.5f * kTrack.y), kTrackOff);
+    trackImage->raycastTarget = false;
+    GameObject* knob = Place("Knob", &track->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {},
+                             {kTrack.y - 8.0f, kTrack.y - 8.0f});
+    AddImage(knob, art.disc, Color::White())->raycastTarget = false;
+
+    auto* look = row->AddComponent<SwitchLook>();
+    look->toggle = toggle;
+    look->track = trackImage;
+    look->knob = knob->rectTransform();
+    look->onColor = kGreen;
+    look->offColor = kTrackOff;
+    look->knobTravel = 0.5f * (kTrack.x - kTrack.y);
+    return toggle;
+}
+
+// The confirmation of the clear-all-pictures action, over the settings panel.
+GameObject* ClearWindow(WindowSettings* window, const WindowArt& art) {
+    GameObject* object = Cover("ClearWindow", window->transform(), Color{0.08f, 0.10f, 0.08f, 0.45f});
+
+    const Vector2 size{kPanelWidth - 40.0f, 420.0f};
+    GameObject* panel = Place("Panel", &object->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, size);
+    AddImage(panel, shapes::RoundedRect(size, kPanelRadius), Color::White());
+    Text* body = Body(panel, -100.0f, 120.0f, "Стереть раскраску\nвсех картинок?");
+    body->color = kInk;
+    body->bold = true;
+    FaceButton("Clear", panel, -240.0f, "Стереть", kRed, Color::White(), art,
+               Call(window, &WindowSettings::_ButtonClearAllImages_));
+    TextButton("Cancel", panel, -350.0f, "Отмена",
+               Call(window, &WindowSettings::_SetWindowClearActive_, false));
+    object->SetActive(false);
+    return object;
+}
+
+WindowSettings* SettingsWindow(Transform& canvas, const WindowArt& art, const SceneSettings& settings) {
+    const auto [window, panel, badge] = Frame<WindowSettings>(
+        "WindowSettings", canvas, 1040.0f, art.Load("badge_settings.svg"), "Настройки", art);
+    window->storeLink = settings.links.StoreLink();
+
+    Text* version = AddText(Row("Version", panel, -166.0f, {kPanelWidth - 60.0f, 36.0f}), 24.0f, kMuted);
+    version->raycastTarget = false;
+    window->versionText = version;
+
+    window->toggleInterstitials =
+        SwitchRow("Interstitials", panel, -238.0f, "Межэкранная реклама", art, window);
+    window->toggleRewarded = SwitchRow("Rewarded", panel, -308.0f, "Видео за награду", art, window);
+    window->toggleBanner = SwitchRow("Banner", panel, -378.0f, "Баннер внизу экрана", art, window);
+
+    const LabelledButton rate = FaceButton("Rate", panel, -486.0f, "Оценить игру", kPale, kInk, art,
+                                           Call(window, &WindowSettings::_Rate_));
+    LeadingIcon(rate, art.star);
+    FaceButton("Email", panel, -596.0f, "Написать нам", kPale, kInk, art,
+               Call(window, &WindowSettings::_SendEmail_));
+
+    TextButton("ClearImages", panel, -692.0f, "Стереть все раскраски",
+               Call(window, &WindowSettings::_SetWindowClearActive_, true), kRed, kWideText);
+    TextButton("ClearPreferences", panel, -756.0f, "Сбросить открытия и настройки",
+               Call(window, &WindowSettings::_ClearPreferences_), kRed, kWideText);
+    TextButton("ClearData", panel, -820.0f, "Удалить данные и выйти",
+               Call(window, &WindowSettings::_ClearData_), kRed, kWideText);
+    FaceButton("Close", panel, -950.0f, "Готово", kGreen, Color::White(), art,
+               Call(window, &WindowSettings::Close));
+
+    window->clearWindow = ClearWindow(window, art);
+    return window;
+}
+
+}  // namespace
+
+MenuWindows BuildMenuWindows(GameObject& canvas, const SceneSettings& settings) {
+    const WindowArt art(settings.uiFolder);
+    Transform& parent = canvas.transform();
+    MenuWindows windows;
+    windows.terms = TermsWindow(parent, art, settings);
+    windows.bonus = BonusWindow(parent, art);
+    windows.unlockImage = UnlockWindow(parent, art);
+    windows.settings = SettingsWindow(parent, art, settings);
+    return windows;
+}
+
+}  // namespace hueleaf

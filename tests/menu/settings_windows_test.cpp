@@ -1,0 +1,230 @@
+// The terms and settings windows: what each control opens, writes and clears, on the real
+// preference file and data folder; and the texts of every menu window fitting their places.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "backends/sdl_gl/text_renderer.h"
+#include "menu_windows_fixture.h"
+#include "text_fit.h"
+
+namespace hueleaf::menu_test {
+namespace {
+
+using Strings = std::vector<std::string>;
+using Keys = std::vector<std::pair<std::string, int32_t>>;
+
+class SettingsWindows : public MenuWindowsTest {
+  protected:
+    WindowSettings& Settings() const { return *windows.settings; }
+    WindowTerms& Terms() const { return *windows.terms; }
+    static Keys Preferences() { return SaveManager::Store()->All(); }
+    bool ClearShown() const { return Settings().clearWindow->activeSelf(); }
+
+    // Progress, a progress image and a cached progress thumbnail for `id`.
+    void Colour(const std::string& id) {
+        ASSERT_TRUE(FileManager::SaveState(SaveData{id, {true, false}}, id));
+        Texture current(40, 30);
+        for (size_t i = 0; i < current.rgba.size(); ++i) current.rgba[i] = i % 4 == 3 ? 255 : 90;
+        ASSERT_TRUE(FileManager::SaveCurrentTexture(current, id));
+        ASSERT_NE(ItemById(id)->CurrentSprite(), nullptr);
+    }
+};
+
+TEST_F(SettingsWindows, TheTermsWindowOpensItsPagesAndRemembersTheAnswer) {
+    Build();
+    Opened(&Terms());
+    Tap(&Terms(), "Panel/ReadTerms");
+    Tap(&Terms(), "Panel/ReadPP");
+    EXPECT_EQ(app.openedUrls,
+              (Strings{"https://varnelo.com/terms-of-service", "https://varnelo.com/privacy-policy"}));
+    EXPECT_TRUE(Terms().gameObject().activeSelf());
+
+    Tap(&Terms(), "Panel/Accept");
+    EXPECT_FALSE(Terms().gameObject().activeSelf());
+    EXPECT_FALSE(Window::IsWindowOpen());
+    OpenPreferences();  // as at the next start
+    EXPECT_TRUE(SaveManager::GetPpAccepted());
+    EXPECT_EQ(app.quitRequests, 0);
+
+    SaveManager::SetPpAccepted(false);
+    Opened(&Terms());
+    Tap(&Terms(), "Panel/NotAccept");
+    EXPECT_EQ(app.quitRequests, 1);
+    EXPECT_TRUE(engine->quitRequested());
+    EXPECT_FALSE(SaveManager::GetPpAccepted());
+}
+
+TEST_F(SettingsWindows, OpeningTheSettingsShowsThePreferencesAndWritesNothing) {
+    app.version = "2.3.1";
+    SaveManager::SetInterstitialsDisabled(true);  // the other two never set
+    Build();
+    const Keys before = Preferences();
+    Opened(&Settings());
+    EXPECT_EQ(Settings().versionText->text, "ver 2.3.1");
+    EXPECT_FALSE(Settings().toggleInterstitials->isOn());
+    EXPECT_TRUE(Settings().toggleRewarded->isOn());
+    EXPECT_TRUE(Settings().toggleBanner->isOn());
+    Frames(1);
+    EXPECT_EQ(Preferences(), before);
+    EXPECT_FALSE(ClearShown());
+
+    // Set when the window is created: a later change made elsewhere does not reach the switches.
+    Settings().Close();
+    SaveManager::SetBannerDisabled(true);
+    Opened(&Settings());
+    EXPECT_TRUE(Settings().toggleBanner->isOn());
+}
+
+TEST_F(SettingsWindows, EachSwitchWritesAllThreePreferencesAndTheBannerFollows) {
+    Build(/*fillRate=*/1.0f, /*loadDelay=*/3.0f);  // the banner loads 3 s after start
+    Opened(&Settings());
+    const auto flags = [] {
+        return std::vector<bool>{SaveManager::GetInterstitialsDisabled(), SaveManager::GetRewardedDisabled(),
+                                 SaveManager::GetBannerDisabled()};
+    };
+
+    // Before the banner has loaded: only the preferences change.
+    Tap(&Settings(), "Panel/Banner");
+    EXPECT_FALSE(Settings().toggleBanner->isOn());
+    EXPECT_EQ(flags(), (std::vector<bool>{false, false, true}));
+    EXPECT_TRUE(SaveManager::Store()->HasKey("interstitialsDisabled"));
+    EXPECT_TRUE(SaveManager::Store()->HasKey("rewardedDisabled"));
+    Seconds(3.0f);
+    ASSERT_TRUE(AdsController::Instance()->BannerLoaded());
+    EXPECT_FALSE(network->BannerShown()) << "switched off before it loaded";
+
+    Tap(&Settings(), "Panel/Banner");
+    EXPECT_TRUE(network->BannerShown());
+    Tap(&Settings(), "Panel/Banner");
+    EXPECT_FALSE(network->BannerShown());
+
+    Tap(&Settings(), "Panel/Interstitials");
+    Tap(&Settings(), "Panel/Rewarded");
+    EXPECT_EQ(flags(), (std::vector<bool>{true, true, true}));
+    Tap(&Settings(), "Panel/Rewarded");
+    OpenPreferences();
+    EXPECT_EQ(flags(), (std::vector<bool>{true, false, true}));
+}
+
+TEST_F(SettingsWindows, RateOpensTheStoreAndTheMailHasItsSubjectAndGreetingEscapedWithSpaces) {
+    app.platformName = "Android";
+    app.version = "1.0.4";
+    Build();
+    Opened(&Settings());
+    Tap(&Settings(), "Panel/Rate");
+    Tap(&Settings(), "Panel/Email");
+    ASSERT_EQ(app.openedUrls.size(), 2u);
+    EXPECT_EQ(app.openedUrls[0], "market://details?id=com.varnelo.hueleaf");
+    const std::string mail = app.openedUrls[1];
+    EXPECT_EQ(mail,
+              "mailto:?subject=Hueleaf%20%5BAndroid%2C%201.0.4%5D"
+              "&body=%D0%9F%D1%80%D0%B8%D0%B2%D0%B5%D1%82...");
+    EXPECT_EQ(mail.find('+'), std::string::npos);
+    EXPECT_EQ(mail.find(' '), std::string::npos);
+
+    const std::pair<std::string, std::string> escapes[] = {
+        {"a b  c", "a%20b%20%20c"}, {"1+1=2", "1%2B1%3D2"},  // a plus of the text stays a plus
+        {"x&y?z#", "x%26y%3Fz%23"}, {"Az09-_.*", "Az09-_.*"}, {"", ""},
+    };
+    for (const auto& [text, escaped] : escapes) EXPECT_EQ(WindowSettings::MyEscapeURL(text), escaped) << text;
+}
+
+TEST_F(SettingsWindows, ClearingAllPicturesAsksFirstAndKeepsUnlocksHintsAndDownloads) {
+    Build();
+    Colour("rose");
+    Colour("orchid");
+    SaveManager::UnlockImage("orchid");
+    SaveManager::UnlockImage("tulip");
+    SaveManager::SetHintCount(5);
+    Opened(&Settings());
+    const int rebuilds = menu->rebuilds;
+
+    Tap(&Settings(), "Panel/ClearImages");
+    ASSERT_TRUE(ClearShown());
+    Tap(&Settings(), "ClearWindow/Panel/Cancel");
+    EXPECT_FALSE(ClearShown());
+    EXPECT_TRUE(FileManager::LoadState("rose").has_value());
+    EXPECT_EQ(menu->rebuilds, rebuilds);
+
+    Tap(&Settings(), "Panel/ClearImages");
+    Tap(&Settings(), "ClearWindow/Panel/Clear");
+    EXPECT_FALSE(ClearShown());
+    EXPECT_TRUE(Settings().gameObject().activeSelf());
+    EXPECT_EQ(menu->rebuilds, rebuilds + 1);
+    for (const auto& item : catalog->coloringItems) {
+        const std::string& id = item->data.id;
+        EXPECT_FALSE(FileManager::LoadState(id).has_value()) << id;
+        EXPECT_FALSE(FileManager::IsCurrentTextureExists(id)) << id;
+        EXPECT_EQ(item->CurrentSprite(), nullptr) << id << ": its thumbnail falls back to the white image";
+        EXPECT_TRUE(FileManager::IsPngAvailable(id)) << id;
+        EXPECT_NE(item->WhiteSprite(), nullptr) << id;
+    }
+    OpenPreferences();
+    EXPECT_TRUE(SaveManager::IsImageUnlocked("orchid"));
+    EXPECT_TRUE(SaveManager::IsImageUnlocked("tulip"));
+    EXPECT_EQ(SaveManager::GetHintCount(), 5);
+}
+
+TEST_F(SettingsWindows, ClearingThePreferencesForgetsEveryKeyOfTheFile) {
+    Build();
+    SaveManager::SetPpAccepted(true);
+    SaveManager::UnlockImage("orchid");
+    SaveManager::SetHintCount(4);
+    ASSERT_TRUE(SaveManager::IsPngDownloaded("rose"));
+    Opened(&Settings());
+    Tap(&Settings(), "Panel/ClearPreferences");
+    OpenPreferences();
+    EXPECT_EQ(Preferences(), Keys{});
+    EXPECT_FALSE(SaveManager::GetPpAccepted()) << "the terms window returns";
+    EXPECT_FALSE(SaveManager::IsImageUnlocked("orchid"));
+    EXPECT_EQ(SaveManager::GetHintCount(), 0);
+    EXPECT_FALSE(SaveManager::IsPngDownloaded("rose")) << "fetched again";
+}
+
+TEST_F(SettingsWindows, ClearingTheDataDeletesThePicturesAndTheCatalogAndAsksTheGameToQuit) {
+    Build();
+    Opened(&Settings());
+    ASSERT_TRUE(FileManager::SetInfoJSON("{\"colorings\": []}"));
+    for (const auto& item : catalog->coloringItems) ASSERT_TRUE(FileManager::IsPngAvailable(item->data.id));
+    Tap(&Settings(), "Panel/ClearData");
+    EXPECT_EQ(app.quitRequests, 1);
+    EXPECT_TRUE(engine->quitRequested());
+    // The pictures' files and the catalog file are gone.
+    for (const auto& item : catalog->coloringItems) EXPECT_FALSE(FileManager::IsPngAvailable(item->data.id));
+    EXPECT_FALSE(FileManager::JSONFileExists());
+}
+
+// Every text of every menu window, in each of its states, fits its own rectangle with the font the
+// game draws with: no label runs over its button and no body over its panel.
+TEST_F(SettingsWindows, EveryTextOfTheMenuWindowsFitsItsPlace) {
+    TextRenderer font;
+    if (!font.Available()) GTEST_SKIP() << "no font with Russian letters on this machine";
+    app.version = "10.20.300";
+    std::vector<std::string> overflows;
+    const auto check = [&](Window* w) {
+        Seconds(0.35f);
+        testing::AddTextOverflows(w->transform(), font, overflows);
+        w->Close();
+    };
+    Build(/*fillRate=*/1.0f, /*loadDelay=*/1.0f);
+    for (bool video : {false, true}) {  // the video loads after the first round
+        SCOPED_TRACE(video);
+        windows.bonus->Open();
+        check(windows.bonus);
+        windows.unlockImage->Open(ItemById("orchid"));
+        check(windows.unlockImage);
+        Seconds(1.0f);
+    }
+    windows.terms->Open();
+    check(windows.terms);
+    windows.settings->Open();
+    windows.settings->_SetWindowClearActive_(true);
+    check(windows.settings);
+    EXPECT_TRUE(overflows.empty()) << ::testing::PrintToString(overflows);
+}
+
+}  // namespace
+}  // namespace hueleaf::menu_test
