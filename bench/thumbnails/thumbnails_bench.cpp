@@ -5,6 +5,9 @@
 // (start-up, parse, render, PNG), the way it would be used. Ours runs on every hardware thread
 // (the game's setting) and, for comparison, on one.
 //
+// The menu's refresh after a picture was coloured is ColoringItem::UpdateCurrentSprite: the
+// current sprite built as above, then written as the current-state PNG (update_current).
+//
 // Prints the medians and, at the end, our median over the peer's (target: at most 0.5).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -111,6 +114,17 @@ void Ours(benchmark::State& state, bool current, int threads) {
     ImageBuilder::SetSettings({});
 }
 
+void Update(benchmark::State& state) {
+    Fixture& f = Shared();
+    if (f.width == 0) {
+        state.SkipWithError("the drawing did not render");
+        return;
+    }
+    for (auto _ : state) f.item->UpdateCurrentSprite();
+    if (!FileManager::IsCurrentTextureExists(f.item->data.id))
+        state.SkipWithError("no current-state image written");
+}
+
 void Peer(benchmark::State& state, bool current) {
     Fixture& f = Shared();
     const int divisor = current ? 5 : 1;
@@ -148,11 +162,18 @@ int main(int argc, char** argv) {
     Register("current_fifth/hueleaf", Ours, true, 0);
     Register("current_fifth/hueleaf_1thread", Ours, true, 1);
     Register("current_fifth/rsvg-convert", Peer, true);
+    Register("update_current/hueleaf", Update);
     Register("colored_full/hueleaf", Ours, false, 0);
     Register("colored_full/hueleaf_1thread", Ours, false, 1);
     Register("colored_full/rsvg-convert", Peer, false);
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (const auto ratio = reporter.Ratio("update_current/hueleaf", "current_fifth/rsvg-convert"))
+        std::printf(
+            "update_current: UpdateCurrentSprite %.1f ms, rsvg-convert %.1f ms, ratio %.2f (target <= "
+            "0.50)\n",
+            *reporter.Median("update_current/hueleaf"), *reporter.Median("current_fifth/rsvg-convert"),
+            *ratio);
     for (const char* kind : {"current_fifth", "colored_full"}) {
         const std::string peer = std::string(kind) + "/rsvg-convert";
         for (const char* variant : {"hueleaf", "hueleaf_1thread"}) {

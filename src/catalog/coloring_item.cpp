@@ -1,6 +1,7 @@
 #include "catalog/coloring_item.h"
 
 #include "catalog/file_manager.h"
+#include "catalog/geometry_cache.h"
 #include "catalog/image_builder.h"
 #include "catalog/save_manager.h"
 #include "platform/log.h"
@@ -32,6 +33,28 @@ std::string ColoringItem::MainCategory() const {
 const std::optional<std::string>& ColoringItem::TextAsset() {
     if (!textAsset && FileManager::IsSvgAvailable(data.id)) textAsset = FileManager::LoadSvg(data.id);
     return textAsset;
+}
+
+std::shared_ptr<const PictureLoadResult> ColoringItem::LoadedPicture(const std::string& name, int threads) {
+    if (auto held = loaded_.lock()) return held;
+    const std::optional<std::string>& text = TextAsset();
+    std::shared_ptr<const PictureLoadResult> result;
+    const uint64_t key = text ? GeometryCache::KeyOf(*text, fitAcross) : 0;
+    if (text) {
+        if (auto bytes = FileManager::LoadGeometryCache(data.id)) {
+            if (auto cached = GeometryCache::Decode(*bytes, key, FileManager::PathGeometry() + data.id))
+                result = std::make_shared<const PictureLoadResult>(std::move(*cached));
+        }
+    }
+    if (!result) {
+        auto loaded = std::make_shared<PictureLoadResult>(
+            LoadPicture(text, {.name = name, .threads = threads, .fitAcross = fitAcross}));
+        if (text && loaded->Imported())
+            FileManager::SaveGeometryCache(GeometryCache::Encode(*loaded, key), data.id);
+        result = std::move(loaded);
+    }
+    loaded_ = result;
+    return result;
 }
 
 std::shared_ptr<Sprite> ColoringItem::WhiteSprite() {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "catalog/catalog_records.h"
+#include "catalog/picture_loader.h"
 #include "platform/graphics.h"
 
 namespace hueleaf {
@@ -49,6 +50,12 @@ class ColoringItem {
     // The SVG text: loaded from the data folder the first time it is available there, then cached.
     // None while the drawing is not available.
     const std::optional<std::string>& TextAsset();
+    // The drawing imported and tessellated (LoadPicture, with this item's fit and `threads`; a load
+    // that fails is logged under `name`).
+    // While anyone holds the result (the colouring scene holds the open picture's) the same one is
+    // handed out again; otherwise it is read from the tessellation cache beside the drawing when
+    // that matches the text, or loaded and then cached there. Callers copy what they change.
+    std::shared_ptr<const PictureLoadResult> LoadedPicture(const std::string& name, int threads = 1);
     // The white thumbnail, loaded once the white image is available. Null until then.
     std::shared_ptr<Sprite> WhiteSprite();
     // The progress thumbnail. Null for a picture that has no progress yet.
@@ -73,8 +80,9 @@ class ColoringItem {
     std::shared_ptr<Sprite> LoadLocalWhiteTexture() const;
     std::shared_ptr<Sprite> LoadLocalCurrentTexture() const;
 
-    std::shared_ptr<Sprite> whiteSprite;    // never serialised
-    std::shared_ptr<Sprite> currentSprite;  // never serialised
+    std::weak_ptr<const PictureLoadResult> loaded_;  // the last load, while someone holds it
+    std::shared_ptr<Sprite> whiteSprite;             // never serialised
+    std::shared_ptr<Sprite> currentSprite;           // never serialised
 };
 
 }  // namespace hueleaf

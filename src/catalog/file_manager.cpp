@@ -99,6 +99,10 @@ std::string FileManager::PathState() {
     return Join("/coloringStateData");
 }
 
+std::string FileManager::PathGeometry() {
+    return Join("/geometry_");
+}
+
 bool FileManager::JSONFileExists() {
     return Files::Exists(PathJSON());
 }
@@ -227,8 +231,28 @@ void FileManager::DeleteStateData(const std::string& id) {
     DeleteCurrentTexture(id);
 }
 
+std::optional<std::vector<uint8_t>> FileManager::LoadGeometryCache(const std::string& id) {
+    if (!IsValidId(id)) return std::nullopt;
+    const std::string path = PathGeometry() + id;
+    Settled(path);
+    if (!Files::Exists(path)) return std::nullopt;
+    return Files::ReadBytes(path);
+}
+
+void FileManager::SaveGeometryCache(std::vector<uint8_t> bytes, const std::string& id) {
+    if (!IsValidId(id)) return;
+    const std::string path = PathGeometry() + id;
+    if (BackgroundWriter* w = Writer())
+        w->Write(path, std::move(bytes));
+    else
+        Files::WriteAtomic(path, bytes);
+}
+
 void FileManager::DeleteAllFilesById(const std::string& id) {
     if (!IsValidId(id)) return;
+    const std::string geometry = PathGeometry() + id;
+    Settled(geometry);
+    Files::Remove(geometry);
     Files::Remove(PathSVG() + id);
     Files::Remove(PathWhitePNG() + id);
     DeleteCurrentTexture(id);

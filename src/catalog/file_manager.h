@@ -5,6 +5,7 @@
 //   white image (PNG)      <data>/png_<id>
 //   current-state image    <data>/currentTexture_<id>
 //   progress file          <data>/coloringStateData<id>     (a SaveData record, catalog/save_data.h)
+//   tessellation cache     <data>/geometry_<id>             (catalog/geometry_cache.h)
 //
 // The data folder is set once at start (SetDataFolder); every path is joined anew at each call.
 // An id addresses a file only when it is a plain file-name part: not empty, without '/' or '\\',
@@ -26,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalog/save_data.h"
 #include "platform/background_writer.h"
@@ -57,6 +59,7 @@ class FileManager {
     static std::string PathWhitePNG();        // <data>/png_            (+ id)
     static std::string PathCurrentTexture();  // <data>/currentTexture_ (+ id)
     static std::string PathState();           // <data>/coloringStateData (+ id)
+    static std::string PathGeometry();        // <data>/geometry_       (+ id)
 
     // Catalog file.
     static bool JSONFileExists();
@@ -96,7 +99,13 @@ class FileManager {
     // Deletes the progress file, then the current-state image.
     static void DeleteStateData(const std::string& id);
 
-    // Deletes the drawing, the white image, the current-state image and the progress file.
+    // The tessellation cache file's bytes (none when there is none), and its replacement (through
+    // the background writer when there is one).
+    static std::optional<std::vector<uint8_t>> LoadGeometryCache(const std::string& id);
+    static void SaveGeometryCache(std::vector<uint8_t> bytes, const std::string& id);
+
+    // Deletes the drawing, the white image, the current-state image, the progress file and the
+    // tessellation cache.
     // The downloaded flags are left as they are.
     static void DeleteAllFilesById(const std::string& id);
 };

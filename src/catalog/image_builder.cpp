@@ -115,9 +115,7 @@ ImageBuilderSettings ImageBuilder::Settings() {
 }
 
 PictureLoadResult ImageBuilder::Load(ColoringItem& item) {
-    return LoadPicture(
-        item.TextAsset(),
-        {.name = "Picture " + item.data.id, .threads = ThreadCount(), .fitAcross = item.fitAcross});
+    return *item.LoadedPicture("Picture " + item.data.id, ThreadCount());
 }
 
 std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geometry>>& runs, int divisor,

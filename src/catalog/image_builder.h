@@ -7,10 +7,10 @@
 //                             done keep their colours, black shapes stay black, the rest is white;
 //                             the menu's thumbnail, which ColoringItem writes as a PNG
 //
-// Both load the drawing through the picture loader (catalog/picture_loader.h), as the colouring
-// scene does, so geometry i is part i of the progress record. A drawing with no colourable shape
-// still renders, as the scene still shows it. Nothing is cached: every call renders from the
-// drawing again. Main thread only.
+// Both take the drawing's geometry as the colouring scene does (ColoringItem::LoadedPicture: the
+// open picture's own, or the tessellation cache beside the drawing, or the picture loader), so
+// geometry i is part i of the progress record. A drawing with no colourable shape still renders,
+// as the scene still shows it. Every call renders anew. Main thread only.
 //
 // A build spreads its work over worker threads that end before it returns: the loader tessellates
 // the shapes in fixed runs, each run is built into one sprite, and the texture is rasterised in
@@ -61,8 +61,8 @@ class ImageBuilder {
     static void WhitenUncoloured(std::span<Geometry> geometries, const std::optional<SaveData>& record,
                                  size_t firstIndex = 0);
 
-    // The item's drawing as both builds load it: LoadPicture on this builder's threads, its log
-    // line naming "Picture " + id.
+    // The item's drawing as both builds take it (a copy of ColoringItem::LoadedPicture, loaded on
+    // this builder's threads if it must be, its log line naming "Picture " + id).
     static PictureLoadResult Load(ColoringItem& item);
 
     // The material both builds render with: vertex colours and gradients, unlit.

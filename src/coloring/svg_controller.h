@@ -164,6 +164,7 @@ class SVGController : public Component {
     void SaveOnLeave(const char* why);
 
     std::shared_ptr<PartTally> tally_ = std::make_shared<PartTally>();
+    std::shared_ptr<const PictureLoadResult> loadedPicture_;                   // the open drawing's geometry
     std::unordered_set<Color, ColorExactHash, ColorExactEqual> paletteIndex_;  // `colors`, for lookups
     std::vector<Collider2D*> hits_;                                            // reused by every tap
     Connection bannerLoaded_;                // the ad controller's banner has loaded: make room for it

@@ -111,8 +111,9 @@ Coroutine SVGController::ICreateSVG() {
 PictureLoadResult SVGController::loadSVG() {
     ColoringItem* item = Item();
     if (!item) return LoadPicture(std::nullopt, {.name = "Colouring scene, no picture open"});
-    return LoadPicture(item->TextAsset(),
-                       {.name = "Colouring scene, picture " + item->data.id, .fitAcross = item->fitAcross});
+    // Held while the scene lives, so that the thumbnails made meanwhile take the same geometry.
+    loadedPicture_ = item->LoadedPicture("Colouring scene, picture " + item->data.id);
+    return *loadedPicture_;
 }
 
 void SVGController::AddColorToPalette(Color colorToAdd) {

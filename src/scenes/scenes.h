@@ -26,10 +26,10 @@ struct SceneSettings {
     LinkSettings links;     // the links the menu's windows open and the share text carries
     TouchCodes touchCodes;  // the menu's hidden touch codes
     ScreenSettings screen;  // the safe area simulated in the editor
-    // The menu scene hands over to the colouring scene at once, so that a picture opened from the
-    // command line (hueleaf --picture) runs with the services the menu starts (catalog manager,
-    // ad controller, analytics logger), as one opened from the menu does. While the menu's own
-    // screens are not built, going back to the menu opens the picture again (finished, its page).
+    // The first menu scene of the run hands over to the colouring scene at once, so that a picture
+    // opened from the command line (hueleaf --picture) runs with the services the menu starts
+    // (catalog manager, ad controller, analytics logger, downloads), as one opened from the menu
+    // does. That first menu builds the services alone; going back shows the whole menu.
     bool openColoringFirst = false;
 };
 
@@ -38,6 +38,9 @@ void RegisterScenes(const SceneSettings& settings = {});
 
 // The builders themselves.
 void BuildMenuScene(const SceneSettings& settings);
+// The menu's services alone, in the order the game needs them: the catalog manager and the ad
+// controller (both kept across loads), the analytics logger and the cloud downloads.
+void BuildMenuServices(const SceneSettings& settings);
 void BuildColoringScene(const SceneSettings& settings);
 
 }  // namespace hueleaf

@@ -1,5 +1,6 @@
 #include "vector/benchmark_drawing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -64,6 +65,78 @@ std::string GenerateBenchmarkDrawing(int shapes, uint32_t seed, int colors) {
     }
     out << "</svg>\n";
     return out.str();
+}
+
+std::string GenerateMapDrawing(int regions, int borderPoints, uint32_t seed) {
+    std::mt19937 rng(seed);
+    auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * (rng() / 4294967296.0); };
+    // A grid of cells as near square as the count allows; every cell border is one jagged line,
+    // stored once and walked forwards or backwards by the two cells beside it.
+    const int columns = std::max(1, static_cast<int>(std::lround(std::sqrt(static_cast<double>(regions)))));
+    const int rows = (regions + columns - 1) / columns;
+    const double w = 2048.0 / columns, h = 2048.0 / rows;
+    const int perSide = std::max(2, borderPoints / 4);
+    // A border wanders off the cell's side as a coastline does: each point a random step from the
+    // last one across the side (up to a little more than the spacing, so some corners are sharp),
+    // kept within a band, back on the side at both ends.
+    auto jagged = [&](double x0, double y0, double x1, double y1, bool outer) {
+        std::vector<std::pair<double, double>> line;
+        const double dx = x1 - x0, dy = y1 - y0, len = std::hypot(dx, dy);
+        const double nx = -dy / len, ny = dx / len, band = 0.12 * std::min(w, h), spacing = len / perSide;
+        double off = 0;
+        for (int k = 0; k < perSide; ++k) {
+            const double t = static_cast<double>(k) / perSide;
+            if (k > 0 && !outer) off = std::clamp(off + uniform(-1.2, 1.2) * spacing, -band, band);
+            const double o = off * std::sin(3.14159265 * t);
+            line.push_back({x0 + dx * t + nx * o, y0 + dy * t + ny * o});
+        }
+        return line;
+    };
+    // Horizontal borders: rows + 1 lines of `columns` pieces; vertical: columns + 1 of `rows`.
+    std::vector<std::vector<std::pair<double, double>>> horizontal, vertical;
+    for (int r = 0; r <= rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            horizontal.push_back(jagged(c * w, r * h, (c + 1) * w, r * h, r == 0 || r == rows));
+    for (int c = 0; c <= columns; ++c)
+        for (int r = 0; r < rows; ++r)
+            vertical.push_back(jagged(c * w, r * h, c * w, (r + 1) * h, c == 0 || c == columns));
+    std::ostringstream out;
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2048\" height=\"2048\" "
+           "viewBox=\"0 0 2048 2048\">\n";
+    char buffer[64];
+    auto point = [&](char command, const std::pair<double, double>& p) {
+        std::snprintf(buffer, sizeof buffer, "%c%.2f %.2f", command, p.first, p.second);
+        out << buffer;
+    };
+    for (int i = 0; i < regions; ++i) {
+        const int r = i / columns, c = i % columns;
+        const auto& top = horizontal[r * columns + c];
+        const auto& bottom = horizontal[(r + 1) * columns + c];
+        const auto& left = vertical[c * rows + r];
+        const auto& right = vertical[(c + 1) * rows + r];
+        // Clockwise from the top-left corner: each line holds its start, not its end.
+        out << "<path d=\"";
+        point('M', top[0]);
+        for (size_t k = 1; k < top.size(); ++k) point('L', top[k]);
+        for (const auto& p : right) point('L', p);
+        point('L', {(c + 1) * w, (r + 1) * h});
+        for (size_t k = bottom.size(); k-- > 0;) point('L', bottom[k]);
+        for (size_t k = left.size(); k-- > 1;) point('L', left[k]);
+        std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", static_cast<unsigned>(rng() % 256),
+                      static_cast<unsigned>(rng() % 256), static_cast<unsigned>(rng() % 256));
+        out << "Z\" fill=\"" << buffer
+            << "\" stroke=\"#000\" stroke-width=\"0.5\" stroke-linejoin=\"miter\"/>\n";
+    }
+    out << "</svg>\n";
+    return out.str();
+}
+
+std::string GenerateQuadChain(int waves) {
+    std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(waves * 4 + 20) +
+                      "\" height=\"30\"><path fill=\"none\" stroke=\"#000\" stroke-width=\"5\" d=\"M10 10";
+    out.reserve(out.size() + waves * 16 + 16);
+    for (int i = 0; i < waves; ++i) out += " q 1 1 2 0 t 2 0";
+    return out + "\"/></svg>\n";
 }
 
 }  // namespace hueleaf

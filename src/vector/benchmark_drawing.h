@@ -15,4 +15,13 @@ namespace hueleaf {
 // colouring picture; the shapes themselves are the same as with 0.
 std::string GenerateBenchmarkDrawing(int shapes, uint32_t seed, int colors = 0);
 
+// SVG text of a map on a 2048 x 2048 viewBox: `regions` filled regions tiling it, each bounded by
+// jagged borders of about `borderPoints` points in all that it shares with its neighbours, each
+// outlined with a thin black stroke (0.5 units, miter joins). The same seed gives the same text.
+std::string GenerateMapDrawing(int regions, int borderPoints, uint32_t seed);
+
+// SVG text of one long wavy open path, `M10 10` and `waves` times `q 1 1 2 0 t 2 0`, unfilled,
+// stroked 5 units wide.
+std::string GenerateQuadChain(int waves);
+
 }  // namespace hueleaf

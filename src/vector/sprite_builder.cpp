@@ -3,20 +3,29 @@
 //
 // The atlas holds one tile per gradient-filled geometry: the gradient evaluated over the
 // geometry's bounds, `gradientResolution` texels along the longer side, with a one-texel border.
+// Geometries whose tiles would hold the same texels (the same gradient over bounds it maps the
+// same way, as objectBoundingBox gradients on shapes of one size) share one. The atlas has a size
+// cap: past it every tile is drawn at a lower resolution, with a log line.
 // Vertices map into their tile linearly, so any gradient kind (linear, radial, with spread
 // methods and transforms) is drawn by plain bilinear texture sampling.
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <span>
+#include <string>
 
+#include "platform/log.h"
 #include "vector/svg_syntax.h"
 #include "vector/vector.h"
 
 namespace hueleaf {
 
 namespace {
+
+// Texels the gradient atlas of one sprite may hold (64 MB).
+constexpr double kMaxAtlasTexels = 4096.0 * 4096.0;
 
 uint8_t ToByte(float v) {
     return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
@@ -132,26 +141,79 @@ struct Tile {
     const Geometry* geometry;
     int x = 0, y = 0;           // top-left of the bordered tile in the atlas
     int width = 0, height = 0;  // inner size (without the border)
+    int same = -1;              // the earlier tile whose texels it shares, if any
 };
 
-// Lays the tiles out in rows and renders them. Returns null when there are none.
-std::shared_ptr<Texture> BuildAtlas(std::vector<Tile>& tiles, int resolution) {
-    if (tiles.empty()) return nullptr;
-    resolution = std::clamp(resolution, 2, 2048);
+// What a tile's texels depend on: the gradient and the map from the tile's unit square into
+// gradient space, rounded to 1/4096 of the gradient's length (far below a texel, above the float
+// rounding of shapes' positions).
+std::vector<float> TileKey(const Tile& t) {
+    const GradientFill& g = t.geometry->gradient;
+    const Rect& b = t.geometry->unclippedBounds;
+    const float length =
+        g.kind == GradientKind::Linear ? Vector2::Distance(g.start, g.end) : std::fabs(g.radius);
+    const float unit = length > 0 && std::isfinite(length) ? length / 4096.0f : 1.0f / 4096.0f;
+    auto q = [unit](float v) { return std::round(v / unit); };
+    std::vector<float> key = {static_cast<float>(g.kind), static_cast<float>(g.spread), g.opacity,
+                              static_cast<float>(t.width), static_cast<float>(t.height)};
+    for (const GradientStop& s : g.stops)
+        key.insert(key.end(), {s.offset, s.color.r, s.color.g, s.color.b, s.color.a});
+    key.insert(key.end(), {q(g.start.x), q(g.start.y), q(g.end.x), q(g.end.y), q(g.center.x), q(g.center.y),
+                           q(g.focus.x), q(g.focus.y), q(g.radius)});
+    const std::optional<Affine2D> inverse = g.transform.Inverse();
+    if (!inverse) {
+        key.insert(key.end(), g.transform.m.begin(), g.transform.m.end());
+        key.insert(key.end(), {b.x, b.y, b.width, b.height});
+        return key;
+    }
+    const Vector2 o = inverse->Apply({b.x, b.y});
+    const Vector2 u = inverse->Apply({b.x + b.width, b.y}) - o, v = inverse->Apply({b.x, b.y + b.height}) - o;
+    key.insert(key.end(), {q(o.x), q(o.y), q(u.x), q(u.y), q(v.x), q(v.y)});
+    return key;
+}
+
+// Tile sizes at `resolution`, the tiles that share texels marked; returns the texels the atlas
+// needs and its widest tile.
+std::pair<double, int> SizeTiles(std::vector<Tile>& tiles, int resolution) {
     double area = 0;
     int widest = 0;
-    for (Tile& t : tiles) {
+    std::map<std::vector<float>, int> seen;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        Tile& t = tiles[i];
         const Rect& b = t.geometry->unclippedBounds;
         const float longer = std::max(b.width, b.height);
         t.width = longer > 0 ? std::max(2, static_cast<int>(std::lround(resolution * b.width / longer))) : 2;
         t.height =
             longer > 0 ? std::max(2, static_cast<int>(std::lround(resolution * b.height / longer))) : 2;
+        const auto [it, added] = seen.emplace(TileKey(t), static_cast<int>(i));
+        t.same = added ? -1 : it->second;
+        if (!added) continue;
         area += static_cast<double>(t.width + 2) * (t.height + 2);
         widest = std::max(widest, t.width + 2);
+    }
+    return {area, widest};
+}
+
+// Lays the tiles out in rows and renders them. Returns null when there are none.
+std::shared_ptr<Texture> BuildAtlas(std::vector<Tile>& tiles, int resolution) {
+    if (tiles.empty()) return nullptr;
+    const int asked = std::clamp(resolution, 2, 2048);
+    resolution = asked;
+    auto [area, widest] = SizeTiles(tiles, resolution);
+    while (area > kMaxAtlasTexels && resolution > 2) {
+        resolution = std::max(2, resolution / 2);
+        std::tie(area, widest) = SizeTiles(tiles, resolution);
+    }
+    if (resolution != asked) {
+        Log::Warning("Vector sprite: " + std::to_string(tiles.size()) +
+                     " gradient fills would outgrow the gradient atlas (" +
+                     std::to_string(static_cast<long long>(kMaxAtlasTexels * 4 / 1e6)) + " MB); drawn at " +
+                     std::to_string(resolution) + " texels instead of " + std::to_string(asked));
     }
     const int atlasWidth = std::max(widest, std::min(4096, static_cast<int>(std::ceil(std::sqrt(area)))));
     int x = 0, y = 0, rowHeight = 0;
     for (Tile& t : tiles) {
+        if (t.same >= 0) continue;
         if (x + t.width + 2 > atlasWidth) {
             x = 0;
             y += rowHeight;
@@ -165,7 +227,12 @@ std::shared_ptr<Texture> BuildAtlas(std::vector<Tile>& tiles, int resolution) {
     auto atlas = std::make_shared<Texture>(atlasWidth, y + rowHeight);
     atlas->name = "GradientAtlas";
     std::array<std::array<uint8_t, 4>, 256> table;
-    for (const Tile& t : tiles) {
+    for (Tile& t : tiles) {
+        if (t.same >= 0) {
+            t.x = tiles[t.same].x;
+            t.y = tiles[t.same].y;
+            continue;
+        }
         const Rect& b = t.geometry->unclippedBounds;
         GradientSampler sampler(t.geometry->gradient);
         sampler.FillTable(table);

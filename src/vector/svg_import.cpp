@@ -24,7 +24,7 @@ using svg::Trim;
 // Limits against hostile or broken files: beyond them the import fails with a clear error.
 constexpr int kMaxDepth = 256;            // element nesting, `use` expansions included
 constexpr size_t kMaxShapes = 100000;     // shapes in one drawing
-constexpr size_t kMaxSegments = 1000000;  // path segments in one drawing
+constexpr size_t kMaxSegments = 4000000;  // path segments in one drawing
 constexpr size_t kMaxVisits = 1000000;    // elements visited, `use` expansions included
 constexpr int kMaxHrefChain = 32;         // gradient href links followed
 
@@ -49,13 +49,14 @@ enum class Prop {
     Mask,
     ClipPath,
     StrokeDasharray,
+    Transform,
     Count
 };
 // clang-format off
 constexpr std::array<const char*, static_cast<size_t>(Prop::Count)> kPropNames = {
     "fill", "fill-opacity", "fill-rule", "stroke", "stroke-width", "stroke-opacity", "stroke-linejoin",
     "stroke-linecap", "stroke-miterlimit", "color", "visibility", "display", "opacity", "stop-color",
-    "stop-opacity", "filter", "mask", "clip-path", "stroke-dasharray"};
+    "stop-opacity", "filter", "mask", "clip-path", "stroke-dasharray", "transform"};
 // clang-format on
 
 std::optional<Prop> PropByName(std::string_view name) {
@@ -71,31 +72,45 @@ struct Declarations {
     void Set(Prop p, std::string_view v) { values[static_cast<size_t>(p)] = std::string(Trim(v)); }
 };
 
-// Applies "name: value; ..." declarations.
-void ApplyDeclarationList(std::string_view text, Declarations& out) {
+// CSS text without its comments.
+std::string WithoutComments(std::string_view css) {
+    std::string text;
+    text.reserve(css.size());
+    for (size_t i = 0; i < css.size(); ++i) {
+        if (css[i] == '/' && i + 1 < css.size() && css[i + 1] == '*') {
+            const size_t end = css.find("*/", i + 2);
+            if (end == std::string_view::npos) break;
+            i = end + 1;
+            continue;
+        }
+        text += css[i];
+    }
+    return text;
+}
+
+// Applies the "name: value; ..." declarations of one importance: those marked `!important` or
+// the others.
+void ApplyDeclarationList(std::string_view css, bool important, Declarations& out) {
+    const std::string text =
+        css.find("/*") == std::string_view::npos ? std::string(css) : WithoutComments(css);
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find(';', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view decl = text.substr(pos, end - pos);
+        if (end == std::string::npos) end = text.size();
+        std::string_view decl = std::string_view(text).substr(pos, end - pos);
         pos = end + 1;
         const size_t colon = decl.find(':');
         if (colon == std::string_view::npos) continue;
         std::string_view value = Trim(decl.substr(colon + 1));
-        const size_t important = value.find("!important");
-        if (important != std::string_view::npos) value = Trim(value.substr(0, important));
+        bool marked = false;
+        if (const size_t bang = value.rfind('!'); bang != std::string_view::npos) {
+            marked = EqualsIgnoreCase(Trim(value.substr(bang + 1)), "important");
+            if (marked) value = Trim(value.substr(0, bang));
+        }
+        if (marked != important) continue;
         if (auto prop = PropByName(Trim(decl.substr(0, colon)))) out.Set(*prop, value);
     }
 }
-
-struct CssRule {
-    std::string tag;  // empty: any
-    std::string id;
-    std::vector<std::string> classes;
-    int precedence = 0;
-    int order = 0;
-    std::string declarations;
-};
 
 bool HasClass(std::string_view classList, std::string_view cls) {
     size_t pos = 0;
@@ -109,20 +124,179 @@ bool HasClass(std::string_view classList, std::string_view cls) {
     return false;
 }
 
-// Parses a style sheet. Supported selectors: type, .class, #id, *, compounds of them
-// ("path.a.b", "g#x") and groups separated by commas; rules with other selectors are ignored.
-void ParseStyleSheet(std::string_view css, std::vector<CssRule>& rules, bool& unsupported) {
-    std::string text;
-    text.reserve(css.size());
-    for (size_t i = 0; i < css.size(); ++i) {
-        if (css[i] == '/' && i + 1 < css.size() && css[i + 1] == '*') {
-            const size_t end = css.find("*/", i + 2);
-            if (end == std::string_view::npos) break;
-            i = end + 1;
-            continue;
+// One attribute test of a selector: [name], [name=v], [name~=v], [name|=v], [name^=v], [name$=v],
+// [name*=v].
+struct AttributeTest {
+    std::string name;
+    char op = 0;  // 0: present; '=', '~', '|', '^', '$', '*'
+    std::string value;
+
+    bool Matches(const pugi::xml_node& node) const {
+        const pugi::xml_attribute a = node.attribute(name.c_str());
+        if (!a) return false;
+        const std::string_view v = a.value();
+        switch (op) {
+            case 0:
+                return true;
+            case '=':
+                return v == value;
+            case '~':
+                return !value.empty() && HasClass(v, value);
+            case '|':
+                return v == value ||
+                       (v.starts_with(value) && v.size() > value.size() && v[value.size()] == '-');
+            case '^':
+                return !value.empty() && v.starts_with(value);
+            case '$':
+                return !value.empty() && v.ends_with(value);
+            case '*':
+                return !value.empty() && v.find(value) != std::string_view::npos;
         }
-        text += css[i];
+        return false;
     }
+};
+
+// A compound selector: a type (empty: any), classes, an id and attribute tests.
+struct Compound {
+    std::string tag;
+    std::string id;
+    std::vector<std::string> classes;
+    std::vector<AttributeTest> attributes;
+};
+
+std::string_view LocalName(const pugi::xml_node& node) {
+    std::string_view name = node.name();
+    if (name.starts_with("svg:")) name.remove_prefix(4);
+    return name;
+}
+
+bool CompoundMatches(const Compound& c, const pugi::xml_node& node) {
+    if (!c.tag.empty() && c.tag != LocalName(node)) return false;
+    if (!c.id.empty() && c.id != node.attribute("id").as_string()) return false;
+    const std::string_view classes = node.attribute("class").as_string();
+    for (const auto& cls : c.classes)
+        if (!HasClass(classes, cls)) return false;
+    for (const auto& a : c.attributes)
+        if (!a.Matches(node)) return false;
+    return true;
+}
+
+struct CssRule {
+    std::vector<Compound> compounds;  // left to right
+    std::vector<bool> child;          // between compounds i and i + 1: '>' (else a descendant)
+    int specificity = 0;              // ids, then classes and attributes, then types
+    int order = 0;
+    std::string declarations;
+
+    bool Matches(const pugi::xml_node& node) const {
+        int budget = 10000;  // descendant chains may backtrack: bounded on hostile sheets
+        return MatchesFrom(node, compounds.size() - 1, budget);
+    }
+
+  private:
+    bool MatchesFrom(const pugi::xml_node& node, size_t i, int& budget) const {
+        if (--budget < 0 || !CompoundMatches(compounds[i], node)) return false;
+        if (i == 0) return true;
+        for (pugi::xml_node up = node.parent(); up && up.type() == pugi::node_element; up = up.parent()) {
+            if (MatchesFrom(up, i - 1, budget)) return true;
+            if (child[i - 1]) break;
+        }
+        return false;
+    }
+};
+
+// One selector of a rule's group: compounds joined by descendant (white space) and child (`>`)
+// combinators. False for what is not supported (pseudo-classes, sibling combinators, ...).
+bool ParseSelector(std::string_view one, CssRule& rule) {
+    size_t i = 0;
+    auto isName = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ||
+               static_cast<unsigned char>(c) >= 0x80;
+    };
+    auto name = [&](bool colon = false) {
+        size_t j = i;
+        while (j < one.size() && (isName(one[j]) || (colon && one[j] == ':'))) ++j;
+        std::string n(one.substr(i, j - i));
+        i = j;
+        return n;
+    };
+    auto space = [&] {
+        bool any = false;
+        while (i < one.size() && std::isspace(static_cast<unsigned char>(one[i]))) ++i, any = true;
+        return any;
+    };
+    int ids = 0, classes = 0, types = 0;
+    bool childNext = false;
+    while (true) {
+        Compound c;
+        if (i < one.size() && one[i] == '*')
+            ++i;
+        else
+            c.tag = name();
+        if (!c.tag.empty()) ++types;
+        while (i < one.size() && (one[i] == '.' || one[i] == '#' || one[i] == '[')) {
+            const char kind = one[i++];
+            if (kind == '[') {
+                space();
+                AttributeTest test;
+                test.name = name(true);
+                space();
+                if (i < one.size() && one[i] != ']') {
+                    if (one[i] != '=') test.op = one[i++];
+                    if (i >= one.size() || one[i++] != '=' ||
+                        std::string_view("~|^$*=").find(test.op ? test.op : '=') == std::string_view::npos)
+                        return false;
+                    if (!test.op) test.op = '=';
+                    space();
+                    if (i < one.size() && (one[i] == '"' || one[i] == '\'')) {
+                        const size_t close = one.find(one[i], i + 1);
+                        if (close == std::string_view::npos) return false;
+                        test.value = std::string(one.substr(i + 1, close - i - 1));
+                        i = close + 1;
+                    } else {
+                        test.value = name();
+                    }
+                    space();
+                }
+                if (test.name.empty() || i >= one.size() || one[i++] != ']') return false;
+                c.attributes.push_back(std::move(test));
+                ++classes;
+                continue;
+            }
+            std::string n = name();
+            if (n.empty()) return false;
+            if (kind == '.') {
+                c.classes.push_back(std::move(n));
+                ++classes;
+            } else {
+                c.id = std::move(n);
+                ++ids;
+            }
+        }
+        if (c.tag.empty() && c.id.empty() && c.classes.empty() && c.attributes.empty() &&
+            (i == 0 || one[i - 1] != '*'))
+            return false;
+        if (!rule.compounds.empty()) rule.child.push_back(childNext);
+        rule.compounds.push_back(std::move(c));
+        const bool spaced = space();
+        if (i >= one.size()) break;
+        childNext = one[i] == '>';
+        if (childNext) {
+            ++i;
+            space();
+        } else if (!spaced) {
+            return false;
+        }
+    }
+    rule.specificity = ids * 10000 + classes * 100 + types;
+    return true;
+}
+
+// Parses a style sheet. Supported selectors: type, *, .class, #id and attribute tests, compounds
+// of them, descendant and child combinators, groups separated by commas; rules with other
+// selectors are ignored.
+void ParseStyleSheet(std::string_view css, std::vector<CssRule>& rules, bool& unsupported) {
+    const std::string text = WithoutComments(css);
     size_t pos = 0;
     while (pos < text.size()) {
         const size_t open = text.find('{', pos);
@@ -154,39 +328,10 @@ void ParseStyleSheet(std::string_view css, std::vector<CssRule>& rules, bool& un
             start = comma + 1;
             if (one.empty()) continue;
             CssRule rule;
-            bool ok = true;
-            size_t i = 0;
-            auto name = [&]() {
-                size_t j = i;
-                while (j < one.size() &&
-                       (std::isalnum(static_cast<unsigned char>(one[j])) || one[j] == '-' || one[j] == '_'))
-                    ++j;
-                std::string n(one.substr(i, j - i));
-                i = j;
-                return n;
-            };
-            if (i < one.size() && one[i] == '*')
-                ++i;
-            else
-                rule.tag = name();
-            while (ok && i < one.size()) {
-                const char c = one[i++];
-                std::string n = name();
-                if (n.empty())
-                    ok = false;
-                else if (c == '.')
-                    rule.classes.push_back(n);
-                else if (c == '#')
-                    rule.id = n;
-                else
-                    ok = false;
-            }
-            if (!ok) {
+            if (!ParseSelector(one, rule)) {
                 unsupported = true;
                 continue;
             }
-            rule.precedence = (rule.id.empty() ? 0 : 10000) + 100 * static_cast<int>(rule.classes.size()) +
-                              (rule.tag.empty() ? 0 : 1);
             rule.order = static_cast<int>(rules.size());
             rule.declarations = std::string(body);
             rules.push_back(std::move(rule));
@@ -253,12 +398,6 @@ struct Style {
     bool visible = true;
     float opacity = 1.0f;
 };
-
-std::string_view LocalName(const pugi::xml_node& node) {
-    std::string_view name = node.name();
-    if (name.starts_with("svg:")) name.remove_prefix(4);
-    return name;
-}
 
 std::string_view Href(const pugi::xml_node& node) {
     const char* v = node.attribute("href").as_string(nullptr);
@@ -369,29 +508,25 @@ class Importer {
         }
         if (unsupportedCss) Skip("CSS selectors");
         std::stable_sort(rules_.begin(), rules_.end(), [](const CssRule& a, const CssRule& b) {
-            return a.precedence != b.precedence ? a.precedence < b.precedence : a.order < b.order;
+            return a.specificity != b.specificity ? a.specificity < b.specificity : a.order < b.order;
         });
         return true;
     }
 
-    // Presentation attributes, then matching style-sheet rules, then the style attribute.
+    // Presentation attributes, then matching style-sheet rules (by specificity, then order), then
+    // the style attribute; then the `!important` declarations of the rules and of the attribute.
     Declarations Cascade(const pugi::xml_node& node) const {
         Declarations d;
         for (pugi::xml_attribute a : node.attributes())
             if (auto prop = PropByName(a.name())) d.Set(*prop, a.value());
-        if (!rules_.empty()) {
-            const std::string_view tag = LocalName(node);
-            const std::string_view id = node.attribute("id").as_string();
-            const std::string_view classes = node.attribute("class").as_string();
-            for (const CssRule& rule : rules_) {
-                if (!rule.tag.empty() && rule.tag != tag) continue;
-                if (!rule.id.empty() && rule.id != id) continue;
-                bool all = true;
-                for (const auto& c : rule.classes) all = all && HasClass(classes, c);
-                if (all) ApplyDeclarationList(rule.declarations, d);
-            }
+        matched_.clear();
+        for (const CssRule& rule : rules_)
+            if (rule.Matches(node)) matched_.push_back(&rule);
+        const char* style = node.attribute("style").as_string(nullptr);
+        for (const bool important : {false, true}) {
+            for (const CssRule* rule : matched_) ApplyDeclarationList(rule->declarations, important, d);
+            if (style) ApplyDeclarationList(style, important, d);
         }
-        if (const char* style = node.attribute("style").as_string(nullptr)) ApplyDeclarationList(style, d);
         return d;
     }
 
@@ -451,10 +586,27 @@ class Importer {
                 Skip(kPropNames[static_cast<size_t>(p)]);
     }
 
-    Affine2D ElementTransform(const pugi::xml_node& node, const Affine2D& parent) {
-        const char* t = node.attribute("transform").as_string(nullptr);
-        if (!t) return parent;
-        auto local = svg::ParseTransform(t, check_);
+    // The element's `transform` (attribute or CSS property; CSS writes "px" and "deg" after its
+    // numbers, which mean user units and degrees here too) after its parent's.
+    Affine2D ElementTransform(const Declarations& d, const Affine2D& parent) {
+        const auto& text = d[Prop::Transform];
+        if (!text || *text == "none") return parent;
+        std::string plain;
+        plain.reserve(text->size());
+        for (size_t i = 0; i < text->size(); ++i) {
+            const bool afterNumber =
+                i > 0 && (std::isdigit(static_cast<unsigned char>((*text)[i - 1])) || (*text)[i - 1] == '.');
+            if (afterNumber && text->compare(i, 2, "px") == 0) {
+                ++i;
+                continue;
+            }
+            if (afterNumber && text->compare(i, 3, "deg") == 0) {
+                i += 2;
+                continue;
+            }
+            plain += (*text)[i];
+        }
+        auto local = svg::ParseTransform(plain, check_);
         return local ? Compose(parent, *local) : parent;
     }
 
@@ -496,7 +648,7 @@ class Importer {
         if (decls[Prop::Display] == "none") return;
         Style style = parentStyle;
         ApplyInherited(decls, style);
-        Affine2D transform = ElementTransform(node, parentTransform);
+        Affine2D transform = ElementTransform(decls, parentTransform);
         if (name == "svg") {
             // A nested viewport: its x, y, width and height (100% by default) in the parent's
             // units, its viewBox fitted into them; percentages inside refer to it.
@@ -541,7 +693,7 @@ class Importer {
                 const double x = targetName == "svg" ? Length(target, "x", viewportW_) : 0.0;
                 const double y = targetName == "svg" ? Length(target, "y", viewportH_) : 0.0;
                 if (w > 0 && h > 0)
-                    VisitViewport(target, symbolStyle, ElementTransform(target, placed), x, y, w, h,
+                    VisitViewport(target, symbolStyle, ElementTransform(decls, placed), x, y, w, h,
                                   depth + 1);
             }
         } else {
@@ -839,6 +991,7 @@ class Importer {
     pugi::xml_document doc_;
     std::unordered_map<std::string, pugi::xml_node> ids_;
     std::vector<CssRule> rules_;
+    mutable std::vector<const CssRule*> matched_;  // Cascade's scratch list
     std::map<std::string, int> skipped_;
     std::vector<pugi::xml_node> useStack_;
     std::string error_;

@@ -647,8 +647,9 @@ PathParseResult ParsePathData(std::string_view data, size_t maxSegments, NumberC
         previous = upper;
         if (haveContour) result.segments = result.segments + 1;
     }
-    // Drop contours that hold nothing but their start point.
-    std::erase_if(result.contours, [](const Contour& c) { return c.segments.empty(); });
+    // Drop contours that hold nothing but their start point ("M x y Z" is kept: a zero-length
+    // subpath, which caps draw as a dot).
+    std::erase_if(result.contours, [](const Contour& c) { return c.segments.empty() && !c.closed; });
     return result;
 }
 

@@ -1,11 +1,15 @@
 // The tessellator: curves flattened with the four options, fill rules resolved and strokes
-// outlined by Clipper (integer coordinates), the resulting regions cut into trapezoids.
+// outlined by Clipper (integer coordinates), the resulting regions cut into trapezoids, in boxes
+// of bounded size so that the cost follows the number of points. Strokes whose pieces do not
+// overlap are drawn as quads and wedges straight away, Clipper outlining only their tight spots.
 
 #include <polyclipping/clipper.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "platform/log.h"
@@ -22,9 +26,14 @@ constexpr double kClipperScale = 1024.0;
 constexpr double kInvClipperScale = 1.0 / kClipperScale;
 // Coordinates beyond this (drawing units) are not tessellated.
 constexpr double kMaxDrawingCoordinate = 1e8;
-// Outline points of one stroke beyond which its miter and bevel joins are left to Clipper's offset
-// (close, not exact) instead of building and merging a piece per segment and corner.
-constexpr size_t kMaxPieceStrokePoints = 100000;
+// Regions are resolved (fill rule, union of stroke pieces) and triangulated in boxes of at most
+// this many outline points: one sweep over a long path costs the square of its length, boxes of a
+// bounded size keep the cost linear. Smaller regions go through in one piece.
+constexpr size_t kBoxPoints = 300;
+// Halvings of a region's box at most (where pieces pile up on one spot, the box stops there).
+constexpr int kMaxBoxDepth = 40;
+// Points of a stroked path that Clipper offsets in one go; a longer path is offset run by run.
+constexpr size_t kRunPoints = 32;
 // Outline points one scene may flatten to; a drawing beyond it is cut off there (bounded memory
 // on hostile files: long lines split by the step distance, huge curves).
 constexpr size_t kMaxFlattenedPoints = 20000000;
@@ -161,8 +170,10 @@ bool FlattenContour(const Contour& c, const Affine2D& t, Flattener& flattener, s
 }
 
 // Clipper's integer points; `kept`, when given, receives for each point the index of the path
-// point it became (repeated points merge).
-ClipperLib::Path ToClipper(const std::vector<Vector2>& points, std::vector<size_t>* kept = nullptr) {
+// point it became (repeated points merge, and a closed path's last point when it is its first: an
+// open path keeps it, its last segment is stroked).
+ClipperLib::Path ToClipper(const std::vector<Vector2>& points, bool closed,
+                           std::vector<size_t>* kept = nullptr) {
     ClipperLib::Path path;
     path.reserve(points.size());
     if (kept) kept->clear();
@@ -172,7 +183,7 @@ ClipperLib::Path ToClipper(const std::vector<Vector2>& points, std::vector<size_
         if (path.empty() || !(path.back() == ip)) path.push_back(ip);
         if (kept) kept->push_back(path.size() - 1);
     }
-    if (path.size() > 1 && path.front() == path.back()) {
+    if (closed && path.size() > 1 && path.front() == path.back()) {
         path.pop_back();
         if (kept)
             for (size_t& k : *kept)
@@ -200,6 +211,96 @@ void TriangulatePaths(const ClipperLib::Paths& paths, Geometry& g) {
     rings.reserve(paths.size());
     for (const auto& p : paths) rings.push_back(ToRing(p));
     tess::TriangulateRegion(rings, kInvClipperScale, g.vertices, g.indices);
+}
+
+// An axis-aligned box in Clipper units.
+struct Box {
+    ClipperLib::cInt x0, y0, x1, y1;
+};
+
+// The part of `ring` on one side of the line where the x (`alongX`) or y coordinate is `cut`: at
+// or below it (`low`) or at or above it. Winding numbers on that side stay as they were. A
+// crossing is computed from the edge's ends in a fixed order, so both sides get the same point.
+void ClipRing(const ClipperLib::Path& ring, bool alongX, ClipperLib::cInt cut, bool low,
+              ClipperLib::Path& out) {
+    out.clear();
+    auto coord = [alongX](const ClipperLib::IntPoint& p) { return alongX ? p.X : p.Y; };
+    const size_t n = ring.size();
+    for (size_t i = 0; i < n; ++i) {
+        const ClipperLib::IntPoint& a = ring[i];
+        const ClipperLib::IntPoint& b = ring[(i + 1) % n];
+        const ClipperLib::cInt ca = coord(a), cb = coord(b);
+        if (low ? ca <= cut : ca >= cut) out.push_back(a);
+        if ((ca < cut && cb > cut) || (ca > cut && cb < cut)) {
+            const ClipperLib::IntPoint& p = ca < cb ? a : b;
+            const ClipperLib::IntPoint& q = ca < cb ? b : a;
+            const double t = static_cast<double>(cut - coord(p)) / static_cast<double>(coord(q) - coord(p));
+            if (alongX)
+                out.emplace_back(cut, p.Y + std::llround(static_cast<double>(q.Y - p.Y) * t));
+            else
+                out.emplace_back(p.X + std::llround(static_cast<double>(q.X - p.X) * t), cut);
+        }
+    }
+    if (out.size() < 3) out.clear();
+}
+
+// Resolves the fill rule over `rings` inside `box` and triangulates the result into `g`: in one
+// piece when they are small, else in the two halves of the box along its longer side.
+void ResolveBox(ClipperLib::Paths& rings, ClipperLib::PolyFillType rule, const Box& box, int depth,
+                Geometry& g) {
+    size_t points = 0;
+    for (const auto& r : rings) points += r.size();
+    const bool splittable = depth < kMaxBoxDepth && (box.x1 - box.x0 > 1 || box.y1 - box.y0 > 1);
+    if (points <= kBoxPoints || !splittable) {
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(rings, ClipperLib::ptSubject, true);
+        ClipperLib::Paths region;
+        clipper.Execute(ClipperLib::ctUnion, region, rule, rule);
+        TriangulatePaths(region, g);
+        return;
+    }
+    const bool alongX = box.x1 - box.x0 >= box.y1 - box.y0;
+    const ClipperLib::cInt lo = alongX ? box.x0 : box.y0, hi = alongX ? box.x1 : box.y1;
+    const ClipperLib::cInt cut = lo + (hi - lo) / 2;
+    ClipperLib::Paths low, high;
+    ClipperLib::Path part;
+    for (auto& ring : rings) {
+        ClipperLib::cInt from = alongX ? ring[0].X : ring[0].Y, to = from;
+        for (const auto& p : ring) {
+            from = std::min(from, alongX ? p.X : p.Y);
+            to = std::max(to, alongX ? p.X : p.Y);
+        }
+        if (to <= cut) {
+            low.push_back(std::move(ring));
+        } else if (from >= cut) {
+            high.push_back(std::move(ring));
+        } else {
+            ClipRing(ring, alongX, cut, true, part);
+            if (!part.empty()) low.push_back(part);
+            ClipRing(ring, alongX, cut, false, part);
+            if (!part.empty()) high.push_back(part);
+        }
+    }
+    ClipperLib::Paths().swap(rings);
+    Box lowBox = box, highBox = box;
+    (alongX ? lowBox.x1 : lowBox.y1) = cut;
+    (alongX ? highBox.x0 : highBox.y0) = cut;
+    ResolveBox(low, rule, lowBox, depth + 1, g);
+    ResolveBox(high, rule, highBox, depth + 1, g);
+}
+
+// Resolves the fill rule over `rings` (Clipper units) and triangulates the region into `g`, at a
+// cost that grows about linearly with the rings' points.
+void ResolveRegion(ClipperLib::Paths rings, ClipperLib::PolyFillType rule, Geometry& g) {
+    std::erase_if(rings, [](const ClipperLib::Path& r) { return r.size() < 3; });
+    if (rings.empty()) return;
+    Box box{rings[0][0].X, rings[0][0].Y, rings[0][0].X, rings[0][0].Y};
+    for (const auto& r : rings)
+        for (const auto& p : r) {
+            box.x0 = std::min(box.x0, p.X), box.y0 = std::min(box.y0, p.Y);
+            box.x1 = std::max(box.x1, p.X), box.y1 = std::max(box.y1, p.Y);
+        }
+    ResolveBox(rings, rule, box, 0, g);
 }
 
 // A convex contour needs no clipping: one ring that turns one way, once around.
@@ -297,6 +398,16 @@ ClipperLib::Path CirclePolygon(Point2d c, double r, double tolerance) {
     return circle;
 }
 
+// A zero-length subpath: a round dot for round caps, a square one for square caps, nothing for
+// butt caps.
+void AddDot(Point2d c, double d, LineCap cap, double arcTolerance, ClipperLib::Paths& pieces) {
+    if (cap == LineCap::Round) AddPositive(CirclePolygon(c, d, arcTolerance), pieces);
+    if (cap == LineCap::Square)
+        AddPositive({ToInt(c + Point2d{-d, -d}), ToInt(c + Point2d{d, -d}), ToInt(c + Point2d{d, d}),
+                     ToInt(c + Point2d{-d, d})},
+                    pieces);
+}
+
 // The outer wedge of a corner turning from direction `in` to `out` (unit vectors): the offset
 // points of both sides (corner-relative) and the miter tip; nothing when it goes straight on or
 // turns right back.
@@ -352,15 +463,7 @@ void StrokePieces(const ClipperLib::Path& path, const std::vector<CornerDirectio
     std::vector<Point2d> p(n);
     for (size_t i = 0; i < n; ++i) p[i] = {static_cast<double>(path[i].X), static_cast<double>(path[i].Y)};
     const double d = halfWidth;
-    if (n == 1) {
-        // A zero-length subpath: a dot for round and square caps.
-        if (cap == LineCap::Round) AddPositive(CirclePolygon(p[0], d, arcTolerance), pieces);
-        if (cap == LineCap::Square)
-            AddPositive({ToInt(p[0] + Point2d{-d, -d}), ToInt(p[0] + Point2d{d, -d}),
-                         ToInt(p[0] + Point2d{d, d}), ToInt(p[0] + Point2d{-d, d})},
-                        pieces);
-        return;
-    }
+    if (n == 1) return AddDot(p[0], d, cap, arcTolerance, pieces);
     const std::vector<Point2d> dir = SegmentDirections(path, closed);
     const size_t segments = dir.size();
     for (size_t i = 0; i < segments; ++i) {
@@ -397,79 +500,419 @@ void StrokePieces(const ClipperLib::Path& path, const std::vector<CornerDirectio
     }
 }
 
-// Whether Clipper's miter join gives this path's corners: every chord corner within `miterLimit`
-// (past it Clipper squares the corner off), and where curves meet, the chords' miter within
-// `tolerance` of the curves' own (Clipper units, `d` the half width).
+// Whether Clipper's miter join gives this path's corners within `tolerance` (Clipper units, `d` the
+// half width). Past the miter limit Clipper squares a corner off (at most about 1.5 `d` out) where
+// a bevel belongs: close enough on strokes that thin. Where curves meet, the chords' miter must
+// come within `tolerance` of the curves' own.
 bool ClipperMitersFit(const ClipperLib::Path& path, const std::vector<CornerDirections>& corners, bool closed,
                       double d, double miterLimit, double tolerance) {
     const size_t n = path.size();
     if (n < 3 && !(closed && n == 2)) return true;
     const std::vector<Point2d> dir = SegmentDirections(path, closed);
+    // How far a corner's outline may stick out beyond its segments, and whether it is cut flat
+    // (a U-turn's miter is endless, others stop at the limit).
+    auto reach = [&](Point2d in, Point2d out, std::optional<Wedge>& w) {
+        w = OuterWedge(in, out, d);
+        const bool uTurn = !w && in.x * out.x + in.y * out.y < 0;
+        if (uTurn || (w && w->ratio > miterLimit)) {
+            w.reset();
+            return std::pair{1.5 * d, true};
+        }
+        return std::pair{w ? d * (w->ratio - 1) : 0.0, false};
+    };
     for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
         const auto [in, out] = ChordDirections(dir, i);
-        const std::optional<Wedge> chord = OuterWedge(in, out, d);
-        if (!chord && in.x * out.x + in.y * out.y < 0) return false;  // a U-turn: its miter is endless
-        if (chord && chord->ratio > miterLimit) return false;
+        std::optional<Wedge> chord, own;
+        const auto [chordReach, chordFlat] = reach(in, out, chord);
         const CornerDirections& c = corners[i];
-        if (!c.known) continue;
-        const std::optional<Wedge> own = OuterWedge(Unit(c.inX, c.inY), Unit(c.outX, c.outY), d);
-        if (own && own->ratio > miterLimit) return false;
+        if (!c.known) {
+            if (chordFlat && chordReach > tolerance) return false;
+            continue;
+        }
+        const auto [ownReach, ownFlat] = reach(Unit(c.inX, c.inY), Unit(c.outX, c.outY), own);
         // A corner that barely sticks out beyond its segments either way (where curves meet
         // smoothly, its side may even flip between chords and curves).
-        const double chordReach = chord ? d * (chord->ratio - 1) : 0.0,
-                     ownReach = own ? d * (own->ratio - 1) : 0.0;
         if (chordReach <= tolerance && ownReach <= tolerance) continue;
+        if (chordFlat || ownFlat) return false;
         const Point2d chordTip = chord ? chord->tip : Point2d{0, 0}, ownTip = own ? own->tip : Point2d{0, 0};
         if (std::hypot(chordTip.x - ownTip.x, chordTip.y - ownTip.y) > tolerance) return false;
     }
     return true;
 }
 
-// The region a stroke covers, from its flattened contours (Clipper units; `delta` is half the
-// stroke width in them).
-ClipperLib::Paths OutlineStroke(const ClipperLib::Paths& paths,
-                                const std::vector<std::vector<CornerDirections>>& corners,
-                                const std::vector<bool>& closed, const SvgShape& shape, double delta,
-                                double arcTolerance, double tipTolerance) {
-    ClipperLib::Paths outline;
-    size_t points = 0;
-    for (const auto& p : paths) points += p.size();
-    bool clipperJoins = shape.lineJoin == LineJoin::Round || points > kMaxPieceStrokePoints;
-    if (shape.lineJoin == LineJoin::Miter && !clipperJoins) {
-        clipperJoins = true;
-        for (size_t i = 0; i < paths.size() && clipperJoins; ++i)
-            clipperJoins =
-                ClipperMitersFit(paths[i], corners[i], closed[i], delta, shape.miterLimit, tipTolerance);
+// What lies past an open path's butt ends for its caps: a disc for round caps, a half-width box
+// for square ones.
+void AddCaps(const ClipperLib::Path& path, double d, LineCap cap, double arcTolerance,
+             ClipperLib::Paths& pieces) {
+    const size_t n = path.size();
+    for (const auto& [end, inner] : {std::pair{path[0], path[1]}, std::pair{path[n - 1], path[n - 2]}}) {
+        const Point2d e{static_cast<double>(end.X), static_cast<double>(end.Y)};
+        if (cap == LineCap::Round) AddPositive(CirclePolygon(e, d, arcTolerance), pieces);
+        if (cap != LineCap::Square) continue;
+        const Point2d out =
+            Unit(static_cast<double>(end.X - inner.X), static_cast<double>(end.Y - inner.Y)) * d;
+        const Point2d normal{-out.y, out.x};
+        AddPositive({ToInt(e + normal), ToInt(e + out + normal), ToInt(e + out - normal), ToInt(e - normal)},
+                    pieces);
     }
-    if (clipperJoins) {
-        // Clipper's offset gives round joins and miters within the limit exactly, as one
-        // resolved region. (Past the piece budget, bevels are round joins of the coarsest arc
-        // tolerance, a quarter of the half width, and miters past the limit are squared off.)
-        const bool bevel = shape.lineJoin == LineJoin::Bevel;
-        const ClipperLib::JoinType join =
-            shape.lineJoin == LineJoin::Miter ? ClipperLib::jtMiter : ClipperLib::jtRound;
-        ClipperLib::ClipperOffset offset(std::max(2.0, static_cast<double>(shape.miterLimit)),
-                                         bevel ? delta * 0.25 : arcTolerance);
+}
+
+// Clipper's offset of one path: whole when it is short; else run by run (each a bounded piece of
+// work), butt-ended, every run overlapping the next by one segment so that each corner lies inside
+// one of them, and the caps added apart.
+void OffsetPath(const ClipperLib::Path& path, bool closed, const SvgShape& shape, double delta,
+                double arcTolerance, ClipperLib::Paths& pieces) {
+    const size_t n = path.size();
+    if (n == 1) {
+        return AddDot({static_cast<double>(path[0].X), static_cast<double>(path[0].Y)}, delta, shape.lineCap,
+                      arcTolerance, pieces);
+    }
+    const ClipperLib::JoinType join =
+        shape.lineJoin == LineJoin::Miter ? ClipperLib::jtMiter : ClipperLib::jtRound;
+    auto offset = [&](const ClipperLib::Path& run, ClipperLib::EndType end) {
+        ClipperLib::ClipperOffset o(std::max(2.0, static_cast<double>(shape.miterLimit)), arcTolerance);
+        o.AddPath(run, join, end);
+        ClipperLib::Paths out;
+        o.Execute(out, delta);
+        for (auto& ring : out) pieces.push_back(std::move(ring));
+    };
+    if (n <= kRunPoints) {
         const ClipperLib::EndType openEnd = shape.lineCap == LineCap::Round    ? ClipperLib::etOpenRound
                                             : shape.lineCap == LineCap::Square ? ClipperLib::etOpenSquare
                                                                                : ClipperLib::etOpenButt;
-        for (size_t i = 0; i < paths.size(); ++i) {
-            if (paths[i].size() < 2 && openEnd == ClipperLib::etOpenButt) continue;
-            offset.AddPath(paths[i], join, closed[i] ? ClipperLib::etClosedLine : openEnd);
+        return offset(path, closed ? ClipperLib::etClosedLine : openEnd);
+    }
+    // A closed path's first segment is stroked again at the end, for the corner at its start.
+    const size_t segments = closed ? n + 1 : n - 1;
+    ClipperLib::Path run;
+    for (size_t first = 0;; first += kRunPoints - 1) {
+        const size_t last = std::min(first + kRunPoints, segments);
+        run.clear();
+        for (size_t i = first; i <= last; ++i) run.push_back(path[i % n]);
+        offset(run, ClipperLib::etOpenButt);
+        if (last == segments) break;
+    }
+    if (!closed) AddCaps(path, delta, shape.lineCap, arcTolerance, pieces);
+}
+
+// Whether joins built on the flattened chords' directions give the stroke's corners within
+// `tolerance`: miters where Clipper's fit, bevels where no curves meet.
+bool ChordJoinsFit(const ClipperLib::Paths& paths, const std::vector<std::vector<CornerDirections>>& corners,
+                   const std::vector<bool>& closed, const SvgShape& shape, double delta, double tolerance) {
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (shape.lineJoin == LineJoin::Bevel) {
+            for (const CornerDirections& c : corners[i])
+                if (c.known) return false;
+        } else if (!ClipperMitersFit(paths[i], corners[i], closed[i], delta, shape.miterLimit, tolerance)) {
+            return false;
         }
-        offset.Execute(outline, delta);
-    } else {
-        // Clipper squares off corners past the miter limit where a stroke is bevelled, and
-        // it has no bevel join: the pieces are built here and merged.
-        ClipperLib::Paths pieces;
-        for (size_t i = 0; i < paths.size(); ++i)
+    }
+    return true;
+}
+
+// Pieces whose non-zero union is the region a stroke covers, from its flattened contours (Clipper
+// units; `delta` is half the stroke width in them).
+ClipperLib::Paths StrokeOutlinePieces(const ClipperLib::Paths& paths,
+                                      const std::vector<std::vector<CornerDirections>>& corners,
+                                      const std::vector<bool>& closed, const SvgShape& shape, double delta,
+                                      double arcTolerance, double tipTolerance) {
+    ClipperLib::Paths pieces;
+    const bool clipperJoins = shape.lineJoin == LineJoin::Round ||
+                              (shape.lineJoin == LineJoin::Miter &&
+                               ChordJoinsFit(paths, corners, closed, shape, delta, tipTolerance));
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (clipperJoins) {
+            // Clipper's offset gives round joins and miters within the limit exactly.
+            OffsetPath(paths[i], closed[i], shape, delta, arcTolerance, pieces);
+        } else {
+            // Clipper squares off corners past the miter limit where a stroke is bevelled, and
+            // it has no bevel join: a piece per segment and corner is built here.
             StrokePieces(paths[i], corners[i], closed[i], delta, shape.lineJoin == LineJoin::Miter,
                          shape.miterLimit, shape.lineCap, arcTolerance, pieces);
-        ClipperLib::Clipper clipper;
-        clipper.AddPaths(pieces, ClipperLib::ptSubject, true);
-        clipper.Execute(ClipperLib::ctUnion, outline, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        }
     }
-    return outline;
+    return pieces;
+}
+
+// Whether two convex polygons overlap by more than `eps` (Clipper units) across every axis that
+// could separate them: pieces that only touch along an edge or at a corner do not.
+bool ConvexOverlap(std::span<const Point2d> a, std::span<const Point2d> b, double eps) {
+    auto separated = [eps](std::span<const Point2d> p, std::span<const Point2d> q) {
+        for (size_t i = 0; i < p.size(); ++i) {
+            const Point2d e = p[(i + 1) % p.size()] - p[i];
+            const double len = std::sqrt(e.x * e.x + e.y * e.y);
+            if (len <= 0) continue;
+            const Point2d axis{-e.y / len, e.x / len};
+            double p0 = INFINITY, p1 = -INFINITY, q0 = INFINITY, q1 = -INFINITY;
+            for (const Point2d& v : p) {
+                const double t = v.x * axis.x + v.y * axis.y;
+                p0 = std::min(p0, t), p1 = std::max(p1, t);
+            }
+            for (const Point2d& v : q) {
+                const double t = v.x * axis.x + v.y * axis.y;
+                q0 = std::min(q0, t), q1 = std::max(q1, t);
+            }
+            if (p1 <= q0 + eps || q1 <= p0 + eps) return true;
+        }
+        return false;
+    };
+    return !separated(a, b) && !separated(b, a);
+}
+
+// A miter or bevel stroke with butt or square caps drawn as triangles without resolving overlaps:
+// a quad per segment between its offset lines (meeting at each corner's inner miter point) and a
+// wedge on the outer side of each corner. Where short segments between sharp corners leave no
+// room for that (an inner side would run backwards), a short stretch around them, cut across
+// the middle of the segments on either side, is outlined by Clipper alone and its triangles
+// join the rest. Only when no two pieces overlap (a grid of cells finds the close ones): false
+// otherwise (and `g` untouched), for the general way. Clipper units in, drawing units in `g`.
+bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed, const SvgShape& shape,
+                 double d, Geometry& g) {
+    if (shape.lineCap == LineCap::Round || shape.lineJoin == LineJoin::Round) return false;
+    const bool miter = shape.lineJoin == LineJoin::Miter;
+    const bool square = shape.lineCap == LineCap::Square;
+    // Strokes wider than their segments are long overlap themselves at nearly every corner.
+    double length = 0;
+    size_t count = 0;
+    for (const auto& path : paths)
+        for (size_t i = 1; i < path.size(); ++i, ++count)
+            length += std::sqrt(std::pow(static_cast<double>(path[i].X - path[i - 1].X), 2) +
+                                std::pow(static_cast<double>(path[i].Y - path[i - 1].Y), 2));
+    if (length < d * static_cast<double>(count)) return false;
+    std::vector<Point2d> points;                        // every piece's corners, in order
+    std::vector<std::pair<uint32_t, uint32_t>> pieces;  // first corner and count
+    std::vector<uint32_t> triangles;                    // into `points`
+    // Up to two earlier pieces each one meets by construction, along an edge or at the corner
+    // they fan around: those pairs are not tested.
+    std::vector<std::array<int, 2>> adjacent;
+    // Corners computed here are snapped to Clipper's integer grid, as the stretches' are.
+    auto addPiece = [&](std::initializer_list<Point2d> corners, bool snap = true) {
+        const auto first = static_cast<uint32_t>(points.size());
+        for (const Point2d& c : corners)
+            points.push_back(snap ? Point2d{std::round(c.x), std::round(c.y)} : c);
+        pieces.emplace_back(first, static_cast<uint32_t>(corners.size()));
+        adjacent.push_back({-1, -1});
+        for (uint32_t j = 1; j + 1 < corners.size(); ++j)
+            triangles.insert(triangles.end(), {first, first + j, first + j + 1});
+        return static_cast<int>(pieces.size()) - 1;
+    };
+    for (size_t k = 0; k < paths.size(); ++k) {
+        const ClipperLib::Path& path = paths[k];
+        const size_t n = path.size();
+        if (n < 2 || (closed[k] && n < 3)) return false;
+        std::vector<Point2d> p(n);
+        for (size_t i = 0; i < n; ++i)
+            p[i] = {static_cast<double>(path[i].X), static_cast<double>(path[i].Y)};
+        const std::vector<Point2d> dir = SegmentDirections(path, closed[k]);
+        const size_t segments = dir.size();
+        // Where each segment's two sides start and end (left: its direction turned a quarter one way).
+        std::vector<Point2d> startL(segments), startR(segments), endL(segments), endR(segments);
+        struct Corner {
+            bool turns = false;
+            Point2d inner, outerIn, outerOut, tip;
+            bool tipped = false;
+        };
+        std::vector<Corner> corner(n);
+        std::vector<char> bad(segments, 0);
+        auto normal = [&](size_t s) { return Point2d{-dir[s].y, dir[s].x} * d; };
+        for (size_t i = 0; i < n; ++i) {
+            const bool end = !closed[k] && (i == 0 || i == n - 1);
+            if (end) {
+                const size_t s = i == 0 ? 0 : segments - 1;
+                const Point2d cap = square ? dir[s] * (i == 0 ? -d : d) : Point2d{0, 0};
+                (i == 0 ? startL[s] : endL[s]) = p[i] + cap + normal(s);
+                (i == 0 ? startR[s] : endR[s]) = p[i] + cap - normal(s);
+                continue;
+            }
+            const size_t in = (i + segments - 1) % segments, out = i % segments;
+            const Point2d a = dir[in], b = dir[out];
+            const double cross = a.x * b.y - a.y * b.x, dot = a.x * b.x + a.y * b.y;
+            if (std::fabs(cross) < 1e-9 && dot > 0) {
+                endL[in] = startL[out] = p[i] + normal(in);
+                endR[in] = startR[out] = p[i] - normal(in);
+                continue;
+            }
+            Corner& c = corner[i];
+            c.turns = true;
+            if (dot < -0.999) {
+                // Nearly a U-turn: its inner miter point runs off, Clipper takes it.
+                bad[in] = bad[out] = 1;
+                c.turns = false;
+                continue;
+            }
+            // The inner side lies where the path turns: the side both inner offset lines meet on.
+            const double inner = cross > 0 ? 1.0 : -1.0;
+            const Point2d miterVector = (normal(in) + normal(out)) * (1.0 / (1.0 + dot));
+            c.inner = p[i] + miterVector * inner;
+            c.outerIn = p[i] - normal(in) * inner;
+            c.outerOut = p[i] - normal(out) * inner;
+            c.tipped = miter && std::sqrt(2.0 / (1.0 + dot)) <= shape.miterLimit;
+            c.tip = p[i] - miterVector * inner;
+            (inner > 0 ? endL[in] : endR[in]) = c.inner;
+            (inner > 0 ? startL[out] : startR[out]) = c.inner;
+            (inner > 0 ? endR[in] : endL[in]) = c.outerIn;
+            (inner > 0 ? startR[out] : startL[out]) = c.outerOut;
+        }
+        auto along = [&](size_t s, Point2d from, Point2d to) {
+            return (to.x - from.x) * dir[s].x + (to.y - from.y) * dir[s].y;
+        };
+        // A side that runs backwards: the inner corners took more than the segment.
+        for (size_t s = 0; s < segments; ++s)
+            if (along(s, startL[s], endL[s]) < 0 || along(s, startR[s], endR[s]) < 0) bad[s] = 1;
+        // Segments are walked from `offset` on (a closed path from a point between two good
+        // segments, so that no stretch wraps around).
+        size_t offset = 0;
+        if (closed[k]) {
+            offset = segments;
+            for (size_t s = 0; s < segments && offset == segments; ++s)
+                if (!bad[s] && !bad[(s + segments - 1) % segments]) offset = s;
+            if (offset == segments) return false;
+        }
+        auto seg = [&](size_t t) { return (t + offset) % segments; };
+        // Stretches of walked segments for Clipper: their first and last segments are cut in the
+        // middle (unless they end the path), the halves outside drawn here.
+        struct Stretch {
+            size_t from, to;
+            bool cutFirst, cutLast;
+        };
+        std::vector<Stretch> stretches;
+        auto halfFits = [&](size_t t, bool firstHalf) {
+            const size_t s = seg(t);
+            const Point2d mid = (p[s] + p[(s + 1) % n]) * 0.5;
+            if (firstHalf)
+                return along(s, startL[s], mid + normal(s)) >= 0 && along(s, startR[s], mid - normal(s)) >= 0;
+            return along(s, mid + normal(s), endL[s]) >= 0 && along(s, mid - normal(s), endR[s]) >= 0;
+        };
+        for (size_t t = 0; t < segments; ++t) {
+            if (!bad[seg(t)]) continue;
+            size_t last = t;
+            while (last + 1 < segments && bad[seg(last + 1)]) ++last;
+            // One good segment on either side, cut in the middle; further while a half is too short.
+            long first = static_cast<long>(t) - 1;
+            size_t end = last + 1;
+            while (first >= 0 && !halfFits(static_cast<size_t>(first), true)) --first;
+            while (end < segments && !halfFits(end, false)) ++end;
+            if (closed[k] && (first < 0 || end >= segments)) return false;
+            Stretch stretch{first < 0 ? 0 : static_cast<size_t>(first), std::min(end, segments - 1),
+                            first >= 0, end < segments};
+            if (!stretches.empty() && stretch.from <= stretches.back().to) {
+                stretches.back().to = stretch.to;
+                stretches.back().cutLast = stretch.cutLast;
+            } else {
+                stretches.push_back(stretch);
+            }
+            // Long stretches are the general way's work, and cost it more than it saves here.
+            if (stretches.back().to - stretches.back().from >= kRunPoints) return false;
+            t = stretch.to;
+        }
+        // 0: drawn here; 1: in a stretch; 2, 3: cut, its first or last half drawn here.
+        std::vector<char> role(segments, 0);
+        for (const Stretch& st : stretches) {
+            // The stretch's pieces, merged by Clipper: a rectangle per segment (halves at the cuts,
+            // caps at the path's ends), the outer wedge of each corner inside it.
+            ClipperLib::Paths local;
+            for (size_t t = st.from; t <= st.to; ++t) {
+                const size_t s = seg(t);
+                role[t] = t == st.from && st.cutFirst ? 2 : t == st.to && st.cutLast ? 3 : 1;
+                Point2d a = p[s], b = p[(s + 1) % n];
+                const Point2d mid = (a + b) * 0.5;
+                if (t == st.from) a = st.cutFirst ? mid : a - dir[s] * (square ? d : 0.0);
+                if (t == st.to) b = st.cutLast ? mid : b + dir[s] * (square ? d : 0.0);
+                AddPositive(
+                    {ToInt(a + normal(s)), ToInt(b + normal(s)), ToInt(b - normal(s)), ToInt(a - normal(s))},
+                    local);
+                const Corner& c = corner[s];
+                if (t == st.from || !c.turns) continue;
+                if (c.tipped)
+                    AddPositive({ToInt(p[s]), ToInt(c.outerIn), ToInt(c.tip), ToInt(c.outerOut)}, local);
+                else
+                    AddPositive({ToInt(p[s]), ToInt(c.outerIn), ToInt(c.outerOut)}, local);
+            }
+            ClipperLib::Clipper clipper;
+            clipper.AddPaths(local, ClipperLib::ptSubject, true);
+            ClipperLib::Paths region;
+            clipper.Execute(ClipperLib::ctUnion, region, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+            std::vector<std::vector<tess::Point>> rings;
+            for (const auto& r : region) rings.push_back(ToRing(r));
+            std::vector<Vector2> at;
+            std::vector<uint32_t> indices;
+            tess::TriangulateRegion(rings, 1.0, at, indices);
+            auto corner2d = [&](uint32_t i) { return Point2d{at[i].x, at[i].y}; };
+            for (size_t i = 0; i + 2 < indices.size(); i += 3)
+                addPiece({corner2d(indices[i]), corner2d(indices[i + 1]), corner2d(indices[i + 2])}, false);
+        }
+        // The rest: segments with the corners at their starts, and the halves outside the cuts.
+        int previous = -1;  // the piece of the segment before, when it ends at this one's corner
+        for (size_t t = 0; t < segments; ++t) {
+            const size_t s = seg(t);
+            const Corner& c = corner[s];
+            int wedge = -1;
+            if ((role[t] == 0 || role[t] == 2) && c.turns) {
+                wedge = c.tipped ? addPiece({c.inner, c.outerIn, c.tip, c.outerOut})
+                                 : addPiece({c.inner, c.outerIn, c.outerOut});
+                adjacent[wedge] = {previous, -1};
+            }
+            const Point2d mid = (p[s] + p[(s + 1) % n]) * 0.5;
+            int quad = -1;
+            if (role[t] == 0) quad = addPiece({startL[s], endL[s], endR[s], startR[s]});
+            if (role[t] == 2) quad = addPiece({startL[s], mid + normal(s), mid - normal(s), startR[s]});
+            if (quad >= 0) adjacent[quad] = {previous, wedge};
+            if (role[t] == 3) quad = addPiece({mid + normal(s), endL[s], endR[s], mid - normal(s)});
+            previous = role[t] == 0 || role[t] == 3 ? quad : -1;
+        }
+    }
+    if (pieces.empty()) return false;
+    // Pieces in grid cells about their own size; each pair sharing a cell must not overlap.
+    double extent = 0;
+    std::vector<std::array<double, 4>> boxes(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        auto& b = boxes[i];
+        b = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+        for (uint32_t j = 0; j < pieces[i].second; ++j) {
+            const Point2d& v = points[pieces[i].first + j];
+            b = {std::min(b[0], v.x), std::min(b[1], v.y), std::max(b[2], v.x), std::max(b[3], v.y)};
+        }
+        extent += std::max(b[2] - b[0], b[3] - b[1]);
+    }
+    const double cell = std::max(1.0, extent / static_cast<double>(pieces.size()));
+    std::vector<std::pair<uint64_t, uint32_t>> cells;  // (cell, piece), sorted into runs per cell
+    cells.reserve(pieces.size() * 3);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const auto& b = boxes[i];
+        const auto x0 = static_cast<int64_t>(std::floor(b[0] / cell)),
+                   x1 = static_cast<int64_t>(std::floor(b[2] / cell));
+        const auto y0 = static_cast<int64_t>(std::floor(b[1] / cell)),
+                   y1 = static_cast<int64_t>(std::floor(b[3] / cell));
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > 64) return false;  // a piece far larger than the rest
+        for (int64_t x = x0; x <= x1; ++x)
+            for (int64_t y = y0; y <= y1; ++y)
+                cells.emplace_back((static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(y),
+                                   static_cast<uint32_t>(i));
+    }
+    std::sort(cells.begin(), cells.end());
+    auto span = [&](uint32_t i) {
+        return std::span<const Point2d>(points.data() + pieces[i].first, pieces[i].second);
+    };
+    for (size_t from = 0, to = 0; from < cells.size(); from = to) {
+        while (to < cells.size() && cells[to].first == cells[from].first) ++to;
+        if (to - from > 64) return false;
+        for (size_t a = from; a < to; ++a)
+            for (size_t b = a + 1; b < to; ++b) {
+                const uint32_t i = std::min(cells[a].second, cells[b].second),
+                               j = std::max(cells[a].second, cells[b].second);
+                if (adjacent[j][0] == static_cast<int>(i) || adjacent[j][1] == static_cast<int>(i)) continue;
+                const auto& p = boxes[i];
+                const auto& q = boxes[j];
+                if (p[2] <= q[0] || q[2] <= p[0] || p[3] <= q[1] || q[3] <= p[1]) continue;
+                if (ConvexOverlap(span(cells[a].second), span(cells[b].second), 0.5)) return false;
+            }
+    }
+    g.vertices.reserve(points.size());
+    for (const Point2d& v : points)
+        g.vertices.push_back(
+            {static_cast<float>(v.x * kInvClipperScale), static_cast<float>(v.y * kInvClipperScale)});
+    g.indices = std::move(triangles);
+    return true;
 }
 
 // The arc tolerance of round joins and caps, in Clipper units, for a half width of `delta` in them:
@@ -529,7 +972,7 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
                 inRange = false;
                 break;
             }
-            ClipperLib::Path path = ToClipper(points, hasStroke ? &kept : nullptr);
+            ClipperLib::Path path = ToClipper(points, c.closed, hasStroke ? &kept : nullptr);
             if (path.empty()) continue;
             if (hasStroke) {
                 std::vector<CornerDirections> pathCorners(path.size());
@@ -558,14 +1001,9 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
             if (paths.size() == 1 && IsConvex(paths[0])) {
                 tess::TriangulateConvex(ToRing(paths[0]), kInvClipperScale, g.vertices, g.indices);
             } else {
-                ClipperLib::Clipper clipper;
-                for (const auto& p : paths)
-                    if (p.size() >= 3) clipper.AddPath(p, ClipperLib::ptSubject, true);
-                ClipperLib::Paths region;
-                const auto rule =
-                    shape.fillRule == FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
-                clipper.Execute(ClipperLib::ctUnion, region, rule, rule);
-                TriangulatePaths(region, g);
+                ResolveRegion(
+                    paths,
+                    shape.fillRule == FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero, g);
             }
             if (!g.indices.empty()) {
                 FinishGeometry(g);
@@ -577,19 +1015,26 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
             g.shapeIndex = static_cast<int>(index);
             g.isStroke = true;
             SetPaint(g, shape.stroke);
-            ClipperLib::Paths outline;
+            ClipperLib::Paths pieces;
             // A miter tip may move as far as the flattened outline strays from the curve (in drawing
             // units, so at least as strict in the finer local units below).
             const double tipTolerance = options.maxCordDeviation * kClipperScale;
             const std::optional<Affine2D> toLocal = shape.transform.Inverse();
             if (IsSimilarity(shape.transform) || !toLocal) {
                 const double delta = shape.strokeWidth * ScaleOf(shape.transform) * 0.5 * kClipperScale;
-                outline = OutlineStroke(paths, corners, closed, shape, delta, ArcTolerance(options, delta),
-                                        tipTolerance);
+                if (shape.lineJoin != LineJoin::Round &&
+                    ChordJoinsFit(paths, corners, closed, shape, delta, tipTolerance) &&
+                    StrokeStrip(paths, closed, shape, delta, g)) {
+                    FinishGeometry(g);
+                    result.push_back(std::move(g));
+                    continue;
+                }
+                pieces = StrokeOutlinePieces(paths, corners, closed, shape, delta,
+                                             ArcTolerance(options, delta), tipTolerance);
             } else {
                 // A stretching or skewing transform stretches the pen too: the stroke is outlined in
                 // the shape's own units, scaled so one integer step stays within 1/1024 drawing unit,
-                // and its outline mapped into the drawing.
+                // and its pieces mapped into the drawing.
                 const double localScale = kClipperScale * LargestStretch(shape.transform);
                 ClipperLib::Paths local = paths;
                 for (auto& path : local) MapPath(path, *toLocal, kInvClipperScale, localScale);
@@ -600,11 +1045,11 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
                              m.m[0] * c.outX + m.m[2] * c.outY, m.m[1] * c.outX + m.m[3] * c.outY};
                     }
                 const double delta = shape.strokeWidth * 0.5 * localScale;
-                outline = OutlineStroke(local, corners, closed, shape, delta, ArcTolerance(options, delta),
-                                        tipTolerance);
-                for (auto& path : outline) MapPath(path, shape.transform, 1.0 / localScale, kClipperScale);
+                pieces = StrokeOutlinePieces(local, corners, closed, shape, delta,
+                                             ArcTolerance(options, delta), tipTolerance);
+                for (auto& path : pieces) MapPath(path, shape.transform, 1.0 / localScale, kClipperScale);
             }
-            TriangulatePaths(outline, g);
+            ResolveRegion(std::move(pieces), ClipperLib::pftNonZero, g);
             if (!g.indices.empty()) {
                 FinishGeometry(g);
                 result.push_back(std::move(g));

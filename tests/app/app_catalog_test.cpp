@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "bucket_server.h"
 #include "catalog/catalog_records.h"
 #include "folder_test.h"
-#include "http_test_server.h"
 
 namespace hueleaf {
 namespace {
@@ -22,10 +22,8 @@ class AppCatalog : public FolderTest {
     void SetUp() override {
         FolderTest::SetUp();
         std::filesystem::create_directories(dir / "data");
-        const std::optional<ColoringPack> pack =
-            ColoringPack::FromJson(ReadFile(kBucket + "/colorings/info.json"));
-        ASSERT_TRUE(pack && pack->IsUsable());
-        for (const ColoringItemData& entry : pack->colorings) ids.push_back(entry.id);
+        for (const ColoringItemData& entry : BucketEntries(kBucket)) ids.push_back(entry.id);
+        ASSERT_FALSE(ids.empty());
     }
 
     // Runs hueleaf headless on the real clock for two seconds with `flags`; the exit code.
@@ -36,12 +34,7 @@ class AppCatalog : public FolderTest {
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    static std::string ReadFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string ReadFile(const std::string& path) { return ReadWholeFile(path); }
     // Every bucket file the data folder should hold now, with the data folder's name for it.
     std::map<std::string, std::string> Expected() const {
         std::map<std::string, std::string> files{{"colorings/info.json", "data/info.json"}};
@@ -63,16 +56,7 @@ TEST_F(AppCatalog, AFirstStartFetchesTheBundledBucketIntoTheDataFolder) {
 }
 
 TEST_F(AppCatalog, AFirstStartFetchesAnHttpBucketOnceAndNothingOffline) {
-    test::HttpTestServer server(
-        [](const test::HttpTestServer::Request& request) {
-            const std::string prefix = "/bucket/";
-            const std::string body = request.path.starts_with(prefix)
-                                         ? ReadFile(kBucket + "/" + request.path.substr(prefix.size()))
-                                         : "";
-            if (body.empty()) return test::HttpTestServer::Reply{404, "<h1>Not here</h1>", "text/html"};
-            return test::HttpTestServer::Reply{200, body, "application/octet-stream"};
-        },
-        /*concurrent=*/true);
+    test::HttpTestServer server(ServeBucket(kBucket), /*concurrent=*/true);
     const std::string bucket = "--bucket '" + server.Url("/bucket/") + "'";
 
     ASSERT_EQ(Run(bucket + " --offline"), 0) << Read("log.txt");

@@ -7,6 +7,8 @@
 #include <tuple>
 
 #include "catalog/file_manager.h"
+#include "catalog/geometry_cache.h"
+#include "catalog/picture_loader.h"
 #include "catalog/save_manager.h"
 #include "data_folder.h"
 #include "platform/log.h"
@@ -208,6 +210,99 @@ TEST_F(CatalogItem, UnlockIsKeptInThePreferenceStore) {
     EXPECT_TRUE(item.IsUnlocked());
     EXPECT_EQ(store->GetInt("isImageUnlocked_12"), 1);
     EXPECT_FALSE(Item("123").IsUnlocked());
+}
+
+}  // namespace
+}  // namespace hueleaf
+
+namespace hueleaf {
+namespace {
+
+using CatalogGeometry = testing::DataFolderTest;
+
+bool SameGeometry(const PictureLoadResult& a, const PictureLoadResult& b) {
+    if (a.status != b.status || a.runs.size() != b.runs.size() || a.info.shapeCount != b.info.shapeCount)
+        return false;
+    for (size_t r = 0; r < a.runs.size(); ++r) {
+        if (a.runs[r].size() != b.runs[r].size()) return false;
+        for (size_t i = 0; i < a.runs[r].size(); ++i) {
+            const Geometry &x = a.runs[r][i], &y = b.runs[r][i];
+            if (x.vertices != y.vertices || x.indices != y.indices || !x.color.ExactlyEquals(y.color) ||
+                x.hasGradient != y.hasGradient || x.isStroke != y.isStroke || x.shapeIndex != y.shapeIndex ||
+                x.gradient.stops.size() != y.gradient.stops.size() ||
+                !(x.gradient.transform == y.gradient.transform))
+                return false;
+        }
+    }
+    return true;
+}
+
+// A gradient, a stroke and plain fills: every kind of geometry goes through the cache file.
+constexpr const char* kMixed = R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 20">
+    <defs><linearGradient id="g"><stop offset="0" stop-color="#f00"/><stop offset="1" stop-color="#00f"/>
+    </linearGradient></defs><rect width="20" height="20" fill="url(#g)"/>
+    <circle cx="30" cy="10" r="8" fill="#0a0" stroke="#000" stroke-width="2"/></svg>)svg";
+
+TEST_F(CatalogGeometry, ALoadIsSharedWhileHeldThenReadFromItsCacheFileWhileTheDrawingIsUnchanged) {
+    PutSvg("4", kMixed);
+    ColoringItem item = Item("4");
+    std::shared_ptr<const PictureLoadResult> first = item.LoadedPicture("Picture 4");
+    ASSERT_TRUE(first->ok());
+    EXPECT_EQ(item.LoadedPicture("Picture 4"), first);  // held: the same result
+    const PictureLoadResult fresh = LoadPicture(std::string(kMixed));
+    EXPECT_TRUE(SameGeometry(*first, fresh));
+    const auto file = FileManager::LoadGeometryCache("4");
+    ASSERT_TRUE(file.has_value());
+
+    // A new run reads the cache file: the same geometry.
+    ColoringItem nextRun = Item("4");
+    first.reset();
+    EXPECT_TRUE(SameGeometry(*nextRun.LoadedPicture("Picture 4"), fresh));
+
+    // Another drawing under the same id does not match the file's key: loaded anew, cached anew.
+    ColoringItem changed = Item("4");
+    changed.textAsset = std::string(kTwoSquares);
+    EXPECT_EQ(changed.LoadedPicture("Picture 4")->GeometryCount(), 2u);
+    EXPECT_NE(FileManager::LoadGeometryCache("4"), file);
+}
+
+TEST_F(CatalogGeometry, ACacheFileThatDoesNotReadIsLoggedAndMadeAgain) {
+    PutSvg("5", kMixed);
+    const PictureLoadResult fresh = LoadPicture(std::string(kMixed));
+    const uint64_t key = GeometryCache::KeyOf(kMixed, 0.0f);
+    const std::vector<uint8_t> good = GeometryCache::Encode(fresh, key);
+    ASSERT_TRUE(GeometryCache::Decode(good, key, "test").has_value());
+    EXPECT_FALSE(GeometryCache::Decode(good, key + 1, "test").has_value());  // a stale key: no log needed
+
+    std::vector<std::vector<uint8_t>> broken = {{}, {1, 2, 3}};
+    for (size_t cut : {size_t{8}, size_t{20}, good.size() / 2, good.size() - 1})
+        broken.emplace_back(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
+    std::vector<uint8_t> longer = good;
+    longer.push_back(0);
+    broken.push_back(longer);
+    for (const auto& bytes : broken) {
+        Log::ScopedCapture log;
+        EXPECT_FALSE(GeometryCache::Decode(bytes, key, "geometry_5").has_value()) << bytes.size();
+        EXPECT_TRUE(log.Contains("geometry_5")) << bytes.size();
+    }
+    // Any single byte changed after the key never gives a result with triangles out of range.
+    for (size_t at = 17; at < good.size(); at += 7) {
+        std::vector<uint8_t> bytes = good;
+        bytes[at] ^= 0xA5;
+        Log::ScopedCapture quiet;
+        if (auto decoded = GeometryCache::Decode(bytes, key, "geometry_5"))
+            for (const auto& run : decoded->runs)
+                for (const Geometry& g : run)
+                    for (uint32_t index : g.indices) ASSERT_LT(index, g.vertices.size());
+    }
+
+    // The item behind a damaged file still loads its drawing, and mends the file.
+    FileManager::SaveGeometryCache(broken[3], "5");
+    ColoringItem item = Item("5");
+    Log::ScopedCapture log;
+    EXPECT_TRUE(SameGeometry(*item.LoadedPicture("Picture 5"), fresh));
+    EXPECT_TRUE(log.Contains("damaged"));
+    EXPECT_EQ(FileManager::LoadGeometryCache("5"), good);
 }
 
 }  // namespace

@@ -108,9 +108,10 @@ TEST_F(CatalogPictureLoader, BadDrawingsGiveTheSameStatusOnBothPaths) {
         EXPECT_EQ(thumbnail.error.empty(), c.status == PictureStatus::Ok) << thumbnail.error;
         EXPECT_EQ(thumbnail.Imported(), imported);
         EXPECT_EQ(thumbnail.GeometryCount(), Parts().size());
-        EXPECT_EQ(log.Count("Picture 7: "), c.status == PictureStatus::Ok ? 0 : 1);
+        // The thumbnail takes the scene's own load: its failure was logged once, by the scene.
+        EXPECT_EQ(log.Count("Picture 7: "), 0);
         if (c.status != PictureStatus::Ok) {
-            EXPECT_TRUE(log.Contains("Picture 7: " + thumbnail.error));
+            EXPECT_EQ(log.Count(thumbnail.error), 1);
         }
         // The thumbnails show what the scene shows: a picture without a colour to pick included.
         EXPECT_EQ(ImageBuilder::BuildColoredSprite(Current()) != nullptr, imported);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "platform/log.h"
 #include "vector/vector.h"
 
 namespace hueleaf {
@@ -181,6 +182,62 @@ TEST(VectorRender, DegenerateTargetsAndSprites) {
     small.rgba.resize(3);
     RasterizeSprite(broken, Affine2D{}, Material{}, small);
     EXPECT_EQ(RenderSpriteToTexture(broken, 10, 4).width, 10);
+}
+
+// `count` rectangles of `size` units in rows, all filled with the gradient `paint` (defined as
+// `gradient`).
+std::vector<Geometry> GradientRectangles(int count, int size, const std::string& gradient) {
+    std::string body = "<defs>" + gradient + "</defs>";
+    const int perRow = 200;
+    for (int i = 0; i < count; ++i)
+        body += "<rect x=\"" + std::to_string(i % perRow * (size + 2)) + "\" y=\"" +
+                std::to_string(i / perRow * (size + 2)) + "\" width=\"" + std::to_string(size) +
+                "\" height=\"" + std::to_string(size) + "\" fill=\"url(#g)\"/>";
+    return Tessellate(body, "0 0 " + std::to_string(perRow * (size + 2)) + " " +
+                                std::to_string((count / perRow + 1) * (size + 2)));
+}
+
+TEST(VectorSprite, IdenticalGradientsShareOneAtlasTile) {
+    // Bounding-box gradients on shapes of one size draw the same texels: one tile for all.
+    const std::string boxGradient =
+        "<linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#ff0000\"/>"
+        "<stop offset=\"1\" stop-color=\"#0000ff\"/></linearGradient>";
+    const auto shared = GradientRectangles(1000, 10, boxGradient);
+    ASSERT_EQ(shared.size(), 1000u);
+    const auto sprite = BuildSprite(shared);
+    ASSERT_NE(sprite->texture, nullptr);
+    EXPECT_LE(sprite->texture->width * sprite->texture->height, 130 * 130);
+    // Each rectangle still draws the whole gradient: red at its left, blue at its right.
+    const Texture t = RenderSpriteToTexture(*sprite, static_cast<int>(sprite->bounds.width),
+                                            static_cast<int>(sprite->bounds.height));
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{12 * 57, 12 * 3}}) {
+        const auto left = PixelAt(t, x, y + 5), right = PixelAt(t, x + 9, y + 5);
+        EXPECT_GT(left[0], 200);
+        EXPECT_LT(left[2], 55);
+        EXPECT_LT(right[0], 55);
+        EXPECT_GT(right[2], 200);
+    }
+    // A gradient across the whole drawing (user space) differs from one rectangle to the next.
+    const std::string spanning =
+        "<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" x2=\"2400\">"
+        "<stop offset=\"0\" stop-color=\"#ff0000\"/><stop offset=\"1\" "
+        "stop-color=\"#0000ff\"/></linearGradient>";
+    EXPECT_GT(BuildSprite(GradientRectangles(10, 10, spanning))->texture->height, 130);
+}
+
+TEST(VectorSprite, GradientAtlasIsCappedWithALogLine) {
+    const std::string spanning =
+        "<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" x2=\"800\" y2=\"300\">"
+        "<stop offset=\"0\" stop-color=\"#ff0000\"/><stop offset=\"1\" "
+        "stop-color=\"#0000ff\"/></linearGradient>";
+    const auto rectangles = GradientRectangles(20000, 2, spanning);
+    ASSERT_EQ(rectangles.size(), 20000u);
+    Log::ScopedCapture log;
+    const auto sprite = BuildSprite(rectangles);
+    ASSERT_NE(sprite->texture, nullptr);
+    // At 128 texels a tile, 20,000 tiles would take 1.4 GB.
+    EXPECT_LE(static_cast<double>(sprite->texture->width) * sprite->texture->height, 4096.0 * 4096.0);
+    EXPECT_EQ(log.Count("gradient atlas"), 1);
 }
 
 }  // namespace

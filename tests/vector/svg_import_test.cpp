@@ -66,6 +66,97 @@ TEST(VectorCss, CascadeOrderAndInheritance) {
     EXPECT_FLOAT_EQ(scene.shapes[7].strokeWidth, 2.0f);
 }
 
+TEST(VectorCss, SelectorsSpecificityImportanceCommentsAndTransforms) {
+    // Each case: a sheet, a body with one shape id="t" among others, the colour it is filled with
+    // and where its transform puts the point (1, 0).
+    struct Case {
+        const char* name;
+        const char* sheet;
+        const char* body;
+        Color fill;
+        Vector2 one{1, 0};
+    };
+    const Color red{1, 0, 0, 1}, green{0, 1, 0, 1}, black = Color::Black();
+    const Case cases[] = {
+        {"descendant", "g.map path { fill: red }",
+         R"s(<g class="map"><g><path id="t" d="M0 0H1V1Z"/></g></g><path d="M0 0H1V1Z" fill="lime"/>)s", red},
+        {"not a descendant", "g.map path { fill: red }", R"s(<g class="map"/><path id="t" d="M0 0H1V1Z"/>)s",
+         black},
+        {"child", "g > rect { fill: red }", R"s(<g><rect id="t" width="1" height="1"/></g>)s", red},
+        {"grandchild is no child", "svg > g > rect { fill: red }",
+         R"s(<g><g><rect id="t" width="1" height="1"/></g></g>)s", black},
+        {"child and descendant backtrack", "g.a > g rect { fill: red }",
+         R"s(<g class="a"><g><g class="b"><rect id="t" width="1" height="1"/></g></g></g>)s", red},
+        {"attribute present", "[data-region] { fill: red }",
+         R"s(<rect id="t" data-region="" width="1" height="1"/>)s", red},
+        {"attribute equals, quoted",
+         "rect[data-kind=\"sea\"] { fill: red } rect[data-kind='land'] { fill: lime }",
+         R"s(<rect id="t" data-kind="sea" width="1" height="1"/>)s", red},
+        {"attribute word", "[data-tags~=coast] { fill: red }",
+         R"s(<rect id="t" data-tags="north coast" width="1" height="1"/>)s", red},
+        {"attribute prefix, suffix, part", "[id^=reg][id$=-7][id*=on] { fill: red }",
+         R"s(<rect id="t" width="1" height="1"/><rect id="region-7" width="1" height="1"/>)s", black},
+        {"attribute prefix matches", "[id^=t] { fill: red }", R"s(<rect id="t" width="1" height="1"/>)s",
+         red},
+        {"attribute dash", "[lang|=en] { fill: red }",
+         R"s(<rect id="t" lang="en-GB" width="1" height="1"/>)s", red},
+        {"id beats later classes", "#t { fill: lime } .c.d { fill: red }",
+         R"s(<rect id="t" class="c d" width="1" height="1"/>)s", green},
+        {"two types beat one, whatever the order", "g rect { fill: lime } rect { fill: red }",
+         R"s(<g><rect id="t" width="1" height="1"/></g>)s", green},
+        {"same weight: the later rule", ".c { fill: red } .d { fill: lime }",
+         R"s(<rect id="t" class="c d" width="1" height="1"/>)s", green},
+        {"an attribute weighs as a class", "[width] { fill: red } rect { fill: lime }",
+         R"s(<rect id="t" width="1" height="1"/>)s", red},
+        {"!important in the sheet beats the style attribute", "rect { fill: red !important }",
+         R"s(<rect id="t" style="fill: lime" width="1" height="1"/>)s", red},
+        {"!important beats a weightier rule", "rect { fill: red ! important } #t { fill: lime }",
+         R"s(<rect id="t" width="1" height="1"/>)s", red},
+        {"the style attribute's !important beats the sheet's", "#t { fill: red !important }",
+         R"s(<rect id="t" style="fill: lime !important" width="1" height="1"/>)s", green},
+        {"comments inside style", "",
+         R"s(<rect id="t" style="fill: /* not blue */ red; /* fill: lime; */ stroke: none" width="1" height="1"/>)s",
+         red},
+        {"comments in the sheet", "/* rect { fill: lime } */ rect /* the shape */ { fill: /* ! */ red }",
+         R"s(<rect id="t" width="1" height="1"/>)s", red},
+        {"unsupported selectors leave the rest",
+         "rect:hover { fill: lime } rect + rect { fill: lime } rect { fill: red }",
+         R"s(<rect width="1" height="1"/><rect id="t" width="1" height="1"/>)s", red},
+        {"transform in style",
+         "",
+         R"s(<rect id="t" style="transform: translate(10px, 5px) rotate(90deg)" width="1" height="1"/>)s",
+         black,
+         {10, 6}},
+        {"transform in the sheet beats the attribute",
+         ".moved { transform: scale(2) }",
+         R"s(<rect id="t" class="moved" transform="translate(50 50)" width="1" height="1"/>)s",
+         black,
+         {2, 0}},
+        {"transform none",
+         "rect { transform: none }",
+         R"s(<rect id="t" transform="translate(50 50)" width="1" height="1"/>)s",
+         black,
+         {1, 0}},
+        {"transforms compose with the group's",
+         "g { transform: translate(3px, 0) }",
+         R"s(<g><rect id="t" transform="scale(2)" width="1" height="1"/></g>)s",
+         black,
+         {5, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SvgScene scene = ImportOk(Svg(std::string("<style>") + c.sheet + "</style>" + c.body));
+        const SvgShape* t = nullptr;
+        for (const SvgShape& shape : scene.shapes)
+            if (shape.id == "t") t = &shape;
+        ASSERT_NE(t, nullptr);
+        ExpectColor(t->fill.color, c.fill);
+        const Vector2 one = t->transform.Apply({1, 0});
+        EXPECT_NEAR(one.x, c.one.x, 1e-4);
+        EXPECT_NEAR(one.y, c.one.y, 1e-4);
+    }
+}
+
 TEST(VectorCss, DefaultsCurrentColorVisibilityAndDisplay) {
     const SvgScene scene = ImportOk(Svg(R"svg(
         <rect id="plain" width="1" height="1"/>
@@ -251,7 +342,7 @@ TEST(VectorImport, BadInputGivesAClearError) {
     for (int i = 0; i < 400; ++i) deep += "<g>";
     for (int i = 0; i < 400; ++i) deep += "</g>";
     std::string huge = "<path d=\"M0 0";
-    for (int i = 0; i < 1000100; ++i) huge += "l1 0";
+    for (int i = 0; i < 4000100; ++i) huge += "l1 0";
     huge += "\"/>";
     // Each level doubles the shapes: 2^30 without a limit.
     std::string bomb = "<defs><rect id=\"l0\" width=\"1\" height=\"1\"/>";

@@ -198,6 +198,14 @@ TEST(VectorStrokes, AreaIsCloseToLengthTimesWidth) {
          "<rect x=\"10\" y=\"10\" width=\"20\" height=\"30\" fill=\"none\" stroke=\"#000\" "
          "stroke-width=\"4\" transform=\"scale(3,1)\"/>",
          3 * (24 * 34 - 16 * 26)},
+        // Two crossing strokes: the square where they cross is covered once.
+        {"crossing",
+         "<path d=\"M10 10L110 110M110 10L10 110\" fill=\"none\" stroke=\"#000\" stroke-width=\"10\"/>",
+         2 * 100 * std::numbers::sqrt2 * 10 - 100},
+        // Back to its start without Z: all four sides, butt ends there (no corner joins them).
+        {"open square",
+         "<path d=\"M50 50H150V150H50V50\" fill=\"none\" stroke=\"#000\" stroke-width=\"10\"/>",
+         110 * 110 - 90 * 90 - 5 * 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,6 +246,80 @@ TEST(VectorStrokes, JoinsFollowTheMiterLimit) {
     const double miter = CoveredArea(Tessellate(corner + "/>")[0]);
     const double bevel = CoveredArea(Tessellate(corner + "stroke-linejoin=\"bevel\"/>")[0]);
     EXPECT_NEAR(miter - bevel, 50.0, 0.01);  // the cut-off corner triangle: half of 10 x 10
+}
+
+TEST(VectorStrokes, ZeroLengthSubpathsGetTheirCapsDot) {
+    // As browsers draw them (a lone moveto is no subpath, it draws nothing).
+    struct Case {
+        const char* cap;
+        double area;  // 0: nothing drawn
+    };
+    const Case cases[] = {{"round", std::numbers::pi * 25}, {"square", 100}, {"butt", 0}};
+    for (const Case& c : cases) {
+        for (const char* d : {"M100 100Z", "M100 100L100 100", "M100 100l0 0 0 0"}) {
+            SCOPED_TRACE(std::string(c.cap) + " " + d);
+            const auto g = Tessellate(
+                "<path d=\"" + std::string(d) +
+                "\" fill=\"none\" stroke=\"#000\" stroke-width=\"10\" stroke-linecap=\"" + c.cap + "\"/>");
+            if (c.area == 0) {
+                EXPECT_TRUE(g.empty());
+                continue;
+            }
+            ASSERT_EQ(g.size(), 1u);
+            // The round dot's polygon keeps within the flattening's tolerance of the circle.
+            EXPECT_NEAR(CoveredArea(g[0]), c.area, c.area * 0.04);
+            EXPECT_NEAR(g[0].unclippedBounds.width, 10.0f, 0.2f);
+            EXPECT_NEAR(g[0].unclippedBounds.height, 10.0f, 0.2f);
+        }
+    }
+}
+
+TEST(VectorStrokes, LongWavyPathsOutlineWaveByWave) {
+    // A stroke far wider than its waves: every wave's outline is the same, so a thousand of them
+    // cover 50 times what the waves from the 10th to the 20th do, and the band is the waves' height
+    // plus the width.
+    auto area = [](int waves) {
+        const SvgImportResult r = ImportSvg(GenerateQuadChain(waves));
+        EXPECT_TRUE(r.ok) << r.error;
+        const auto g = TessellateScene(r.scene);
+        EXPECT_EQ(g.size(), 1u);
+        if (g.size() != 1) return std::pair{0.0, 0.0f};
+        EXPECT_GT(CoverageWithoutOverlap(g[0]), 0);
+        return std::pair{CoveredArea(g[0]), g[0].unclippedBounds.height};
+    };
+    const auto [a10, h10] = area(10);
+    const auto [a20, h20] = area(20);
+    const auto [a500, h500] = area(500);
+    const auto [a1000, h1000] = area(1000);
+    const double perWave = (a20 - a10) / 10;
+    EXPECT_NEAR(perWave, 4 * 5.6, 4 * 0.3);
+    EXPECT_NEAR(a1000 - a500, 500 * perWave, 500 * perWave * 0.005);
+    for (float h : {h10, h20, h500, h1000}) EXPECT_NEAR(h, 6.0f, 0.05f);
+}
+
+TEST(VectorStrokes, ThinJaggedBordersCoverEachPixelOnce) {
+    // Map borders: short segments, sharp corners, thin strokes (1 pixel here), drawn mostly without
+    // resolving overlaps; each stroke still covers every pixel once and about its length times
+    // its width.
+    std::string map = GenerateMapDrawing(9, 2000, 5);
+    map.insert(map.find('>', map.find("<svg")) + 1, "<g transform=\"scale(2)\">");
+    map.insert(map.rfind("</svg>"), "</g>");
+    const SvgImportResult r = ImportSvg(map);
+    ASSERT_TRUE(r.ok) << r.error;
+    const auto g = TessellateScene(r.scene);
+    ASSERT_EQ(g.size(), 18u);
+    for (size_t i = 1; i < g.size(); i += 2) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(g[i].isStroke);
+        double length = 0;
+        for (const Contour& c : r.scene.shapes[g[i].shapeIndex].contours) {
+            Vector2 from = c.start;
+            for (const BezierSegment& s : c.segments) length += Vector2::Distance(from, s.p3), from = s.p3;
+            length += Vector2::Distance(from, c.start);
+        }
+        EXPECT_NEAR(CoveredArea(g[i]), 2 * length, 2 * length * 0.05);
+        EXPECT_GT(CoverageWithoutOverlap(g[i]), 0);
+    }
 }
 
 TEST(VectorStrokes, HugeWidthsStayCheap) {

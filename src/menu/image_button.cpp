@@ -1,0 +1,67 @@
+#include "menu/image_button.h"
+
+#include "catalog/coloring_item.h"
+#include "catalog/colorings_manager.h"
+#include "catalog/file_manager.h"
+#include "menu/menu_controller.h"
+
+namespace hueleaf {
+
+namespace {
+
+void Show(const Handle<GameObject>& mark, bool shown) {
+    if (GameObject* o = mark.get()) o->SetActive(shown);
+}
+
+}  // namespace
+
+std::shared_ptr<ColoringItem> ImageButton::myItem() const {
+    ColoringsManager* manager = ColoringsManager::Instance();
+    return manager ? manager->ItemById(itemId) : nullptr;
+}
+
+void ImageButton::InitButton(const ColoringItem& item) {
+    itemId = item.data.id;
+}
+
+void ImageButton::Start() {
+    if (!filled_) UpdateButton();
+}
+
+void ImageButton::UpdateButton() {
+    filled_ = true;
+    const std::shared_ptr<ColoringItem> item = myItem();
+    if (!item) return;  // the catalog no longer lists it: the button stays as it was
+    Image* thumbnail = image.get();
+    if (item->updateTrigger) {
+        item->updateTrigger = false;
+        item->UpdateCurrentSprite();
+        if (thumbnail) thumbnail->sprite = item->CurrentSprite();
+    }
+    gameObject().SetActive(true);
+    if (item->data.isPremium) {
+        Show(premiumImage, !item->IsUnlocked());
+    } else if (item->data.isBonus) {
+        gameObject().SetActive(item->IsUnlocked());
+    }
+    std::shared_ptr<Sprite> sprite = item->CurrentSprite();
+    if (!sprite) sprite = item->WhiteSprite();
+    const bool hasSprite = sprite != nullptr;
+    if (thumbnail) thumbnail->sprite = std::move(sprite);
+    Show(errorLoadingImage, item->loadError && !hasSprite);
+    Show(loadingImage, !hasSprite && !item->loadError);
+    Show(loadingSVGImage, !FileManager::IsSvgAvailable(item->data.id) && !item->loadError);
+}
+
+void ImageButton::_ButtonAction_() {
+    const std::shared_ptr<ColoringItem> item = myItem();
+    if (!item || !item->TextAsset()) return;
+    MenuController* menu = MenuController::Instance();
+    if (!menu) return;
+    if (!item->data.isPremium || item->IsUnlocked())
+        menu->OpenColorScene(item);
+    else
+        menu->OpenUnlockWindow(item);
+}
+
+}  // namespace hueleaf

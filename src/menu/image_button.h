@@ -1,0 +1,52 @@
+// ImageButton: one picture of the menu's grid.
+//
+// Shows the picture's thumbnail (its progress image when there is progress, else its white
+// image), a lock mark on a premium picture that is still locked, a loading mark while there is no
+// thumbnail yet, a drawing mark while the drawing is not on the device and an error mark when the
+// white image failed to download. A locked bonus picture has no button on screen: its object is
+// inactive until the picture is unlocked.
+//
+// The button keeps only the picture's id and looks the item up in the catalog manager at every
+// use, so it always sees the manager's current item. It fills itself in before its first frame
+// and again whenever the menu refreshes its buttons.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/handle.h"
+#include "engine/object.h"
+#include "engine/ui.h"
+
+namespace hueleaf {
+
+class ColoringItem;
+
+class ImageButton : public Component {
+  public:
+    // Set in the scene.
+    Handle<Image> image;                   // the thumbnail
+    Handle<GameObject> premiumImage;       // lock mark of a locked premium picture
+    Handle<GameObject> loadingImage;       // while there is no thumbnail yet
+    Handle<GameObject> loadingSVGImage;    // while the drawing is not on the device
+    Handle<GameObject> errorLoadingImage;  // the white image's download failed and nothing is shown
+
+    std::string itemId;  // catalog id of the picture
+
+    // The catalog manager's item with `itemId` (null without a manager or such an item).
+    std::shared_ptr<ColoringItem> myItem() const;
+
+    void InitButton(const ColoringItem& item);
+    // Fills the button in, unless that was done since it was made.
+    void Start() override;
+    // Brings the thumbnail and the marks up to date with the item.
+    void UpdateButton();
+    // The tap: opens the picture, or the unlock window for a locked premium picture; nothing while
+    // the drawing is not on the device.
+    void _ButtonAction_();
+
+  private:
+    bool filled_ = false;  // UpdateButton has run at least once
+};
+
+}  // namespace hueleaf

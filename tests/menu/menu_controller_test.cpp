@@ -1,0 +1,315 @@
+// The menu controller and its buttons on the real menu scene, headless: the bonus offer, the
+// column rule, the tabs, the marks of the picture buttons and what their taps open.
+#include <gtest/gtest.h>
+
+#include "catalog/file_manager.h"
+#include "catalog/save_manager.h"
+#include "coloring/main_controller.h"
+#include "menu/window_bonus.h"
+#include "menu/window_terms.h"
+#include "menu/window_unlock_image.h"
+#include "menu_scene.h"
+#include "platform/files.h"
+
+namespace hueleaf::menu_test {
+namespace {
+
+bool Shown(const Handle<GameObject>& o) {
+    return o && o->activeSelf();
+}
+
+TEST_F(MenuScene, TheBonusOfferIsMadeWhenEnoughPicturesWereFinishedAndALockedBonusIsLeft) {
+    struct Case {
+        int countToBonus, coloredCounter;
+        bool lockedBonus;
+        int counterAfter;
+        bool opened;
+    };
+    const Case cases[] = {
+        {3, 3, true, 0, true},    // due, with a picture to offer
+        {3, 3, false, 0, false},  // due, nothing to offer: the counter is reset all the same
+        {3, 2, true, 2, false},   // not yet due
+        {0, 5, true, 5, false},   // offers off: the counter is left alone
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(run);
+        Restart();
+        catalog.clear();
+        const std::string id = "bonus" + std::to_string(++run);
+        AddItem("plain" + std::to_string(run), "Все");
+        AddItem(id, "Все", {}, false, true);
+        if (!c.lockedBonus) SaveManager::UnlockImage(id);
+        Session().tuning.countToBonus = c.countToBonus;
+        SaveManager::SetColoredCounter(c.coloredCounter);
+        OpenMenu();
+        EXPECT_EQ(SaveManager::GetColoredCounter(), c.counterAfter);
+        EXPECT_EQ(Menu().windowBonus->gameObject().activeSelf(), c.opened);
+    }
+}
+
+TEST_F(MenuScene, AWideCanvasGetsThreeColumnsAndANarrowOneKeepsTheScenesCount) {
+    AddItem("a", "Все");
+    for (const auto& [width, columns] : {std::pair{720, 3}, std::pair{710, 2}}) {
+        SCOPED_TRACE(width);
+        app.screenWidth = width;
+        app.screenHeight = 1000;
+        Restart();
+        OpenMenu();
+        EXPECT_EQ(Menu().gridLayoutGroup->constraintCount, columns);
+        // The cells fill the grid's width whatever the count.
+        const float cell = Menu().gridLayoutGroup->cellSize.x;
+        const float width_ = Menu().gridLayoutGroup->gameObject().rectTransform()->rect().width;
+        EXPECT_NEAR(cell * columns + 24.0f * (columns - 1) + 2 * 28.0f, width_, 0.5f);
+    }
+}
+
+TEST_F(MenuScene, TheTermsAreAskedUntilAccepted) {
+    SaveManager::SetPpAccepted(false);
+    AddItem("a", "Все");
+    OpenMenu();
+    EXPECT_TRUE(Menu().windowTerms->gameObject().activeSelf());
+    SaveManager::SetPpAccepted(true);
+    SceneManager::LoadScene(SceneId::Menu);
+    Frames(2);
+    EXPECT_FALSE(Menu().windowTerms->gameObject().activeSelf());
+}
+
+TEST_F(MenuScene, TabsSwitchTheGridAndTheChosenCategoryIsShownAgainAfterColouring) {
+    AddItem("leaf", "Природа");
+    AddItem("owl", "Животные");
+    AddItem("house", "Дома|Природа");
+    AddItem("cat", "Животные");
+    OpenMenu();
+    ASSERT_EQ(Tabs().size(), 3u);
+    EXPECT_EQ(Tabs()[0]->categoryName, "Природа");
+    EXPECT_EQ(*Session().menu.currentCategory, "Природа") << "the first category to begin with";
+    auto ids = [&] {
+        std::vector<std::string> out;
+        for (ImageButton* b : PictureButtons()) out.push_back(b->itemId);
+        return out;
+    };
+    EXPECT_EQ(ids(), (std::vector<std::string>{"leaf", "house"}));
+
+    TapOn(*Tabs()[1]);
+    EXPECT_EQ(*Session().menu.currentCategory, "Животные");
+    EXPECT_EQ(ids(), (std::vector<std::string>{"owl", "cat"}));
+    // The selected tab in the enabled colours, the others in the disabled ones.
+    for (CategoryButton* tab : Tabs()) {
+        const bool selected = tab->categoryName == "Животные";
+        EXPECT_TRUE(tab->buttonImage->color.ExactlyEquals(selected ? tab->colorButtonEnabled
+                                                                   : tab->colorButtonDisabled));
+        EXPECT_TRUE(tab->categoryNameText->color.ExactlyEquals(selected ? tab->colorTextEnabled
+                                                                        : tab->colorTextDisabled));
+    }
+
+    TapOn(*ButtonOf("cat"));
+    Frames(2);
+    ASSERT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Coloring));
+    EXPECT_EQ(Session().picture.currentColoringItem, catalog[3]);
+    EXPECT_EQ(Session().singletons.Menu(), nullptr) << "the catalog manager finds no menu while colouring";
+
+    FindObjectOfType<MainController>()->BackToMenu(false);
+    MenuShown();
+    ASSERT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Menu));
+    EXPECT_EQ(*Session().menu.currentCategory, "Животные");
+    EXPECT_EQ(ids(), (std::vector<std::string>{"owl", "cat"}));
+    EXPECT_TRUE(Tabs()[1]->buttonImage->color.ExactlyEquals(Tabs()[1]->colorButtonEnabled));
+}
+
+TEST_F(MenuScene, PictureButtonsShowTheirMarks) {
+    enum Sprite { None, White, Current };
+    struct Row {
+        const char* id;
+        Files files;
+        bool premium = false, bonus = false, unlocked = false, loadError = false;
+        // Expected.
+        bool active = true, lock = false, loading = false, drawing = false, error = false;
+        Sprite sprite = White;
+    };
+    const Row rows[] = {
+        {"plain", {}},
+        {"progress",
+         {.white = false, .progress = true},
+         false,
+         false,
+         false,
+         true,  //
+         true,
+         false,
+         false,
+         false,
+         false,
+         Current},  // progress shows though the white image failed
+        {"failed",
+         {.white = false},
+         false,
+         false,
+         false,
+         true,  //
+         true,
+         false,
+         false,
+         false,
+         true,
+         None},
+        {"failed_bare",
+         {.white = false, .drawing = false},
+         false,
+         false,
+         false,
+         true,  //
+         true,
+         false,
+         false,
+         false,
+         true,
+         None},  // no loading mark of either kind with the error
+        {"waiting",
+         {.white = false, .drawing = false},
+         false,
+         false,
+         false,
+         false,  //
+         true,
+         false,
+         true,
+         true,
+         false,
+         None},
+        {"no_drawing",
+         {.drawing = false},
+         false,
+         false,
+         false,
+         false,  //
+         true,
+         false,
+         false,
+         true,
+         false,
+         White},
+        {"premium", {}, true, false, false, false, true, true},
+        {"premium_open", {}, true, false, true, false, true, false},
+        {"bonus", {}, false, true, false, false, false},
+        {"bonus_open", {}, false, true, true, false, true},
+    };
+    for (const Row& r : rows) {
+        std::shared_ptr<ColoringItem> item = AddItem(r.id, "Все", r.files, r.premium, r.bonus);
+        item->loadError = r.loadError;
+        if (r.unlocked) item->Unlock();
+    }
+    OpenMenu();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.id);
+        ImageButton* b = ButtonOf(r.id);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->gameObject().activeSelf(), r.active);
+        if (!r.active) continue;
+        EXPECT_EQ(Shown(b->premiumImage), r.lock);
+        EXPECT_EQ(Shown(b->loadingImage), r.loading);
+        EXPECT_EQ(Shown(b->loadingSVGImage), r.drawing);
+        EXPECT_EQ(Shown(b->errorLoadingImage), r.error);
+        const auto& sprite = b->image->sprite;
+        const std::string prefix = r.sprite == White ? "WhiteTexture_" : "CurrentTexture_";
+        if (r.sprite == None)
+            EXPECT_EQ(sprite, nullptr);
+        else
+            EXPECT_TRUE(sprite && sprite->name == prefix + r.id) << (sprite ? sprite->name : "none");
+    }
+}
+
+TEST_F(MenuScene, TapsOpenThePictureTheUnlockWindowOrNothing) {
+    std::shared_ptr<ColoringItem> premium = AddItem("premium", "Все", {}, true);
+    std::shared_ptr<ColoringItem> bonus = AddItem("bonus", "Все", {}, false, true);
+    AddItem("waiting", "Все", {.drawing = false});
+    OpenMenu();
+
+    // No drawing yet: nothing happens; once it is there the next refresh drops the mark.
+    TapOn(*ButtonOf("waiting"));
+    EXPECT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Menu));
+    EXPECT_FALSE(Window::IsWindowOpen());
+    ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathSVG() + "waiting", Drawing()));
+    SaveManager::SetSvgDownloaded("waiting", true);
+    EXPECT_TRUE(Shown(ButtonOf("waiting")->loadingSVGImage));
+    Menu().UpdateButtons();
+    EXPECT_FALSE(Shown(ButtonOf("waiting")->loadingSVGImage));
+
+    // A locked premium picture opens the unlock window with itself.
+    TapOn(*ButtonOf("premium"));
+    EXPECT_TRUE(Menu().windowUnlockImage->gameObject().activeSelf());
+    EXPECT_EQ(Menu().windowUnlockImage->imageToUnlock, premium);
+    EXPECT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Menu));
+    Menu().windowUnlockImage->Close();
+
+    // A locked bonus picture has no button until it is unlocked.
+    EXPECT_FALSE(ButtonOf("bonus")->gameObject().activeSelf());
+    bonus->Unlock();
+    premium->Unlock();
+    Menu().UpdateButtons();
+    EXPECT_TRUE(ButtonOf("bonus")->gameObject().activeSelf());
+    EXPECT_FALSE(Shown(ButtonOf("premium")->premiumImage));
+
+    // Unlocked, the same tap opens the colouring scene on it.
+    TapOn(*ButtonOf("premium"));
+    Frames(2);
+    EXPECT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Coloring));
+    EXPECT_EQ(Session().picture.currentColoringItem, premium);
+}
+
+TEST_F(MenuScene, SavedProgressRebuildsTheThumbnailAtTheNextRefresh) {
+    std::shared_ptr<ColoringItem> item = AddItem("a", "Все", {.progress = true});
+    OpenMenu();
+    const std::shared_ptr<const Sprite> before = ButtonOf("a")->image->sprite;
+    ASSERT_NE(before, nullptr);
+    WriteProgress({true, true, true}, "a");
+    item->updateTrigger = true;
+    Menu().UpdateButtons();
+    EXPECT_FALSE(item->updateTrigger);
+    EXPECT_NE(ButtonOf("a")->image->sprite, before);
+    // The new image is on the device for the next run: a red and a blue square on white.
+    const std::shared_ptr<Texture> saved = FileManager::LoadCurrentTexture("a");
+    ASSERT_TRUE(saved && saved->width > 0);
+    const uint8_t* red = saved->Pixel(saved->width * 270 / 1000, saved->height * 270 / 1000);
+    EXPECT_GT(red[0], 200);
+    EXPECT_LT(red[2], 60);
+}
+
+TEST_F(MenuScene, AnEmptyCatalogShowsTheConnectionErrorAndLeavesTheGridAsItWas) {
+    AddItem("a", "Все");
+    OpenMenu();
+    ASSERT_EQ(PictureButtons().size(), 1u);
+    Manager().coloringItems.clear();
+    Menu().InitButtonsInCurrentCategory();
+    EXPECT_TRUE(Shown(Menu().erorrObject));
+    EXPECT_FALSE(Shown(Menu().loadingDataObject));
+    EXPECT_EQ(PictureButtons().size(), 1u);
+    // A category no item lists any more gives an empty grid.
+    Manager().coloringItems = catalog;
+    Menu().ChangeCategory("Нет такой");
+    EXPECT_TRUE(PictureButtons().empty());
+}
+
+TEST_F(MenuScene, APictureOpenedFirstHandsOverOnceAndGoingBackShowsTheMenu) {
+    SceneSettings scenes;
+    scenes.uiFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/ui";
+    scenes.openColoringFirst = true;
+    RegisterScenes(scenes);
+    AddItem("leaf", "Природа");
+    Session().picture.currentColoringItem =
+        std::make_shared<ColoringItem>(ColoringItemData("local_leaf", "local", "", false, false));
+    Session().picture.currentColoringItem->textAsset = Drawing();
+    OpenMenu();
+    ASSERT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Coloring));
+    EXPECT_NE(ColoringsManager::Instance(), nullptr) << "the menu's services run under the picture";
+    EXPECT_EQ(MenuController::Instance(), nullptr) << "no menu screen was built";
+
+    FindObjectOfType<MainController>()->BackToMenu(false);
+    MenuShown();
+    ASSERT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Menu));
+    ASSERT_NE(MenuController::Instance(), nullptr);
+    EXPECT_EQ(PictureButtons().size(), 1u);
+}
+
+}  // namespace
+}  // namespace hueleaf::menu_test
