@@ -6,6 +6,9 @@
 // cpu_ms = update + the submission's own part, the figure to hold at 4 ms or less (16 ms for the
 // frames of an auto-fill of the whole picture).
 // Peer: the same frame with the engine's null renderer, measured in the same run.
+// The times are wall-clock; on a shared machine the main thread is also preempted inside a frame,
+// so update_thread_ms gives the update's own CPU time on that thread (the renderer's and the
+// swap's taken off), and cpu_thread_ms = update_thread_ms + submit_own_ms.
 // Arguments: the picture's colour count, and what happens in the frames measured:
 //   still     /100/0: the colouring picture at rest, the row the 4 ms target was first set for;
 //   reveal    /100/1: a tapped part reveals its colour inside its growing mask (one part drawn
@@ -23,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -42,6 +46,13 @@ namespace hueleaf {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The CPU time the calling thread has used so far, in seconds.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 constexpr int kParts = 10000;
 constexpr int kWidth = OffscreenGl::kWidth;
@@ -69,7 +80,9 @@ class TimedRenderer final : public IRenderer {
     bool Render(const RenderList& list) override {
         if (!gDrawing) return false;
         const auto start = Clock::now();
+        const double threadStart = ThreadSeconds();
         const bool drawn = inner_.Render(list);
+        threadSeconds = ThreadSeconds() - threadStart;
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
         return drawn;
     }
@@ -79,6 +92,7 @@ class TimedRenderer final : public IRenderer {
         return inner_.MeasureText(text, size, bold);
     }
     double seconds = 0.0;
+    double threadSeconds = 0.0;  // the main thread's CPU time in the last Render
 
   private:
     GlRenderer& inner_;
@@ -96,11 +110,14 @@ class TimedWindow final : public IWindow {
     void Present() override {
         if (!gDrawing) return;
         const auto start = Clock::now();
+        const double threadStart = ThreadSeconds();
         inner_.Present();
+        threadSeconds = ThreadSeconds() - threadStart;
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
     }
     void SetTitle(const std::string& title) override { inner_.SetTitle(title); }
     double seconds = 0.0;
+    double threadSeconds = 0.0;  // the main thread's CPU time in the last Present
 
   private:
     IWindow& inner_;
@@ -116,6 +133,7 @@ enum Scenario : int { kStill = 0, kReveal, kPan, kPinch, kHint, kFill, kFilling 
 
 // Medians by row, printed side by side once every benchmark has run.
 std::map<std::pair<int, int>, double> gCpuMs, gPeerMs;
+std::map<std::pair<int, int>, double> gCpuThreadMs, gPeerThreadMs;  // the same, the thread's CPU time
 
 const char* RowLabel(int colors, int scenario) {
     if (colors <= 0) return "stress: a colour per part";
@@ -311,15 +329,22 @@ void BM_ColoringFrame(benchmark::State& state) {
     {
         Engine engine({}, &window, &renderer);
         Row row(engine, state);
-        std::vector<double> update, submit, own, raster;
+        std::vector<double> update, updateThread, submit, own, raster;
         size_t masks = 0;
         for (auto _ : state) {
             row.Prepare();
+            // A frame that shows nothing new is not presented: no swap time of an earlier frame
+            // may be taken off this one's.
+            renderer.seconds = renderer.threadSeconds = 0.0;
+            window.seconds = window.threadSeconds = 0.0;
             const auto start = Clock::now();
+            const double threadStart = ThreadSeconds();
             row.Act();
             engine.Step(kFrame);
+            const double frameThread = ThreadSeconds() - threadStart;
             const double frame = std::chrono::duration<double>(Clock::now() - start).count();
             row.Done();
+            updateThread.push_back(frameThread - renderer.threadSeconds - window.threadSeconds);
             const auto finishStart = Clock::now();
             gl->Finish();
             raster.push_back(std::chrono::duration<double>(Clock::now() - finishStart).count() +
@@ -337,6 +362,9 @@ void BM_ColoringFrame(benchmark::State& state) {
         state.counters["submit_own_ms"] = Median(own) * 1e3;
         state.counters["cpu_ms"] = (Median(update) + Median(own)) * 1e3;
         gCpuMs[{row.colors(), row.scenario()}] = state.counters["cpu_ms"];
+        state.counters["update_thread_ms"] = Median(updateThread) * 1e3;
+        state.counters["cpu_thread_ms"] = (Median(updateThread) + Median(own)) * 1e3;
+        gCpuThreadMs[{row.colors(), row.scenario()}] = state.counters["cpu_thread_ms"];
         state.counters["masks"] = static_cast<double>(masks);
         state.counters["camera_frames"] = row.cameraFrames();
         state.counters["raster_ms"] = Median(raster) * 1e3;
@@ -357,12 +385,14 @@ void BM_ColoringFrameNullRenderer(benchmark::State& state) {
         settings.headlessHeight = kHeight;
         Engine engine(settings);
         Row row(engine, state);
-        std::vector<double> update;
+        std::vector<double> update, updateThread;
         for (auto _ : state) {
             row.Prepare();
             const auto start = Clock::now();
+            const double threadStart = ThreadSeconds();
             row.Act();
             engine.Step(kFrame);
+            updateThread.push_back(ThreadSeconds() - threadStart);
             const double frame = std::chrono::duration<double>(Clock::now() - start).count();
             row.Done();
             update.push_back(frame);
@@ -370,6 +400,8 @@ void BM_ColoringFrameNullRenderer(benchmark::State& state) {
         }
         state.counters["update_ms"] = Median(update) * 1e3;
         gPeerMs[{row.colors(), row.scenario()}] = state.counters["update_ms"];
+        state.counters["update_thread_ms"] = Median(updateThread) * 1e3;
+        gPeerThreadMs[{row.colors(), row.scenario()}] = state.counters["update_thread_ms"];
         state.counters["camera_frames"] = row.cameraFrames();
         state.counters["sprites"] = static_cast<double>(engine.renderList().sprites.size());
     }
@@ -435,15 +467,15 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    using hueleaf::gCpuMs, hueleaf::gPeerMs;
+    using hueleaf::gCpuMs, hueleaf::gPeerMs, hueleaf::gCpuThreadMs, hueleaf::gPeerThreadMs;
     for (const auto& [row, cpu] : gCpuMs) {
         const auto peer = gPeerMs.find(row);
         if (peer == gPeerMs.end() || peer->second <= 0.0) continue;
         std::printf(
             "%s (%d colours): cpu %.2f ms per frame (target <= %.0f), null-renderer peer %.2f ms, ratio "
-            "%.2f\n",
+            "%.2f; the main thread's own CPU time %.2f ms, peer %.2f ms\n",
             hueleaf::RowLabel(row.first, row.second), row.first, cpu, hueleaf::TargetMs(row.second),
-            peer->second, cpu / peer->second);
+            peer->second, cpu / peer->second, gCpuThreadMs[row], gPeerThreadMs[row]);
     }
     return 0;
 }

@@ -1,7 +1,8 @@
 // Thumbnail rendering: ImageBuilder's current sprite (a fifth) and coloured sprite (full size)
 // of the generated 3,000-shape drawing, each against rsvg-convert rendering the same file to a
-// PNG of the same size, measured in the same run. Every build starts from the SVG text (import,
-// tessellation, sprites, rendering), as the game's does; rsvg-convert's time is the whole process
+// PNG of the same size, measured in the same run. Our builds take the geometry as the game does:
+// the open picture's (the rows without a suffix), the tessellation cache file (_cache_file) or
+// the SVG text itself (_from_text: import and tessellation); rsvg-convert's time is the whole process
 // (start-up, parse, render, PNG), the way it would be used. Ours runs on every hardware thread
 // (the game's setting) and, for comparison, on one.
 //
@@ -26,6 +27,7 @@
 #include "catalog/file_manager.h"
 #include "catalog/image_builder.h"
 #include "catalog/save_manager.h"
+#include "platform/background_writer.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
@@ -98,15 +100,25 @@ bool RunRsvgConvert(const std::filesystem::path& svg, int width, int height,
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Where a build takes the drawing's geometry from.
+enum class Source {
+    Open,       // the picture is open: the scene holds its geometry (the game, leaving a picture)
+    CacheFile,  // the tessellation cache file beside the drawing (a picture not open)
+    Text,       // the SVG text: import and tessellation (the first time, or a changed drawing)
+};
+
 // `threads` 0: every hardware thread (the game's setting).
-void Ours(benchmark::State& state, bool current, int threads) {
+void Ours(benchmark::State& state, bool current, int threads, Source source) {
     Fixture& f = Shared();
     if (f.width == 0) {
         state.SkipWithError("the drawing did not render");
         return;
     }
     ImageBuilder::SetSettings({.threads = threads});
+    std::shared_ptr<const PictureLoadResult> held;
+    if (source == Source::Open) held = f.item->LoadedPicture("bench", threads);
     for (auto _ : state) {
+        if (source == Source::Text) std::filesystem::remove(FileManager::PathGeometry() + f.item->data.id);
         auto sprite =
             current ? ImageBuilder::BuildCurrentSprite(*f.item) : ImageBuilder::BuildColoredSprite(*f.item);
         benchmark::DoNotOptimize(sprite);
@@ -120,7 +132,17 @@ void Update(benchmark::State& state) {
         state.SkipWithError("the drawing did not render");
         return;
     }
-    for (auto _ : state) f.item->UpdateCurrentSprite();
+    // As in the game: the picture is open, and its image is encoded and written by the
+    // background writer, waited for outside the timing.
+    const auto held = f.item->LoadedPicture("bench");
+    BackgroundWriter writer;
+    const FileManager::WriterScope writing(writer);
+    for (auto _ : state) {
+        f.item->UpdateCurrentSprite();
+        state.PauseTiming();
+        writer.Flush();
+        state.ResumeTiming();
+    }
     if (!FileManager::IsCurrentTextureExists(f.item->data.id))
         state.SkipWithError("no current-state image written");
 }
@@ -159,12 +181,15 @@ int main(int argc, char** argv) {
     Log::SetPrintLevel(LogLevel::Warning);
     benchmark::Initialize(&argc, argv);
     std::printf("hardware threads: %u (rsvg-convert renders on one)\n", std::thread::hardware_concurrency());
-    Register("current_fifth/hueleaf", Ours, true, 0);
-    Register("current_fifth/hueleaf_1thread", Ours, true, 1);
+    Register("current_fifth/hueleaf", Ours, true, 0, Source::Open);
+    Register("current_fifth/hueleaf_1thread", Ours, true, 1, Source::Open);
+    Register("current_fifth/hueleaf_cache_file", Ours, true, 0, Source::CacheFile);
+    Register("current_fifth/hueleaf_from_text", Ours, true, 0, Source::Text);
     Register("current_fifth/rsvg-convert", Peer, true);
     Register("update_current/hueleaf", Update);
-    Register("colored_full/hueleaf", Ours, false, 0);
-    Register("colored_full/hueleaf_1thread", Ours, false, 1);
+    Register("colored_full/hueleaf", Ours, false, 0, Source::Open);
+    Register("colored_full/hueleaf_1thread", Ours, false, 1, Source::Open);
+    Register("colored_full/hueleaf_from_text", Ours, false, 0, Source::Text);
     Register("colored_full/rsvg-convert", Peer, false);
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -176,7 +201,8 @@ int main(int argc, char** argv) {
             *ratio);
     for (const char* kind : {"current_fifth", "colored_full"}) {
         const std::string peer = std::string(kind) + "/rsvg-convert";
-        for (const char* variant : {"hueleaf", "hueleaf_1thread"}) {
+        for (const char* variant :
+             {"hueleaf", "hueleaf_1thread", "hueleaf_cache_file", "hueleaf_from_text"}) {
             const std::string ours = std::string(kind) + "/" + variant;
             const auto ratio = reporter.Ratio(ours, peer);
             if (!ratio) continue;

@@ -6,15 +6,24 @@ namespace hueleaf {
 
 namespace {
 
-// The generation table. Never freed: handles in statics may be tested during exit.
+// The generation table; slot 0 is never handed out (it is made with the first slot).
 struct SlotTable {
-    std::vector<uint32_t> generations{1};  // slot 0 is never handed out
+    std::vector<uint32_t> generations;
     std::vector<uint32_t> freeSlots;
 };
 
+// Made before any code runs and never destroyed: handles in statics may be tested during exit,
+// and every object made and every handle read looks the table up, so it is reached without
+// asking whether it has been made yet.
+union TableStorage {
+    SlotTable table;
+    constexpr TableStorage() : table() {}
+    ~TableStorage() {}
+};
+constinit TableStorage storage;
+
 SlotTable& Slots() {
-    static SlotTable* table = new SlotTable();
-    return *table;
+    return storage.table;
 }
 
 uint32_t TakeSlot() {
@@ -24,6 +33,7 @@ uint32_t TakeSlot() {
         t.freeSlots.pop_back();
         return slot;
     }
+    if (t.generations.empty()) t.generations.push_back(1);  // slot 0
     t.generations.push_back(1);
     return static_cast<uint32_t>(t.generations.size() - 1);
 }

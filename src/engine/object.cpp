@@ -23,10 +23,6 @@ Vector2 Unmap(const Affine2D& world, Vector2 p) {
 
 Transform::~Transform() = default;
 
-Affine2D Transform::LocalAffine() const {
-    return Affine2D::TRS(localPosition.XY(), localRotation, localScale.XY());
-}
-
 Affine2D Transform::WorldAffine() const {
     Affine2D m = LocalAffine();
     for (const Transform* p = parent_; p; p = p->parent_) m = Compose(p->LocalAffine(), m);
@@ -235,7 +231,7 @@ Vector2 AnchorReference(const RectTransform& t, const Rect& p) {
 
 }  // namespace
 
-Affine2D RectTransform::LocalAffine() const {
+Affine2D RectTransform::RectAffine() const {
     if (const Canvas* canvas = CanvasRootOf(*this)) {
         const Vector2 screen = ScreenSize();
         const float s = canvas->scaleFactor();
@@ -362,7 +358,7 @@ bool Component::IsInvoking() const {
 // ---------------------------------------------------------------------------------------------
 // GameObject
 
-GameObject::GameObject(std::string n, bool ui) : name(std::move(n)) {
+GameObject::GameObject(std::string&& n, bool ui) : name(std::move(n)) {
     if (ui)
         transform_.reset(new RectTransform(this));
     else
@@ -467,7 +463,7 @@ GameObject* Spawn(const Template& original, Transform* parent, const Vector3* po
     World* w = World::Require("Instantiate");
     if (!w) return nullptr;
     DeferredCreation deferred;
-    GameObject* root = w->CreateObject(original.name(), parent, original.ui());
+    GameObject* root = w->CreateObject(std::string(original.name()), parent, original.ui());
     try {
         original.recipe()(*root);
     } catch (const std::exception& e) {
@@ -487,7 +483,7 @@ GameObject* CloneTree(World& w, const GameObject& original, Transform* parent) {
     const bool ui = original.transform().isRect();
     // Taken first: copying under the original's own transform adds the copy to this list.
     const auto children = original.transform().children();
-    GameObject* copy = w.CreateObject(original.name, parent, ui);
+    GameObject* copy = w.CreateObject(std::string(original.name), parent, ui);
     const Transform& from = original.transform();
     Transform& to = copy->transform();
     to.localPosition = from.localPosition;

@@ -62,8 +62,9 @@ class Transform : public Object {
     Vector3 InverseTransformPoint(Vector3 world) const;
     // Local units -> world units (for rendering); the parent chain composed with LocalAffine().
     Affine2D WorldAffine() const;
-    // Local units -> parent units.
-    virtual Affine2D LocalAffine() const;
+    // Local units -> parent units (a rect transform's from its anchors). Not virtual: every walk
+    // up a chain asks each transform for it.
+    Affine2D LocalAffine() const;
 
     Transform* parent() const { return parent_; }
     // Moves this transform under `parent` (null: a root), as the last child. With
@@ -83,14 +84,14 @@ class Transform : public Object {
     bool IsChildOf(const Transform* ancestor) const;
 
     RectTransform* AsRect();
-    virtual bool isRect() const { return false; }
+    bool isRect() const { return rect_; }
 
     virtual ~Transform();
 
   protected:
     friend class GameObject;
     friend class World;
-    explicit Transform(GameObject* owner) : gameObject_(owner) {}
+    explicit Transform(GameObject* owner, bool rect = false) : gameObject_(owner), rect_(rect) {}
     // Adjusts local values so that the world ones stay when the parent changes (SetPosition is
     // virtual, so a rect transform keeps its screen position this way too).
     void KeepWorldAcross(Transform* newParent);
@@ -100,6 +101,7 @@ class Transform : public Object {
     GameObject* gameObject_;
     Transform* parent_ = nullptr;
     detail::PooledVector<Transform*> children_;
+    const bool rect_;  // a RectTransform
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -126,8 +128,6 @@ class RectTransform : public Transform {
     // World position of a UI object = the pivot in screen pixels; setting it moves
     // anchoredPosition.
     void SetPosition(Vector3 screen) override;
-    Affine2D LocalAffine() const override;
-    bool isRect() const override { return true; }
     // The parent's rectangle in its local units (the canvas rectangle for a root).
     Rect ParentRect() const;
     // rect() and LocalAffine() of a transform under a rect parent whose own rect() is
@@ -140,8 +140,16 @@ class RectTransform : public Transform {
 
   protected:
     friend class GameObject;
-    explicit RectTransform(GameObject* owner) : Transform(owner) {}
+    friend class Transform;
+    explicit RectTransform(GameObject* owner) : Transform(owner, true) {}
+    // LocalAffine() of a rect transform.
+    Affine2D RectAffine() const;
 };
+
+inline Affine2D Transform::LocalAffine() const {
+    if (rect_) return static_cast<const RectTransform*>(this)->RectAffine();
+    return Affine2D::TRS(localPosition.XY(), localRotation, localScale.XY());
+}
 
 // ---------------------------------------------------------------------------------------------
 // Component
@@ -339,7 +347,7 @@ class GameObject : public Object {
     friend class Transform;
     friend class Component;
     friend void DontDestroyOnLoad(GameObject* object);
-    GameObject(std::string n, bool ui);
+    GameObject(std::string&& n, bool ui);
     void Attach(std::unique_ptr<Component> component);
     // Calls visit(object) depth-first from this object while it returns true.
     bool VisitTree(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const;

@@ -70,9 +70,17 @@ struct Pools {
     std::size_t chunkCount = 0;
 };
 
+// Made before any code runs and never destroyed: objects in statics may go during exit, and
+// every object made is taken from here, so it is reached without asking whether it has been made.
+union PoolsStorage {
+    Pools pools;
+    constexpr PoolsStorage() : pools() {}
+    ~PoolsStorage() {}
+};
+constinit PoolsStorage storage;
+
 Pools& ThePools() {
-    static Pools* pools = new Pools();  // never freed: objects in statics may go during exit
-    return *pools;
+    return storage.pools;
 }
 
 Chunk*& OwnerOf(char* memory) {
@@ -95,18 +103,21 @@ Chunk* NewChunk(SizeClass& c, Pools& pools) {
     return chunk;
 }
 
-void* TakeSlot(SizeClass& c, Pools& pools) {
-    // Nearly always the lowest free slot lies in the first free word of the first chunk with room.
-    if (c.firstFree < c.chunks.size()) {
-        Chunk* chunk = c.chunks[c.firstFree];
-        uint64_t& bits = chunk->freeBits[chunk->firstFreeWord];
-        if (bits && chunk->freeCount < chunk->slotCount) {
-            const auto bit = static_cast<std::size_t>(std::countr_zero(bits));
-            bits &= bits - 1;
-            --chunk->freeCount;
-            return chunk->memory + kHeaderBytes + (chunk->firstFreeWord * 64 + bit) * c.slotSize;
-        }
-    }
+// Nearly always the lowest free slot lies in the first free word of the first chunk with room;
+// null when it does not (or that chunk is wholly free, which the search below keeps count of).
+void* TakeSlotAtHand(SizeClass& c) {
+    if (c.firstFree >= c.chunks.size()) return nullptr;
+    Chunk* chunk = c.chunks[c.firstFree];
+    uint64_t& bits = chunk->freeBits[chunk->firstFreeWord];
+    if (!bits || chunk->freeCount == chunk->slotCount) return nullptr;
+    const auto bit = static_cast<std::size_t>(std::countr_zero(bits));
+    bits &= bits - 1;
+    --chunk->freeCount;
+    return chunk->memory + kHeaderBytes + (chunk->firstFreeWord * 64 + bit) * c.slotSize;
+}
+
+// The search, kept out of line so that the common case above stays short.
+[[gnu::noinline]] void* TakeSlot(SizeClass& c, Pools& pools) {
     Chunk* chunk = nullptr;
     for (std::size_t i = c.firstFree; i < c.chunks.size(); ++i) {
         if (c.chunks[i]->freeCount > 0) {
@@ -162,8 +173,11 @@ void* AllocateObject(std::size_t size) {
     Pools& pools = ThePools();
     std::lock_guard held(pools.lock);
     SizeClass& c = pools.classes[(size - 1) / kGranule];
-    if (c.slotSize == 0) c.slotSize = ((size - 1) / kGranule + 1) * kGranule;
-    void* object = TakeSlot(c, pools);
+    void* object = TakeSlotAtHand(c);
+    if (!object) {
+        if (c.slotSize == 0) c.slotSize = ((size - 1) / kGranule + 1) * kGranule;
+        object = TakeSlot(c, pools);
+    }
     ++pools.live;
     return object;
 }

@@ -247,13 +247,15 @@ void World::BuildRenderList(RenderList& list) {
     runStarts_.clear();
     // Pictures usually create their parts in drawing order already: while the renderers come in
     // order, the list is written in the same pass; the first one out of order leaves the rest to
-    // a second pass after sorting. After a frame that needed the sort the first pass writes
-    // nothing: writing the entries in creation order and then again in drawing order would change
-    // nearly every entry's sprite twice a frame (each change touches two sprites' counts).
+    // a second pass after sorting. After a frame that needed the sort, and in a frame with new
+    // renderers (made after the others, they seldom follow them in drawing order), the first pass
+    // writes nothing: writing the entries in creation order and then again in drawing order would
+    // change nearly every entry's sprite twice (each change touches two sprites' counts).
     bool inOrder = true;
-    const bool writeInPass = !lastListSorted_;
-    ParentChain chain;
     const uint32_t rendererCount = static_cast<uint32_t>(renderers.size());
+    const bool writeInPass = !lastListSorted_ && rendererCount <= lastRendererCount_;
+    lastRendererCount_ = rendererCount;
+    ParentChain chain;
     for (uint32_t i = 0; i < rendererCount; ++i) {
         // Thousands of renderers and their transforms lie all over the heap: ask for them a few
         // steps ahead, the renderer first and its transform (its local values and parent lead it)

@@ -97,7 +97,7 @@ int World::FrameHeight() const {
 // ---------------------------------------------------------------------------------------------
 // Objects and the lifecycle
 
-GameObject* World::CreateObject(std::string name, Transform* parent, bool ui) {
+GameObject* World::CreateObject(std::string&& name, Transform* parent, bool ui) {
     std::unique_ptr<GameObject> object(new GameObject(std::move(name), ui));
     GameObject* raw = object.get();
     raw->order_ = nextOrder_++;

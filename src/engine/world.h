@@ -76,7 +76,8 @@ class World {
     void PushEvent(const InputEvent& event) { pushedEvents_.push_back(event); }
 
     // ---- objects
-    GameObject* CreateObject(std::string name, Transform* parent, bool ui);
+    // Takes the name over (the objects of a big spawn move it once rather than copy it along).
+    GameObject* CreateObject(std::string&& name, Transform* parent, bool ui);
     void Register(Component* c);
     void AwakeAndEnable(Component* c);
     void Enable(Component* c);
@@ -292,6 +293,7 @@ class World {
     std::vector<uint32_t> runStarts_;  // where each run of entries in order begins, after the first
     bool redrawAll_ = false;       // the window was resized, uncovered or restored: draw the next frame anew
     bool lastListSorted_ = false;  // the last frame's sprites needed the sort
+    uint32_t lastRendererCount_ = 0;  // the renderers the last frame's list was built from
     std::vector<Affine2D> worldScratch_;
     std::vector<Canvas*> canvasScratch_;
 };

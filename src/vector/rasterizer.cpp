@@ -1,10 +1,20 @@
-// The CPU sprite rasteriser: one sample per pixel centre, a top-left fill rule on 1/256-pixel
-// fixed-point edges, straight-alpha source-over blending. Integer edge tests keep it exact and
-// the same on every run.
+// The CPU sprite rasteriser: exact area coverage on 1/256-pixel fixed-point edges, straight-alpha
+// source-over blending.
+//
+// Triangles are drawn in layers. A layer is a run of consecutive triangles painted alike: the
+// same plain colour, or attributes (colour, texture coordinates) that follow one affine function
+// of the position, as all triangles of one gradient fill do. A layer's edges are accumulated into
+// per-cell cover and area sums (the signed area left of each edge within a cell, as scanline font
+// rasterisers do) and its coverage is read back once, row by row, so the inner edges between a
+// layer's triangles cancel exactly and leave no seam. Where coverage adds up past one (shapes of
+// one colour overlapping), the colour is laid on that many times. All sums are integers: the
+// pixels are the same on every run, and a thin shape gets exactly its share of each pixel.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "vector/vector.h"
 
@@ -13,15 +23,14 @@ namespace hueleaf {
 namespace {
 
 constexpr int kSubBits = 8;
-constexpr int64_t kSub = 1 << kSubBits;  // subpixels per pixel
-constexpr int64_t kHalf = kSub / 2;
+constexpr int64_t kSub = 1 << kSubBits;            // subpixels per pixel
+constexpr int64_t kFull = 2 * kSub * kSub;         // a fully covered cell's coverage value
+constexpr float kAttributeTolerance = 1.0f / 512;  // colour difference still one affine layer
+constexpr float kTexelTolerance = 0.05f;           // texture coordinate difference, in texels
 
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
     const int64_t q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-int64_t CeilDiv(int64_t a, int64_t b) {
-    return -FloorDiv(-a, b);
 }
 
 struct Rgba {
@@ -43,9 +52,11 @@ inline void Blend(uint8_t* d, const Rgba& s) {
     const int dstWeight = d[3] * (255 - s.a);  // destination alpha times (1 - source alpha), x255^2
     const int outA = s.a * 255 + dstWeight;    // output alpha, x255^2
     const int srcWeight = s.a * 255;
-    d[0] = static_cast<uint8_t>((s.r * srcWeight + d[0] * dstWeight + outA / 2) / outA);
-    d[1] = static_cast<uint8_t>((s.g * srcWeight + d[1] * dstWeight + outA / 2) / outA);
-    d[2] = static_cast<uint8_t>((s.b * srcWeight + d[2] * dstWeight + outA / 2) / outA);
+    // One reciprocal for the three channels; the weights are exact integers below 2^24.
+    const float inverse = 1.0f / static_cast<float>(outA);
+    d[0] = static_cast<uint8_t>(static_cast<float>(s.r * srcWeight + d[0] * dstWeight) * inverse + 0.5f);
+    d[1] = static_cast<uint8_t>(static_cast<float>(s.g * srcWeight + d[1] * dstWeight) * inverse + 0.5f);
+    d[2] = static_cast<uint8_t>(static_cast<float>(s.b * srcWeight + d[2] * dstWeight) * inverse + 0.5f);
     d[3] = static_cast<uint8_t>((outA + 127) / 255);
 }
 
@@ -54,16 +65,14 @@ Color Sample(const Texture& t, float u, float v) {
     const float x = u * t.width - 0.5f, y = v * t.height - 0.5f;
     const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
     const float fx = x - ix, fy = y - iy;
-    auto texel = [&](int px, int py, int c) {
-        px = std::clamp(px, 0, t.width - 1);
-        py = std::clamp(py, 0, t.height - 1);
-        return t.Pixel(px, py)[c] / 255.0f;
-    };
+    const int x0 = std::clamp(ix, 0, t.width - 1), x1 = std::clamp(ix + 1, 0, t.width - 1);
+    const int y0 = std::clamp(iy, 0, t.height - 1), y1 = std::clamp(iy + 1, 0, t.height - 1);
+    const uint8_t *a = t.Pixel(x0, y0), *b = t.Pixel(x1, y0), *c = t.Pixel(x0, y1), *d = t.Pixel(x1, y1);
     float out[4];
-    for (int c = 0; c < 4; ++c) {
-        const float top = texel(ix, iy, c) * (1 - fx) + texel(ix + 1, iy, c) * fx;
-        const float bottom = texel(ix, iy + 1, c) * (1 - fx) + texel(ix + 1, iy + 1, c) * fx;
-        out[c] = top * (1 - fy) + bottom * fy;
+    for (int k = 0; k < 4; ++k) {
+        const float top = a[k] / 255.0f * (1 - fx) + b[k] / 255.0f * fx;
+        const float bottom = c[k] / 255.0f * (1 - fx) + d[k] / 255.0f * fx;
+        out[k] = top * (1 - fy) + bottom * fy;
     }
     return {out[0], out[1], out[2], out[3]};
 }
@@ -79,8 +88,241 @@ Rgba ToRgba(Color c) {
     return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)};
 }
 
+// The alpha a colour of alpha `a` (0..255) leaves with coverage `coverage` (kFull = one full
+// coat): partial coverage scales it, each further full coat is laid over the last.
+int CoatAlpha(int a, int64_t coverage) {
+    if (coverage <= 0 || a <= 0) return 0;
+    if (coverage <= kFull) return static_cast<int>((a * coverage + kFull / 2) / kFull);
+    if (a >= 255) return 255;
+    const int64_t coats = coverage / kFull;
+    const float rest = static_cast<float>(coverage - coats * kFull) / kFull;
+    const float clear = 1.0f - a / 255.0f;
+    const float left = std::pow(clear, static_cast<float>(coats)) * (1.0f - (a / 255.0f) * rest);
+    return std::clamp(static_cast<int>((1.0f - left) * 255.0f + 0.5f), 0, 255);
+}
+
 struct FixedPoint {
     int64_t x, y;
+    bool operator==(const FixedPoint&) const = default;
+};
+
+// Per-cell sums of one layer over a window of the target (the layer's bounds), kept zero
+// between layers; small windows stay in the cache.
+class Accumulator {
+  public:
+    // Sets the window: pixels x0 .. x0 + width - 1, y0 .. y0 + height - 1 of the target. Edges
+    // left of it must lie left of the target too (the target's left border is the window's).
+    // The pixels (RGBA rows of `stride` pixels) the sums are painted into, fetched ahead.
+    void Target(const uint8_t* pixels, int stride) { pixels_ = pixels, stride_ = stride; }
+
+    void Start(int x0, int y0, int width, int height) {
+        originX_ = x0, originY_ = y0, width_ = width, height_ = height;
+        const size_t cells = static_cast<size_t>(width) * height;
+        if (cover_.size() < cells) {
+            cover_.resize(cells, 0);
+            area_.resize(cells, 0);
+            touched_.resize(cells, 0);
+        }
+        if (cells_.size() < static_cast<size_t>(height)) cells_.resize(static_cast<size_t>(height));
+        top_ = height_;
+        bottom_ = -1;
+    }
+
+    // Adds the directed edge a -> b (target coordinates) of a triangle whose inside lies to its
+    // right (y down).
+    void AddEdge(FixedPoint a, FixedPoint b) {
+        if (a.y == b.y) return;
+        a.x -= originX_ * kSub, b.x -= originX_ * kSub;
+        a.y -= originY_ * kSub, b.y -= originY_ * kSub;
+        // Walked from top to bottom whatever its direction, so that an edge shared by two
+        // triangles is split at the same points both times and cancels exactly.
+        int sign = -1;
+        if (a.y > b.y) {
+            std::swap(a, b);
+            sign = 1;
+        }
+        const int64_t top = std::max<int64_t>(a.y, 0), bottom = std::min<int64_t>(b.y, height_ * kSub);
+        if (top >= bottom) return;
+        // Floating-point steps, the same for both triangles that share the edge.
+        const double slope = static_cast<double>(b.x - a.x) / static_cast<double>(b.y - a.y);
+        const double rise = b.x != a.x ? 1.0 / slope : 0.0;  // y per x
+        auto xAt = [&](int64_t y) {
+            return y == b.y ? b.x
+                            : a.x + static_cast<int64_t>(std::floor(slope * static_cast<double>(y - a.y)));
+        };
+        for (int64_t row = top / kSub; row * kSub < bottom; ++row) {
+            const int64_t y0 = std::max(top, row * kSub), y1 = std::min(bottom, (row + 1) * kSub);
+            RowPiece(static_cast<int>(row), xAt(y0), y0 - row * kSub, xAt(y1), y1 - row * kSub, sign, rise);
+        }
+        top_ = std::min(top_, static_cast<int>(top / kSub));
+        bottom_ = std::max(bottom_, static_cast<int>((bottom - 1) / kSub));
+    }
+
+    // Calls paint(x, y, coverage) for every covered pixel of the layer and clears the sums. Only
+    // the cells that edges touched are read; between them the coverage stays the same.
+    template <class Paint>
+    void Resolve(Paint&& paint) {
+        Resolve(paint, [&](int x0, int x1, int y, int64_t coverage) {
+            for (int x = x0; x < x1; ++x) paint(x, y, coverage);
+        });
+    }
+
+    // The same, with `span(x0, x1, y, coverage)` painting runs of pixels x0 .. x1 - 1 that have
+    // one coverage.
+    template <class Paint, class Span>
+    void Resolve(Paint&& paint, Span&& span) {
+        for (int row = top_; row <= bottom_; ++row) {
+            std::vector<int>& cells = cells_[row];
+            if (cells.empty()) continue;
+            std::sort(cells.begin(), cells.end());
+            const size_t rowStart = static_cast<size_t>(row) * width_;
+            int64_t running = 0;
+            int next = 0;  // the first pixel not painted yet
+            for (const int x : cells) {
+                const int64_t between = running * 2 * kSub;
+                if (between > 0 && next < x) span(originX_ + next, originX_ + x, originY_ + row, between);
+                const size_t i = rowStart + x;
+                running += cover_[i];
+                const int64_t coverage = running * 2 * kSub - static_cast<int32_t>(area_[i]);
+                cover_[i] = 0;
+                area_[i] = 0;
+                touched_[i] = 0;
+                if (coverage > 0) paint(originX_ + x, originY_ + row, coverage);
+                next = x + 1;
+            }
+            // Edges right of the target were dropped: what they close stays covered to its end.
+            const int64_t beyond = running * 2 * kSub;
+            if (beyond > 0 && next < width_) span(originX_ + next, originX_ + width_, originY_ + row, beyond);
+            cells.clear();
+        }
+        top_ = height_;
+        bottom_ = -1;
+    }
+
+  private:
+    void Cell(int row, int64_t column, int64_t fx0, int64_t fx1, int64_t dy, int sign) {
+        const auto x = static_cast<int>(column);
+        const size_t i = static_cast<size_t>(row) * width_ + x;
+        cover_[i] += static_cast<int32_t>(sign * dy);
+        // Wrapping sums: the area of a cell is small once all its edges are in.
+        area_[i] += static_cast<uint32_t>(sign * dy * (fx0 + fx1));
+        if (!touched_[i]) {
+            touched_[i] = 1;
+            cells_[row].push_back(x);
+            // The pixel will be blended: fetched now, it is at hand when the layer is painted.
+            if (pixels_)
+                __builtin_prefetch(
+                    pixels_ + (static_cast<size_t>(originY_ + row) * stride_ + originX_ + x) * 4, 1);
+        }
+    }
+
+    // The part of an edge within one row, from (x0, y0) to (x1, y1), y local to the row (y0 < y1).
+    // Parts left of the target count at its left border (they cover everything to their right);
+    // parts right of it are dropped.
+    // `rise` is the edge's change of y per unit of x.
+    void RowPiece(int row, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int sign, double rise) {
+        const int64_t right = static_cast<int64_t>(width_) * kSub;
+        if (x0 <= 0 && x1 <= 0) return Cell(row, 0, 0, 0, y1 - y0, sign);
+        if (x0 >= right && x1 >= right) return;
+        if (x0 == x1) {
+            const int64_t column = x0 / kSub;
+            return Cell(row, column, x0 - column * kSub, x0 - column * kSub, y1 - y0, sign);
+        }
+        const int64_t dx = x1 - x0;
+        auto yAt = [&](int64_t x) {
+            return std::clamp(y0 + static_cast<int64_t>(std::floor(rise * static_cast<double>(x - x0))), y0,
+                              y1);
+        };
+        int64_t x = x0, y = y0;
+        if (x < 0 || x > right) {  // enter the target's columns
+            const int64_t border = x < 0 ? 0 : right;
+            const int64_t yb = yAt(border);
+            if (x < 0) Cell(row, 0, 0, 0, yb - y, sign);
+            x = border, y = yb;
+        }
+        const int step = dx > 0 ? 1 : -1;
+        while (true) {
+            // The column being crossed, and its far boundary in the walking direction.
+            const int64_t column = step > 0 ? FloorDiv(x, kSub) : FloorDiv(x + kSub - 1, kSub) - 1;
+            if (column < 0) {  // left of the target: the rest counts at its border
+                Cell(row, 0, 0, 0, y1 - y, sign);
+                return;
+            }
+            if (column >= width_) return;
+            const int64_t boundary = step > 0 ? (column + 1) * kSub : column * kSub;
+            const bool last = step > 0 ? x1 <= boundary : x1 >= boundary;
+            const int64_t nx = last ? x1 : boundary, ny = last ? y1 : yAt(boundary);
+            const int64_t base = column * kSub;
+            Cell(row, column, x - base, nx - base, ny - y, sign);
+            if (last) return;
+            x = nx, y = ny;
+        }
+    }
+
+    int originX_ = 0, originY_ = 0, width_ = 0, height_ = 0;
+    const uint8_t* pixels_ = nullptr;
+    int stride_ = 0;
+    std::vector<int32_t> cover_;
+    std::vector<uint32_t> area_;
+    std::vector<uint8_t> touched_;
+    std::vector<std::vector<int>> cells_;  // per row, the cells touched (once each)
+    int top_ = 1 << 30, bottom_ = -1;      // the rows touched
+};
+
+// What one vertex carries into the pixels.
+struct Attributes {
+    float v[6];  // r, g, b, a, u, v
+};
+
+Attributes AttributesOf(const SpriteVertex& vertex) {
+    return {{vertex.color.r, vertex.color.g, vertex.color.b, vertex.color.a, vertex.uv.x, vertex.uv.y}};
+}
+
+// Attributes as an affine function of the pixel position, fitted to one triangle.
+struct AffineAttributes {
+    Vector2 origin;
+    Attributes base, perX, perY;
+    float area = 0;  // of the triangle it came from, pixels squared (its reliability)
+
+    static bool Fit(const Vector2 p[3], const Attributes a[3], AffineAttributes& out) {
+        const float e1x = p[1].x - p[0].x, e1y = p[1].y - p[0].y;
+        const float e2x = p[2].x - p[0].x, e2y = p[2].y - p[0].y;
+        const float det = e1x * e2y - e2x * e1y;
+        if (!(std::fabs(det) > 0.0f) || !std::isfinite(det)) return false;
+        out.origin = p[0];
+        out.base = a[0];
+        for (int k = 0; k < 6; ++k) {
+            const float d1 = a[1].v[k] - a[0].v[k], d2 = a[2].v[k] - a[0].v[k];
+            out.perX.v[k] = (d1 * e2y - d2 * e1y) / det;
+            out.perY.v[k] = (d2 * e1x - d1 * e2x) / det;
+        }
+        out.area = std::fabs(det) * 0.5f;
+        return true;
+    }
+
+    float At(int k, float x, float y) const {
+        return base.v[k] + perX.v[k] * (x - origin.x) + perY.v[k] * (y - origin.y);
+    }
+
+    // Whether the function gives the attributes at the three points within the tolerances.
+    bool Predicts(const Vector2 p[3], const Attributes a[3], float uTolerance, float vTolerance) const {
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 6; ++k) {
+                const float tolerance = k < 4 ? kAttributeTolerance : k == 4 ? uTolerance : vTolerance;
+                if (!(std::fabs(At(k, p[i].x, p[i].y) - a[i].v[k]) <= tolerance)) return false;
+            }
+        return true;
+    }
+};
+
+struct Layer {
+    enum class Kind { None, Flat, Affine } kind = Kind::None;
+    Color color;  // Flat: the vertices' colour
+    bool textured = false;
+    AffineAttributes affine;                       // Affine: fitted to the layer's largest triangle
+    Vector2 points[3];                             // Affine: that triangle's corners
+    Attributes attributes[3];                      // and their attributes
+    float uMin = 0, uMax = 0, vMin = 0, vMax = 0;  // Affine: the texture coordinates used
 };
 
 }  // namespace
@@ -91,6 +333,7 @@ void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const 
         target.rgba.size() != static_cast<size_t>(target.width) * target.height * 4)
         return;
     const size_t vertexCount = sprite.vertices.size();
+    if (sprite.indices.size() < 3 || vertexCount == 0) return;
     std::vector<FixedPoint> fixed(vertexCount);
     std::vector<Vector2> pixel(vertexCount);
     // Beyond this the mesh is far off the target; clamping keeps the integer maths in range.
@@ -109,90 +352,172 @@ void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const 
     if (texture && (texture->width <= 0 || texture->height <= 0 ||
                     texture->rgba.size() != static_cast<size_t>(texture->width) * texture->height * 4))
         texture = nullptr;
+    const float uTolerance = texture ? kTexelTolerance / texture->width : kAttributeTolerance;
+    const float vTolerance = texture ? kTexelTolerance / texture->height : kAttributeTolerance;
+
+    Accumulator sums;
+    sums.Target(target.rgba.data(), target.width);
+    // The layer's edges, gathered before they are summed over the layer's bounds.
+    std::vector<std::array<FixedPoint, 2>> edges;
+    int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+    auto addEdge = [&](FixedPoint from, FixedPoint to) {
+        if (edges.empty()) minX = maxX = from.x, minY = maxY = from.y;
+        edges.push_back({from, to});
+        minX = std::min({minX, from.x, to.x}), maxX = std::max({maxX, from.x, to.x});
+        minY = std::min({minY, from.y, to.y}), maxY = std::max({maxY, from.y, to.y});
+    };
+    // Sums the layer's edges; false when none reaches the target.
+    auto sumEdges = [&] {
+        if (edges.empty()) return false;
+        const int64_t x0 = std::max<int64_t>(0, FloorDiv(minX, kSub));
+        const int64_t y0 = std::max<int64_t>(0, FloorDiv(minY, kSub));
+        const int64_t x1 = std::min<int64_t>(target.width, FloorDiv(maxX, kSub) + 1);
+        const int64_t y1 = std::min<int64_t>(target.height, FloorDiv(maxY, kSub) + 1);
+        if (x0 >= x1 || y0 >= y1) {
+            edges.clear();
+            return false;
+        }
+        sums.Start(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+                   static_cast<int>(y1 - y0));
+        for (const auto& [from, to] : edges) sums.AddEdge(from, to);
+        edges.clear();
+        return true;
+    };
+    Layer layer;
+    // The last triangle's edges, held back: an edge the next triangle of the layer shares (the
+    // diagonal of a trapezoid) cancels and need not be walked at all.
+    FixedPoint held[3][2];
+    bool heldLive[3] = {false, false, false};
+    auto releaseHeld = [&] {
+        for (int e = 0; e < 3; ++e)
+            if (heldLive[e]) addEdge(held[e][0], held[e][1]);
+        heldLive[0] = heldLive[1] = heldLive[2] = false;
+    };
+    auto paintLayer = [&] {
+        releaseHeld();
+        if (!sumEdges()) {
+            layer.kind = Layer::Kind::None;
+            return;
+        }
+        if (layer.kind == Layer::Kind::Flat) {
+            const Rgba c = ToRgba(Shade(layer.color, material));
+            auto paint = [&](int x, int y, int64_t coverage) {
+                uint8_t* out = target.Pixel(x, y);
+                if (c.a == 255 && coverage >= kFull) {
+                    out[0] = static_cast<uint8_t>(c.r), out[1] = static_cast<uint8_t>(c.g);
+                    out[2] = static_cast<uint8_t>(c.b), out[3] = 255;
+                    return;
+                }
+                Blend(out, {c.r, c.g, c.b, CoatAlpha(c.a, coverage)});
+            };
+            const uint8_t opaque[4] = {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
+                                       static_cast<uint8_t>(c.b), 255};
+            sums.Resolve(paint, [&](int x0, int x1, int y, int64_t coverage) {
+                if (c.a == 255 && coverage >= kFull) {
+                    uint8_t* out = target.Pixel(x0, y);
+                    for (int x = x0; x < x1; ++x, out += 4) std::memcpy(out, opaque, 4);
+                    return;
+                }
+                for (int x = x0; x < x1; ++x) paint(x, y, coverage);
+            });
+        } else if (layer.kind == Layer::Kind::Affine) {
+            const AffineAttributes& f = layer.affine;
+            sums.Resolve([&](int x, int y, int64_t coverage) {
+                const float px = x + 0.5f, py = y + 0.5f;
+                Color color{f.At(0, px, py), f.At(1, px, py), f.At(2, px, py), f.At(3, px, py)};
+                if (layer.textured) {
+                    const float u = std::clamp(f.At(4, px, py), layer.uMin, layer.uMax);
+                    const float v = std::clamp(f.At(5, px, py), layer.vMin, layer.vMax);
+                    const Color texel = Sample(*texture, u, v);
+                    color = {color.r * texel.r, color.g * texel.g, color.b * texel.b, color.a * texel.a};
+                }
+                Rgba c = ToRgba(Shade(color, material));
+                c.a = CoatAlpha(c.a, coverage);
+                Blend(target.Pixel(x, y), c);
+            });
+        }
+        layer.kind = Layer::Kind::None;
+    };
 
     const size_t triangles = sprite.indices.size() / 3;
     for (size_t t = 0; t < triangles; ++t) {
         uint32_t i0 = sprite.indices[3 * t], i1 = sprite.indices[3 * t + 1], i2 = sprite.indices[3 * t + 2];
         if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) continue;
         FixedPoint a = fixed[i0], b = fixed[i1], c = fixed[i2];
-        int64_t area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+        const int64_t area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
         if (area == 0) continue;
         if (area < 0) {
             std::swap(i1, i2);
             std::swap(b, c);
-            area = -area;
         }
-        const SpriteVertex& v0 = sprite.vertices[i0];
-        const SpriteVertex& v1 = sprite.vertices[i1];
-        const SpriteVertex& v2 = sprite.vertices[i2];
-        const bool textured = texture && (v0.textured > 0.5f || v1.textured > 0.5f || v2.textured > 0.5f);
-        const bool flat = !textured && v0.color.ExactlyEquals(v1.color) && v0.color.ExactlyEquals(v2.color);
-        const Rgba flatColor = ToRgba(Shade(v0.color, material));
-        if (flat && flatColor.a == 0) continue;
-
-        const int64_t minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
-        const int64_t minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
-        // Rows whose centres may lie inside.
-        const int rowBegin = static_cast<int>(std::max<int64_t>(0, CeilDiv(minY - kHalf, kSub)));
-        const int rowEnd =
-            static_cast<int>(std::min<int64_t>(target.height - 1, FloorDiv(maxY - kHalf, kSub)));
-        const int colMin = static_cast<int>(std::max<int64_t>(0, CeilDiv(minX - kHalf, kSub)));
-        const int colMax =
-            static_cast<int>(std::min<int64_t>(target.width - 1, FloorDiv(maxX - kHalf, kSub)));
-        if (rowBegin > rowEnd || colMin > colMax) continue;
-
-        const FixedPoint edgeFrom[3] = {a, b, c};
-        const FixedPoint edgeTo[3] = {b, c, a};
-        for (int row = rowBegin; row <= rowEnd; ++row) {
-            const int64_t py = static_cast<int64_t>(row) * kSub + kHalf;
-            int64_t lo = colMin, hi = colMax;
-            for (int e = 0; e < 3 && lo <= hi; ++e) {
-                const int64_t dx = edgeTo[e].x - edgeFrom[e].x, dy = edgeTo[e].y - edgeFrom[e].y;
-                // Top edges (horizontal, going right) and left edges (going up) own their pixels.
-                const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
-                const int64_t threshold = topLeft ? 0 : 1;
-                const int64_t k = dx * (py - edgeFrom[e].y);
-                // Inside: k - dy * (x - fromX) >= threshold, at x = col * kSub + kHalf.
-                if (dy == 0) {
-                    if (k < threshold) lo = hi + 1;
-                } else if (dy > 0) {
-                    const int64_t xMax = edgeFrom[e].x + FloorDiv(k - threshold, dy);
-                    hi = std::min(hi, FloorDiv(xMax - kHalf, kSub));
+        const SpriteVertex* v[3] = {&sprite.vertices[i0], &sprite.vertices[i1], &sprite.vertices[i2]};
+        const bool textured =
+            texture && (v[0]->textured > 0.5f || v[1]->textured > 0.5f || v[2]->textured > 0.5f);
+        const bool flat =
+            !textured && v[0]->color.ExactlyEquals(v[1]->color) && v[0]->color.ExactlyEquals(v[2]->color);
+        if (flat) {
+            if (layer.kind != Layer::Kind::Flat || !layer.color.ExactlyEquals(v[0]->color)) {
+                paintLayer();
+                layer.kind = Layer::Kind::Flat;
+                layer.color = v[0]->color;
+            }
+        } else {
+            const Vector2 p[3] = {pixel[i0], pixel[i1], pixel[i2]};
+            const Attributes attributes[3] = {AttributesOf(*v[0]), AttributesOf(*v[1]), AttributesOf(*v[2])};
+            AffineAttributes own;
+            if (!AffineAttributes::Fit(p, attributes, own)) {  // too thin to fit: constant attributes
+                own = {p[0], attributes[0], {}, {}, 0.0f};
+            }
+            bool joins = false;
+            if (layer.kind == Layer::Kind::Affine && layer.textured == textured) {
+                // The larger triangle's function checks the smaller one's corners.
+                if (own.area > layer.affine.area) {
+                    joins = own.Predicts(layer.points, layer.attributes, uTolerance, vTolerance);
+                    if (joins) {
+                        layer.affine = own;
+                        std::copy(p, p + 3, layer.points);
+                        std::copy(attributes, attributes + 3, layer.attributes);
+                    }
                 } else {
-                    const int64_t xMin = edgeFrom[e].x + CeilDiv(threshold - k, -dy);
-                    lo = std::max(lo, CeilDiv(xMin - kHalf, kSub));
+                    joins = layer.affine.Predicts(p, attributes, uTolerance, vTolerance);
                 }
             }
-            if (lo > hi) continue;
-            uint8_t* out = target.Pixel(static_cast<int>(lo), row);
-            if (flat) {
-                for (int64_t col = lo; col <= hi; ++col, out += 4) Blend(out, flatColor);
-                continue;
+            if (!joins) {
+                paintLayer();
+                layer.kind = Layer::Kind::Affine;
+                layer.textured = textured;
+                layer.affine = own;
+                std::copy(p, p + 3, layer.points);
+                std::copy(attributes, attributes + 3, layer.attributes);
+                layer.uMin = layer.uMax = attributes[0].v[4];
+                layer.vMin = layer.vMax = attributes[0].v[5];
             }
-            // Barycentric interpolation of colour and uv at pixel centres.
-            const Vector2 p0 = pixel[i0], p1 = pixel[i1], p2 = pixel[i2];
-            const float det = (p1.x - p0.x) * (p2.y - p0.y) - (p2.x - p0.x) * (p1.y - p0.y);
-            if (det == 0.0f) continue;
-            const float fy = row + 0.5f;
-            for (int64_t col = lo; col <= hi; ++col, out += 4) {
-                const float fx = col + 0.5f;
-                const float w1 = ((fx - p0.x) * (p2.y - p0.y) - (p2.x - p0.x) * (fy - p0.y)) / det;
-                const float w2 = ((p1.x - p0.x) * (fy - p0.y) - (fx - p0.x) * (p1.y - p0.y)) / det;
-                const float w0 = 1.0f - w1 - w2;
-                Color color{v0.color.r * w0 + v1.color.r * w1 + v2.color.r * w2,
-                            v0.color.g * w0 + v1.color.g * w1 + v2.color.g * w2,
-                            v0.color.b * w0 + v1.color.b * w1 + v2.color.b * w2,
-                            v0.color.a * w0 + v1.color.a * w1 + v2.color.a * w2};
-                if (textured) {
-                    const float u = v0.uv.x * w0 + v1.uv.x * w1 + v2.uv.x * w2;
-                    const float v = v0.uv.y * w0 + v1.uv.y * w1 + v2.uv.y * w2;
-                    const Color texel = Sample(*texture, u, v);
-                    color = {color.r * texel.r, color.g * texel.g, color.b * texel.b, color.a * texel.a};
+            for (const Attributes& at : attributes) {
+                layer.uMin = std::min(layer.uMin, at.v[4]), layer.uMax = std::max(layer.uMax, at.v[4]);
+                layer.vMin = std::min(layer.vMin, at.v[5]), layer.vMax = std::max(layer.vMax, at.v[5]);
+            }
+        }
+        const FixedPoint corners[3] = {a, b, c};
+        FixedPoint edges[3][2];
+        bool live[3] = {true, true, true};
+        for (int e = 0; e < 3; ++e) {
+            edges[e][0] = corners[e];
+            edges[e][1] = corners[(e + 1) % 3];
+            for (int h = 0; h < 3; ++h)
+                if (heldLive[h] && held[h][0] == edges[e][1] && held[h][1] == edges[e][0]) {
+                    heldLive[h] = false;
+                    live[e] = false;
+                    break;
                 }
-                Blend(out, ToRgba(Shade(color, material)));
-            }
+        }
+        releaseHeld();
+        for (int e = 0; e < 3; ++e) {
+            held[e][0] = edges[e][0];
+            held[e][1] = edges[e][1];
+            heldLive[e] = live[e];
         }
     }
+    paintLayer();
 }
 
 Texture RenderSpriteToTexture(const Sprite& sprite, int width, int height, const Material& material) {

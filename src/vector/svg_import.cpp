@@ -50,13 +50,16 @@ enum class Prop {
     ClipPath,
     StrokeDasharray,
     Transform,
+    StrokeDashoffset,
+    ClipRule,
     Count
 };
 // clang-format off
 constexpr std::array<const char*, static_cast<size_t>(Prop::Count)> kPropNames = {
     "fill", "fill-opacity", "fill-rule", "stroke", "stroke-width", "stroke-opacity", "stroke-linejoin",
     "stroke-linecap", "stroke-miterlimit", "color", "visibility", "display", "opacity", "stop-color",
-    "stop-opacity", "filter", "mask", "clip-path", "stroke-dasharray", "transform"};
+    "stop-opacity", "filter", "mask", "clip-path", "stroke-dasharray", "transform", "stroke-dashoffset",
+    "clip-rule"};
 // clang-format on
 
 std::optional<Prop> PropByName(std::string_view name) {
@@ -397,7 +400,16 @@ struct Style {
     Color color = Color::Black();
     bool visible = true;
     float opacity = 1.0f;
+    std::string dashArray = "none";  // resolved at the shape, like the stroke width
+    std::string dashOffset = "0";
+    FillRule clipRule = FillRule::NonZero;
 };
+
+bool IsShapeName(std::string_view name) {
+    static const std::unordered_set<std::string_view> kShapes = {"path", "rect",     "circle", "ellipse",
+                                                                 "line", "polyline", "polygon"};
+    return kShapes.contains(name);
+}
 
 std::string_view Href(const pugi::xml_node& node) {
     const char* v = node.attribute("href").as_string(nullptr);
@@ -580,6 +592,14 @@ class Importer {
         }
         if (const auto& v = d[Prop::Opacity]; v && !IsInherit(v))
             if (auto o = svg::ParseUnitInterval(*v)) s.opacity *= *o;
+        if (const auto& v = d[Prop::StrokeDasharray]; v && !IsInherit(v)) s.dashArray = *v;
+        if (const auto& v = d[Prop::StrokeDashoffset]; v && !IsInherit(v)) s.dashOffset = *v;
+        if (const auto& v = d[Prop::ClipRule]) {
+            if (*v == "evenodd")
+                s.clipRule = FillRule::EvenOdd;
+            else if (*v == "nonzero")
+                s.clipRule = FillRule::NonZero;
+        }
         // Not drawn: the shape is drawn without them (dashed strokes as solid ones).
         for (Prop p : {Prop::Filter, Prop::Mask, Prop::ClipPath, Prop::StrokeDasharray})
             if (const auto& v = d[p]; v && *v != "none" && !v->empty())
@@ -637,10 +657,8 @@ class Importer {
             "linearGradient", "radialGradient", "clipPath", "mask",      "pattern",  "marker",
             "filter",         "script",         "font",     "font-face", "cursor",   "view"};
         if (kSilent.contains(name)) return;
-        static const std::unordered_set<std::string_view> kShapes = {"path", "rect",     "circle", "ellipse",
-                                                                     "line", "polyline", "polygon"};
         const bool container = name == "g" || name == "a" || name == "switch" || name == "svg";
-        if (!container && !kShapes.contains(name) && name != "use") {
+        if (!container && !IsShapeName(name) && name != "use") {
             Skip(std::string(name));
             return;
         }
@@ -649,6 +667,15 @@ class Importer {
         Style style = parentStyle;
         ApplyInherited(decls, style);
         Affine2D transform = ElementTransform(decls, parentTransform);
+        // A clip path holds for the element and everything inside it.
+        const size_t clipDepth = clipStack_.size();
+        if (const auto& clip = decls[Prop::ClipPath]) PushClipPath(*clip, node, name, transform);
+        VisitElement(node, name, container, style, transform, depth);
+        clipStack_.resize(clipDepth);
+    }
+
+    void VisitElement(const pugi::xml_node& node, std::string_view name, bool container, const Style& style,
+                      const Affine2D& transform, int depth) {
         if (name == "svg") {
             // A nested viewport: its x, y, width and height (100% by default) in the parent's
             // units, its viewBox fitted into them; percentages inside refer to it.
@@ -860,8 +887,94 @@ class Importer {
         shape.lineCap = style.lineCap;
         shape.miterLimit = style.miterLimit;
         shape.opacity = style.opacity;
+        shape.clipPaths = clipStack_;
+        if (shape.stroke.kind != Paint::Kind::None) ResolveDashes(style, shape);
         shape.contours = std::move(contours);
         scene_.shapes.push_back(std::move(shape));
+    }
+
+    // stroke-dasharray and stroke-dashoffset: lengths (percentages of the viewport's diagonal)
+    // separated by commas or spaces, an odd list repeated; none when a length is negative or
+    // all are zero.
+    void ResolveDashes(const Style& style, SvgShape& shape) {
+        const std::string_view text = Trim(style.dashArray);
+        if (text.empty() || text == "none") return;
+        std::vector<float> dashes;
+        double total = 0;
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t end = text.find_first_of(", \t\n\r", pos);
+            if (end == std::string_view::npos) end = text.size();
+            const std::string_view item = Trim(text.substr(pos, end - pos));
+            pos = end + 1;
+            if (item.empty()) continue;
+            const auto length = svg::ParseLength(item, Diagonal(), dpi_, 16, check_);
+            if (!length || *length < 0) return;
+            dashes.push_back(static_cast<float>(*length));
+            total += *length;
+        }
+        if (dashes.empty() || !(total > 0)) return;
+        if (dashes.size() % 2) dashes.insert(dashes.end(), dashes.begin(), dashes.end());
+        shape.dashArray = std::move(dashes);
+        if (auto offset = svg::ParseLength(Trim(style.dashOffset), Diagonal(), dpi_, 16, check_))
+            shape.dashOffset = static_cast<float>(*offset);
+    }
+
+    // Reads the clip path `value` refers to (url(#id)) for `node`, whose user space `transform`
+    // maps to drawing units, and pushes it; an unknown reference clips nothing away.
+    void PushClipPath(std::string_view value, const pugi::xml_node& node, std::string_view name,
+                      const Affine2D& transform) {
+        value = Trim(value);
+        if (!value.starts_with("url(")) return;
+        const size_t close = value.find(')');
+        if (close == std::string_view::npos) return;
+        std::string_view ref = Trim(value.substr(4, close - 4));
+        if (ref.size() >= 2 && (ref.front() == '"' || ref.front() == '\''))
+            ref = ref.substr(1, ref.size() - 2);
+        if (!ref.starts_with('#')) return;
+        const auto it = ids_.find(std::string(ref.substr(1)));
+        if (it == ids_.end() || LocalName(it->second) != "clipPath") return;
+        const pugi::xml_node clip = it->second;
+        Affine2D base = ElementTransform(Cascade(clip), transform);
+        if (std::string_view(clip.attribute("clipPathUnits").as_string()) == "objectBoundingBox") {
+            // The element's own box: only shapes have one here.
+            if (!IsShapeName(name)) return Skip("clip path on a group's bounding box");
+            const Rect box = LocalBounds(ShapeContours(node, name));
+            if (box.width <= 0 || box.height <= 0) {
+                clipStack_.push_back({});  // an empty box: nothing is drawn
+                return;
+            }
+            base = Compose(base, Affine2D{{box.width, 0, 0, box.height, box.x, box.y}});
+        }
+        ClipPath path;
+        Style clipStyle;  // clip-rule comes from the clip path, not from the element it clips
+        ApplyInherited(Cascade(clip), clipStyle);
+        for (pugi::xml_node child : clip.children()) {
+            if (child.type() != pugi::node_element) continue;
+            pugi::xml_node shapeNode = child;
+            Affine2D placed = base;
+            if (LocalName(child) == "use") {
+                const auto target = ids_.find(std::string(Href(child)));
+                if (target == ids_.end()) continue;
+                shapeNode = target->second;
+                placed = Compose(ElementTransform(Cascade(child), base),
+                                 Affine2D::Translation(static_cast<float>(Length(child, "x", viewportW_)),
+                                                       static_cast<float>(Length(child, "y", viewportH_))));
+            }
+            const std::string_view shapeName = LocalName(shapeNode);
+            if (!IsShapeName(shapeName)) continue;
+            const Declarations decls = Cascade(shapeNode);
+            if (decls[Prop::Display] == "none") continue;
+            Style shapeStyle = clipStyle;
+            ApplyInherited(decls, shapeStyle);
+            if (!shapeStyle.visible) continue;
+            ClipShape shape;
+            shape.contours = ShapeContours(shapeNode, shapeName);
+            shape.transform = ElementTransform(decls, placed);
+            shape.clipRule = shapeStyle.clipRule;
+            if (!shape.contours.empty()) path.shapes.push_back(std::move(shape));
+        }
+        clipStack_.push_back(std::move(path));
     }
 
     Paint ResolvePaint(const DeclaredPaint& declared, float opacity, const Color& currentColor,
@@ -994,6 +1107,7 @@ class Importer {
     mutable std::vector<const CssRule*> matched_;  // Cascade's scratch list
     std::map<std::string, int> skipped_;
     std::vector<pugi::xml_node> useStack_;
+    std::vector<ClipPath> clipStack_;  // the clip paths of the element being visited and its ancestors
     std::string error_;
     svg::NumberCheck check_;
     SvgScene scene_;

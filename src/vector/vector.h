@@ -89,6 +89,18 @@ struct Contour {
     bool closed = false;
 };
 
+// One shape of a clip path: its outline in its own coordinates, `transform` to drawing units.
+struct ClipShape {
+    std::vector<Contour> contours;
+    Affine2D transform;
+    FillRule clipRule = FillRule::NonZero;
+};
+
+// A clip path: what lies inside any of its shapes.
+struct ClipPath {
+    std::vector<ClipShape> shapes;  // empty: nothing lies inside
+};
+
 // One drawable shape (path, rect, circle, ...) with its resolved style.
 struct SvgShape {
     std::string id;  // the element's id, may be empty
@@ -103,6 +115,12 @@ struct SvgShape {
     float miterLimit = 4.0f;
     float opacity = 1.0f;  // the product of the element's and its ancestors' opacity; the
                            // tessellator does not apply it
+    // What a browser draws and the game does not (the tessellator ignores them; see
+    // TessellateBrowserView): the clip paths of the element and its ancestors (drawn only inside
+    // all of them), and the stroke's dash pattern (local units; empty: solid) with its offset.
+    std::vector<ClipPath> clipPaths;
+    std::vector<float> dashArray;
+    float dashOffset = 0.0f;
 };
 
 struct SvgScene {
@@ -130,7 +148,8 @@ struct SvgImportResult {
 };
 
 // Parses SVG text. Never throws; bad input gives ok == false and a message. Unsupported content
-// (text, images, filters, masks, clip paths, ...) is skipped with one log warning.
+// (text, images, filters, masks, ...) is skipped with one log warning; so are clip paths and dash
+// arrays, which are read into the shapes for the browser view but not drawn by the game.
 SvgImportResult ImportSvg(std::string_view svgText, const SvgImportSettings& settings = {});
 
 // ---------------------------------------------------------------------------------------------
@@ -166,6 +185,22 @@ struct Geometry {
 // Shapes with nothing to draw give no geometry. Deterministic order and count for a given scene.
 std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationOptions& options = {});
 
+// The scene as a browser draws it, for authors' previews and the drawing normaliser: each
+// shape's opacity multiplied into its paints, dashed strokes cut into their dashes, and every
+// geometry cut to its shape's clip paths. The same order as TessellateScene; `shapeIndex` still
+// names the scene's shape. A shape's opacity applies to it alone (a group's opacity to each of
+// its shapes, not to the group drawn as one).
+std::vector<Geometry> TessellateBrowserView(const SvgScene& scene, const TessellationOptions& options = {});
+
+// The boundary rings of the region a geometry's triangles cover (outer rings and holes turning
+// opposite ways, so the non-zero rule fills the region), in drawing units.
+std::vector<std::vector<Vector2>> GeometryOutline(const Geometry& geometry);
+
+// The scene with each dashed stroke split off its shape into a shape of its own (same index
+// order: the fill first, then the dashes) whose open contours are the dashes; `sourceShape`
+// receives, per shape of the result, the index of the shape it came from.
+SvgScene CutDashes(const SvgScene& scene, std::vector<size_t>& sourceShape);
+
 // The union of the geometries' unclipped bounds (empty rect when there are none).
 Rect GeometryBounds(const std::vector<Geometry>& geometries);
 
@@ -200,11 +235,14 @@ std::shared_ptr<Sprite> BuildSprite(const Geometry& geometry, const SpriteSettin
 // ---------------------------------------------------------------------------------------------
 // Rendering sprites on the CPU: no display, no GPU, the same pixels on every run.
 //
-// Coverage rule: one sample per pixel at the pixel centre; a pixel belongs to a triangle when its
-// centre lies inside, or on a top or left edge (so adjacent triangles never cover a pixel twice
-// and a 100 x 100 square at one pixel per unit covers exactly 10,000 pixels). No antialiasing.
-// Blending: source-over in straight (not premultiplied) alpha onto the target's pixels. Gradient
-// texels are sampled bilinearly.
+// Coverage: each pixel takes the exact area of it that the triangles cover (edges on a
+// 1/256-pixel grid), so edges are antialiased and a shape thinner than a pixel is drawn with its
+// share of each pixel it crosses. Runs of consecutive triangles painted alike (one colour, or one
+// gradient fill's texture mapping) are covered as one shape: the edges between them leave no
+// seam. Integer sums: the same pixels on every run, whatever the thread.
+// Blending: source-over in straight (not premultiplied) alpha onto the target's pixels; where
+// one run covers a pixel more than once (overlapping shapes of one colour), its colour is laid
+// on that many times. Gradient texels are sampled bilinearly.
 
 // Rasterises `sprite` into `target`; `spriteToPixel` maps sprite units to pixel coordinates
 // (x right, y down, (0,0) the top-left corner of the top-left pixel).

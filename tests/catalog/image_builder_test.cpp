@@ -159,14 +159,26 @@ TEST_F(CatalogImageBuilder, FullRecordLooksLikeTheColouredSpriteAtAFifth) {
     ASSERT_EQ(big.height, 350);
     ASSERT_EQ(small.width, 100);
     ASSERT_EQ(small.height, 70);
-    // Pixel (x, y) of the fifth samples the point that pixel (5x + 2, 5y + 2) of the full size
-    // samples; only pixels on an edge may round differently.
+    // Pixel (x, y) of the fifth covers the 5 x 5 pixels from (5x, 5y) of the full size and is
+    // their average; only pixels where shapes' edges meet may blend differently.
     int differing = 0;
     for (int y = 0; y < small.height; ++y) {
         for (int x = 0; x < small.width; ++x) {
-            const Rgba a = PixelAt(small, x, y), b = PixelAt(big, 5 * x + 2, 5 * y + 2);
+            const Rgba a = PixelAt(small, x, y);
+            Rgba b{};
+            int weight = 0;
+            std::array<int, 4> sum{};
+            for (int j = 0; j < 5; ++j)
+                for (int i = 0; i < 5; ++i) {
+                    const Rgba p = PixelAt(big, 5 * x + i, 5 * y + j);
+                    for (int k = 0; k < 3; ++k) sum[k] += p[k] * p[3];
+                    sum[3] += p[3];
+                    weight += p[3];
+                }
+            for (int k = 0; k < 3; ++k) b[k] = weight > 0 ? (sum[k] + weight / 2) / weight : 0;
+            b[3] = (sum[3] + 12) / 25;
             for (int k = 0; k < 4; ++k) {
-                if (std::abs(a[k] - b[k]) > 2) {
+                if (std::abs(a[k] - b[k]) > 4) {
                     ++differing;
                     break;
                 }

@@ -12,6 +12,7 @@
 
 #include "run_tool.h"
 #include "test_support.h"
+#include "vector/vector.h"
 
 namespace hueleaf {
 namespace {
@@ -222,6 +223,130 @@ TEST(CatalogTool, BadArgumentsShowTheUsage) {
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(Contains(run.output, "usage:")) << run.output;
     }
+}
+
+}  // namespace
+}  // namespace hueleaf
+
+namespace hueleaf {
+namespace {
+
+// The solid colours of a drawing's parts as the game tessellates it, and whether any is a
+// near-black that is not black.
+struct Parts {
+    size_t count = 0;
+    size_t black = 0;
+    std::vector<Color> others;  // first use order, once each
+    bool nearBlack = false;
+    Rect viewBox;
+};
+
+Parts PartsOf(const std::string& svg) {
+    Parts parts;
+    const SvgImportResult imported = ImportSvg(svg);
+    EXPECT_TRUE(imported.ok) << imported.error;
+    parts.viewBox = imported.scene.viewBox;
+    for (const Geometry& g : TessellateScene(imported.scene)) {
+        ++parts.count;
+        const Color c = g.PaletteColor();
+        EXPECT_EQ(c.a, 1.0f) << "opaque colours only";
+        if (c.ExactlyEquals(Color::Black())) {
+            ++parts.black;
+            continue;
+        }
+        parts.nearBlack = parts.nearBlack || std::max({c.r, c.g, c.b}) <= 40 / 255.0f;
+        if (std::none_of(parts.others.begin(), parts.others.end(),
+                         [&](const Color& o) { return o.ExactlyEquals(c); }))
+            parts.others.push_back(c);
+    }
+    return parts;
+}
+
+Color Hex(unsigned rgb) {
+    return {((rgb >> 16) & 255) / 255.0f, ((rgb >> 8) & 255) / 255.0f, (rgb & 255) / 255.0f, 1.0f};
+}
+
+TEST(CatalogTool, NormalizeMakesForeignDrawingsFollowTheGamesRules) {
+    struct Case {
+        std::string fixture;
+        std::vector<std::string> changes;  // lines the tool prints
+        size_t parts, black;               // the normalised drawing's parts, and how many are black
+        std::vector<unsigned> colors;      // the other parts' colours, first use order
+        float height;                      // of the viewBox, 2048 across
+    };
+    const Case cases[] = {
+        // Three regions with near-black borders, a hidden layer, a circle clipped to an inset.
+        {"map_export.svg",
+         {"dropped 1 shape(s) with nothing visible", "applied clip paths to 1 shape(s)",
+          "snapped 3 near-black colour(s) to black", "scaled by 2 to 2048 units across"},
+         7,
+         3,
+         {0xa6cee3, 0x1f78b4, 0xb2df8a, 0x33a02c},
+         1024},
+        // A filled near-black outline, a near-black stroke, a dashed guide, a hidden square.
+        {"line_art.svg",
+         {"dropped 1 shape(s) with nothing visible", "cut 1 dashed stroke(s) into 12 dash(es)",
+          "snapped 2 near-black colour(s) to black"},
+         5,
+         3,
+         {0xffffff, 0xf4a261},
+         2048 * 400 / 600.0f},
+        // Millimetres, group and fill opacity over white, a dashed coloured border.
+        {"print_editor.svg",
+         {"folded opacity into 3 opaque colour(s) as seen over white",
+          "cut 1 dashed stroke(s) into 112 dash(es)", "sizes in mm turned into user units"},
+         5,
+         0,
+         {0xfefae0, 0x283618, 0xdeb692, 0x808080, 0xd7dacd},
+         2048 * 148 / 210.0f},
+    };
+    test::ScratchFolder folder{"catalog-normalize"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const std::string in = std::string(HUELEAF_SOURCE_DIR) + "/tests/tools/fixtures/" + c.fixture;
+        const std::string out = folder.File(c.fixture);
+        const ToolRun run = Catalog({"normalize", in, out});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        for (const std::string& change : c.changes)
+            EXPECT_TRUE(Contains(run.output, change + "\n")) << run.output;
+
+        const Parts parts = PartsOf(test::ReadText(out));
+        EXPECT_EQ(parts.count, c.parts);
+        EXPECT_EQ(parts.black, c.black);
+        EXPECT_FALSE(parts.nearBlack);
+        ASSERT_EQ(parts.others.size(), c.colors.size());
+        for (size_t i = 0; i < c.colors.size(); ++i) EXPECT_EQ(parts.others[i], Hex(c.colors[i])) << i;
+        EXPECT_EQ(parts.viewBox.width, 2048.0f);
+        EXPECT_NEAR(parts.viewBox.height, c.height, 0.01f);
+
+        // The game imports it with nothing skipped, and it still looks as the original does.
+        const ToolRun info = RunTool(HUELEAF_SVG_TOOL, {"info", out});
+        EXPECT_EQ(info.exitCode, 0);
+        EXPECT_FALSE(Contains(info.output, "warning")) << info.output;
+    }
+    // The map's circle (centre 1600, 600, radius 240 after scaling) keeps only its part inside
+    // the inset (1400, 600)-(1800, 900): the lower half disc cut at the sides.
+    const SvgImportResult map = ImportSvg(test::ReadText(folder.File("map_export.svg")));
+    bool found = false;
+    for (const Geometry& g : TessellateScene(map.scene)) {
+        if (!g.color.ExactlyEquals(Hex(0x33a02c))) continue;
+        found = true;
+        EXPECT_NEAR(g.unclippedBounds.x, 1400, 0.5);
+        EXPECT_NEAR(g.unclippedBounds.xMax(), 1800, 0.5);
+        EXPECT_NEAR(g.unclippedBounds.y, 600, 0.5);
+        EXPECT_NEAR(g.unclippedBounds.yMax(), 840, 0.5);
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST(CatalogTool, NormalizeRefusesDrawingsWithNothingToColour) {
+    test::ScratchFolder folder{"catalog-normalize-refused"};
+    const std::string in = std::string(HUELEAF_SOURCE_DIR) + "/tests/tools/fixtures/all_black.svg";
+    const ToolRun run = Catalog({"normalize", in, folder.File("out.svg")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(Contains(run.output, "no part to colour")) << run.output;
+    EXPECT_FALSE(fs::exists(folder.File("out.svg")));
+    EXPECT_EQ(Catalog({"normalize", in, folder.File("out.svg"), "--black-distance", "300"}).exitCode, 2);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <random>
 
 #include "platform/log.h"
 #include "vector/vector.h"
@@ -22,6 +23,13 @@ int CountPixels(const Texture& t, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     for (size_t i = 0; i + 3 < t.rgba.size(); i += 4)
         if (t.rgba[i] == r && t.rgba[i + 1] == g && t.rgba[i + 2] == b && t.rgba[i + 3] == a) ++n;
     return n;
+}
+
+// The area the pixels' alpha adds up to, in pixels.
+double CoveredPixels(const Texture& t) {
+    double sum = 0;
+    for (size_t i = 3; i < t.rgba.size(); i += 4) sum += t.rgba[i] / 255.0;
+    return sum;
 }
 
 std::array<int, 4> PixelAt(const Texture& t, int x, int y) {
@@ -54,7 +62,8 @@ TEST(VectorSprite, PivotAtBoundsCentreWithYFlipped) {
 }
 
 TEST(VectorRender, SquareCoversExactlyItsPixels) {
-    // A 100 x 100 square at scale 1 covers exactly 10,000 pixels, wherever its edges fall.
+    // A 100 x 100 square at scale 1 covers exactly 10,000 pixels where its edges fall on pixel
+    // edges, and its area in partly covered pixels where they do not.
     struct Case {
         const char* body;
         int width, height, expected;
@@ -77,7 +86,9 @@ TEST(VectorRender, SquareCoversExactlyItsPixels) {
             EXPECT_EQ(blue, c.expected);
             EXPECT_EQ(CountPixels(t, 0, 0, 0, 0), c.width * c.height - c.expected);
         } else {
-            EXPECT_NEAR(blue, 10000, 150);  // a diamond: its area, give or take its edge pixels
+            EXPECT_NEAR(CoveredPixels(t), 10000 * std::pow(141 / (100 * std::sqrt(2.0)), 2),
+                        1.0);  // a diamond: its area, edges antialiased
+            EXPECT_GT(blue, 9500);
         }
     }
     // A square inside a larger drawing: exactly its own pixels.
@@ -100,15 +111,11 @@ TEST(VectorRender, TranslucentFillsBlendOnceAndStack) {
                               "0 0 100 100");
     ASSERT_EQ(g.size(), 2u);
     const Texture circle = RenderSpriteToTexture(*BuildSprite(g[0]), 100, 100);
-    int half = 0, other = 0;
-    for (size_t i = 3; i < circle.rgba.size(); i += 4) {
-        if (circle.rgba[i] == 128)
-            ++half;
-        else if (circle.rgba[i] != 0)
-            ++other;
-    }
-    EXPECT_EQ(other, 0);
-    EXPECT_NEAR(half, 7854, 60);  // pi r^2
+    int over = 0;
+    for (size_t i = 3; i < circle.rgba.size(); i += 4) over += circle.rgba[i] > 128;
+    EXPECT_EQ(over, 0);
+    EXPECT_NEAR(CoveredPixels(circle) * 255 / 128, 7854, 10);  // pi r^2 at half alpha
+    EXPECT_EQ(PixelAt(circle, 50, 50)[3], 128);
     // Blue at half over red at half, over nothing: alpha 1 - 0.5 * 0.5, two thirds blue.
     const Texture both = RenderSpriteToTexture(*BuildSprite(g), 100, 100);
     const auto p = PixelAt(both, 25, 50);
@@ -238,6 +245,84 @@ TEST(VectorSprite, GradientAtlasIsCappedWithALogLine) {
     // At 128 texels a tile, 20,000 tiles would take 1.4 GB.
     EXPECT_LE(static_cast<double>(sprite->texture->width) * sprite->texture->height, 4096.0 * 4096.0);
     EXPECT_EQ(log.Count("gradient atlas"), 1);
+}
+
+}  // namespace
+}  // namespace hueleaf
+
+namespace hueleaf {
+namespace {
+
+// A sprite of triangles in pixel units (the identity maps sprite units to pixels).
+Sprite TriangleSprite(const std::vector<Vector2>& corners, Color color) {
+    Sprite s;
+    for (const Vector2& p : corners) s.vertices.push_back({p, color, {}, 0.0f});
+    for (uint32_t i = 0; i < corners.size(); ++i) s.indices.push_back(i);
+    return s;
+}
+
+// The share of pixel (px, py) inside the triangle, from 64 x 64 samples.
+double SampledCoverage(const Vector2 t[3], int px, int py) {
+    int inside = 0;
+    for (int j = 0; j < 64; ++j)
+        for (int i = 0; i < 64; ++i) {
+            const double x = px + (i + 0.5) / 64, y = py + (j + 0.5) / 64;
+            double s[3];
+            for (int e = 0; e < 3; ++e) {
+                const Vector2 a = t[e], b = t[(e + 1) % 3];
+                s[e] = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+            }
+            inside += (s[0] >= 0 && s[1] >= 0 && s[2] >= 0) || (s[0] <= 0 && s[1] <= 0 && s[2] <= 0);
+        }
+    return inside / 4096.0;
+}
+
+TEST(VectorRender, EachPixelTakesTheAreaItHasOfATriangle) {
+    std::mt19937 rng(5);
+    auto coordinate = [&] { return static_cast<float>(rng() % 24000) / 1000.0f - 2.0f; };
+    for (int iteration = 0; iteration < 40; ++iteration) {
+        SCOPED_TRACE(iteration);
+        const Vector2 t[3] = {
+            {coordinate(), coordinate()}, {coordinate(), coordinate()}, {coordinate(), coordinate()}};
+        Texture target(20, 20);
+        RasterizeSprite(TriangleSprite({t[0], t[1], t[2]}, Color::White()), Affine2D{}, Material{}, target);
+        int worst = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                worst =
+                    std::max(worst, std::abs(target.Pixel(x, y)[3] -
+                                             static_cast<int>(std::lround(SampledCoverage(t, x, y) * 255))));
+        EXPECT_LE(worst, 4);
+    }
+}
+
+}  // namespace
+}  // namespace hueleaf
+
+namespace hueleaf {
+namespace {
+
+TEST(VectorRender, HairlinesKeepTheirCoverageUnbroken) {
+    // Lines a quarter and a tenth of a pixel wide, level and slanted, inside a transparent frame
+    // that fixes the sprite's bounds to the 200 x 100 pixel grid.
+    for (const char* width : {"0.25", "0.1"}) {
+        SCOPED_TRACE(width);
+        const float w = std::strtof(width, nullptr);
+        const auto g = Tessellate(
+            std::string("<rect width=\"200\" height=\"100\" fill=\"#fff\" fill-opacity=\"0\"/>"
+                        "<path d=\"M10 20.3 H190\" stroke=\"#000\" stroke-width=\"") +
+                width + "\"/><path d=\"M10 40 L190 90\" stroke=\"#000\" stroke-width=\"" + width + "\"/>",
+            "0 0 200 100");
+        const Texture t = RenderSpriteToTexture(*BuildSprite(g), 200, 100);
+        for (int x = 12; x < 188; ++x) {
+            // Each column's alpha adds up to the line's width (the slanted one's cut is wider).
+            double level = 0, slanted = 0;
+            for (int y = 0; y < 30; ++y) level += t.Pixel(x, y)[3] / 255.0;
+            for (int y = 30; y < 100; ++y) slanted += t.Pixel(x, y)[3] / 255.0;
+            EXPECT_NEAR(level, w, 0.02) << x;
+            EXPECT_NEAR(slanted, w * std::hypot(180.0, 50.0) / 180.0, 0.02) << x;
+        }
+    }
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ double CoveredArea(const Geometry& g) {
 }
 
 // Renders one geometry at half opacity, one pixel per unit: triangles that overlap show as
-// pixels more opaque than half. Returns the number of covered pixels, or -1 on an overlap.
+// pixels more opaque than half. Returns the number of pixels touched, or -1 on an overlap.
 int CoverageWithoutOverlap(Geometry g) {
     g.hasGradient = false;
     g.color = {1, 0, 0, 0.5f};
@@ -45,7 +45,7 @@ int CoverageWithoutOverlap(Geometry g) {
     int covered = 0;
     for (size_t i = 3; i < t.rgba.size(); i += 4) {
         if (t.rgba[i] == 0) continue;
-        if (t.rgba[i] != 128) return -1;
+        if (t.rgba[i] > 128) return -1;
         ++covered;
     }
     return covered;
@@ -140,27 +140,34 @@ TEST(VectorFillRules, RandomSelfCrossingPathsCoverExactlyTheirPixels) {
         int mismatches = 0, overlaps = 0;
         for (int py = 0; py < 100; ++py) {
             for (int px = 0; px < 100; ++px) {
-                // Winding number of the pixel centre (drawing y is pixel y here: the frame starts at -0.5).
-                const double x = px + 0.5 - 0.5, y = py + 0.5 - 0.5;
-                int winding = 0;
-                for (const auto& contour : contours) {
-                    for (size_t k = 0; k < contour.size(); ++k) {
-                        const auto [x0, y0] = contour[k];
-                        const auto [x1, y1] = contour[(k + 1) % contour.size()];
-                        if ((y0 <= y) != (y1 <= y)) {
-                            const double cross = x0 + (y - y0) * (x1 - x0) / (y1 - y0);
-                            if (cross > x) winding += y1 > y0 ? 1 : -1;
+                // Winding numbers at points of the pixel (drawing y is pixel y here: the frame
+                // starts at -0.5); a pixel that an edge crosses is partly covered.
+                auto insideAt = [&](double x, double y) {
+                    int winding = 0;
+                    for (const auto& contour : contours) {
+                        for (size_t k = 0; k < contour.size(); ++k) {
+                            const auto [x0, y0] = contour[k];
+                            const auto [x1, y1] = contour[(k + 1) % contour.size()];
+                            if ((y0 <= y) != (y1 <= y)) {
+                                const double cross = x0 + (y - y0) * (x1 - x0) / (y1 - y0);
+                                if (cross > x) winding += y1 > y0 ? 1 : -1;
+                            }
                         }
                     }
-                }
-                const bool inside = evenOdd ? (winding % 2 != 0) : winding != 0;
+                    return evenOdd ? (winding % 2 != 0) : winding != 0;
+                };
+                // The share of the pixel inside, from 6 x 6 samples, against its alpha at half.
+                int inside = 0;
+                for (int j = 0; j < 6; ++j)
+                    for (int i = 0; i < 6; ++i)
+                        inside += insideAt(px - 0.5 + (i + 0.5) / 6, py - 0.5 + (j + 0.5) / 6);
                 const uint8_t alpha = t.Pixel(px, py)[3];
-                if (alpha > 128) ++overlaps;
-                if ((alpha == 128) != inside) ++mismatches;
+                if (alpha > 129) ++overlaps;
+                if (std::abs(alpha - 128.0 * inside / 36) > 16) ++mismatches;
             }
         }
-        // Centres within a hair of an edge may fall either way: where Clipper's rings touch along a
-        // line, the two sides meet within rounding, and one pixel may be drawn by both.
+        // Slivers thinner than the samples' spacing may fall either way; where Clipper's rings
+        // touch along a line, the two sides meet within rounding.
         EXPECT_LE(overlaps, 1);
         EXPECT_LE(mismatches, 3);
     }

@@ -133,9 +133,16 @@ TEST_F(VectorTool, EditorFilesRenderAsRsvgConvertRendersThem) {
         int width, height;
     };
     const Case cases[] = {
-        {"editor_layers.svg", 400, 400},  {"style_classes.svg", 300, 200},
-        {"inkscape_paths.svg", 480, 320}, {"illustrator_classes.svg", 400, 300},
-        {"symbols_use.svg", 480, 320},    {"stroke_joins.svg", 400, 240},
+        {"editor_layers.svg", 400, 400},
+        {"style_classes.svg", 300, 200},
+        {"inkscape_paths.svg", 480, 320},
+        {"illustrator_classes.svg", 400, 300},
+        {"symbols_use.svg", 480, 320},
+        {"stroke_joins.svg", 400, 240},
+        // What the game leaves out and the browser's view draws.
+        {"browser_clip_paths.svg", 400, 300},
+        {"browser_dashes.svg", 400, 300},
+        {"browser_opacity.svg", 400, 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);

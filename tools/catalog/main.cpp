@@ -2,14 +2,17 @@
 //
 //   hueleaf-catalog build SRC_DIR BUCKET_DIR
 //   hueleaf-catalog check BUCKET_DIR
+//   hueleaf-catalog normalize IN.svg OUT.svg [--black-distance N]
 //
 // Exit codes: 0 done (warnings may have been listed), 1 a drawing or the catalog is unusable (the
 // reasons are listed; `build` then writes nothing), 2 bad arguments.
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "catalog/picture_loader.h"
 #include "catalog_source.h"
 #include "drawing_review.h"
+#include "normalize.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "svg/render.h"
@@ -46,7 +50,12 @@ int Usage() {
                  "      svg/ID.svg and png_white/ID.png (the white images)\n"
                  "  hueleaf-catalog check BUCKET_DIR\n"
                  "      every entry of BUCKET_DIR/colorings/info.json has a drawing that imports and\n"
-                 "      a white image that decodes\n";
+                 "      a white image that decodes\n"
+                 "  hueleaf-catalog normalize IN.svg OUT.svg [--black-distance N]\n"
+                 "      writes IN as a drawing that follows the game's rules and looks as IN does in\n"
+                 "      a browser (opacity folded into colours over white, clip paths and dashes made\n"
+                 "      into shapes, colours within N of black (each of red, green, blue, 0..255;\n"
+                 "      default 40) made black, fitted to 2048 units) and prints what it changed\n";
     return 2;
 }
 
@@ -249,6 +258,42 @@ int Check(const fs::path& bucket) {
     return 0;
 }
 
+int Normalize(const std::vector<std::string>& args) {
+    NormalizeSettings settings;
+    for (size_t i = 2; i < args.size(); ++i) {
+        if (args[i] == "--black-distance" && i + 1 < args.size()) {
+            const std::string& value = args[++i];
+            char* end = nullptr;
+            const long distance = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || distance < 0 || distance > 255) {
+                std::cerr << "hueleaf-catalog: --black-distance wants a whole number from 0 to 255\n";
+                return 2;
+            }
+            settings.blackDistance = static_cast<int>(distance);
+        } else {
+            return Usage();
+        }
+    }
+    const std::optional<std::string> text = Files::ReadText(args[0]);
+    if (!text) {
+        std::cerr << args[0] << ": error: cannot read the file\n";
+        return 1;
+    }
+    const NormalizeResult result = NormalizeDrawing(*text, settings);
+    if (!result.ok()) {
+        std::cerr << args[0] << ": error: not normalised: " << result.error << "\n";
+        return 1;
+    }
+    if (!Files::WriteAtomic(args[1], result.svg)) {
+        std::cerr << args[1] << ": error: cannot write the file\n";
+        return 1;
+    }
+    for (const std::string& change : result.changes) std::cout << change << "\n";
+    if (result.changes.empty()) std::cout << "nothing to change\n";
+    std::cout << "wrote " << args[1] << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -257,5 +302,6 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 3 && args[0] == "build") return Build(args[1], args[2]);
     if (args.size() == 2 && args[0] == "check") return Check(args[1]);
+    if (args.size() >= 3 && args[0] == "normalize") return Normalize({args.begin() + 1, args.end()});
     return Usage();
 }

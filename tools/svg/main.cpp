@@ -28,8 +28,10 @@ int Usage() {
                  "  hueleaf-svg info FILE.svg\n"
                  "      number of geometries, the palette and the bounds\n"
                  "  hueleaf-svg render FILE.svg OUT.png [--size WxH | --scale S] [--white] [--sprite]\n"
-                 "      the viewBox area as a browser shows it (transparent where nothing is drawn);\n"
-                 "      --sprite: the game's coloured sprite (the geometries' bounds, 1 pixel per unit);\n"
+                 "      the viewBox area as a browser shows it (transparent where nothing is drawn;\n"
+                 "      opacity, dashes and clip paths applied);\n"
+                 "      --sprite: the game's coloured sprite (the geometries' bounds, 1 pixel per unit;\n"
+                 "      drawn as the game draws it, without them);\n"
                  "      --white: black shapes black, every other shape white\n";
     return 2;
 }
@@ -114,6 +116,8 @@ int Render(const std::vector<std::string>& args) {
     SvgScene scene;
     std::vector<Geometry> geometries;
     if (!Load(input, scene, geometries)) return 1;
+    // The browser's view draws what the game leaves out: opacity, dashes and clip paths.
+    if (!asSprite) geometries = TessellateBrowserView(scene, TessellationOptions{});
     if (white) WhitenGeometries(geometries);
     const ImageSize size{.width = width, .height = height, .scale = scale};
     const Texture image =
