@@ -145,8 +145,9 @@ void RemoteConfigLoader::ApplyValues(GameSession& session) {
     const std::optional<int32_t> bonus = ParseInt32(text("bonus_level_offer"));
     if (!bonus) return;
     tuning.countToBonus = *bonus;
+    // A balance is a count: a negative one does not parse.
     const std::optional<int32_t> startBalance = ParseInt32(text("hint_start_balance"));
-    if (!startBalance) return;
+    if (!startBalance || *startBalance < 0) return;
     SaveManager::AddFirstHints(*startBalance);
     const std::optional<int32_t> icon = ParseInt32(text("hint_icon_option"));
     if (!icon) return;

@@ -74,6 +74,7 @@ const std::vector<Flag>& Flags() {
                  return false;
              }
              s.windowWidth = static_cast<int>(w);
+             s.windowGiven = true;
              s.windowHeight = static_cast<int>(h);
              return true;
          }},
@@ -97,8 +98,9 @@ const std::vector<Flag>& Flags() {
          }},
         {"--fixed-dt", "S", "advance time by S seconds every frame instead of the clock",
          [](AppSettings& s, std::string_view v, std::string& error) {
-             if (!ParseFloat(v, s.fixedDt) || s.fixedDt <= 0 || s.fixedDt > 1) {
-                 error = "--fixed-dt wants seconds in (0, 1], got \"" + std::string(v) + "\"";
+             // Steps below a tenth of a millisecond would leave game time standing still.
+             if (!ParseFloat(v, s.fixedDt) || !(s.fixedDt >= 1e-4f) || s.fixedDt > 1) {
+                 error = "--fixed-dt wants seconds in [0.0001, 1], got \"" + std::string(v) + "\"";
                  return false;
              }
              return true;
@@ -107,6 +109,15 @@ const std::vector<Flag>& Flags() {
          [](AppSettings& s, std::string_view v, std::string& error) {
              if (!ParseFloat(v, s.quitAfter) || s.quitAfter <= 0) {
                  error = "--quit-after wants a positive number of seconds, got \"" + std::string(v) + "\"";
+                 return false;
+             }
+             return true;
+         }},
+        {"--stats-every", "S",
+         "log the objects alive (engine objects, GPU meshes and textures) every S seconds of game time",
+         [](AppSettings& s, std::string_view v, std::string& error) {
+             if (!ParseFloat(v, s.statsEvery) || !(s.statsEvery >= 0.1f)) {
+                 error = "--stats-every wants seconds of at least 0.1, got \"" + std::string(v) + "\"";
                  return false;
              }
              return true;

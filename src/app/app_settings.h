@@ -25,10 +25,12 @@ struct AppSettings {
     bool headless = false;  // no window: draw offscreen (or nowhere without a GPU)
     int windowWidth = 720;  // window size in screen points, portrait
     int windowHeight = 1280;
-    std::string replayFile;  // timed input events to play (empty: none)
+    bool windowGiven = false;  // --window was given (else the default size is fitted to the display)
+    std::string replayFile;    // timed input events to play (empty: none)
     std::vector<ScreenshotRequest> screenshots;
     float fixedDt = 0.0f;          // seconds per frame; 0: the real clock
     float quitAfter = 0.0f;        // seconds of game time before quitting as a closed window does; 0: never
+    float statsEvery = 0.0f;       // seconds of game time between "Stats:" log lines (soak runs); 0: none
     std::string dataDir;           // the data folder; empty: the per-user application folder
     std::optional<unsigned> seed;  // random seed; none: from the clock
     bool editor = false;           // behave as when running inside the editor (no adverts, simulated screens)

@@ -87,6 +87,13 @@ bool GameLoop::Run() {
         engine_.Step(dt);
         ++frames_;
         TakeScreenshots();
+        if (settings_.statsEvery > 0.0f && time_ >= nextStats_) {
+            nextStats_ = time_ + settings_.statsEvery;
+            const GpuObjectCounts gpu = renderer_.GpuObjects();
+            Log::Info("Stats: time " + Seconds(time_) + ", objects " + std::to_string(engine_.objectCount()) +
+                      ", meshes " + std::to_string(gpu.meshes) + ", textures " +
+                      std::to_string(gpu.textures) + ", text textures " + std::to_string(gpu.texts));
+        }
 
         if (throttle_ && Time::targetFrameRate > 0) {
             const auto frameLength =

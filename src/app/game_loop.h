@@ -75,6 +75,7 @@ class GameLoop {
     std::vector<bool> shotTaken_;
     bool ok_ = true;
     bool quitSent_ = false;
+    float nextStats_ = 0.0f;  // game time of the next "Stats:" line
     float time_ = 0.0f;
     int frames_ = 0;
 };

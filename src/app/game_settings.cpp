@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <vector>
@@ -224,8 +225,19 @@ bool GameSettings::Set(const std::string& key, const std::string& value, std::st
 }
 
 void GameSettings::ApplyJson(const std::string& text, const std::string& source) {
-    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        // The reader's own words say where and why ("number overflow parsing '1e400'"), without
+        // its "[json.exception...] " tag.
+        std::string why = e.what();
+        if (const size_t tag = why.find("] "); why.starts_with("[json.exception") && tag != std::string::npos)
+            why.erase(0, tag + 2);
+        Log::Error("Settings file " + source + " is not valid JSON (" + why + "); its settings are ignored");
+        return;
+    }
+    if (!doc.is_object()) {
         Log::Error("Settings file " + source + " is not a JSON object; its settings are ignored");
         return;
     }
@@ -251,6 +263,11 @@ void GameSettings::ApplyJson(const std::string& text, const std::string& source)
 }
 
 bool GameSettings::LoadFile(const std::string& path, bool required) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        Log::Error("Settings file " + path + " is a folder, not a file; using the built-in settings");
+        return false;
+    }
     if (!Files::Exists(path)) {
         if (required) Log::Error("Settings file " + path + " not found; using the built-in settings");
         return false;

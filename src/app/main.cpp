@@ -116,12 +116,21 @@ int Main(int argc, char** argv) {
     windowSettings.hidden = settings.headless;
     windowSettings.offscreen = settings.headless;
     windowSettings.vsync = !settings.headless;
+    windowSettings.fitDisplay = !settings.headless && !settings.windowGiven;
     std::unique_ptr<SdlGlWindow> window = SdlGlWindow::Create(windowSettings);
     std::unique_ptr<GlRenderer> renderer;
     if (window) {
         RendererSettings rendererSettings;
         rendererSettings.presentToWindow = !settings.headless;
         renderer = GlRenderer::Create(rendererSettings);
+    }
+    if (renderer &&
+        (window->Width() > renderer->MaxFrameSide() || window->Height() > renderer->MaxFrameSide())) {
+        Log::Error("--window " + std::to_string(settings.windowWidth) + "x" +
+                   std::to_string(settings.windowHeight) + " needs a " + std::to_string(window->Width()) +
+                   "x" + std::to_string(window->Height()) + " pixel frame; this GPU draws at most " +
+                   std::to_string(renderer->MaxFrameSide()) + " pixels a side");
+        return 2;
     }
     if (!renderer) {
         if (!settings.headless) {

@@ -1,11 +1,17 @@
 #include "catalog/save_data.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/log.h"
 #include "platform/serializer.h"
 
 namespace hueleaf {
+
+bool SaveData::IsComplete(size_t partCount) const {
+    return filledColors.size() >= partCount &&
+           std::find(filledColors.begin(), filledColors.end(), false) == filledColors.end();
+}
 
 namespace {
 
@@ -282,6 +288,8 @@ std::vector<uint8_t> SaveDataCodec::Encode(const SaveData& data, const std::stri
     out.Byte(kPrimitiveBoolean);
     out.Int32(kLibraryId);
 
+    // Object ids follow the objects written: without the id string the array is object 3.
+    const int32_t flagsId = data.num ? kFlagsId : kNumId;
     if (data.num) {
         out.Byte(kBinaryObjectString);
         out.Int32(kNumId);
@@ -290,10 +298,10 @@ std::vector<uint8_t> SaveDataCodec::Encode(const SaveData& data, const std::stri
         out.Byte(kObjectNull);
     }
     out.Byte(kMemberReference);
-    out.Int32(kFlagsId);
+    out.Int32(flagsId);
 
     out.Byte(kArraySinglePrimitive);
-    out.Int32(kFlagsId);
+    out.Int32(flagsId);
     out.Int32(static_cast<int32_t>(data.filledColors.size()));
     out.Byte(kPrimitiveBoolean);
     for (bool flag : data.filledColors) out.Byte(flag ? 1 : 0);

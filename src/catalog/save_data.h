@@ -13,6 +13,7 @@
 //   4  num: object string (6)             object id 3; the id          -- or object null (10)
 //   5  filledColors: member reference (9) referenced id 4              -- or object null (10)
 //   6  single primitive array (15)        object id 4; length; type 1; one byte per flag (1/0)
+//   (with a null id the array is object 3, and the reference names 3: ids follow the objects written)
 //   7  message end (11)
 //
 // With a library name of L bytes and an id of I bytes (both under 128) and N flags the file is
@@ -31,6 +32,10 @@ namespace hueleaf {
 struct SaveData {
     std::optional<std::string> num;  // the picture's id; none is written as a null object
     std::vector<bool> filledColors;  // one flag per part of the picture, in part order
+
+    // The record of a finished picture of `partCount` parts: a flag for every part, all set. A
+    // short list is never finished, however many of its flags are set.
+    bool IsComplete(size_t partCount) const;
 
     bool operator==(const SaveData&) const = default;
 };

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "catalog/file_manager.h"
+#include "catalog/picture_loader.h"
 #include "engine/main_thread.h"
 #include "platform/log.h"
 #include "session/game_session.h"
@@ -145,8 +146,12 @@ void SaveManager::AddFirstHints(int32_t hintStartBalance) {
 }
 
 bool SaveManager::IsImageDone(const std::string& imageId) {
-    auto data = FileManager::LoadState(imageId);
-    return data && std::ranges::find(data->filledColors, false) == data->filledColors.end();
+    const auto data = FileManager::LoadState(imageId);
+    if (!data || !data->IsComplete(0)) return false;
+    // Every flag set: finished only when there is one for every part of the drawing.
+    const PictureLoadResult picture =
+        LoadPicture(FileManager::LoadSvg(imageId), {.name = "Picture " + imageId});
+    return picture.Imported() && data->IsComplete(picture.GeometryCount());
 }
 
 void SaveManager::DeleteAll() {

@@ -76,7 +76,8 @@ class SaveManager {
     // sets "firstHintsAdded". Called from the remote configuration's apply step.
     static void AddFirstHints(int32_t hintStartBalance);
 
-    // Whether the picture's progress record exists and has no false flag (an empty one counts).
+    // Whether the picture's progress record exists and is complete for its drawing on the device: a
+    // set flag for every part (SaveData::IsComplete). Without a drawing that imports, false.
     static bool IsImageDone(const std::string& imageId);
 
     // Empties the whole store (the settings window's delete-all action): every key reads its

@@ -65,6 +65,7 @@ class SVGController : public Component {
     Handle<Text> filledText;                 // overall progress in percent
     Handle<Text> fillText;                   // parts still to be filled by a running hint
     Handle<Text> allFilledText;              // congratulation on the finished page
+    Handle<Text> noPictureText;              // shown when the drawing does not import
     Handle<Component> windowRate;            // the rating window, opened at some completions
 
     // ---- scene values

@@ -119,9 +119,10 @@ void SVGController::UpdateButtons(bool withSound) {
 bool SVGController::CheckIsAllColored() {
     if (!Item()) return false;
     loadedData = FileManager::LoadState(PictureId());
-    if (!loadedData) return false;
-    return std::all_of(loadedData->filledColors.begin(), loadedData->filledColors.end(),
-                       [](bool f) { return f; });
+    if (!loadedData || !loadedData->IsComplete(0)) return false;
+    // Every flag set: finished only when there is one for every part of the drawing.
+    const PictureLoadResult picture = loadSVG();
+    return picture.Imported() && loadedData->IsComplete(picture.GeometryCount());
 }
 
 void SVGController::SaveColors() {

@@ -53,9 +53,13 @@ Coroutine SVGController::ICreateSVG() {
     if (Transform* container = cont.get()) container->gameObject().SetActive(false);
     PictureLoadResult picture = loadSVG();
     pictureStatus = picture.status;
-    // A drawing that does not import was logged by the loader. The set-up ends with inProgress
-    // still set, so taps and hints keep waiting on a scene without a picture.
-    if (!picture.Imported()) co_return;
+    // A drawing that does not import was logged by the loader, and the player is told in place of
+    // the picture. The set-up ends with inProgress still set, so taps and hints keep waiting on a
+    // scene without a picture.
+    if (!picture.Imported()) {
+        if (Text* text = noPictureText.get()) text->gameObject().SetActive(true);
+        co_return;
+    }
     const std::vector<Geometry> geometries = picture.TakeGeometries();
 
     imageParts.emplace();

@@ -5,6 +5,7 @@
 // render tests use the GPU backend offscreen and read the frame back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -101,9 +102,18 @@ struct RenderList {
 // A frame read back from the renderer: RGBA8, rows top to bottom.
 using Frame = Texture;
 
+// What a renderer holds on the GPU now (meshes, textures, texts drawn into textures).
+struct GpuObjectCounts {
+    size_t meshes = 0;
+    size_t textures = 0;
+    size_t texts = 0;
+};
+
 class IRenderer {
   public:
     virtual ~IRenderer() = default;
+    // Nothing held, for a renderer that keeps nothing on a GPU.
+    virtual GpuObjectCounts GpuObjects() const { return {}; }
     // Draws the list; true when a new frame was drawn for the window to show. A renderer may keep
     // its last frame and answer false when the list would draw exactly what it drew last.
     virtual bool Render(const RenderList& list) = 0;

@@ -199,6 +199,14 @@ void BuildColoringScene(const SceneSettings& settings) {
     Ui(pageColoring).anchorMax = {1.0f, 1.0f};
     Ui(pageColoring).sizeDelta = {0.0f, 0.0f};
 
+    // Said in place of the picture when the drawing does not import; the back arrow stays.
+    GameObject* noPicture = Place("NoPicture", &pageColoring->transform(), {0.5f, 0.5f}, {0.5f, 0.5f},
+                                  {0.0f, 0.0f}, {640.0f, 60.0f});
+    Text* noPictureText = AddText(noPicture, 34.0f, kInk);
+    noPictureText->text = "Не удалось открыть рисунок";
+    noPictureText->raycastTarget = false;
+    noPicture->SetActive(false);
+
     // Top bar: back, overall progress, hint button with its counter, debug fills.
     GameObject* topBar = Band("TopBar", &pageColoring->transform(), 1.0f, 1.0f, 0.0f, kTopBarHeight);
     AddImage(topBar, looks.topBar.sprite, looks.topBar.Tint({1.0f, 1.0f, 1.0f, 0.92f}));
@@ -363,6 +371,7 @@ void BuildColoringScene(const SceneSettings& settings) {
     svg->filledText = filledText;
     svg->fillText = fillText;
     svg->allFilledText = allFilledText;
+    svg->noPictureText = noPictureText;
     svg->windowRate = windows.rate;
     svg->colorsToFill = settings.colorsToFill;
     svg->colorsToFillFast = settings.colorsToFillFast;

@@ -26,7 +26,7 @@ using namespace window_build;
 
 WindowFillColor* HintWindow(Transform& canvas, const WindowArt& art) {
     const auto [window, panel, badge] =
-        Frame<WindowFillColor>("WindowFillColor", canvas, 660.0f, art.bulb, "Подсказки", art);
+        window_build::Frame<WindowFillColor>("WindowFillColor", canvas, 660.0f, art.bulb, "Подсказки", art);
 
     GameObject* balance = Row("Balance", panel, -222.0f, {220.0f, 92.0f});
     AddImage(balance, art.pill, kPale)->raycastTarget = false;
@@ -54,7 +54,7 @@ WindowFillColor* HintWindow(Transform& canvas, const WindowArt& art) {
 
 WindowRate* RateWindow(Transform& canvas, const WindowArt& art, const SceneSettings& settings) {
     const auto [window, panel, badge] =
-        Frame<WindowRate>("WindowRate", canvas, 660.0f, art.star, "Нравится игра?", art);
+        window_build::Frame<WindowRate>("WindowRate", canvas, 660.0f, art.star, "Нравится игра?", art);
     window->storeLink = settings.links.StoreLink();
     Body(panel, -228.0f, 120.0f, "Оцените нас в магазине —\nэто поможет нам рисовать\nновые картинки!");
     FaceButton("Rate", panel, -360.0f, "Оценить", kGreen, Color::White(), art,
@@ -66,7 +66,7 @@ WindowRate* RateWindow(Transform& canvas, const WindowArt& art, const SceneSetti
 
 WindowInfo* InfoWindow(Transform& canvas, const WindowArt& art) {
     const auto [window, panel, badge] =
-        Frame<WindowInfo>("WindowInfo", canvas, 500.0f, art.bulb, "Спасибо!", art);
+        window_build::Frame<WindowInfo>("WindowInfo", canvas, 500.0f, art.bulb, "Спасибо!", art);
     // A "+1" chip on the badge: the hint just received.
     GameObject* chip =
         Place("PlusOne", &badge->transform(), {1.0f, 1.0f}, {0.5f, 0.5f}, {-16.0f, -20.0f}, {72.0f, 72.0f});

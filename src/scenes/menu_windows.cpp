@@ -50,7 +50,7 @@ Image* PictureFrame(GameObject* panel, float y) {
 }
 
 WindowTerms* TermsWindow(Transform& canvas, const WindowArt& art, const SceneSettings& settings) {
-    const auto [window, panel, badge] = Frame<WindowTerms>(
+    const auto [window, panel, badge] = window_build::Frame<WindowTerms>(
         "WindowTerms", canvas, 720.0f, art.Load("badge_terms.svg"), "Добро пожаловать!", art);
     window->termsUrl = settings.links.TermsUrl();
     window->privacyUrl = settings.links.PrivacyUrl();
@@ -66,7 +66,7 @@ WindowTerms* TermsWindow(Transform& canvas, const WindowArt& art, const SceneSet
 }
 
 WindowBonus* BonusWindow(Transform& canvas, const WindowArt& art) {
-    const auto [window, panel, badge] = Frame<WindowBonus>(
+    const auto [window, panel, badge] = window_build::Frame<WindowBonus>(
         "WindowBonus", canvas, 840.0f, art.Load("badge_gift.svg"), "Бонусная картинка", art);
     window->bonusColoringImage = PictureFrame(panel, -340.0f);
     Body(panel, -550.0f, 80.0f, "Посмотрите видео —\nи картинка ваша!");
@@ -80,7 +80,7 @@ WindowBonus* BonusWindow(Transform& canvas, const WindowArt& art) {
 }
 
 WindowUnlockImage* UnlockWindow(Transform& canvas, const WindowArt& art) {
-    const auto [window, panel, badge] = Frame<WindowUnlockImage>(
+    const auto [window, panel, badge] = window_build::Frame<WindowUnlockImage>(
         "WindowUnlockImage", canvas, 840.0f, art.Load("badge_lock.svg"), "Премиум-картинка", art);
     window->imageToOpen = PictureFrame(panel, -340.0f);
     Body(panel, -550.0f, 80.0f, "Посмотрите видео, чтобы\nоткрыть эту картинку");
@@ -148,7 +148,7 @@ GameObject* ClearWindow(WindowSettings* window, const WindowArt& art) {
 }
 
 WindowSettings* SettingsWindow(Transform& canvas, const WindowArt& art, const SceneSettings& settings) {
-    const auto [window, panel, badge] = Frame<WindowSettings>(
+    const auto [window, panel, badge] = window_build::Frame<WindowSettings>(
         "WindowSettings", canvas, 1040.0f, art.Load("badge_settings.svg"), "Настройки", art);
     window->storeLink = settings.links.StoreLink();
 

@@ -419,6 +419,11 @@ void AppendArc(Contour& contour, Vector2 from, double rx, double ry, double xAxi
     double delta = angle((x1 - cxp) / rx, (y1 - cyp) / ry, (-x1 - cxp) / rx, (-y1 - cyp) / ry);
     if (!sweep && delta > 0) delta -= 2 * std::numbers::pi;
     if (sweep && delta < 0) delta += 2 * std::numbers::pi;
+    // Endpoints beyond float range (1e88 read into a float) leave no centre to turn around.
+    if (!std::isfinite(delta) || !std::isfinite(theta1) || !std::isfinite(cx) || !std::isfinite(cy)) {
+        LineTo(contour, from, to);
+        return;
+    }
     // At most a quarter turn per cubic.
     const int pieces =
         std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (std::numbers::pi / 2) - 1e-9)));

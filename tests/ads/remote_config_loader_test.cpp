@@ -73,13 +73,15 @@ TEST_F(RemoteConfigLoaderTest, RegistersTheTenDefaultsInOrderWithItsSettings) {
 TEST_F(RemoteConfigLoaderTest, AValueThatDoesNotParseStopsTheApplyThere) {
     struct Case {
         const char* badKey;
+        const char* badValue;
         bool intervalWritten, bonusWritten, hintsGranted, iconWritten;
     };
     const Case cases[] = {
-        {"interstitial_min_interval", false, false, false, false},
-        {"bonus_level_offer", true, false, false, false},
-        {"hint_start_balance", true, true, false, false},
-        {"hint_icon_option", true, true, true, false},
+        {"interstitial_min_interval", "abc", false, false, false, false},
+        {"bonus_level_offer", "abc", true, false, false, false},
+        {"hint_start_balance", "abc", true, true, false, false},
+        {"hint_start_balance", "-5", true, true, false, false},  // no negative balance
+        {"hint_icon_option", "abc", true, true, true, false},
     };
     AdsController* ads = SceneController();
     for (const Case& c : cases) {
@@ -93,7 +95,7 @@ TEST_F(RemoteConfigLoaderTest, AValueThatDoesNotParseStopsTheApplyThere) {
                                 {"interstitial_level_start", "1"},  {"interstitial_min_interval", "45"},
                                 {"bonus_level_offer", "3"},         {"hint_start_balance", "5"},
                                 {"hint_icon_option", "1"},          {"sharing_hint", "yes"}};
-        config->remoteValues[c.badKey] = "abc";
+        config->remoteValues[c.badKey] = c.badValue;
         FetchAndApply();
         EXPECT_TRUE(ads->isInterstitialEnableLevelEnd && ads->isInterstitialEnableMainMenu &&
                     ads->isInterstitialEnableLevelStart)

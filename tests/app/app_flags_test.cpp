@@ -21,6 +21,7 @@ TEST(RenderAppFlags, ReadsEveryFlagInBothSpellings) {
                                     "--fixed-dt",
                                     "0.02",
                                     "--quit-after=3",
+                                    "--stats-every=2.5",
                                     "--data-dir",
                                     "/tmp/d",
                                     "--seed",
@@ -37,6 +38,7 @@ TEST(RenderAppFlags, ReadsEveryFlagInBothSpellings) {
     EXPECT_EQ(s.windowWidth, 480);
     EXPECT_EQ(s.windowHeight, 800);
     EXPECT_EQ(s.replayFile, "r.txt");
+    EXPECT_FLOAT_EQ(s.statsEvery, 2.5f);
     ASSERT_EQ(s.screenshots.size(), 2u);
     EXPECT_FLOAT_EQ(s.screenshots[0].time, 0.5f);
     EXPECT_EQ(s.screenshots[0].path, "a.png");
@@ -68,7 +70,11 @@ TEST(RenderAppFlags, RejectsBadValuesWithAMessage) {
         {"--screenshot", "1:"},
         {"--fixed-dt", "0"},
         {"--fixed-dt", "fast"},
+        {"--fixed-dt", "1e-30"},  // game time would never advance
+        {"--fixed-dt", "0.00009"},
+        {"--fixed-dt", "nan"},
         {"--quit-after", "-2"},
+        {"--stats-every", "0"},
         {"--seed", "-1"},
         {"--seed", "99999999999"},
         {"--replay"},
@@ -86,7 +92,7 @@ TEST(RenderAppFlags, HelpListsEveryFlag) {
     const std::string usage = AppSettings::Usage();
     for (const char* flag :
          {"--help", "--headless", "--window", "--replay", "--screenshot", "--fixed-dt", "--quit-after",
-          "--data-dir", "--seed", "--editor", "--offline", "--bucket", "--picture"}) {
+          "--stats-every", "--data-dir", "--seed", "--editor", "--offline", "--bucket", "--picture"}) {
         EXPECT_NE(usage.find(flag), std::string::npos) << flag;
     }
 }

@@ -31,10 +31,10 @@ class RenderAppRun : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs hueleaf with `flags` (headless, fixed 0.05 s frames, its own data folder); the exit code.
-    int Run(const std::string& flags, const std::string& env = "") {
-        const std::string command = env + " '" + HUELEAF_EXECUTABLE +
-                                    "' --headless --fixed-dt 0.05 --data-dir '" + (dir / "data").string() +
-                                    "' " + flags + " > '" + (dir / "log.txt").string() + "' 2>&1";
+    int Run(const std::string& flags, const std::string& env = "", bool headless = true) {
+        const std::string command = env + " '" + HUELEAF_EXECUTABLE + "'" + (headless ? " --headless" : "") +
+                                    " --fixed-dt 0.05 --data-dir '" + (dir / "data").string() + "' " + flags +
+                                    " > '" + (dir / "log.txt").string() + "' 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -230,6 +230,11 @@ TEST_F(RenderAppRun, ExitCodesTellFailures) {
         EXPECT_EQ(Run(c.flags, c.env), c.code) << c.flags << "\n" << Log();
         EXPECT_NE(Log().find(c.logged), std::string::npos) << c.flags << "\n" << Log();
     }
+    // A window to be seen with no display (the tests' video driver is SDL's offscreen one) is an
+    // error that names the way out, not an invisible game that runs on.
+    EXPECT_EQ(Run("--quit-after 0.2", "", /*headless=*/false), 1) << Log();
+    EXPECT_NE(Log().find("no display to show a window on"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("--headless"), std::string::npos) << Log();
 }
 
 }  // namespace

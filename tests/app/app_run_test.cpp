@@ -63,8 +63,9 @@ TEST_F(AppRun, SettingsFromFileAndFlagsReachTheirComponents) {
 // setting on the command line is a bad flag.
 TEST_F(AppRun, BrokenSettingsFileIsLoggedAndTheRunGoesOn) {
     Write("data/settings.json", "{\"bannerPlacement\": ");
-    EXPECT_EQ(Run("--quit-after 0.2"), 0);
-    EXPECT_NE(Read("log.txt").find("is not a JSON object"), std::string::npos) << Read("log.txt");
+    EXPECT_EQ(Run("--quit-after 0.2 --stats-every 0.1"), 0);
+    EXPECT_NE(Read("log.txt").find(", meshes "), std::string::npos) << "the soak run's figures";
+    EXPECT_NE(Read("log.txt").find("is not valid JSON"), std::string::npos) << Read("log.txt");
     EXPECT_EQ(Run("--ad-fill-rate 2"), 2);
     EXPECT_NE(Read("log.txt").find("adFillRate wants"), std::string::npos) << Read("log.txt");
 }

@@ -147,11 +147,13 @@ TEST_F(AppGameSettings, BrokenFilesAreLoggedAndKeepTheDefaults) {
         const char* expected;  // a line of Describe() afterwards
     };
     const std::vector<Case> cases = {
-        {"not JSON", R"({"bannerPlacement": "2600002",)", "is not a JSON object",
+        {"not JSON", R"({"bannerPlacement": "2600002",)", "is not valid JSON (parse error at line 1",
          R"(bannerPlacement = "2600001")"},
+        {"number out of range", R"({"bannerPlacement": "2600002", "adFillRate": 1e400})",
+         "is not valid JSON (number overflow parsing '1e400')", R"(bannerPlacement = "2600001")"},
         {"not an object", R"(["bannerPlacement", "2600002"])", "is not a JSON object",
          R"(bannerPlacement = "2600001")"},
-        {"empty", "", "is not a JSON object", R"(bannerPlacement = "2600001")"},
+        {"empty", "", "is not valid JSON", R"(bannerPlacement = "2600001")"},
         {"unknown key", R"({"banerPlacement": "1", "bannerPlacement": "2600002"})",
          "unknown setting \"banerPlacement\"", R"(bannerPlacement = "2600002")"},
         {"wrong kind", R"({"adFillRate": "high", "adLoadDelay": 2})",
@@ -195,6 +197,18 @@ TEST_F(AppGameSettings, BrokenFilesAreLoggedAndKeepTheDefaults) {
     const GameSettings s = Load({"--settings", (dir / "missing.json").string()});
     EXPECT_TRUE(log.Contains("missing.json not found"));
     EXPECT_EQ(s.ads.bannerPlacement, "2600001");
+
+    // A folder where the file should be is said to be one, named or in the data folder.
+    std::filesystem::create_directories(dir / "folder.json");
+    std::filesystem::remove(dir / "settings.json");
+    std::filesystem::create_directories(dir / "settings.json");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--settings", (dir / "folder.json").string()},
+          std::vector<std::string>{}}) {
+        Log::ScopedCapture folder;
+        EXPECT_EQ(Load(args).ads.bannerPlacement, "2600001");
+        EXPECT_TRUE(folder.Contains("is a folder, not a file")) << args.size();
+    }
 }
 
 TEST_F(AppGameSettings, TrackerKeyIsNeverLoggedOrShown) {

@@ -52,6 +52,24 @@ TEST(StorageCodec, WritesTheRecordsByteForByte) {
     EXPECT_EQ(SaveDataCodec::Decode(kFiveTrueFalseTrue), kFive);
 }
 
+TEST(StorageCodec, ANullIdNumbersTheFlagArrayThreeAsTheFormatterDoes) {
+    // Without the id string the array is the third object: the reference and the array say 3.
+    const Bytes nullId = Concat({
+        Bytes(kFiveTrueFalseTrue.begin(), kFiveTrueFalseTrue.begin() + 68),
+        {0x0A},
+        {0x09, 0x03, 0x00, 0x00, 0x00},
+        {0x0F, 0x03, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01},
+        {0x0B},
+    });
+    const SaveData record{std::nullopt, {true, false, true}};
+    EXPECT_EQ(SaveDataCodec::Encode(record, "Lib"), nullId);
+    EXPECT_EQ(SaveDataCodec::Decode(nullId), record);
+    // Files written before, with the array numbered 4, still read.
+    Bytes numberedFour = nullId;
+    numberedFour[70] = numberedFour[75] = 0x04;
+    EXPECT_EQ(SaveDataCodec::Decode(numberedFour), record);
+}
+
 TEST(StorageCodec, RoundTripsAndKeepsTheLengthRule) {
     const std::string id130(130, 'x');
     struct Case {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "catalog/save_manager.h"
@@ -124,14 +125,24 @@ TEST_F(StoragePrefs, StartingHintsAreGrantedOncePerStore) {
     EXPECT_EQ(SaveManager::GetHintCount(), 5);
 }
 
-TEST_F(StoragePrefs, ImageDoneFollowsTheProgressRecord) {
+TEST_F(StoragePrefs, ImageDoneNeedsASetFlagForEveryPart) {
+    // Three parts: red, green, and a black outline (black parts are written as set).
+    WriteAll(FileManager::PathSVG() + "20",
+             "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 30 10\"><rect width=\"10\" "
+             "height=\"10\" fill=\"#ff0000\"/><rect x=\"10\" width=\"10\" height=\"10\" fill=\"#00ff00\"/>"
+             "<rect x=\"20\" width=\"10\" height=\"10\" fill=\"#000000\"/></svg>");
     const std::pair<std::vector<bool>, bool> cases[] = {
-        {{true, true}, true}, {{}, true}, {{true, false, true}, false}};
+        {{true, true, true}, true}, {{true, true, true, true}, true}, {{}, false}, {{true}, false},
+        {{true, true}, false},      {{true, false, true}, false},
+    };
     EXPECT_FALSE(SaveManager::IsImageDone("20")) << "no record";
     for (const auto& [flags, done] : cases) {
         ASSERT_TRUE(FileManager::SaveState({"20", flags}, "20"));
         EXPECT_EQ(SaveManager::IsImageDone("20"), done) << flags.size();
     }
+    Log::ScopedCapture log;
+    std::filesystem::remove(FileManager::PathSVG() + "20");
+    EXPECT_FALSE(SaveManager::IsImageDone("20")) << "a complete-looking record, no drawing";
 }
 
 TEST_F(StoragePrefs, DatabaseFileKeepsWritesInWalMode) {
@@ -169,6 +180,50 @@ TEST_F(StoragePrefs, FileThatIsNotADatabaseIsRefusedAndKept) {
     EXPECT_EQ(SqlitePreferenceStore::Open(path), nullptr);
     EXPECT_TRUE(log.Contains("junk.sqlite"));
     EXPECT_EQ(ReadAll(path), std::vector<uint8_t>(junk.begin(), junk.end()));
+}
+
+TEST_F(StoragePrefs, BrokenOrEmptyFileInTheDataFolderIsMovedAsideAndANewOneMade) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+        bool withJournal;  // a write-ahead log beside it, moved aside with it
+    } cases[] = {
+        {"not a database", std::string(4096, 'j'), "file is not a database", false},
+        {"empty", "", "an empty file", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path folder = temp / c.what;
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path path = folder / SqlitePreferenceStore::kFileName;
+        WriteAll(path.string(), c.bytes);
+        if (c.withJournal) WriteAll(path.string() + "-wal", "wal of the broken file");
+        {
+            Log::ScopedCapture log;
+            auto repaired = SqlitePreferenceStore::OpenInFolder(folder.string());
+            ASSERT_NE(repaired, nullptr);
+            EXPECT_TRUE(repaired->SetInt("hintCount", 4));
+            size_t said = 0;
+            for (const LogLine& line : log.Lines()) said += line.text.find("moved to") != std::string::npos;
+            EXPECT_EQ(said, 1u);
+            EXPECT_TRUE(log.Contains(c.reason));
+        }
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().starts_with("preferences.sqlite.broken-"))
+                aside.push_back(entry.path());
+        std::sort(aside.begin(), aside.end());
+        ASSERT_EQ(aside.size(), c.withJournal ? 2u : 1u) << "the file and its journal, kept";
+        EXPECT_EQ(ReadAll(aside[0].string()), std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
+        if (c.withJournal) EXPECT_TRUE(aside[1].string().ends_with("-wal"));
+
+        Log::ScopedCapture log;
+        auto again = SqlitePreferenceStore::OpenInFolder(folder.string());
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->GetInt("hintCount"), 4) << "the new database persists";
+        EXPECT_FALSE(log.Contains("moved to"));
+    }
 }
 
 TEST_F(StoragePrefs, InMemoryStoreBehavesTheSame) {

@@ -84,6 +84,11 @@ TEST_F(ColoringProgress, RestoreTakesFittingFlagsAndDiscardsARecordThatIsTooShor
          {false, true, true},
          {false, true, true, false, false, false},
          false},
+        {"shorter with every flag set: not finished, restored as far as it goes",
+         {true, true, true},
+         {false, true, true, false, false, false},
+         false},
+        {"no flags: not finished", {}, {false, false, false, false, false, false}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -91,6 +96,7 @@ TEST_F(ColoringProgress, RestoreTakesFittingFlagsAndDiscardsARecordThatIsTooShor
         ASSERT_TRUE(FileManager::SaveCurrentTexture(Texture(2, 2), "7"));
         Log::ScopedCapture log;
         Open(Fixture("taps.svg"));
+        EXPECT_FALSE(Session().picture.isDone);
         EXPECT_EQ(Flags(), c.restored);
         EXPECT_EQ(ReadProgress().has_value(), c.fileKept);
         EXPECT_EQ(FileManager::IsCurrentTextureExists("7"), c.fileKept);

@@ -173,6 +173,9 @@ TEST_F(ColoringSetup, ADrawingThatDoesNotImportLeavesTheSceneWithoutAPicture) {
         else
             Open(Fixture("broken.svg"));
         EXPECT_TRUE(log.Contains("picture 7")) << "the failure names the picture";
+        ASSERT_TRUE(Svg().noPictureText);
+        EXPECT_TRUE(Svg().noPictureText->gameObject().activeInHierarchy()) << "the player is told";
+        EXPECT_EQ(Svg().noPictureText->text, "Не удалось открыть рисунок");
         EXPECT_FALSE(Svg().cont->gameObject().activeSelf());
         EXPECT_TRUE(Session().picture.inProgress);
         EXPECT_FALSE(Svg().imageParts.has_value());
@@ -201,6 +204,7 @@ TEST_F(ColoringSetup, ColourAgainSkipsTheNextStartEventOnly) {
     Open(Fixture("taps.svg"));
     Seconds(1.1f);
     ASSERT_EQ(analytics->Named("Level_Start").size(), 1u);
+    EXPECT_FALSE(Svg().noPictureText->gameObject().activeSelf()) << "a picture that opens says nothing";
 
     FindObjectOfType<MainController>()->_ColorAgain();
     Frames(1);  // the reload happens in the next frame

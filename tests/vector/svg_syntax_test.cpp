@@ -79,6 +79,15 @@ TEST(VectorPathGrammar, ArcPassesThroughItsExtremes) {
     EXPECT_NEAR(std::fabs(first.p3.y), 10.0f, 1e-3);
 }
 
+TEST(VectorPathGrammar, ArcBetweenPointsBeyondFloatRangeIsALine) {
+    // Found by the fuzzer: y = 1e88 is infinite as a float, and the arc's centre and angles came
+    // out NaN (then cast to a count of pieces).
+    svg::NumberCheck check;
+    const auto result = svg::ParsePathData("m0 1e88a2 5 0 105 0", 10, check);
+    ASSERT_EQ(result.contours.size(), 1u);
+    EXPECT_EQ(result.contours[0].segments.size(), 1u);
+}
+
 TEST(VectorPathGrammar, HugeAndAbsurdPathsAreFlagged) {
     std::string d = "M0 0";
     for (int i = 0; i < 200; ++i) d += " L1 1";

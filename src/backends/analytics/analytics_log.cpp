@@ -1,7 +1,9 @@
 #include "backends/analytics/analytics_log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -176,12 +178,25 @@ void AnalyticsLog::LogEvent(const std::string& eventName, const AnalyticsParamet
                             .count();
     std::string line = EventJson(now, eventName, parameters);
     {
+        bool endsMidLine = false;
+        if (!endChecked_) {
+            endChecked_ = true;
+            std::ifstream in(path_, std::ios::binary | std::ios::ate);
+            if (in && in.tellg() > 0) {
+                in.seekg(-1, std::ios::end);
+                endsMidLine = in.get() != '\n';
+            }
+        }
+        errno = 0;
         std::ofstream out(path_, std::ios::app | std::ios::binary);
+        if (endsMidLine) out << '\n';
         out << line << '\n';
         out.flush();
         if (!out && !writeFailedLogged_) {
+            const int error = errno;
             writeFailedLogged_ = true;
-            Log::Error("Analytics: cannot write " + path_);
+            Log::Error("Analytics: cannot write " + path_ +
+                       (error ? std::string(": ") + std::strerror(error) : ""));
         }
     }
     if (uploader_) uploader_->Enqueue(std::move(line));

@@ -89,6 +89,9 @@ class AnalyticsLog final : public IAnalytics {
   private:
     std::string path_;
     bool writeFailedLogged_ = false;
+    // Whether the file's end was looked at: a last line cut short (a crash mid-write, an editor)
+    // gets its newline before the first event of this run, so that no two events share a line.
+    bool endChecked_ = false;
     std::unique_ptr<CollectorUploader> uploader_;
 };
 

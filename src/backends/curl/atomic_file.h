@@ -2,6 +2,8 @@
 // renamed over it, so a reader (or a crash) sees the old file or the new one, never half of one.
 #pragma once
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,10 +22,14 @@ inline bool WriteFileAtomically(const std::string& path, const std::string& text
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
     const std::string temporary = path + ".tmp";
     {
+        errno = 0;
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << text;
         if (!out.flush()) {
-            Log::Error(what + ": cannot write " + temporary);
+            // The reason is the failed call's, taken before the clean-up below sets errno anew.
+            const int error = errno;
+            Log::Error(what + ": cannot write " + temporary +
+                       (error ? std::string(": ") + std::strerror(error) : ""));
             out.close();
             fs::remove(temporary, ec);
             return false;

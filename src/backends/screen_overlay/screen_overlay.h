@@ -107,6 +107,7 @@ class OverlayRenderer final : public IRenderer {
     bool Render(const RenderList& list) override;
     void Invalidate() override { inner_.Invalidate(); }
     Frame ReadFrame() override { return inner_.ReadFrame(); }
+    GpuObjectCounts GpuObjects() const override { return inner_.GpuObjects(); }
     Vector2 MeasureText(const std::string& text, float fontSize, bool bold) override {
         return inner_.MeasureText(text, fontSize, bold);
     }

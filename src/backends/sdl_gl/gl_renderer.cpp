@@ -308,23 +308,35 @@ void GlRenderer::DestroyTargets() {
     width_ = height_ = 0;
 }
 
-void GlRenderer::EnsureTargets(int width, int height) {
-    if (width == width_ && height == height_ && msaaFbo_) return;
+bool GlRenderer::EnsureTargets(int width, int height) {
+    if (width == width_ && height == height_ && msaaFbo_) return targetsComplete_;
     DestroyTargets();
-    glGenRenderbuffers(1, &msaaColor_);
-    glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_ > 1 ? samples_ : 0, GL_RGBA8, width, height);
-    glGenRenderbuffers(1, &msaaDepthStencil_);
-    glBindRenderbuffer(GL_RENDERBUFFER, msaaDepthStencil_);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_ > 1 ? samples_ : 0, GL_DEPTH24_STENCIL8, width,
-                                     height);
-    glGenFramebuffers(1, &msaaFbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                              msaaDepthStencil_);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        Log::Error("Renderer: the multisampled framebuffer is incomplete");
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    auto makeDrawTarget = [&](int samples) {
+        glGenRenderbuffers(1, &msaaColor_);
+        glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0, GL_RGBA8, width, height);
+        glGenRenderbuffers(1, &msaaDepthStencil_);
+        glBindRenderbuffer(GL_RENDERBUFFER, msaaDepthStencil_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0, GL_DEPTH24_STENCIL8,
+                                         width, height);
+        glGenFramebuffers(1, &msaaFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  msaaDepthStencil_);
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    };
+    bool complete = makeDrawTarget(samples_);
+    if (!complete && samples_ > 1) {
+        // Too large for multisampling (memory, or the driver's limits): draw without it.
+        glDeleteFramebuffers(1, &msaaFbo_);
+        glDeleteRenderbuffers(1, &msaaColor_);
+        glDeleteRenderbuffers(1, &msaaDepthStencil_);
+        Log::Warning("Renderer: a " + size +
+                     " multisampled frame is incomplete; drawing it without multisampling");
+        samples_ = 1;
+        complete = makeDrawTarget(samples_);
     }
     glGenRenderbuffers(1, &resolveColor_);
     glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
@@ -332,20 +344,20 @@ void GlRenderer::EnsureTargets(int width, int height) {
     glGenFramebuffers(1, &resolveFbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        Log::Error("Renderer: the resolve framebuffer is incomplete");
-    }
-    if (settings_.keepLayer) {
+    complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete && settings_.keepLayer) {
         layerTexture_ = NewTexture(width, height, GL_NEAREST);  // drawn 1:1: a fragment takes its texel
         glGenFramebuffers(1, &layerFbo_);
         glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layerTexture_, 0);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            Log::Error("Renderer: the layer framebuffer is incomplete");
-        }
+        complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
+    if (!complete)
+        Log::Error("Renderer: a " + size + " frame cannot be drawn: its framebuffer is incomplete");
+    targetsComplete_ = complete;
     width_ = width;
     height_ = height;
+    return complete;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1111,6 +1123,7 @@ bool GlRenderer::Render(const RenderList& list) {
     ++frame_;
     if (list.width <= 0 || list.height <= 0) return false;
     if (list.width > maxSize_ || list.height > maxSize_) {
+        hasFrame_ = false;  // nothing of this size is drawn: no frame to read back
         if (!warnedSize_) {
             Log::Warning("Renderer: a " + std::to_string(list.width) + "x" + std::to_string(list.height) +
                          " frame is larger than the GPU's " + std::to_string(maxSize_) +
@@ -1119,7 +1132,10 @@ bool GlRenderer::Render(const RenderList& list) {
         }
         return false;
     }
-    EnsureTargets(list.width, list.height);
+    if (!EnsureTargets(list.width, list.height)) {
+        hasFrame_ = false;
+        return false;
+    }
 
     glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
     glViewport(0, 0, list.width, list.height);

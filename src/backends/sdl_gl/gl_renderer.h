@@ -101,9 +101,12 @@ class GlRenderer final : public IRenderer {
     void Invalidate() override { invalid_ = true; }
     Frame ReadFrame() override;
     Vector2 MeasureText(const std::string& text, float fontSize, bool bold) override;
+    GpuObjectCounts GpuObjects() const override { return {meshes_.size(), textures_.size(), texts_.size()}; }
 
     const RenderStats& Stats() const { return stats_; }
     int Samples() const { return samples_; }
+    // The largest frame side, in pixels, the GPU can draw.
+    int MaxFrameSide() const { return maxSize_; }
     // Waits until the GPU has finished the frame (benchmarks use it to time rasterisation apart).
     void Finish();
 
@@ -142,7 +145,9 @@ class GlRenderer final : public IRenderer {
 
     explicit GlRenderer(RendererSettings settings);
     bool Init();
-    void EnsureTargets(int width, int height);
+    // Makes the frame's framebuffers; false (logged once per size) when the GPU cannot complete them
+    // even without multisampling.
+    bool EnsureTargets(int width, int height);
     void DestroyTargets();
     const Mesh* MeshFor(const std::shared_ptr<const Sprite>& sprite);
     // Uploads the sprite's mesh (none when its indices are broken).
@@ -190,6 +195,7 @@ class GlRenderer final : public IRenderer {
     int samples_ = 1;
     GLint maxSize_ = 0;  // largest frame side the GPU can draw, pixels
     bool warnedSize_ = false;
+    bool targetsComplete_ = false;  // the framebuffers of width_ x height_ are usable
     int width_ = 0, height_ = 0;
     Affine2D worldToClip_;
     GLuint msaaFbo_ = 0, msaaColor_ = 0, msaaDepthStencil_ = 0;

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "backends/sdl_gl/sdl_keys.h"
 #include "platform/log.h"
 
@@ -13,6 +16,14 @@ constexpr float kDefaultDpi = 96.0f;
 
 }  // namespace
 
+std::pair<int, int> FitWindowToArea(int width, int height, int areaWidth, int areaHeight) {
+    if (areaWidth <= 0 || areaHeight <= 0 || (width <= areaWidth && height <= areaHeight))
+        return {width, height};
+    const double scale =
+        std::min(static_cast<double>(areaWidth) / width, static_cast<double>(areaHeight) / height);
+    return {std::max(1, static_cast<int>(width * scale)), std::max(1, static_cast<int>(height * scale))};
+}
+
 std::unique_ptr<SdlGlWindow> SdlGlWindow::Create(const SdlWindowSettings& settings) {
     if (settings.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     // Touch fingers arrive as touches; SDL's synthetic mouse events would press twice.
@@ -23,6 +34,14 @@ std::unique_ptr<SdlGlWindow> SdlGlWindow::Create(const SdlWindowSettings& settin
         return nullptr;
     }
     std::unique_ptr<SdlGlWindow> self(new SdlGlWindow());
+    // A window the player is to see needs a display: SDL's offscreen and dummy drivers (picked
+    // when there is none, or by SDL_VIDEODRIVER) would run an invisible game that never ends.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!settings.offscreen && (driver == "offscreen" || driver == "dummy")) {
+        Log::Error("Window: no display to show a window on (SDL video driver \"" + driver +
+                   "\"); run with --headless to play without one");
+        return nullptr;
+    }
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -41,8 +60,19 @@ std::unique_ptr<SdlGlWindow> SdlGlWindow::Create(const SdlWindowSettings& settin
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
     flags |= settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    int width = settings.width, height = settings.height;
+    SDL_Rect usable{};
+    if (settings.fitDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        // The usable area leaves out panels and docks, not the window's own title bar.
+        const int titleBar = std::min(usable.h / 20, 48);
+        std::tie(width, height) = FitWindowToArea(width, height, usable.w, usable.h - titleBar);
+        if (width != settings.width)
+            Log::Info("Window: " + std::to_string(width) + "x" + std::to_string(height) +
+                      " points, to fit the " + std::to_string(usable.w) + "x" + std::to_string(usable.h) +
+                      " usable area of the display");
+    }
     self->window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     settings.width, settings.height, flags);
+                                     width, height, flags);
     if (!self->window_) {
         Log::Error(std::string("Window: could not open a window: ") + SDL_GetError());
         return nullptr;

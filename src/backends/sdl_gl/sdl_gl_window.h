@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/window.h"
@@ -24,8 +25,15 @@ struct SdlWindowSettings {
     bool hidden = false;     // no visible window (headless runs and tests)
     bool offscreen = false;  // use SDL's offscreen video driver (EGL without a display)
     bool vsync = true;       // wait for the display's refresh when presenting
+    // Shrink the size, keeping its shape, to fit the display's usable area (the default size on a
+    // screen smaller than it); a size the player asked for is kept as it is.
+    bool fitDisplay = false;
     std::string title = "Hueleaf";
 };
+
+// `width` x `height` scaled down, keeping its shape, to fit within `areaWidth` x `areaHeight`
+// (unchanged when it fits, or when the area is unknown: 0 or less).
+std::pair<int, int> FitWindowToArea(int width, int height, int areaWidth, int areaHeight);
 
 class SdlGlWindow final : public IWindow {
   public:

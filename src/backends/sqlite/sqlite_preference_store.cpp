@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <ctime>
+#include <filesystem>
+
 #include "platform/log.h"
 
 namespace hueleaf {
@@ -28,14 +31,47 @@ bool BindKey(sqlite3_stmt* statement, std::string_view key) {
            SQLITE_OK;
 }
 
+bool IsBrokenDatabase(int code) {
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
+
+// Moves `path` and its journal files to `path`.broken-<UTC time> (a free name); the new name, or
+// empty when the database file could not be moved.
+std::string MoveAside(const std::string& path) {
+    namespace fs = std::filesystem;
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char time[32];
+    std::strftime(time, sizeof time, "%Y%m%d-%H%M%S", &utc);
+    const std::string stem = path + ".broken-" + time;
+    std::string aside = stem;
+    std::error_code ec;
+    for (int n = 2; fs::exists(aside, ec); ++n) aside = stem + "-" + std::to_string(n);
+    fs::rename(path, aside, ec);
+    if (ec) return {};
+    for (const char* journal : {"-wal", "-shm", "-journal"}) {
+        std::error_code ignored;
+        if (fs::exists(path + journal, ignored)) fs::rename(path + journal, aside + journal, ignored);
+    }
+    return aside;
+}
+
 }  // namespace
 
 std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::string& path) {
+    int code = SQLITE_OK;
+    return Open(path, code, /*quietWhenBroken=*/false);
+}
+
+std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::string& path, int& code,
+                                                                   bool quietWhenBroken) {
     std::unique_ptr<SqlitePreferenceStore> store(new SqlitePreferenceStore());
     store->path_ = path;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &store->db_, flags, nullptr) != SQLITE_OK) {
-        store->Fail("open");
+    code = sqlite3_open_v2(path.c_str(), &store->db_, flags, nullptr);
+    if (code != SQLITE_OK) {
+        if (!(quietWhenBroken && IsBrokenDatabase(code))) store->Fail("open");
         return nullptr;
     }
     sqlite3_busy_timeout(store->db_, 2000);
@@ -47,17 +83,41 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::st
                             : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
                               "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL)"
                               " WITHOUT ROWID;";
-    if (sqlite3_exec(store->db_, setup, nullptr, nullptr, nullptr) != SQLITE_OK || !store->Prepare()) {
-        store->Fail("set up");
+    code = sqlite3_exec(store->db_, setup, nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK || !store->Prepare()) {
+        if (code == SQLITE_OK) code = sqlite3_errcode(store->db_);
+        if (!(quietWhenBroken && IsBrokenDatabase(code))) store->Fail("set up");
         return nullptr;
     }
+    code = SQLITE_OK;
     return store;
 }
 
 std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::OpenInFolder(const std::string& folder) {
     std::string path = folder;
     if (!path.empty() && path.back() != '/') path += '/';
-    return Open(path + kFileName);
+    path += kFileName;
+    std::error_code ec;
+    // An empty file is what an interrupted first write leaves: a database SQLite would quietly
+    // start in, losing nothing that can be told apart from a lost file. It is kept aside too.
+    const bool empty =
+        std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0;
+    int code = SQLITE_OK;
+    std::string reason = "an empty file";
+    if (!empty) {
+        auto store = Open(path, code, /*quietWhenBroken=*/true);
+        if (store || !IsBrokenDatabase(code)) return store;
+        reason = std::string("unusable (") + sqlite3_errstr(code) + ")";
+    }
+    const std::string aside = MoveAside(path);
+    if (aside.empty()) {
+        Log::Error("Preference store " + path + " is " + reason +
+                   " and cannot be moved aside; preferences are kept in memory for this run");
+        return nullptr;
+    }
+    Log::Error("Preference store " + path + " is " + reason + "; moved to " + aside +
+               ", starting a new one (preferences reset)");
+    return Open(path);
 }
 
 std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::OpenInMemory() {

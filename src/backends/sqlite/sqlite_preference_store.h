@@ -29,6 +29,10 @@ class SqlitePreferenceStore final : public IPreferenceStore {
     // Opens (or creates) the database file. Null, with an error line, when the file cannot be
     // opened or is not a database; the file is then left as it is.
     static std::unique_ptr<SqlitePreferenceStore> Open(const std::string& path);
+    // The data folder's database, repaired: a file there that is empty, not a database or
+    // corrupt is moved aside (with its journal files) to "preferences.sqlite.broken-<UTC time>",
+    // never deleted, and a new database takes its place; the log says so in one line. Null (with
+    // an error line) only when no database can be made there.
     static std::unique_ptr<SqlitePreferenceStore> OpenInFolder(const std::string& folder);
     // A private in-memory database (tests, or a fallback when the file is unusable).
     static std::unique_ptr<SqlitePreferenceStore> OpenInMemory();
@@ -47,6 +51,10 @@ class SqlitePreferenceStore final : public IPreferenceStore {
 
   private:
     SqlitePreferenceStore() = default;
+    // Open, with the SQLite result code of a failure in `code` and no error line for a file that
+    // is not a database (`quietWhenBroken`).
+    static std::unique_ptr<SqlitePreferenceStore> Open(const std::string& path, int& code,
+                                                       bool quietWhenBroken);
     bool Prepare();
     bool Fail(const char* what) const;
 

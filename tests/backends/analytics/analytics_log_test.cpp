@@ -74,6 +74,21 @@ TEST_F(AnalyticsDesktop, LogWritesOneOrderedObjectPerLine) {
     EXPECT_EQ(log.Uploader(), nullptr);
 }
 
+TEST_F(AnalyticsDesktop, ALastLineCutShortGetsItsNewlineBeforeTheNextEvent) {
+    const std::string path = folder.path() + "/analytics.jsonl";
+    std::ofstream(path, std::ios::binary) << R"({"time":1,"event":"Old","parameters":[]})";
+    {
+        AnalyticsLog log(Settings(""), nullptr);
+        ASSERT_EQ(log.FilePath(), path);
+        log.LogEvent("First", {});
+        log.LogEvent("Second", {});
+    }
+    AnalyticsLog(Settings(""), nullptr).LogEvent("NextRun", {});
+    std::vector<std::string> names;
+    for (const json& line : Lines(path)) names.push_back(line["event"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"Old", "First", "Second", "NextRun"}));
+}
+
 TEST_F(AnalyticsDesktop, CollectorReceivesEveryEventInOrder) {
     HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::Reply{200, "{}"}; });
     AnalyticsLog log(Settings(server.Url("/collect")), http);

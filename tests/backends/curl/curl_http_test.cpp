@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
+#include "backends/curl/atomic_file.h"
 #include "backends/curl/curl_http.h"
 #include "http_test_server.h"
 #include "platform/log.h"
@@ -90,6 +92,20 @@ TEST(AdsCurlHttp, DownloadReplacesTheFileWholeOrLeavesItAlone) {
     ASSERT_TRUE(test::WaitUntil([&] { return main.Drain() > 0; }));
     EXPECT_EQ(local, true);
     EXPECT_EQ(test::ReadText(target), "from a file");
+}
+
+TEST(AdsAtomicFile, AFailedWriteGivesTheReasonOfTheCallThatFailed) {
+    // A folder that cannot be written into: here a file stands where the folder should be (the
+    // same path as permissions, which a test run as root cannot take away).
+    test::ScratchFolder folder("atomic");
+    const std::string blocker = folder.path() + "/not-a-folder";
+    std::ofstream(blocker) << "x";
+    Log::ScopedCapture log;
+    EXPECT_FALSE(WriteFileAtomically(blocker + "/install.json", "{}", "Install tracker"));
+    EXPECT_TRUE(
+        log.Contains("Install tracker: cannot write " + blocker + "/install.json.tmp: Not a directory"))
+        << (log.Lines().empty() ? "" : log.Lines().back().text);
+    EXPECT_FALSE(log.Contains("No such file"));
 }
 
 TEST(AdsCurlHttp, RedactUrlDropsCredentialsOnly) {

@@ -86,6 +86,20 @@ TEST_F(RenderTest, WindowTurnsSdlEventsIntoInputWithOriginBottomLeft) {
     EXPECT_EQ(got[9].type, Type::Quit);
 }
 
+TEST(RenderWindowSize, DefaultSizeShrinksToTheUsableAreaKeepingItsShape) {
+    const struct {
+        int area[2];
+        std::pair<int, int> size;
+    } cases[] = {
+        {{1920, 1080 - 48}, {580, 1032}},  // a 1080p screen with a panel: 9:16 kept
+        {{2560, 1600}, {720, 1280}},       // fits: unchanged
+        {{400, 2000}, {400, 711}},         // narrow
+        {{0, 0}, {720, 1280}},             // area unknown
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitWindowToArea(720, 1280, c.area[0], c.area[1]), c.size) << c.area[0] << "x" << c.area[1];
+}
+
 TEST_F(RenderTest, WindowPollsQueuedEvents) {
     std::vector<InputEvent> drained;
     window->PollEvents(drained);  // whatever the driver queued at start-up
