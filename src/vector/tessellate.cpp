@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <utility>
 
 #include "platform/log.h"
+#include "platform/parallel_for.h"
 #include "vector/svg_syntax.h"
 #include "vector/triangulate.h"
 #include "vector/vector.h"
@@ -37,6 +40,8 @@ constexpr size_t kRunPoints = 32;
 // Outline points one scene may flatten to; a drawing beyond it is cut off there (bounded memory
 // on hostile files: long lines split by the step distance, huge curves).
 constexpr size_t kMaxFlattenedPoints = 20000000;
+// Curve segments a scene needs at least before it is tessellated on several threads.
+constexpr size_t kParallelSegments = 4096;
 
 Vector2 CubicPoint(Vector2 p0, const BezierSegment& s, float t) {
     const float u = 1.0f - t;
@@ -947,118 +952,211 @@ void MapPath(ClipperLib::Path& path, const Affine2D& t, double inScale, double o
     }
 }
 
-}  // namespace
-
-std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationOptions& options) {
-    std::vector<Geometry> result;
-    Flattener flattener(options);
+// One thread's buffers for flattening shapes, reused from shape to shape.
+struct ShapeWorkspace {
+    explicit ShapeWorkspace(const TessellationOptions& options) : flattener(options) {}
+    Flattener flattener;
     std::vector<Vector2> points;
     std::vector<Junction> junctions;
     std::vector<size_t> kept;
     ClipperLib::Paths paths;
-    int outOfRange = 0;
-    size_t flattenedPoints = 0;
-    for (size_t index = 0; index < scene.shapes.size(); ++index) {
-        const SvgShape& shape = scene.shapes[index];
-        const bool hasFill = shape.fill.kind != Paint::Kind::None;
-        const bool hasStroke = shape.stroke.kind != Paint::Kind::None && shape.strokeWidth > 0;
-        if (!hasFill && !hasStroke) continue;
-        paths.clear();
-        std::vector<bool> closed;
-        std::vector<std::vector<CornerDirections>> corners;
-        bool inRange = true;
-        for (const Contour& c : shape.contours) {
-            if (!FlattenContour(c, shape.transform, flattener, points, junctions)) {
-                inRange = false;
-                break;
-            }
-            ClipperLib::Path path = ToClipper(points, c.closed, hasStroke ? &kept : nullptr);
-            if (path.empty()) continue;
-            if (hasStroke) {
-                std::vector<CornerDirections> pathCorners(path.size());
-                for (const Junction& j : junctions)
-                    pathCorners[kept[j.point]] = {true, j.in.x, j.in.y, j.out.x, j.out.y};
-                corners.push_back(std::move(pathCorners));
-            }
-            paths.push_back(std::move(path));
-            closed.push_back(c.closed);
-        }
-        if (!inRange) {
-            ++outOfRange;
-            continue;
-        }
-        for (const auto& p : paths) flattenedPoints += p.size();
-        if (flattenedPoints > kMaxFlattenedPoints) {
-            Log::Error("Tessellation: the drawing flattens to more than " +
-                       std::to_string(kMaxFlattenedPoints) + " points; shapes from " + std::to_string(index) +
-                       " on are left out");
-            break;
-        }
-        if (hasFill) {
-            Geometry g;
-            g.shapeIndex = static_cast<int>(index);
-            SetPaint(g, shape.fill);
-            if (paths.size() == 1 && IsConvex(paths[0])) {
-                tess::TriangulateConvex(ToRing(paths[0]), kInvClipperScale, g.vertices, g.indices);
-            } else {
-                ResolveRegion(
-                    paths,
-                    shape.fillRule == FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero, g);
-            }
-            if (!g.indices.empty()) {
-                FinishGeometry(g);
-                result.push_back(std::move(g));
-            }
-        }
+    std::vector<bool> closed;
+    std::vector<std::vector<CornerDirections>> corners;
+};
+
+bool Draws(const SvgShape& shape) {
+    return shape.fill.kind != Paint::Kind::None ||
+           (shape.stroke.kind != Paint::Kind::None && shape.strokeWidth > 0);
+}
+
+// Flattens a shape's contours into `ws` (Clipper units; the corners' curve directions only for a
+// stroked shape). Returns the points it flattened to, or nothing when a coordinate is out of range.
+std::optional<size_t> FlattenShape(const SvgShape& shape, ShapeWorkspace& ws) {
+    const bool hasStroke = shape.stroke.kind != Paint::Kind::None && shape.strokeWidth > 0;
+    ws.paths.clear();
+    ws.closed.clear();
+    ws.corners.clear();
+    for (const Contour& c : shape.contours) {
+        if (!FlattenContour(c, shape.transform, ws.flattener, ws.points, ws.junctions)) return std::nullopt;
+        ClipperLib::Path path = ToClipper(ws.points, c.closed, hasStroke ? &ws.kept : nullptr);
+        if (path.empty()) continue;
         if (hasStroke) {
-            Geometry g;
-            g.shapeIndex = static_cast<int>(index);
-            g.isStroke = true;
-            SetPaint(g, shape.stroke);
-            ClipperLib::Paths pieces;
-            // A miter tip may move as far as the flattened outline strays from the curve (in drawing
-            // units, so at least as strict in the finer local units below).
-            const double tipTolerance = options.maxCordDeviation * kClipperScale;
-            const std::optional<Affine2D> toLocal = shape.transform.Inverse();
-            if (IsSimilarity(shape.transform) || !toLocal) {
-                const double delta = shape.strokeWidth * ScaleOf(shape.transform) * 0.5 * kClipperScale;
-                if (shape.lineJoin != LineJoin::Round &&
-                    ChordJoinsFit(paths, corners, closed, shape, delta, tipTolerance) &&
-                    StrokeStrip(paths, closed, shape, delta, g)) {
-                    FinishGeometry(g);
-                    result.push_back(std::move(g));
-                    continue;
-                }
-                pieces = StrokeOutlinePieces(paths, corners, closed, shape, delta,
-                                             ArcTolerance(options, delta), tipTolerance);
-            } else {
-                // A stretching or skewing transform stretches the pen too: the stroke is outlined in
-                // the shape's own units, scaled so one integer step stays within 1/1024 drawing unit,
-                // and its pieces mapped into the drawing.
-                const double localScale = kClipperScale * LargestStretch(shape.transform);
-                ClipperLib::Paths local = paths;
-                for (auto& path : local) MapPath(path, *toLocal, kInvClipperScale, localScale);
-                const Affine2D& m = *toLocal;
-                for (auto& pathCorners : corners)
-                    for (CornerDirections& c : pathCorners) {
-                        c = {c.known, m.m[0] * c.inX + m.m[2] * c.inY, m.m[1] * c.inX + m.m[3] * c.inY,
-                             m.m[0] * c.outX + m.m[2] * c.outY, m.m[1] * c.outX + m.m[3] * c.outY};
-                    }
-                const double delta = shape.strokeWidth * 0.5 * localScale;
-                pieces = StrokeOutlinePieces(local, corners, closed, shape, delta,
-                                             ArcTolerance(options, delta), tipTolerance);
-                for (auto& path : pieces) MapPath(path, shape.transform, 1.0 / localScale, kClipperScale);
-            }
-            ResolveRegion(std::move(pieces), ClipperLib::pftNonZero, g);
-            if (!g.indices.empty()) {
-                FinishGeometry(g);
-                result.push_back(std::move(g));
-            }
+            std::vector<CornerDirections> pathCorners(path.size());
+            for (const Junction& j : ws.junctions)
+                pathCorners[ws.kept[j.point]] = {true, j.in.x, j.in.y, j.out.x, j.out.y};
+            ws.corners.push_back(std::move(pathCorners));
+        }
+        ws.paths.push_back(std::move(path));
+        ws.closed.push_back(c.closed);
+    }
+    size_t count = 0;
+    for (const auto& p : ws.paths) count += p.size();
+    return count;
+}
+
+// Tessellates a shape flattened into `ws`: its fill's geometry, then its stroke's, onto `result`.
+void TessellateFlattened(const SvgShape& shape, int index, const TessellationOptions& options,
+                         ShapeWorkspace& ws, std::vector<Geometry>& result) {
+    const bool hasFill = shape.fill.kind != Paint::Kind::None;
+    const bool hasStroke = shape.stroke.kind != Paint::Kind::None && shape.strokeWidth > 0;
+    const ClipperLib::Paths& paths = ws.paths;
+    const std::vector<bool>& closed = ws.closed;
+    std::vector<std::vector<CornerDirections>>& corners = ws.corners;
+    if (hasFill) {
+        Geometry g;
+        g.shapeIndex = index;
+        SetPaint(g, shape.fill);
+        if (paths.size() == 1 && IsConvex(paths[0])) {
+            tess::TriangulateConvex(ToRing(paths[0]), kInvClipperScale, g.vertices, g.indices);
+        } else {
+            ResolveRegion(
+                paths, shape.fillRule == FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero,
+                g);
+        }
+        if (!g.indices.empty()) {
+            FinishGeometry(g);
+            result.push_back(std::move(g));
         }
     }
+    if (!hasStroke) return;
+    Geometry g;
+    g.shapeIndex = index;
+    g.isStroke = true;
+    SetPaint(g, shape.stroke);
+    ClipperLib::Paths pieces;
+    // A miter tip may move as far as the flattened outline strays from the curve (in drawing
+    // units, so at least as strict in the finer local units below).
+    const double tipTolerance = options.maxCordDeviation * kClipperScale;
+    const std::optional<Affine2D> toLocal = shape.transform.Inverse();
+    if (IsSimilarity(shape.transform) || !toLocal) {
+        const double delta = shape.strokeWidth * ScaleOf(shape.transform) * 0.5 * kClipperScale;
+        if (shape.lineJoin != LineJoin::Round &&
+            ChordJoinsFit(paths, corners, closed, shape, delta, tipTolerance) &&
+            StrokeStrip(paths, closed, shape, delta, g)) {
+            FinishGeometry(g);
+            result.push_back(std::move(g));
+            return;
+        }
+        pieces = StrokeOutlinePieces(paths, corners, closed, shape, delta, ArcTolerance(options, delta),
+                                     tipTolerance);
+    } else {
+        // A stretching or skewing transform stretches the pen too: the stroke is outlined in
+        // the shape's own units, scaled so one integer step stays within 1/1024 drawing unit,
+        // and its pieces mapped into the drawing.
+        const double localScale = kClipperScale * LargestStretch(shape.transform);
+        ClipperLib::Paths local = paths;
+        for (auto& path : local) MapPath(path, *toLocal, kInvClipperScale, localScale);
+        const Affine2D& m = *toLocal;
+        for (auto& pathCorners : corners)
+            for (CornerDirections& c : pathCorners) {
+                c = {c.known, m.m[0] * c.inX + m.m[2] * c.inY, m.m[1] * c.inX + m.m[3] * c.inY,
+                     m.m[0] * c.outX + m.m[2] * c.outY, m.m[1] * c.outX + m.m[3] * c.outY};
+            }
+        const double delta = shape.strokeWidth * 0.5 * localScale;
+        pieces = StrokeOutlinePieces(local, corners, closed, shape, delta, ArcTolerance(options, delta),
+                                     tipTolerance);
+        for (auto& path : pieces) MapPath(path, shape.transform, 1.0 / localScale, kClipperScale);
+    }
+    ResolveRegion(std::move(pieces), ClipperLib::pftNonZero, g);
+    if (!g.indices.empty()) {
+        FinishGeometry(g);
+        result.push_back(std::move(g));
+    }
+}
+
+void ReportCut(size_t index) {
+    Log::Error("Tessellation: the drawing flattens to more than " + std::to_string(kMaxFlattenedPoints) +
+               " points; shapes from " + std::to_string(index) + " on are left out");
+}
+
+void ReportOutOfRange(int outOfRange) {
     if (outOfRange > 0)
         Log::Warning("Tessellation: " + std::to_string(outOfRange) +
                      " shape(s) skipped, coordinates out of range");
+}
+
+// The worker threads a scene is tessellated on: one for a small scene (starting threads would
+// cost more than they save), else as the options ask, at most one per few shapes.
+int TessellationThreads(const SvgScene& scene, const TessellationOptions& options) {
+    size_t segments = 0;
+    for (const SvgShape& shape : scene.shapes)
+        for (const Contour& c : shape.contours) segments += c.segments.size();
+    if (segments < kParallelSegments || scene.shapes.size() < 2) return 1;
+    const int wanted = ResolveThreads(options.threads);
+    return static_cast<int>(std::min<size_t>(static_cast<size_t>(wanted), scene.shapes.size()));
+}
+
+}  // namespace
+
+std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationOptions& options) {
+    std::vector<Geometry> result;
+    const size_t count = scene.shapes.size();
+    const int threads = TessellationThreads(scene, options);
+    if (threads <= 1) {
+        ShapeWorkspace ws(options);
+        int outOfRange = 0;
+        size_t flattenedPoints = 0;
+        for (size_t index = 0; index < count; ++index) {
+            const SvgShape& shape = scene.shapes[index];
+            if (!Draws(shape)) continue;
+            const std::optional<size_t> points = FlattenShape(shape, ws);
+            if (!points) {
+                ++outOfRange;
+                continue;
+            }
+            flattenedPoints += *points;
+            if (flattenedPoints > kMaxFlattenedPoints) {
+                ReportCut(index);
+                break;
+            }
+            TessellateFlattened(shape, static_cast<int>(index), options, ws, result);
+        }
+        ReportOutOfRange(outOfRange);
+        return result;
+    }
+    // On several threads: every shape's point count first, to find where the budget cuts the
+    // drawing off, then the shapes before it, each on its own into its own slot, joined in order.
+    // The same geometries as on one thread, whatever the number of threads.
+    constexpr size_t kOutOfRange = SIZE_MAX;
+    std::vector<size_t> points(count, 0);
+    std::atomic<size_t> next{0};
+    ParallelFor(static_cast<size_t>(threads), threads, [&](size_t) {
+        ShapeWorkspace ws(options);
+        for (size_t index = next++; index < count; index = next++)
+            if (Draws(scene.shapes[index]))
+                points[index] = FlattenShape(scene.shapes[index], ws).value_or(kOutOfRange);
+    });
+    size_t end = count, flattenedPoints = 0;
+    int outOfRange = 0;
+    for (size_t index = 0; index < count; ++index) {
+        if (points[index] == kOutOfRange) {
+            ++outOfRange;
+            continue;
+        }
+        flattenedPoints += points[index];
+        if (flattenedPoints > kMaxFlattenedPoints) {
+            end = index;
+            break;
+        }
+    }
+    std::vector<std::vector<Geometry>> perShape(end);
+    next = 0;
+    ParallelFor(static_cast<size_t>(threads), threads, [&](size_t) {
+        ShapeWorkspace ws(options);
+        for (size_t index = next++; index < end; index = next++) {
+            const SvgShape& shape = scene.shapes[index];
+            if (!Draws(shape) || points[index] == kOutOfRange) continue;
+            FlattenShape(shape, ws);
+            TessellateFlattened(shape, static_cast<int>(index), options, ws, perShape[index]);
+        }
+    });
+    size_t total = 0;
+    for (const auto& geometries : perShape) total += geometries.size();
+    result.reserve(total);
+    for (auto& geometries : perShape)
+        std::move(geometries.begin(), geometries.end(), std::back_inserter(result));
+    if (end < count) ReportCut(end);
+    ReportOutOfRange(outOfRange);
     return result;
 }
 

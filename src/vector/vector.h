@@ -160,6 +160,9 @@ struct TessellationOptions {
     float maxCordDeviation = 0.5f;      // largest distance of the curve from a segment, drawing units
     float maxTanAngleDeviation = 0.1f;  // largest turn of the tangent along a segment, radians
     float samplingStepSize = 0.02f;     // curve parameter step between samples (0..1 per segment)
+    // Threads a large scene's shapes are tessellated on (small ones stay on the calling thread):
+    // 0 or less is one per hardware thread. The geometries do not depend on it.
+    int threads = 0;
 };
 
 // One filled or stroked shape, triangulated. Plain mutable data: the thumbnail renderer whitens

@@ -463,5 +463,33 @@ TEST(VectorTessellation, GeneratedDrawingIsCoveredOnceAndDeterministic) {
     EXPECT_EQ(strokes, 43u);  // every seventh shape
 }
 
+TEST(VectorTessellation, ThreadsGiveTheSameGeometries) {
+    // Large scenes are tessellated on worker threads: the geometries, their order and count stay
+    // those of one thread, for any number of them (a shape out of range left out as well).
+    std::string map = GenerateMapDrawing(60, 200, 3);
+    map.insert(map.rfind("</svg>"),
+               "<path transform=\"scale(1e6)\" d=\"M0 0L900 0L0 10z\" fill=\"#f00\" stroke=\"#000\"/>");
+    for (const std::string& svg : {map, GenerateBenchmarkDrawing(1000, 11)}) {
+        const SvgImportResult r = ImportSvg(svg);
+        ASSERT_TRUE(r.ok) << r.error;
+        TessellationOptions options;
+        options.threads = 1;
+        const auto one = TessellateScene(r.scene, options);
+        ASSERT_GT(one.size(), r.scene.shapes.size());
+        for (int threads : {2, 5, 0}) {
+            SCOPED_TRACE(threads);
+            options.threads = threads;
+            const auto several = TessellateScene(r.scene, options);
+            ASSERT_EQ(several.size(), one.size());
+            for (size_t i = 0; i < one.size(); ++i) {
+                EXPECT_EQ(several[i].shapeIndex, one[i].shapeIndex);
+                EXPECT_EQ(several[i].isStroke, one[i].isStroke);
+                EXPECT_EQ(several[i].vertices, one[i].vertices);
+                EXPECT_EQ(several[i].indices, one[i].indices);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace hueleaf
