@@ -35,6 +35,12 @@ constexpr double kMaxDrawingCoordinate = 1e8;
 constexpr size_t kBoxPoints = 300;
 // Halvings of a region's box at most (where pieces pile up on one spot, the box stops there).
 constexpr int kMaxBoxDepth = 40;
+// Pieces of a thin stroke at most this many segments apart along its path may overlap where it
+// zigzags: those segments go to Clipper with the tight spots around them, in at most this many
+// rounds, for at most this many such pairs a round.
+constexpr size_t kCloseSegments = 6;
+constexpr int kStripRounds = 4;
+constexpr size_t kMaxCloseOverlaps = 4096;
 // Points of a stroked path that Clipper offsets in one go; a longer path is offset run by run.
 constexpr size_t kRunPoints = 32;
 // Outline points one scene may flatten to; a drawing beyond it is cut off there (bounded memory
@@ -671,9 +677,21 @@ bool ConvexOverlap(std::span<const Point2d> a, std::span<const Point2d> b, doubl
 // the middle of the segments on either side, is outlined by Clipper alone and its triangles
 // join the rest. Only when no two pieces overlap (a grid of cells finds the close ones): false
 // otherwise (and `g` untouched), for the general way. Clipper units in, drawing units in `g`.
-bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed, const SvgShape& shape,
-                 double d, Geometry& g) {
-    if (shape.lineCap == LineCap::Round || shape.lineJoin == LineJoin::Round) return false;
+//
+// `forced` holds, per path, segments to give to Clipper besides those that need it (none when
+// empty). Where two pieces a few segments apart along one path overlap, the attempt notes their
+// segments in `close` and goes on looking; any other overlap gives up at once.
+enum class StripResult { Drawn, Overlaps, Failed };
+
+struct CloseOverlap {
+    size_t path, from, to;  // segments of one path
+};
+
+StripResult StrokeStripAttempt(const ClipperLib::Paths& paths, const std::vector<bool>& closed,
+                               const SvgShape& shape, double d, const std::vector<std::vector<char>>& forced,
+                               std::vector<CloseOverlap>& close, Geometry& g) {
+    constexpr StripResult kFailed = StripResult::Failed;
+    if (shape.lineCap == LineCap::Round || shape.lineJoin == LineJoin::Round) return kFailed;
     const bool miter = shape.lineJoin == LineJoin::Miter;
     const bool square = shape.lineCap == LineCap::Square;
     // Strokes wider than their segments are long overlap themselves at nearly every corner.
@@ -683,13 +701,17 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
         for (size_t i = 1; i < path.size(); ++i, ++count)
             length += std::sqrt(std::pow(static_cast<double>(path[i].X - path[i - 1].X), 2) +
                                 std::pow(static_cast<double>(path[i].Y - path[i - 1].Y), 2));
-    if (length < d * static_cast<double>(count)) return false;
+    if (length < d * static_cast<double>(count)) return kFailed;
     std::vector<Point2d> points;                        // every piece's corners, in order
     std::vector<std::pair<uint32_t, uint32_t>> pieces;  // first corner and count
     std::vector<uint32_t> triangles;                    // into `points`
     // Up to two earlier pieces each one meets by construction, along an edge or at the corner
     // they fan around: those pairs are not tested.
     std::vector<std::array<int, 2>> adjacent;
+    // The path and segment each piece belongs to (a stretch's triangles: the segment they came
+    // from last).
+    std::vector<std::pair<uint32_t, uint32_t>> origin;
+    std::pair<uint32_t, uint32_t> at{0, 0};
     // Corners computed here are snapped to Clipper's integer grid, as the stretches' are.
     auto addPiece = [&](std::initializer_list<Point2d> corners, bool snap = true) {
         const auto first = static_cast<uint32_t>(points.size());
@@ -697,6 +719,7 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
             points.push_back(snap ? Point2d{std::round(c.x), std::round(c.y)} : c);
         pieces.emplace_back(first, static_cast<uint32_t>(corners.size()));
         adjacent.push_back({-1, -1});
+        origin.push_back(at);
         for (uint32_t j = 1; j + 1 < corners.size(); ++j)
             triangles.insert(triangles.end(), {first, first + j, first + j + 1});
         return static_cast<int>(pieces.size()) - 1;
@@ -704,7 +727,7 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
     for (size_t k = 0; k < paths.size(); ++k) {
         const ClipperLib::Path& path = paths[k];
         const size_t n = path.size();
-        if (n < 2 || (closed[k] && n < 3)) return false;
+        if (n < 2 || (closed[k] && n < 3)) return kFailed;
         std::vector<Point2d> p(n);
         for (size_t i = 0; i < n; ++i)
             p[i] = {static_cast<double>(path[i].X), static_cast<double>(path[i].Y)};
@@ -718,7 +741,7 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
             bool tipped = false;
         };
         std::vector<Corner> corner(n);
-        std::vector<char> bad(segments, 0);
+        std::vector<char> bad = forced.empty() ? std::vector<char>(segments, 0) : forced[k];
         auto normal = [&](size_t s) { return Point2d{-dir[s].y, dir[s].x} * d; };
         for (size_t i = 0; i < n; ++i) {
             const bool end = !closed[k] && (i == 0 || i == n - 1);
@@ -771,7 +794,7 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
             offset = segments;
             for (size_t s = 0; s < segments && offset == segments; ++s)
                 if (!bad[s] && !bad[(s + segments - 1) % segments]) offset = s;
-            if (offset == segments) return false;
+            if (offset == segments) return kFailed;
         }
         auto seg = [&](size_t t) { return (t + offset) % segments; };
         // Stretches of walked segments for Clipper: their first and last segments are cut in the
@@ -797,7 +820,7 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
             size_t end = last + 1;
             while (first >= 0 && !halfFits(static_cast<size_t>(first), true)) --first;
             while (end < segments && !halfFits(end, false)) ++end;
-            if (closed[k] && (first < 0 || end >= segments)) return false;
+            if (closed[k] && (first < 0 || end >= segments)) return kFailed;
             Stretch stretch{first < 0 ? 0 : static_cast<size_t>(first), std::min(end, segments - 1),
                             first >= 0, end < segments};
             if (!stretches.empty() && stretch.from <= stretches.back().to) {
@@ -807,7 +830,7 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
                 stretches.push_back(stretch);
             }
             // Long stretches are the general way's work, and cost it more than it saves here.
-            if (stretches.back().to - stretches.back().from >= kRunPoints) return false;
+            if (stretches.back().to - stretches.back().from >= kRunPoints) return kFailed;
             t = stretch.to;
         }
         // 0: drawn here; 1: in a stretch; 2, 3: cut, its first or last half drawn here.
@@ -818,6 +841,7 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
             ClipperLib::Paths local;
             for (size_t t = st.from; t <= st.to; ++t) {
                 const size_t s = seg(t);
+                at = {static_cast<uint32_t>(k), static_cast<uint32_t>(s)};
                 role[t] = t == st.from && st.cutFirst ? 2 : t == st.to && st.cutLast ? 3 : 1;
                 Point2d a = p[s], b = p[(s + 1) % n];
                 const Point2d mid = (a + b) * 0.5;
@@ -850,6 +874,7 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
         int previous = -1;  // the piece of the segment before, when it ends at this one's corner
         for (size_t t = 0; t < segments; ++t) {
             const size_t s = seg(t);
+            at = {static_cast<uint32_t>(k), static_cast<uint32_t>(s)};
             const Corner& c = corner[s];
             int wedge = -1;
             if ((role[t] == 0 || role[t] == 2) && c.turns) {
@@ -866,7 +891,7 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
             previous = role[t] == 0 || role[t] == 3 ? quad : -1;
         }
     }
-    if (pieces.empty()) return false;
+    if (pieces.empty()) return kFailed;
     // Pieces in grid cells about their own size; each pair sharing a cell must not overlap.
     double extent = 0;
     std::vector<std::array<double, 4>> boxes(pieces.size());
@@ -888,7 +913,7 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
                    x1 = static_cast<int64_t>(std::floor(b[2] / cell));
         const auto y0 = static_cast<int64_t>(std::floor(b[1] / cell)),
                    y1 = static_cast<int64_t>(std::floor(b[3] / cell));
-        if ((x1 - x0 + 1) * (y1 - y0 + 1) > 64) return false;  // a piece far larger than the rest
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > 64) return kFailed;  // a piece far larger than the rest
         for (int64_t x = x0; x <= x1; ++x)
             for (int64_t y = y0; y <= y1; ++y)
                 cells.emplace_back((static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(y),
@@ -900,7 +925,7 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
     };
     for (size_t from = 0, to = 0; from < cells.size(); from = to) {
         while (to < cells.size() && cells[to].first == cells[from].first) ++to;
-        if (to - from > 64) return false;
+        if (to - from > 64) return kFailed;
         for (size_t a = from; a < to; ++a)
             for (size_t b = a + 1; b < to; ++b) {
                 const uint32_t i = std::min(cells[a].second, cells[b].second),
@@ -909,15 +934,48 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
                 const auto& p = boxes[i];
                 const auto& q = boxes[j];
                 if (p[2] <= q[0] || q[2] <= p[0] || p[3] <= q[1] || q[3] <= p[1]) continue;
-                if (ConvexOverlap(span(cells[a].second), span(cells[b].second), 0.5)) return false;
+                if (!ConvexOverlap(span(cells[a].second), span(cells[b].second), 0.5)) continue;
+                const auto [pathI, segI] = origin[i];
+                const auto [pathJ, segJ] = origin[j];
+                const size_t segments = closed[pathI] ? paths[pathI].size() : paths[pathI].size() - 1;
+                const size_t from = std::min(segI, segJ), to = std::max(segI, segJ);
+                if (pathI != pathJ || close.size() >= kMaxCloseOverlaps) return kFailed;
+                if (to - from <= kCloseSegments)
+                    close.push_back({pathI, from, to});
+                else if (closed[pathI] && from + segments - to <= kCloseSegments)
+                    close.push_back({pathI, to, from + segments});  // across the closing point
+                else
+                    return kFailed;
             }
     }
+    if (!close.empty()) return StripResult::Overlaps;
     g.vertices.reserve(points.size());
     for (const Point2d& v : points)
         g.vertices.push_back(
             {static_cast<float>(v.x * kInvClipperScale), static_cast<float>(v.y * kInvClipperScale)});
     g.indices = std::move(triangles);
-    return true;
+    return StripResult::Drawn;
+}
+
+// The stroke as StrokeStripAttempt draws it, the segments around overlapping neighbours given to
+// Clipper with the tight spots, a few rounds at most. False (and `g` untouched) where it cannot.
+bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed, const SvgShape& shape,
+                 double d, Geometry& g) {
+    std::vector<std::vector<char>> forced;
+    std::vector<CloseOverlap> close;
+    for (int round = 0; round < kStripRounds; ++round) {
+        close.clear();
+        const StripResult result = StrokeStripAttempt(paths, closed, shape, d, forced, close, g);
+        if (result != StripResult::Overlaps) return result == StripResult::Drawn;
+        if (forced.empty()) {
+            forced.resize(paths.size());
+            for (size_t k = 0; k < paths.size(); ++k)
+                forced[k].assign(closed[k] ? paths[k].size() : paths[k].size() - 1, 0);
+        }
+        for (const CloseOverlap& o : close)
+            for (size_t s = o.from; s <= o.to; ++s) forced[o.path][s % forced[o.path].size()] = 1;
+    }
+    return false;
 }
 
 // The arc tolerance of round joins and caps, in Clipper units, for a half width of `delta` in them:

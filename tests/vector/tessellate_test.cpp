@@ -305,27 +305,55 @@ TEST(VectorStrokes, LongWavyPathsOutlineWaveByWave) {
 }
 
 TEST(VectorStrokes, ThinJaggedBordersCoverEachPixelOnce) {
-    // Map borders: short segments, sharp corners, thin strokes (1 pixel here), drawn mostly without
-    // resolving overlaps; each stroke still covers every pixel once and about its length times
-    // its width.
-    std::string map = GenerateMapDrawing(9, 2000, 5);
-    map.insert(map.find('>', map.find("<svg")) + 1, "<g transform=\"scale(2)\">");
-    map.insert(map.rfind("</svg>"), "</g>");
-    const SvgImportResult r = ImportSvg(map);
-    ASSERT_TRUE(r.ok) << r.error;
-    const auto g = TessellateScene(r.scene);
-    ASSERT_EQ(g.size(), 18u);
-    for (size_t i = 1; i < g.size(); i += 2) {
-        SCOPED_TRACE(i);
-        ASSERT_TRUE(g[i].isStroke);
-        double length = 0;
-        for (const Contour& c : r.scene.shapes[g[i].shapeIndex].contours) {
-            Vector2 from = c.start;
-            for (const BezierSegment& s : c.segments) length += Vector2::Distance(from, s.p3), from = s.p3;
-            length += Vector2::Distance(from, c.start);
+    // Map borders: short segments, sharp corners, thin strokes, drawn mostly without resolving
+    // overlaps (where pieces a few segments apart overlap, those go to Clipper); each stroke still
+    // covers every pixel once and the area the general way gives (a transform that is not a
+    // similarity takes it): about its length times its width where the stroke is thin.
+    struct Case {
+        int regions, borderPoints;
+        uint32_t seed;
+        const char* width;  // in the drawing, scaled 2 times
+        bool thin;
+    };
+    for (const Case& c : {Case{9, 2000, 5, "0.5", true}, Case{16, 520, 1, "7", false}}) {
+        SCOPED_TRACE(c.regions);
+        auto tessellate = [&](const char* transform, SvgScene* scene = nullptr) {
+            std::string map = GenerateMapDrawing(c.regions, c.borderPoints, c.seed);
+            const std::string width = std::string("stroke-width=\"") + c.width + "\"";
+            for (size_t at = 0; (at = map.find("stroke-width=\"0.5\"", at)) != std::string::npos;
+                 at += width.size())
+                map.replace(at, 18, width);
+            map.insert(map.find('>', map.find("<svg")) + 1,
+                       std::string("<g transform=\"") + transform + "\">");
+            map.insert(map.rfind("</svg>"), "</g>");
+            SvgImportResult r = ImportSvg(map);
+            EXPECT_TRUE(r.ok) << r.error;
+            auto g = TessellateScene(r.scene);
+            if (scene) *scene = std::move(r.scene);
+            return g;
+        };
+        SvgScene scene;
+        const auto g = tessellate("scale(2)", &scene);
+        const auto general = tessellate("scale(2, 2.00001)");
+        ASSERT_EQ(g.size(), 2u * c.regions);
+        ASSERT_EQ(general.size(), g.size());
+        for (size_t i = 1; i < g.size(); i += 2) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(g[i].isStroke);
+            const double area = CoveredArea(g[i]);
+            EXPECT_NEAR(area, CoveredArea(general[i]), area * 0.002);
+            if (c.thin) {
+                double length = 0;
+                for (const Contour& contour : scene.shapes[g[i].shapeIndex].contours) {
+                    Vector2 from = contour.start;
+                    for (const BezierSegment& s : contour.segments)
+                        length += Vector2::Distance(from, s.p3), from = s.p3;
+                    length += Vector2::Distance(from, contour.start);
+                }
+                EXPECT_NEAR(area, 2 * length, 2 * length * 0.05);
+            }
+            EXPECT_GT(CoverageWithoutOverlap(g[i]), 0);
         }
-        EXPECT_NEAR(CoveredArea(g[i]), 2 * length, 2 * length * 0.05);
-        EXPECT_GT(CoverageWithoutOverlap(g[i]), 0);
     }
 }
 
