@@ -905,45 +905,80 @@ StripResult StrokeStripAttempt(const ClipperLib::Paths& paths, const std::vector
         extent += std::max(b[2] - b[0], b[3] - b[1]);
     }
     const double cell = std::max(1.0, extent / static_cast<double>(pieces.size()));
-    std::vector<std::pair<uint64_t, uint32_t>> cells;  // (cell, piece), sorted into runs per cell
-    cells.reserve(pieces.size() * 3);
+    // Each piece's cells, and the grid's bounds.
+    std::vector<std::array<int64_t, 4>> spans(pieces.size());
+    int64_t gx0 = INT64_MAX, gy0 = INT64_MAX, gx1 = INT64_MIN, gy1 = INT64_MIN;
+    size_t entries = 0;
     for (size_t i = 0; i < pieces.size(); ++i) {
         const auto& b = boxes[i];
-        const auto x0 = static_cast<int64_t>(std::floor(b[0] / cell)),
-                   x1 = static_cast<int64_t>(std::floor(b[2] / cell));
-        const auto y0 = static_cast<int64_t>(std::floor(b[1] / cell)),
-                   y1 = static_cast<int64_t>(std::floor(b[3] / cell));
-        if ((x1 - x0 + 1) * (y1 - y0 + 1) > 64) return kFailed;  // a piece far larger than the rest
-        for (int64_t x = x0; x <= x1; ++x)
-            for (int64_t y = y0; y <= y1; ++y)
-                cells.emplace_back((static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(y),
-                                   static_cast<uint32_t>(i));
+        auto& c = spans[i];
+        c = {static_cast<int64_t>(std::floor(b[0] / cell)), static_cast<int64_t>(std::floor(b[1] / cell)),
+             static_cast<int64_t>(std::floor(b[2] / cell)), static_cast<int64_t>(std::floor(b[3] / cell))};
+        const int64_t covered = (c[2] - c[0] + 1) * (c[3] - c[1] + 1);
+        if (covered > 64) return kFailed;  // a piece far larger than the rest
+        entries += static_cast<size_t>(covered);
+        gx0 = std::min(gx0, c[0]), gy0 = std::min(gy0, c[1]), gx1 = std::max(gx1, c[2]),
+        gy1 = std::max(gy1, c[3]);
     }
-    std::sort(cells.begin(), cells.end());
+    // The pieces of every cell shared by several, in runs of `inCells` (first and end), each in piece
+    // order: by counting into a dense grid where the pieces fill much of their box, else by sorting.
+    std::vector<uint32_t> inCells(entries);
+    std::vector<std::pair<uint32_t, uint32_t>> runs;
+    const auto columns = static_cast<uint64_t>(gx1 - gx0 + 1), rows = static_cast<uint64_t>(gy1 - gy0 + 1);
+    if (columns <= (8 * entries + 4096) / rows) {
+        std::vector<uint32_t> count(columns * rows + 1, 0);
+        auto forCells = [&](size_t i, auto&& fn) {
+            const auto& c = spans[i];
+            for (int64_t y = c[1]; y <= c[3]; ++y)
+                for (int64_t x = c[0]; x <= c[2]; ++x)
+                    fn(static_cast<uint64_t>(y - gy0) * columns + static_cast<uint64_t>(x - gx0));
+        };
+        for (size_t i = 0; i < pieces.size(); ++i) forCells(i, [&](uint64_t k) { ++count[k + 1]; });
+        for (size_t k = 0; k + 1 < count.size(); ++k) {
+            if (count[k + 1] > 1) runs.emplace_back(count[k], count[k] + count[k + 1]);
+            count[k + 1] += count[k];
+        }
+        for (size_t i = 0; i < pieces.size(); ++i)
+            forCells(i, [&](uint64_t k) { inCells[count[k]++] = static_cast<uint32_t>(i); });
+    } else {
+        std::vector<std::pair<uint64_t, uint32_t>> cells;  // (cell, piece)
+        cells.reserve(entries);
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const auto& c = spans[i];
+            for (int64_t x = c[0]; x <= c[2]; ++x)
+                for (int64_t y = c[1]; y <= c[3]; ++y)
+                    cells.emplace_back((static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(y),
+                                       static_cast<uint32_t>(i));
+        }
+        std::sort(cells.begin(), cells.end());
+        for (size_t from = 0, to = 0; from < cells.size(); from = to) {
+            while (to < cells.size() && cells[to].first == cells[from].first) ++to;
+            if (to - from > 1) runs.emplace_back(static_cast<uint32_t>(from), static_cast<uint32_t>(to));
+        }
+        for (size_t k = 0; k < cells.size(); ++k) inCells[k] = cells[k].second;
+    }
     auto span = [&](uint32_t i) {
         return std::span<const Point2d>(points.data() + pieces[i].first, pieces[i].second);
     };
-    for (size_t from = 0, to = 0; from < cells.size(); from = to) {
-        while (to < cells.size() && cells[to].first == cells[from].first) ++to;
+    for (const auto [from, to] : runs) {
         if (to - from > 64) return kFailed;
         for (size_t a = from; a < to; ++a)
             for (size_t b = a + 1; b < to; ++b) {
-                const uint32_t i = std::min(cells[a].second, cells[b].second),
-                               j = std::max(cells[a].second, cells[b].second);
+                const uint32_t i = inCells[a], j = inCells[b];
                 if (adjacent[j][0] == static_cast<int>(i) || adjacent[j][1] == static_cast<int>(i)) continue;
                 const auto& p = boxes[i];
                 const auto& q = boxes[j];
                 if (p[2] <= q[0] || q[2] <= p[0] || p[3] <= q[1] || q[3] <= p[1]) continue;
-                if (!ConvexOverlap(span(cells[a].second), span(cells[b].second), 0.5)) continue;
+                if (!ConvexOverlap(span(i), span(j), 0.5)) continue;
                 const auto [pathI, segI] = origin[i];
                 const auto [pathJ, segJ] = origin[j];
                 const size_t segments = closed[pathI] ? paths[pathI].size() : paths[pathI].size() - 1;
-                const size_t from = std::min(segI, segJ), to = std::max(segI, segJ);
+                const size_t lo = std::min(segI, segJ), hi = std::max(segI, segJ);
                 if (pathI != pathJ || close.size() >= kMaxCloseOverlaps) return kFailed;
-                if (to - from <= kCloseSegments)
-                    close.push_back({pathI, from, to});
-                else if (closed[pathI] && from + segments - to <= kCloseSegments)
-                    close.push_back({pathI, to, from + segments});  // across the closing point
+                if (hi - lo <= kCloseSegments)
+                    close.push_back({pathI, lo, hi});
+                else if (closed[pathI] && lo + segments - hi <= kCloseSegments)
+                    close.push_back({pathI, hi, lo + segments});  // across the closing point
                 else
                     return kFailed;
             }
