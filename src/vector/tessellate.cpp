@@ -441,7 +441,7 @@ std::optional<Wedge> OuterWedge(Point2d in, Point2d out, double d) {
 }
 
 Point2d Unit(double x, double y) {
-    const double len = std::hypot(x, y);
+    const double len = std::sqrt(x * x + y * y);
     return len > 0 ? Point2d{x / len, y / len} : Point2d{0, 0};
 }
 
@@ -712,6 +712,12 @@ StripResult StrokeStripAttempt(const ClipperLib::Paths& paths, const std::vector
     // from last).
     std::vector<std::pair<uint32_t, uint32_t>> origin;
     std::pair<uint32_t, uint32_t> at{0, 0};
+    // About a quad and a wedge per segment.
+    points.reserve(8 * count + 16);
+    pieces.reserve(2 * count + 4);
+    adjacent.reserve(2 * count + 4);
+    origin.reserve(2 * count + 4);
+    triangles.reserve(9 * count + 16);
     // Corners computed here are snapped to Clipper's integer grid, as the stretches' are.
     auto addPiece = [&](std::initializer_list<Point2d> corners, bool snap = true) {
         const auto first = static_cast<uint32_t>(points.size());
