@@ -46,6 +46,9 @@ constexpr size_t kRunPoints = 32;
 // Outline points one scene may flatten to; a drawing beyond it is cut off there (bounded memory
 // on hostile files: long lines split by the step distance, huge curves).
 constexpr size_t kMaxFlattenedPoints = 20000000;
+// A single ring of at most this many points that never meets itself is triangulated as it is: the
+// sweep's cost stays small at that size, Clipper has nothing to resolve.
+constexpr size_t kSimpleRingPoints = 4096;
 // Curve segments a scene needs at least before it is tessellated on several threads.
 constexpr size_t kParallelSegments = 4096;
 
@@ -352,6 +355,71 @@ bool IsConvex(const ClipperLib::Path& path) {
     }
     // A star polygon turns one way too, but goes left and right more than once.
     return sign != 0 && xFlips <= 2;
+}
+
+// The sign of the turn from a to b to c (exact on Clipper's integers).
+int Orientation(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c) {
+    const __int128 cross =
+        static_cast<__int128>(b.X - a.X) * (c.Y - a.Y) - static_cast<__int128>(b.Y - a.Y) * (c.X - a.X);
+    return cross > 0 ? 1 : cross < 0 ? -1 : 0;
+}
+
+// Whether p, collinear with segment ab, lies on it.
+bool OnSegment(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& p) {
+    return std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= p.Y &&
+           p.Y <= std::max(a.Y, b.Y);
+}
+
+// Whether a ring is simple: no two of its edges cross or touch, but for neighbours at their shared
+// corner (without doubling back along each other). Edges are paired by overlapping heights, at
+// most `maxTests` pairs: beyond that the answer is no, for Clipper to sort out.
+bool IsSimpleRing(const ClipperLib::Path& ring, size_t maxTests) {
+    const size_t n = ring.size();
+    if (n < 3) return false;
+    struct Span {
+        ClipperLib::cInt y0, y1;
+        uint32_t edge;
+    };
+    std::vector<Span> spans(n);
+    for (size_t i = 0; i < n; ++i) {
+        const auto& a = ring[i];
+        const auto& b = ring[(i + 1) % n];
+        spans[i] = {std::min(a.Y, b.Y), std::max(a.Y, b.Y), static_cast<uint32_t>(i)};
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.y0 < b.y0; });
+    size_t tests = 0;
+    for (size_t s = 0; s < n; ++s) {
+        const size_t i = spans[s].edge;
+        const auto& p1 = ring[i];
+        const auto& p2 = ring[(i + 1) % n];
+        for (size_t t = s + 1; t < n && spans[t].y0 <= spans[s].y1; ++t) {
+            if (++tests > maxTests) return false;
+            const size_t j = spans[t].edge;
+            const auto& q1 = ring[j];
+            const auto& q2 = ring[(j + 1) % n];
+            if (std::max(p1.X, p2.X) < std::min(q1.X, q2.X) || std::max(q1.X, q2.X) < std::min(p1.X, p2.X))
+                continue;
+            // Neighbours meet at one corner; they must not run back along each other.
+            if ((i + 1) % n == j || (j + 1) % n == i) {
+                const bool iFirst = (i + 1) % n == j;
+                const auto& a = iFirst ? p1 : q1;  // the corner before the shared one
+                const auto& m = iFirst ? p2 : q2;  // the shared corner
+                const auto& c = iFirst ? q2 : p2;  // the corner after it
+                if (Orientation(a, m, c) == 0 && static_cast<__int128>(m.X - a.X) * (c.X - m.X) +
+                                                         static_cast<__int128>(m.Y - a.Y) * (c.Y - m.Y) <
+                                                     0)
+                    return false;
+                continue;
+            }
+            const int o1 = Orientation(p1, p2, q1), o2 = Orientation(p1, p2, q2);
+            const int o3 = Orientation(q1, q2, p1), o4 = Orientation(q1, q2, p2);
+            if (o1 * o2 < 0 && o3 * o4 < 0) return false;
+            if ((o1 == 0 && OnSegment(p1, p2, q1)) || (o2 == 0 && OnSegment(p1, p2, q2)) ||
+                (o3 == 0 && OnSegment(q1, q2, p1)) || (o4 == 0 && OnSegment(q1, q2, p2)))
+                return false;
+        }
+    }
+    return true;
 }
 
 void FinishGeometry(Geometry& g) {
@@ -966,7 +1034,7 @@ StripResult StrokeStripAttempt(const ClipperLib::Paths& paths, const std::vector
     auto span = [&](uint32_t i) {
         return std::span<const Point2d>(points.data() + pieces[i].first, pieces[i].second);
     };
-    for (const auto [from, to] : runs) {
+    for (const auto& [from, to] : runs) {
         if (to - from > 64) return kFailed;
         for (size_t a = from; a < to; ++a)
             for (size_t b = a + 1; b < to; ++b) {
@@ -1107,6 +1175,10 @@ void TessellateFlattened(const SvgShape& shape, int index, const TessellationOpt
         SetPaint(g, shape.fill);
         if (paths.size() == 1 && IsConvex(paths[0])) {
             tess::TriangulateConvex(ToRing(paths[0]), kInvClipperScale, g.vertices, g.indices);
+        } else if (paths.size() == 1 && paths[0].size() <= kSimpleRingPoints &&
+                   IsSimpleRing(paths[0], 16 * paths[0].size())) {
+            // One ring that never meets itself bounds its region under either rule as it is.
+            TriangulatePaths(paths, g);
         } else {
             ResolveRegion(
                 paths, shape.fillRule == FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero,

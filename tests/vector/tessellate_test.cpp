@@ -104,6 +104,38 @@ TEST(VectorFillRules, EvenOddAndNonZeroCoverDifferentAreas) {
     }
 }
 
+TEST(VectorFillRules, RingsThatMeetThemselvesOnlyAtCornersOrNeverCoverTheirArea) {
+    // A ring that never meets itself (a long one, that Clipper would take box by box) is
+    // triangulated as it is; rings that touch themselves at a corner, run back along an edge or
+    // put a corner on another edge go through Clipper. Either way each covers its area once.
+    std::string star = "M";
+    for (int k = 0; k < 600; ++k) {
+        const double a = 2 * std::numbers::pi * k / 600, r = k % 2 ? 150 : 130;
+        star += std::to_string(200 + r * std::cos(a)) + "," + std::to_string(200 + r * std::sin(a)) + " ";
+    }
+    double starArea = 0;
+    for (int k = 0; k < 600; ++k) {
+        const double r0 = k % 2 ? 150 : 130, r1 = k % 2 ? 130 : 150;
+        starArea += 0.5 * r0 * r1 * std::sin(2 * std::numbers::pi / 600);
+    }
+    const std::pair<std::string, double> cases[] = {
+        {star + "Z", starArea},
+        {"M0 0L50 50L100 0L100 100L50 50L0 100Z", 5000},                  // touches itself at a corner
+        {"M0 0L100 0L100 100L50 100L50 150L50 100L0 100Z", 10000},        // a spike there and back
+        {"M0 0L100 0L100 100L60 100L50 0L40 100L0 100Z", 9000},           // a corner on an edge
+        {"M10 10L390 10L390 390L10 390L10 200L200 200L10 200Z", 144400},  // an edge run back along
+    };
+    for (const auto& [d, area] : cases) {
+        for (const char* rule : {"nonzero", "evenodd"}) {
+            SCOPED_TRACE(d.substr(0, 40) + " " + rule);
+            const auto g = Tessellate("<path fill-rule=\"" + std::string(rule) + "\" d=\"" + d + "\"/>");
+            ASSERT_EQ(g.size(), 1u);
+            EXPECT_NEAR(CoveredArea(g[0]), area, area * 1e-4);
+            EXPECT_GT(CoverageWithoutOverlap(g[0]), 0);
+        }
+    }
+}
+
 TEST(VectorFillRules, RandomSelfCrossingPathsCoverExactlyTheirPixels) {
     // Tangled straight-edged paths (crossings, repeated points, edges that double back) checked
     // pixel by pixel against the fill rule evaluated directly at each pixel centre.
