@@ -504,7 +504,7 @@ std::optional<Wedge> OuterWedge(Point2d in, Point2d out, double d) {
     w.b = Point2d{-out.y, out.x} * (side * d);
     w.ratio = 1.0 / std::sqrt(std::max(1e-12, (1.0 + dot) / 2.0));
     const Point2d bisector = w.a + w.b;
-    w.tip = bisector * (d * w.ratio / std::hypot(bisector.x, bisector.y));
+    w.tip = bisector * (d * w.ratio / std::sqrt(bisector.x * bisector.x + bisector.y * bisector.y));
     return w;
 }
 
