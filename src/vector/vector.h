@@ -18,7 +18,9 @@
 // Sprites are in world units: one drawing unit per world unit, world y grows upwards.
 //
 // Threads. Every function here works only on its arguments: different threads may import,
-// tessellate, build and render different data at the same time.
+// tessellate, build and render different data at the same time. TessellateScene shares a large
+// scene's shapes out to worker threads of its own (TessellationOptions::threads) and returns
+// when they are done.
 #pragma once
 
 #include <cstdint>
