@@ -77,9 +77,13 @@ class Flattener {
           cord_(o.maxCordDeviation > 0 ? o.maxCordDeviation : 0.5f),
           cosAngle_(
               std::cos(std::min(o.maxTanAngleDeviation > 0 ? o.maxTanAngleDeviation : 0.1f, 3.14159265f))),
-          samples_(std::clamp(
-              static_cast<int>(std::ceil(1.0f / std::clamp(o.samplingStepSize, 1e-3f, 1.0f) - 1e-4f)), 1,
-              1000)) {}
+          samples_(SamplesPerSegment(o)) {}
+
+    // Samples along a curve segment, and the most points the flattener gives any segment.
+    static int SamplesPerSegment(const TessellationOptions& o) {
+        return std::clamp(
+            static_cast<int>(std::ceil(1.0f / std::clamp(o.samplingStepSize, 1e-3f, 1.0f) - 1e-4f)), 1, 1000);
+    }
 
     // Appends the points after `p0` along the segment (ending with its end point).
     void Segment(Vector2 p0, const BezierSegment& s, std::vector<Vector2>& out) {
@@ -1285,42 +1289,48 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
         ReportOutOfRange(outOfRange);
         return result;
     }
-    // On several threads: every shape's point count first, to find where the budget cuts the
-    // drawing off, then the shapes before it, each on its own into its own slot, joined in order.
-    // The same geometries as on one thread, whatever the number of threads.
+    // On several threads: where the budget may cut the drawing off, every shape's point count
+    // first, to find where; then the shapes before it, each on its own into its own slot, joined
+    // in order. The same geometries as on one thread, whatever the number of threads.
     constexpr size_t kOutOfRange = SIZE_MAX;
     std::vector<size_t> points(count, 0);
+    size_t end = count;
     std::atomic<size_t> next{0};
-    ParallelFor(static_cast<size_t>(threads), threads, [&](size_t) {
-        ShapeWorkspace ws(options);
-        for (size_t index = next++; index < count; index = next++)
-            if (Draws(scene.shapes[index]))
-                points[index] = FlattenShape(scene.shapes[index], ws).value_or(kOutOfRange);
-    });
-    size_t end = count, flattenedPoints = 0;
-    int outOfRange = 0;
-    for (size_t index = 0; index < count; ++index) {
-        if (points[index] == kOutOfRange) {
-            ++outOfRange;
-            continue;
+    const size_t perSegment = static_cast<size_t>(Flattener::SamplesPerSegment(options));
+    size_t atMost = 0;  // points the scene may flatten to
+    for (const SvgShape& shape : scene.shapes)
+        for (const Contour& c : shape.contours) atMost += 1 + perSegment * c.segments.size();
+    if (atMost > kMaxFlattenedPoints) {
+        ParallelFor(static_cast<size_t>(threads), threads, [&](size_t) {
+            ShapeWorkspace ws(options);
+            for (size_t index = next++; index < count; index = next++)
+                if (Draws(scene.shapes[index]))
+                    points[index] = FlattenShape(scene.shapes[index], ws).value_or(kOutOfRange);
+        });
+        size_t flattenedPoints = 0;
+        for (size_t index = 0; index < count && end == count; ++index) {
+            if (points[index] == kOutOfRange) continue;
+            flattenedPoints += points[index];
+            if (flattenedPoints > kMaxFlattenedPoints) end = index;
         }
-        flattenedPoints += points[index];
-        if (flattenedPoints > kMaxFlattenedPoints) {
-            end = index;
-            break;
-        }
+        next = 0;
     }
     std::vector<std::vector<Geometry>> perShape(end);
-    next = 0;
     ParallelFor(static_cast<size_t>(threads), threads, [&](size_t) {
         ShapeWorkspace ws(options);
         for (size_t index = next++; index < end; index = next++) {
             const SvgShape& shape = scene.shapes[index];
             if (!Draws(shape) || points[index] == kOutOfRange) continue;
-            FlattenShape(shape, ws);
+            const std::optional<size_t> flattened = FlattenShape(shape, ws);
+            if (!flattened) {
+                points[index] = kOutOfRange;
+                continue;
+            }
             TessellateFlattened(shape, static_cast<int>(index), options, ws, perShape[index]);
         }
     });
+    int outOfRange = 0;
+    for (size_t index = 0; index < end; ++index) outOfRange += points[index] == kOutOfRange ? 1 : 0;
     size_t total = 0;
     for (const auto& geometries : perShape) total += geometries.size();
     result.reserve(total);
