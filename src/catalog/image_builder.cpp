@@ -6,9 +6,9 @@
 
 #include "catalog/coloring_item.h"
 #include "catalog/file_manager.h"
-#include "catalog/parallel_for.h"
 #include "catalog/save_data.h"
 #include "platform/log.h"
+#include "platform/parallel_for.h"
 
 namespace hueleaf {
 

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <utility>
 
-#include "catalog/parallel_for.h"
 #include "platform/log.h"
+#include "platform/parallel_for.h"
 
 namespace hueleaf {
 
@@ -113,7 +113,9 @@ std::vector<std::vector<Geometry>> TessellatePictureRuns(SvgScene& scene, const 
     // is tessellated in one go, so its geometries stay those of the whole.
     if (FlattenedPointsAtMost(scene, options) > kTessellatorPointBudget) {
         std::vector<std::vector<Geometry>> whole(1);
-        whole[0] = TessellateScene(scene, options);
+        TessellationOptions wholeOptions = options;
+        wholeOptions.threads = threads;
+        whole[0] = TessellateScene(scene, wholeOptions);
         return whole;
     }
 
@@ -129,8 +131,11 @@ std::vector<std::vector<Geometry>> TessellatePictureRuns(SvgScene& scene, const 
                                std::make_move_iterator(scene.shapes.begin() + end));
     }
     std::vector<std::vector<Geometry>> runs(runCount);
+    // The runs are the threads' work: each one is tessellated on its worker alone.
+    TessellationOptions runOptions = options;
+    runOptions.threads = 1;
     ParallelFor(runCount, ResolveThreads(threads), [&](size_t r) {
-        runs[r] = TessellateScene(parts[r], options);
+        runs[r] = TessellateScene(parts[r], runOptions);
         const int first = static_cast<int>(r * kPictureShapesPerRun);
         for (Geometry& g : runs[r]) g.shapeIndex += first;
     });

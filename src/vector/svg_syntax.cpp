@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -188,6 +189,15 @@ std::optional<double> Scanner::Number() {
     if (len > 400) {
         pos_ = p;
         return std::numeric_limits<double>::infinity();
+    }
+    // from_chars reads no leading '+'; it reads the same value strtod does, and faster, except
+    // where that value overflows or underflows: strtod gives those.
+    const size_t from = text_[pos_] == '+' ? pos_ + 1 : pos_;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text_.data() + from, text_.data() + p, value);
+    if (error == std::errc() && end == text_.data() + p) {
+        pos_ = p;
+        return value;
     }
     char buffer[404];
     text_.copy(buffer, len, pos_);

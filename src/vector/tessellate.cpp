@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <utility>
 
 #include "platform/log.h"
+#include "platform/parallel_for.h"
 #include "vector/svg_syntax.h"
 #include "vector/triangulate.h"
 #include "vector/vector.h"
@@ -32,11 +35,22 @@ constexpr double kMaxDrawingCoordinate = 1e8;
 constexpr size_t kBoxPoints = 300;
 // Halvings of a region's box at most (where pieces pile up on one spot, the box stops there).
 constexpr int kMaxBoxDepth = 40;
+// Pieces of a thin stroke at most this many segments apart along its path may overlap where it
+// zigzags: those segments go to Clipper with the tight spots around them, in at most this many
+// rounds, for at most this many such pairs a round.
+constexpr size_t kCloseSegments = 6;
+constexpr int kStripRounds = 4;
+constexpr size_t kMaxCloseOverlaps = 4096;
 // Points of a stroked path that Clipper offsets in one go; a longer path is offset run by run.
 constexpr size_t kRunPoints = 32;
 // Outline points one scene may flatten to; a drawing beyond it is cut off there (bounded memory
 // on hostile files: long lines split by the step distance, huge curves).
 constexpr size_t kMaxFlattenedPoints = 20000000;
+// A single ring of at most this many points that never meets itself is triangulated as it is: the
+// sweep's cost stays small at that size, Clipper has nothing to resolve.
+constexpr size_t kSimpleRingPoints = 4096;
+// Curve segments a scene needs at least before it is tessellated on several threads.
+constexpr size_t kParallelSegments = 4096;
 
 Vector2 CubicPoint(Vector2 p0, const BezierSegment& s, float t) {
     const float u = 1.0f - t;
@@ -63,9 +77,13 @@ class Flattener {
           cord_(o.maxCordDeviation > 0 ? o.maxCordDeviation : 0.5f),
           cosAngle_(
               std::cos(std::min(o.maxTanAngleDeviation > 0 ? o.maxTanAngleDeviation : 0.1f, 3.14159265f))),
-          samples_(std::clamp(
-              static_cast<int>(std::ceil(1.0f / std::clamp(o.samplingStepSize, 1e-3f, 1.0f) - 1e-4f)), 1,
-              1000)) {}
+          samples_(SamplesPerSegment(o)) {}
+
+    // Samples along a curve segment, and the most points the flattener gives any segment.
+    static int SamplesPerSegment(const TessellationOptions& o) {
+        return std::clamp(
+            static_cast<int>(std::ceil(1.0f / std::clamp(o.samplingStepSize, 1e-3f, 1.0f) - 1e-4f)), 1, 1000);
+    }
 
     // Appends the points after `p0` along the segment (ending with its end point).
     void Segment(Vector2 p0, const BezierSegment& s, std::vector<Vector2>& out) {
@@ -343,6 +361,71 @@ bool IsConvex(const ClipperLib::Path& path) {
     return sign != 0 && xFlips <= 2;
 }
 
+// The sign of the turn from a to b to c (exact on Clipper's integers).
+int Orientation(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c) {
+    const __int128 cross =
+        static_cast<__int128>(b.X - a.X) * (c.Y - a.Y) - static_cast<__int128>(b.Y - a.Y) * (c.X - a.X);
+    return cross > 0 ? 1 : cross < 0 ? -1 : 0;
+}
+
+// Whether p, collinear with segment ab, lies on it.
+bool OnSegment(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& p) {
+    return std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= p.Y &&
+           p.Y <= std::max(a.Y, b.Y);
+}
+
+// Whether a ring is simple: no two of its edges cross or touch, but for neighbours at their shared
+// corner (without doubling back along each other). Edges are paired by overlapping heights, at
+// most `maxTests` pairs: beyond that the answer is no, for Clipper to sort out.
+bool IsSimpleRing(const ClipperLib::Path& ring, size_t maxTests) {
+    const size_t n = ring.size();
+    if (n < 3) return false;
+    struct Span {
+        ClipperLib::cInt y0, y1;
+        uint32_t edge;
+    };
+    std::vector<Span> spans(n);
+    for (size_t i = 0; i < n; ++i) {
+        const auto& a = ring[i];
+        const auto& b = ring[(i + 1) % n];
+        spans[i] = {std::min(a.Y, b.Y), std::max(a.Y, b.Y), static_cast<uint32_t>(i)};
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.y0 < b.y0; });
+    size_t tests = 0;
+    for (size_t s = 0; s < n; ++s) {
+        const size_t i = spans[s].edge;
+        const auto& p1 = ring[i];
+        const auto& p2 = ring[(i + 1) % n];
+        for (size_t t = s + 1; t < n && spans[t].y0 <= spans[s].y1; ++t) {
+            if (++tests > maxTests) return false;
+            const size_t j = spans[t].edge;
+            const auto& q1 = ring[j];
+            const auto& q2 = ring[(j + 1) % n];
+            if (std::max(p1.X, p2.X) < std::min(q1.X, q2.X) || std::max(q1.X, q2.X) < std::min(p1.X, p2.X))
+                continue;
+            // Neighbours meet at one corner; they must not run back along each other.
+            if ((i + 1) % n == j || (j + 1) % n == i) {
+                const bool iFirst = (i + 1) % n == j;
+                const auto& a = iFirst ? p1 : q1;  // the corner before the shared one
+                const auto& m = iFirst ? p2 : q2;  // the shared corner
+                const auto& c = iFirst ? q2 : p2;  // the corner after it
+                if (Orientation(a, m, c) == 0 && static_cast<__int128>(m.X - a.X) * (c.X - m.X) +
+                                                         static_cast<__int128>(m.Y - a.Y) * (c.Y - m.Y) <
+                                                     0)
+                    return false;
+                continue;
+            }
+            const int o1 = Orientation(p1, p2, q1), o2 = Orientation(p1, p2, q2);
+            const int o3 = Orientation(q1, q2, p1), o4 = Orientation(q1, q2, p2);
+            if (o1 * o2 < 0 && o3 * o4 < 0) return false;
+            if ((o1 == 0 && OnSegment(p1, p2, q1)) || (o2 == 0 && OnSegment(p1, p2, q2)) ||
+                (o3 == 0 && OnSegment(q1, q2, p1)) || (o4 == 0 && OnSegment(q1, q2, p2)))
+                return false;
+        }
+    }
+    return true;
+}
+
 void FinishGeometry(Geometry& g) {
     if (g.vertices.empty()) return;
     float x0 = g.vertices[0].x, y0 = g.vertices[0].y, x1 = x0, y1 = y0;
@@ -425,12 +508,12 @@ std::optional<Wedge> OuterWedge(Point2d in, Point2d out, double d) {
     w.b = Point2d{-out.y, out.x} * (side * d);
     w.ratio = 1.0 / std::sqrt(std::max(1e-12, (1.0 + dot) / 2.0));
     const Point2d bisector = w.a + w.b;
-    w.tip = bisector * (d * w.ratio / std::hypot(bisector.x, bisector.y));
+    w.tip = bisector * (d * w.ratio / std::sqrt(bisector.x * bisector.x + bisector.y * bisector.y));
     return w;
 }
 
 Point2d Unit(double x, double y) {
-    const double len = std::hypot(x, y);
+    const double len = std::sqrt(x * x + y * y);
     return len > 0 ? Point2d{x / len, y / len} : Point2d{0, 0};
 }
 
@@ -666,9 +749,21 @@ bool ConvexOverlap(std::span<const Point2d> a, std::span<const Point2d> b, doubl
 // the middle of the segments on either side, is outlined by Clipper alone and its triangles
 // join the rest. Only when no two pieces overlap (a grid of cells finds the close ones): false
 // otherwise (and `g` untouched), for the general way. Clipper units in, drawing units in `g`.
-bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed, const SvgShape& shape,
-                 double d, Geometry& g) {
-    if (shape.lineCap == LineCap::Round || shape.lineJoin == LineJoin::Round) return false;
+//
+// `forced` holds, per path, segments to give to Clipper besides those that need it (none when
+// empty). Where two pieces a few segments apart along one path overlap, the attempt notes their
+// segments in `close` and goes on looking; any other overlap gives up at once.
+enum class StripResult { Drawn, Overlaps, Failed };
+
+struct CloseOverlap {
+    size_t path, from, to;  // segments of one path
+};
+
+StripResult StrokeStripAttempt(const ClipperLib::Paths& paths, const std::vector<bool>& closed,
+                               const SvgShape& shape, double d, const std::vector<std::vector<char>>& forced,
+                               std::vector<CloseOverlap>& close, Geometry& g) {
+    constexpr StripResult kFailed = StripResult::Failed;
+    if (shape.lineCap == LineCap::Round || shape.lineJoin == LineJoin::Round) return kFailed;
     const bool miter = shape.lineJoin == LineJoin::Miter;
     const bool square = shape.lineCap == LineCap::Square;
     // Strokes wider than their segments are long overlap themselves at nearly every corner.
@@ -678,13 +773,23 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
         for (size_t i = 1; i < path.size(); ++i, ++count)
             length += std::sqrt(std::pow(static_cast<double>(path[i].X - path[i - 1].X), 2) +
                                 std::pow(static_cast<double>(path[i].Y - path[i - 1].Y), 2));
-    if (length < d * static_cast<double>(count)) return false;
+    if (length < d * static_cast<double>(count)) return kFailed;
     std::vector<Point2d> points;                        // every piece's corners, in order
     std::vector<std::pair<uint32_t, uint32_t>> pieces;  // first corner and count
     std::vector<uint32_t> triangles;                    // into `points`
     // Up to two earlier pieces each one meets by construction, along an edge or at the corner
     // they fan around: those pairs are not tested.
     std::vector<std::array<int, 2>> adjacent;
+    // The path and segment each piece belongs to (a stretch's triangles: the segment they came
+    // from last).
+    std::vector<std::pair<uint32_t, uint32_t>> origin;
+    std::pair<uint32_t, uint32_t> at{0, 0};
+    // About a quad and a wedge per segment.
+    points.reserve(8 * count + 16);
+    pieces.reserve(2 * count + 4);
+    adjacent.reserve(2 * count + 4);
+    origin.reserve(2 * count + 4);
+    triangles.reserve(9 * count + 16);
     // Corners computed here are snapped to Clipper's integer grid, as the stretches' are.
     auto addPiece = [&](std::initializer_list<Point2d> corners, bool snap = true) {
         const auto first = static_cast<uint32_t>(points.size());
@@ -692,6 +797,7 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
             points.push_back(snap ? Point2d{std::round(c.x), std::round(c.y)} : c);
         pieces.emplace_back(first, static_cast<uint32_t>(corners.size()));
         adjacent.push_back({-1, -1});
+        origin.push_back(at);
         for (uint32_t j = 1; j + 1 < corners.size(); ++j)
             triangles.insert(triangles.end(), {first, first + j, first + j + 1});
         return static_cast<int>(pieces.size()) - 1;
@@ -699,7 +805,7 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
     for (size_t k = 0; k < paths.size(); ++k) {
         const ClipperLib::Path& path = paths[k];
         const size_t n = path.size();
-        if (n < 2 || (closed[k] && n < 3)) return false;
+        if (n < 2 || (closed[k] && n < 3)) return kFailed;
         std::vector<Point2d> p(n);
         for (size_t i = 0; i < n; ++i)
             p[i] = {static_cast<double>(path[i].X), static_cast<double>(path[i].Y)};
@@ -713,7 +819,7 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
             bool tipped = false;
         };
         std::vector<Corner> corner(n);
-        std::vector<char> bad(segments, 0);
+        std::vector<char> bad = forced.empty() ? std::vector<char>(segments, 0) : forced[k];
         auto normal = [&](size_t s) { return Point2d{-dir[s].y, dir[s].x} * d; };
         for (size_t i = 0; i < n; ++i) {
             const bool end = !closed[k] && (i == 0 || i == n - 1);
@@ -766,7 +872,7 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
             offset = segments;
             for (size_t s = 0; s < segments && offset == segments; ++s)
                 if (!bad[s] && !bad[(s + segments - 1) % segments]) offset = s;
-            if (offset == segments) return false;
+            if (offset == segments) return kFailed;
         }
         auto seg = [&](size_t t) { return (t + offset) % segments; };
         // Stretches of walked segments for Clipper: their first and last segments are cut in the
@@ -792,7 +898,7 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
             size_t end = last + 1;
             while (first >= 0 && !halfFits(static_cast<size_t>(first), true)) --first;
             while (end < segments && !halfFits(end, false)) ++end;
-            if (closed[k] && (first < 0 || end >= segments)) return false;
+            if (closed[k] && (first < 0 || end >= segments)) return kFailed;
             Stretch stretch{first < 0 ? 0 : static_cast<size_t>(first), std::min(end, segments - 1),
                             first >= 0, end < segments};
             if (!stretches.empty() && stretch.from <= stretches.back().to) {
@@ -802,7 +908,7 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
                 stretches.push_back(stretch);
             }
             // Long stretches are the general way's work, and cost it more than it saves here.
-            if (stretches.back().to - stretches.back().from >= kRunPoints) return false;
+            if (stretches.back().to - stretches.back().from >= kRunPoints) return kFailed;
             t = stretch.to;
         }
         // 0: drawn here; 1: in a stretch; 2, 3: cut, its first or last half drawn here.
@@ -813,6 +919,7 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
             ClipperLib::Paths local;
             for (size_t t = st.from; t <= st.to; ++t) {
                 const size_t s = seg(t);
+                at = {static_cast<uint32_t>(k), static_cast<uint32_t>(s)};
                 role[t] = t == st.from && st.cutFirst ? 2 : t == st.to && st.cutLast ? 3 : 1;
                 Point2d a = p[s], b = p[(s + 1) % n];
                 const Point2d mid = (a + b) * 0.5;
@@ -845,6 +952,7 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
         int previous = -1;  // the piece of the segment before, when it ends at this one's corner
         for (size_t t = 0; t < segments; ++t) {
             const size_t s = seg(t);
+            at = {static_cast<uint32_t>(k), static_cast<uint32_t>(s)};
             const Corner& c = corner[s];
             int wedge = -1;
             if ((role[t] == 0 || role[t] == 2) && c.turns) {
@@ -861,7 +969,7 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
             previous = role[t] == 0 || role[t] == 3 ? quad : -1;
         }
     }
-    if (pieces.empty()) return false;
+    if (pieces.empty()) return kFailed;
     // Pieces in grid cells about their own size; each pair sharing a cell must not overlap.
     double extent = 0;
     std::vector<std::array<double, 4>> boxes(pieces.size());
@@ -875,44 +983,112 @@ bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed
         extent += std::max(b[2] - b[0], b[3] - b[1]);
     }
     const double cell = std::max(1.0, extent / static_cast<double>(pieces.size()));
-    std::vector<std::pair<uint64_t, uint32_t>> cells;  // (cell, piece), sorted into runs per cell
-    cells.reserve(pieces.size() * 3);
+    // Each piece's cells, and the grid's bounds.
+    std::vector<std::array<int64_t, 4>> spans(pieces.size());
+    int64_t gx0 = INT64_MAX, gy0 = INT64_MAX, gx1 = INT64_MIN, gy1 = INT64_MIN;
+    size_t entries = 0;
     for (size_t i = 0; i < pieces.size(); ++i) {
         const auto& b = boxes[i];
-        const auto x0 = static_cast<int64_t>(std::floor(b[0] / cell)),
-                   x1 = static_cast<int64_t>(std::floor(b[2] / cell));
-        const auto y0 = static_cast<int64_t>(std::floor(b[1] / cell)),
-                   y1 = static_cast<int64_t>(std::floor(b[3] / cell));
-        if ((x1 - x0 + 1) * (y1 - y0 + 1) > 64) return false;  // a piece far larger than the rest
-        for (int64_t x = x0; x <= x1; ++x)
-            for (int64_t y = y0; y <= y1; ++y)
-                cells.emplace_back((static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(y),
-                                   static_cast<uint32_t>(i));
+        auto& c = spans[i];
+        c = {static_cast<int64_t>(std::floor(b[0] / cell)), static_cast<int64_t>(std::floor(b[1] / cell)),
+             static_cast<int64_t>(std::floor(b[2] / cell)), static_cast<int64_t>(std::floor(b[3] / cell))};
+        const int64_t covered = (c[2] - c[0] + 1) * (c[3] - c[1] + 1);
+        if (covered > 64) return kFailed;  // a piece far larger than the rest
+        entries += static_cast<size_t>(covered);
+        gx0 = std::min(gx0, c[0]), gy0 = std::min(gy0, c[1]), gx1 = std::max(gx1, c[2]),
+        gy1 = std::max(gy1, c[3]);
     }
-    std::sort(cells.begin(), cells.end());
+    // The pieces of every cell shared by several, in runs of `inCells` (first and end), each in piece
+    // order: by counting into a dense grid where the pieces fill much of their box, else by sorting.
+    std::vector<uint32_t> inCells(entries);
+    std::vector<std::pair<uint32_t, uint32_t>> runs;
+    const auto columns = static_cast<uint64_t>(gx1 - gx0 + 1), rows = static_cast<uint64_t>(gy1 - gy0 + 1);
+    if (columns <= (8 * entries + 4096) / rows) {
+        std::vector<uint32_t> count(columns * rows + 1, 0);
+        auto forCells = [&](size_t i, auto&& fn) {
+            const auto& c = spans[i];
+            for (int64_t y = c[1]; y <= c[3]; ++y)
+                for (int64_t x = c[0]; x <= c[2]; ++x)
+                    fn(static_cast<uint64_t>(y - gy0) * columns + static_cast<uint64_t>(x - gx0));
+        };
+        for (size_t i = 0; i < pieces.size(); ++i) forCells(i, [&](uint64_t k) { ++count[k + 1]; });
+        for (size_t k = 0; k + 1 < count.size(); ++k) {
+            if (count[k + 1] > 1) runs.emplace_back(count[k], count[k] + count[k + 1]);
+            count[k + 1] += count[k];
+        }
+        for (size_t i = 0; i < pieces.size(); ++i)
+            forCells(i, [&](uint64_t k) { inCells[count[k]++] = static_cast<uint32_t>(i); });
+    } else {
+        std::vector<std::pair<uint64_t, uint32_t>> cells;  // (cell, piece)
+        cells.reserve(entries);
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const auto& c = spans[i];
+            for (int64_t x = c[0]; x <= c[2]; ++x)
+                for (int64_t y = c[1]; y <= c[3]; ++y)
+                    cells.emplace_back((static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(y),
+                                       static_cast<uint32_t>(i));
+        }
+        std::sort(cells.begin(), cells.end());
+        for (size_t from = 0, to = 0; from < cells.size(); from = to) {
+            while (to < cells.size() && cells[to].first == cells[from].first) ++to;
+            if (to - from > 1) runs.emplace_back(static_cast<uint32_t>(from), static_cast<uint32_t>(to));
+        }
+        for (size_t k = 0; k < cells.size(); ++k) inCells[k] = cells[k].second;
+    }
     auto span = [&](uint32_t i) {
         return std::span<const Point2d>(points.data() + pieces[i].first, pieces[i].second);
     };
-    for (size_t from = 0, to = 0; from < cells.size(); from = to) {
-        while (to < cells.size() && cells[to].first == cells[from].first) ++to;
-        if (to - from > 64) return false;
+    for (const auto& [from, to] : runs) {
+        if (to - from > 64) return kFailed;
         for (size_t a = from; a < to; ++a)
             for (size_t b = a + 1; b < to; ++b) {
-                const uint32_t i = std::min(cells[a].second, cells[b].second),
-                               j = std::max(cells[a].second, cells[b].second);
+                const uint32_t i = inCells[a], j = inCells[b];
                 if (adjacent[j][0] == static_cast<int>(i) || adjacent[j][1] == static_cast<int>(i)) continue;
                 const auto& p = boxes[i];
                 const auto& q = boxes[j];
                 if (p[2] <= q[0] || q[2] <= p[0] || p[3] <= q[1] || q[3] <= p[1]) continue;
-                if (ConvexOverlap(span(cells[a].second), span(cells[b].second), 0.5)) return false;
+                if (!ConvexOverlap(span(i), span(j), 0.5)) continue;
+                const auto [pathI, segI] = origin[i];
+                const auto [pathJ, segJ] = origin[j];
+                const size_t segments = closed[pathI] ? paths[pathI].size() : paths[pathI].size() - 1;
+                const size_t lo = std::min(segI, segJ), hi = std::max(segI, segJ);
+                if (pathI != pathJ || close.size() >= kMaxCloseOverlaps) return kFailed;
+                if (hi - lo <= kCloseSegments)
+                    close.push_back({pathI, lo, hi});
+                else if (closed[pathI] && lo + segments - hi <= kCloseSegments)
+                    close.push_back({pathI, hi, lo + segments});  // across the closing point
+                else
+                    return kFailed;
             }
     }
+    if (!close.empty()) return StripResult::Overlaps;
     g.vertices.reserve(points.size());
     for (const Point2d& v : points)
         g.vertices.push_back(
             {static_cast<float>(v.x * kInvClipperScale), static_cast<float>(v.y * kInvClipperScale)});
     g.indices = std::move(triangles);
-    return true;
+    return StripResult::Drawn;
+}
+
+// The stroke as StrokeStripAttempt draws it, the segments around overlapping neighbours given to
+// Clipper with the tight spots, a few rounds at most. False (and `g` untouched) where it cannot.
+bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed, const SvgShape& shape,
+                 double d, Geometry& g) {
+    std::vector<std::vector<char>> forced;
+    std::vector<CloseOverlap> close;
+    for (int round = 0; round < kStripRounds; ++round) {
+        close.clear();
+        const StripResult result = StrokeStripAttempt(paths, closed, shape, d, forced, close, g);
+        if (result != StripResult::Overlaps) return result == StripResult::Drawn;
+        if (forced.empty()) {
+            forced.resize(paths.size());
+            for (size_t k = 0; k < paths.size(); ++k)
+                forced[k].assign(closed[k] ? paths[k].size() : paths[k].size() - 1, 0);
+        }
+        for (const CloseOverlap& o : close)
+            for (size_t s = o.from; s <= o.to; ++s) forced[o.path][s % forced[o.path].size()] = 1;
+    }
+    return false;
 }
 
 // The arc tolerance of round joins and caps, in Clipper units, for a half width of `delta` in them:
@@ -947,118 +1123,221 @@ void MapPath(ClipperLib::Path& path, const Affine2D& t, double inScale, double o
     }
 }
 
-}  // namespace
-
-std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationOptions& options) {
-    std::vector<Geometry> result;
-    Flattener flattener(options);
+// One thread's buffers for flattening shapes, reused from shape to shape.
+struct ShapeWorkspace {
+    explicit ShapeWorkspace(const TessellationOptions& options) : flattener(options) {}
+    Flattener flattener;
     std::vector<Vector2> points;
     std::vector<Junction> junctions;
     std::vector<size_t> kept;
     ClipperLib::Paths paths;
-    int outOfRange = 0;
-    size_t flattenedPoints = 0;
-    for (size_t index = 0; index < scene.shapes.size(); ++index) {
-        const SvgShape& shape = scene.shapes[index];
-        const bool hasFill = shape.fill.kind != Paint::Kind::None;
-        const bool hasStroke = shape.stroke.kind != Paint::Kind::None && shape.strokeWidth > 0;
-        if (!hasFill && !hasStroke) continue;
-        paths.clear();
-        std::vector<bool> closed;
-        std::vector<std::vector<CornerDirections>> corners;
-        bool inRange = true;
-        for (const Contour& c : shape.contours) {
-            if (!FlattenContour(c, shape.transform, flattener, points, junctions)) {
-                inRange = false;
-                break;
-            }
-            ClipperLib::Path path = ToClipper(points, c.closed, hasStroke ? &kept : nullptr);
-            if (path.empty()) continue;
-            if (hasStroke) {
-                std::vector<CornerDirections> pathCorners(path.size());
-                for (const Junction& j : junctions)
-                    pathCorners[kept[j.point]] = {true, j.in.x, j.in.y, j.out.x, j.out.y};
-                corners.push_back(std::move(pathCorners));
-            }
-            paths.push_back(std::move(path));
-            closed.push_back(c.closed);
-        }
-        if (!inRange) {
-            ++outOfRange;
-            continue;
-        }
-        for (const auto& p : paths) flattenedPoints += p.size();
-        if (flattenedPoints > kMaxFlattenedPoints) {
-            Log::Error("Tessellation: the drawing flattens to more than " +
-                       std::to_string(kMaxFlattenedPoints) + " points; shapes from " + std::to_string(index) +
-                       " on are left out");
-            break;
-        }
-        if (hasFill) {
-            Geometry g;
-            g.shapeIndex = static_cast<int>(index);
-            SetPaint(g, shape.fill);
-            if (paths.size() == 1 && IsConvex(paths[0])) {
-                tess::TriangulateConvex(ToRing(paths[0]), kInvClipperScale, g.vertices, g.indices);
-            } else {
-                ResolveRegion(
-                    paths,
-                    shape.fillRule == FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero, g);
-            }
-            if (!g.indices.empty()) {
-                FinishGeometry(g);
-                result.push_back(std::move(g));
-            }
-        }
+    std::vector<bool> closed;
+    std::vector<std::vector<CornerDirections>> corners;
+};
+
+bool Draws(const SvgShape& shape) {
+    return shape.fill.kind != Paint::Kind::None ||
+           (shape.stroke.kind != Paint::Kind::None && shape.strokeWidth > 0);
+}
+
+// Flattens a shape's contours into `ws` (Clipper units; the corners' curve directions only for a
+// stroked shape). Returns the points it flattened to, or nothing when a coordinate is out of range.
+std::optional<size_t> FlattenShape(const SvgShape& shape, ShapeWorkspace& ws) {
+    const bool hasStroke = shape.stroke.kind != Paint::Kind::None && shape.strokeWidth > 0;
+    ws.paths.clear();
+    ws.closed.clear();
+    ws.corners.clear();
+    for (const Contour& c : shape.contours) {
+        if (!FlattenContour(c, shape.transform, ws.flattener, ws.points, ws.junctions)) return std::nullopt;
+        ClipperLib::Path path = ToClipper(ws.points, c.closed, hasStroke ? &ws.kept : nullptr);
+        if (path.empty()) continue;
         if (hasStroke) {
-            Geometry g;
-            g.shapeIndex = static_cast<int>(index);
-            g.isStroke = true;
-            SetPaint(g, shape.stroke);
-            ClipperLib::Paths pieces;
-            // A miter tip may move as far as the flattened outline strays from the curve (in drawing
-            // units, so at least as strict in the finer local units below).
-            const double tipTolerance = options.maxCordDeviation * kClipperScale;
-            const std::optional<Affine2D> toLocal = shape.transform.Inverse();
-            if (IsSimilarity(shape.transform) || !toLocal) {
-                const double delta = shape.strokeWidth * ScaleOf(shape.transform) * 0.5 * kClipperScale;
-                if (shape.lineJoin != LineJoin::Round &&
-                    ChordJoinsFit(paths, corners, closed, shape, delta, tipTolerance) &&
-                    StrokeStrip(paths, closed, shape, delta, g)) {
-                    FinishGeometry(g);
-                    result.push_back(std::move(g));
-                    continue;
-                }
-                pieces = StrokeOutlinePieces(paths, corners, closed, shape, delta,
-                                             ArcTolerance(options, delta), tipTolerance);
-            } else {
-                // A stretching or skewing transform stretches the pen too: the stroke is outlined in
-                // the shape's own units, scaled so one integer step stays within 1/1024 drawing unit,
-                // and its pieces mapped into the drawing.
-                const double localScale = kClipperScale * LargestStretch(shape.transform);
-                ClipperLib::Paths local = paths;
-                for (auto& path : local) MapPath(path, *toLocal, kInvClipperScale, localScale);
-                const Affine2D& m = *toLocal;
-                for (auto& pathCorners : corners)
-                    for (CornerDirections& c : pathCorners) {
-                        c = {c.known, m.m[0] * c.inX + m.m[2] * c.inY, m.m[1] * c.inX + m.m[3] * c.inY,
-                             m.m[0] * c.outX + m.m[2] * c.outY, m.m[1] * c.outX + m.m[3] * c.outY};
-                    }
-                const double delta = shape.strokeWidth * 0.5 * localScale;
-                pieces = StrokeOutlinePieces(local, corners, closed, shape, delta,
-                                             ArcTolerance(options, delta), tipTolerance);
-                for (auto& path : pieces) MapPath(path, shape.transform, 1.0 / localScale, kClipperScale);
-            }
-            ResolveRegion(std::move(pieces), ClipperLib::pftNonZero, g);
-            if (!g.indices.empty()) {
-                FinishGeometry(g);
-                result.push_back(std::move(g));
-            }
+            std::vector<CornerDirections> pathCorners(path.size());
+            for (const Junction& j : ws.junctions)
+                pathCorners[ws.kept[j.point]] = {true, j.in.x, j.in.y, j.out.x, j.out.y};
+            ws.corners.push_back(std::move(pathCorners));
+        }
+        ws.paths.push_back(std::move(path));
+        ws.closed.push_back(c.closed);
+    }
+    size_t count = 0;
+    for (const auto& p : ws.paths) count += p.size();
+    return count;
+}
+
+// Tessellates a shape flattened into `ws`: its fill's geometry, then its stroke's, onto `result`.
+void TessellateFlattened(const SvgShape& shape, int index, const TessellationOptions& options,
+                         ShapeWorkspace& ws, std::vector<Geometry>& result) {
+    const bool hasFill = shape.fill.kind != Paint::Kind::None;
+    const bool hasStroke = shape.stroke.kind != Paint::Kind::None && shape.strokeWidth > 0;
+    const ClipperLib::Paths& paths = ws.paths;
+    const std::vector<bool>& closed = ws.closed;
+    std::vector<std::vector<CornerDirections>>& corners = ws.corners;
+    if (hasFill) {
+        Geometry g;
+        g.shapeIndex = index;
+        SetPaint(g, shape.fill);
+        if (paths.size() == 1 && IsConvex(paths[0])) {
+            tess::TriangulateConvex(ToRing(paths[0]), kInvClipperScale, g.vertices, g.indices);
+        } else if (paths.size() == 1 && paths[0].size() <= kSimpleRingPoints &&
+                   IsSimpleRing(paths[0], 16 * paths[0].size())) {
+            // One ring that never meets itself bounds its region under either rule as it is.
+            TriangulatePaths(paths, g);
+        } else {
+            ResolveRegion(
+                paths, shape.fillRule == FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero,
+                g);
+        }
+        if (!g.indices.empty()) {
+            FinishGeometry(g);
+            result.push_back(std::move(g));
         }
     }
+    if (!hasStroke) return;
+    Geometry g;
+    g.shapeIndex = index;
+    g.isStroke = true;
+    SetPaint(g, shape.stroke);
+    ClipperLib::Paths pieces;
+    // A miter tip may move as far as the flattened outline strays from the curve (in drawing
+    // units, so at least as strict in the finer local units below).
+    const double tipTolerance = options.maxCordDeviation * kClipperScale;
+    const std::optional<Affine2D> toLocal = shape.transform.Inverse();
+    if (IsSimilarity(shape.transform) || !toLocal) {
+        const double delta = shape.strokeWidth * ScaleOf(shape.transform) * 0.5 * kClipperScale;
+        if (shape.lineJoin != LineJoin::Round &&
+            ChordJoinsFit(paths, corners, closed, shape, delta, tipTolerance) &&
+            StrokeStrip(paths, closed, shape, delta, g)) {
+            FinishGeometry(g);
+            result.push_back(std::move(g));
+            return;
+        }
+        pieces = StrokeOutlinePieces(paths, corners, closed, shape, delta, ArcTolerance(options, delta),
+                                     tipTolerance);
+    } else {
+        // A stretching or skewing transform stretches the pen too: the stroke is outlined in
+        // the shape's own units, scaled so one integer step stays within 1/1024 drawing unit,
+        // and its pieces mapped into the drawing.
+        const double localScale = kClipperScale * LargestStretch(shape.transform);
+        ClipperLib::Paths local = paths;
+        for (auto& path : local) MapPath(path, *toLocal, kInvClipperScale, localScale);
+        const Affine2D& m = *toLocal;
+        for (auto& pathCorners : corners)
+            for (CornerDirections& c : pathCorners) {
+                c = {c.known, m.m[0] * c.inX + m.m[2] * c.inY, m.m[1] * c.inX + m.m[3] * c.inY,
+                     m.m[0] * c.outX + m.m[2] * c.outY, m.m[1] * c.outX + m.m[3] * c.outY};
+            }
+        const double delta = shape.strokeWidth * 0.5 * localScale;
+        pieces = StrokeOutlinePieces(local, corners, closed, shape, delta, ArcTolerance(options, delta),
+                                     tipTolerance);
+        for (auto& path : pieces) MapPath(path, shape.transform, 1.0 / localScale, kClipperScale);
+    }
+    ResolveRegion(std::move(pieces), ClipperLib::pftNonZero, g);
+    if (!g.indices.empty()) {
+        FinishGeometry(g);
+        result.push_back(std::move(g));
+    }
+}
+
+void ReportCut(size_t index) {
+    Log::Error("Tessellation: the drawing flattens to more than " + std::to_string(kMaxFlattenedPoints) +
+               " points; shapes from " + std::to_string(index) + " on are left out");
+}
+
+void ReportOutOfRange(int outOfRange) {
     if (outOfRange > 0)
         Log::Warning("Tessellation: " + std::to_string(outOfRange) +
                      " shape(s) skipped, coordinates out of range");
+}
+
+// The worker threads a scene is tessellated on: one for a small scene (starting threads would
+// cost more than they save), else as the options ask, at most one per few shapes.
+int TessellationThreads(const SvgScene& scene, const TessellationOptions& options) {
+    size_t segments = 0;
+    for (const SvgShape& shape : scene.shapes)
+        for (const Contour& c : shape.contours) segments += c.segments.size();
+    if (segments < kParallelSegments || scene.shapes.size() < 2) return 1;
+    const int wanted = ResolveThreads(options.threads);
+    return static_cast<int>(std::min<size_t>(static_cast<size_t>(wanted), scene.shapes.size()));
+}
+
+}  // namespace
+
+std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationOptions& options) {
+    std::vector<Geometry> result;
+    const size_t count = scene.shapes.size();
+    const int threads = TessellationThreads(scene, options);
+    if (threads <= 1) {
+        ShapeWorkspace ws(options);
+        int outOfRange = 0;
+        size_t flattenedPoints = 0;
+        for (size_t index = 0; index < count; ++index) {
+            const SvgShape& shape = scene.shapes[index];
+            if (!Draws(shape)) continue;
+            const std::optional<size_t> points = FlattenShape(shape, ws);
+            if (!points) {
+                ++outOfRange;
+                continue;
+            }
+            flattenedPoints += *points;
+            if (flattenedPoints > kMaxFlattenedPoints) {
+                ReportCut(index);
+                break;
+            }
+            TessellateFlattened(shape, static_cast<int>(index), options, ws, result);
+        }
+        ReportOutOfRange(outOfRange);
+        return result;
+    }
+    // On several threads: where the budget may cut the drawing off, every shape's point count
+    // first, to find where; then the shapes before it, each on its own into its own slot, joined
+    // in order. The same geometries as on one thread, whatever the number of threads.
+    constexpr size_t kOutOfRange = SIZE_MAX;
+    std::vector<size_t> points(count, 0);
+    size_t end = count;
+    std::atomic<size_t> next{0};
+    const size_t perSegment = static_cast<size_t>(Flattener::SamplesPerSegment(options));
+    size_t atMost = 0;  // points the scene may flatten to
+    for (const SvgShape& shape : scene.shapes)
+        for (const Contour& c : shape.contours) atMost += 1 + perSegment * c.segments.size();
+    if (atMost > kMaxFlattenedPoints) {
+        ParallelFor(static_cast<size_t>(threads), threads, [&](size_t) {
+            ShapeWorkspace ws(options);
+            for (size_t index = next++; index < count; index = next++)
+                if (Draws(scene.shapes[index]))
+                    points[index] = FlattenShape(scene.shapes[index], ws).value_or(kOutOfRange);
+        });
+        size_t flattenedPoints = 0;
+        for (size_t index = 0; index < count && end == count; ++index) {
+            if (points[index] == kOutOfRange) continue;
+            flattenedPoints += points[index];
+            if (flattenedPoints > kMaxFlattenedPoints) end = index;
+        }
+        next = 0;
+    }
+    std::vector<std::vector<Geometry>> perShape(end);
+    ParallelFor(static_cast<size_t>(threads), threads, [&](size_t) {
+        ShapeWorkspace ws(options);
+        for (size_t index = next++; index < end; index = next++) {
+            const SvgShape& shape = scene.shapes[index];
+            if (!Draws(shape) || points[index] == kOutOfRange) continue;
+            const std::optional<size_t> flattened = FlattenShape(shape, ws);
+            if (!flattened) {
+                points[index] = kOutOfRange;
+                continue;
+            }
+            TessellateFlattened(shape, static_cast<int>(index), options, ws, perShape[index]);
+        }
+    });
+    int outOfRange = 0;
+    for (size_t index = 0; index < end; ++index) outOfRange += points[index] == kOutOfRange ? 1 : 0;
+    size_t total = 0;
+    for (const auto& geometries : perShape) total += geometries.size();
+    result.reserve(total);
+    for (auto& geometries : perShape)
+        std::move(geometries.begin(), geometries.end(), std::back_inserter(result));
+    if (end < count) ReportCut(end);
+    ReportOutOfRange(outOfRange);
     return result;
 }
 

@@ -18,7 +18,9 @@
 // Sprites are in world units: one drawing unit per world unit, world y grows upwards.
 //
 // Threads. Every function here works only on its arguments: different threads may import,
-// tessellate, build and render different data at the same time.
+// tessellate, build and render different data at the same time. TessellateScene shares a large
+// scene's shapes out to worker threads of its own (TessellationOptions::threads) and returns
+// when they are done.
 #pragma once
 
 #include <cstdint>
@@ -160,6 +162,9 @@ struct TessellationOptions {
     float maxCordDeviation = 0.5f;      // largest distance of the curve from a segment, drawing units
     float maxTanAngleDeviation = 0.1f;  // largest turn of the tangent along a segment, radians
     float samplingStepSize = 0.02f;     // curve parameter step between samples (0..1 per segment)
+    // Threads a large scene's shapes are tessellated on (small ones stay on the calling thread):
+    // 0 or less is one per hardware thread. The geometries do not depend on it.
+    int threads = 0;
 };
 
 // One filled or stroked shape, triangulated. Plain mutable data: the thumbnail renderer whitens

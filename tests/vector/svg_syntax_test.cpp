@@ -38,6 +38,7 @@ TEST(VectorPathGrammar, CommandsNumbersAndImplicitRepeats) {
         {"M0 0A10 10 0 0 1 20 0", 1, 2, {20, 0}, false},
         {"M0 0A0 5 0 0 1 20 0", 1, 1, {20, 0}, false},           // zero radius: a line
         {"M1e1 0L1E1 1e1", 1, 1, {10, 10}, false},               // exponents
+        {"M+1.5-.5L+2e0+1e-400", 1, 1, {2, 0}, false},           // signs, underflow to zero
         {"M0 0L10 0M20 0L30 0Z", 2, 2, {20, 0}, true},           // two subpaths
         {"M0 0L10 0ZL10 10", 2, 1, {10, 10}, false},             // after Z, from the start
         {"M0 0L10 0L10 10 X 5 5", 1, 2, {10, 10}, false, true},  // error: drawn up to it
@@ -96,6 +97,9 @@ TEST(VectorPathGrammar, HugeAndAbsurdPathsAreFlagged) {
     EXPECT_FALSE(check.absurd);
     svg::ParsePathData("M0 0L1e300 0", 100, check);
     EXPECT_TRUE(check.absurd);
+    svg::NumberCheck overflow;
+    svg::ParsePathData("M0 0L1e400 0", 100, overflow);
+    EXPECT_TRUE(overflow.absurd);
 }
 
 TEST(VectorTransforms, ListsApplyRightToLeft) {

@@ -104,6 +104,38 @@ TEST(VectorFillRules, EvenOddAndNonZeroCoverDifferentAreas) {
     }
 }
 
+TEST(VectorFillRules, RingsThatMeetThemselvesOnlyAtCornersOrNeverCoverTheirArea) {
+    // A ring that never meets itself (a long one, that Clipper would take box by box) is
+    // triangulated as it is; rings that touch themselves at a corner, run back along an edge or
+    // put a corner on another edge go through Clipper. Either way each covers its area once.
+    std::string star = "M";
+    for (int k = 0; k < 600; ++k) {
+        const double a = 2 * std::numbers::pi * k / 600, r = k % 2 ? 150 : 130;
+        star += std::to_string(200 + r * std::cos(a)) + "," + std::to_string(200 + r * std::sin(a)) + " ";
+    }
+    double starArea = 0;
+    for (int k = 0; k < 600; ++k) {
+        const double r0 = k % 2 ? 150 : 130, r1 = k % 2 ? 130 : 150;
+        starArea += 0.5 * r0 * r1 * std::sin(2 * std::numbers::pi / 600);
+    }
+    const std::pair<std::string, double> cases[] = {
+        {star + "Z", starArea},
+        {"M0 0L50 50L100 0L100 100L50 50L0 100Z", 5000},                  // touches itself at a corner
+        {"M0 0L100 0L100 100L50 100L50 150L50 100L0 100Z", 10000},        // a spike there and back
+        {"M0 0L100 0L100 100L60 100L50 0L40 100L0 100Z", 9000},           // a corner on an edge
+        {"M10 10L390 10L390 390L10 390L10 200L200 200L10 200Z", 144400},  // an edge run back along
+    };
+    for (const auto& [d, area] : cases) {
+        for (const char* rule : {"nonzero", "evenodd"}) {
+            SCOPED_TRACE(d.substr(0, 40) + " " + rule);
+            const auto g = Tessellate("<path fill-rule=\"" + std::string(rule) + "\" d=\"" + d + "\"/>");
+            ASSERT_EQ(g.size(), 1u);
+            EXPECT_NEAR(CoveredArea(g[0]), area, area * 1e-4);
+            EXPECT_GT(CoverageWithoutOverlap(g[0]), 0);
+        }
+    }
+}
+
 TEST(VectorFillRules, RandomSelfCrossingPathsCoverExactlyTheirPixels) {
     // Tangled straight-edged paths (crossings, repeated points, edges that double back) checked
     // pixel by pixel against the fill rule evaluated directly at each pixel centre.
@@ -305,27 +337,55 @@ TEST(VectorStrokes, LongWavyPathsOutlineWaveByWave) {
 }
 
 TEST(VectorStrokes, ThinJaggedBordersCoverEachPixelOnce) {
-    // Map borders: short segments, sharp corners, thin strokes (1 pixel here), drawn mostly without
-    // resolving overlaps; each stroke still covers every pixel once and about its length times
-    // its width.
-    std::string map = GenerateMapDrawing(9, 2000, 5);
-    map.insert(map.find('>', map.find("<svg")) + 1, "<g transform=\"scale(2)\">");
-    map.insert(map.rfind("</svg>"), "</g>");
-    const SvgImportResult r = ImportSvg(map);
-    ASSERT_TRUE(r.ok) << r.error;
-    const auto g = TessellateScene(r.scene);
-    ASSERT_EQ(g.size(), 18u);
-    for (size_t i = 1; i < g.size(); i += 2) {
-        SCOPED_TRACE(i);
-        ASSERT_TRUE(g[i].isStroke);
-        double length = 0;
-        for (const Contour& c : r.scene.shapes[g[i].shapeIndex].contours) {
-            Vector2 from = c.start;
-            for (const BezierSegment& s : c.segments) length += Vector2::Distance(from, s.p3), from = s.p3;
-            length += Vector2::Distance(from, c.start);
+    // Map borders: short segments, sharp corners, thin strokes, drawn mostly without resolving
+    // overlaps (where pieces a few segments apart overlap, those go to Clipper); each stroke still
+    // covers every pixel once and the area the general way gives (a transform that is not a
+    // similarity takes it): about its length times its width where the stroke is thin.
+    struct Case {
+        int regions, borderPoints;
+        uint32_t seed;
+        const char* width;  // in the drawing, scaled 2 times
+        bool thin;
+    };
+    for (const Case& c : {Case{9, 2000, 5, "0.5", true}, Case{16, 520, 1, "7", false}}) {
+        SCOPED_TRACE(c.regions);
+        auto tessellate = [&](const char* transform, SvgScene* scene = nullptr) {
+            std::string map = GenerateMapDrawing(c.regions, c.borderPoints, c.seed);
+            const std::string width = std::string("stroke-width=\"") + c.width + "\"";
+            for (size_t at = 0; (at = map.find("stroke-width=\"0.5\"", at)) != std::string::npos;
+                 at += width.size())
+                map.replace(at, 18, width);
+            map.insert(map.find('>', map.find("<svg")) + 1,
+                       std::string("<g transform=\"") + transform + "\">");
+            map.insert(map.rfind("</svg>"), "</g>");
+            SvgImportResult r = ImportSvg(map);
+            EXPECT_TRUE(r.ok) << r.error;
+            auto g = TessellateScene(r.scene);
+            if (scene) *scene = std::move(r.scene);
+            return g;
+        };
+        SvgScene scene;
+        const auto g = tessellate("scale(2)", &scene);
+        const auto general = tessellate("scale(2, 2.00001)");
+        ASSERT_EQ(g.size(), 2u * c.regions);
+        ASSERT_EQ(general.size(), g.size());
+        for (size_t i = 1; i < g.size(); i += 2) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(g[i].isStroke);
+            const double area = CoveredArea(g[i]);
+            EXPECT_NEAR(area, CoveredArea(general[i]), area * 0.002);
+            if (c.thin) {
+                double length = 0;
+                for (const Contour& contour : scene.shapes[g[i].shapeIndex].contours) {
+                    Vector2 from = contour.start;
+                    for (const BezierSegment& s : contour.segments)
+                        length += Vector2::Distance(from, s.p3), from = s.p3;
+                    length += Vector2::Distance(from, contour.start);
+                }
+                EXPECT_NEAR(area, 2 * length, 2 * length * 0.05);
+            }
+            EXPECT_GT(CoverageWithoutOverlap(g[i]), 0);
         }
-        EXPECT_NEAR(CoveredArea(g[i]), 2 * length, 2 * length * 0.05);
-        EXPECT_GT(CoverageWithoutOverlap(g[i]), 0);
     }
 }
 
@@ -461,6 +521,34 @@ TEST(VectorTessellation, GeneratedDrawingIsCoveredOnceAndDeterministic) {
     }
     EXPECT_EQ(g.size(), 300u + strokes);
     EXPECT_EQ(strokes, 43u);  // every seventh shape
+}
+
+TEST(VectorTessellation, ThreadsGiveTheSameGeometries) {
+    // Large scenes are tessellated on worker threads: the geometries, their order and count stay
+    // those of one thread, for any number of them (a shape out of range left out as well).
+    std::string map = GenerateMapDrawing(60, 200, 3);
+    map.insert(map.rfind("</svg>"),
+               "<path transform=\"scale(1e6)\" d=\"M0 0L900 0L0 10z\" fill=\"#f00\" stroke=\"#000\"/>");
+    for (const std::string& svg : {map, GenerateBenchmarkDrawing(1000, 11)}) {
+        const SvgImportResult r = ImportSvg(svg);
+        ASSERT_TRUE(r.ok) << r.error;
+        TessellationOptions options;
+        options.threads = 1;
+        const auto one = TessellateScene(r.scene, options);
+        ASSERT_GT(one.size(), r.scene.shapes.size());
+        for (int threads : {2, 5, 0}) {
+            SCOPED_TRACE(threads);
+            options.threads = threads;
+            const auto several = TessellateScene(r.scene, options);
+            ASSERT_EQ(several.size(), one.size());
+            for (size_t i = 0; i < one.size(); ++i) {
+                EXPECT_EQ(several[i].shapeIndex, one[i].shapeIndex);
+                EXPECT_EQ(several[i].isStroke, one[i].isStroke);
+                EXPECT_EQ(several[i].vertices, one[i].vertices);
+                EXPECT_EQ(several[i].indices, one[i].indices);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// ParallelFor: the catalog's worker threads for one piece of work that ends before it returns
+// ParallelFor: worker threads for one piece of work that ends before it returns
 // (the picture loader's tessellation runs, the image builder's sprites and bands of rows).
 #pragma once
 
