@@ -125,15 +125,6 @@ void Prefetch(const T* object, size_t bytes = sizeof(T)) {
 #endif
 }
 
-// Starts loading the use counts of a sprite made by make_shared, which keeps them just before it.
-void PrefetchCounts(const Sprite* sprite) {
-#if defined(__GNUC__)
-    if (sprite) __builtin_prefetch(reinterpret_cast<const char*>(sprite) - 16, 1);
-#else
-    (void)sprite;
-#endif
-}
-
 void FillSpriteDraw(SpriteDraw& d, const SpriteRenderer& r, float depth, const Affine2D& world) {
     if (d.sprite != r.sprite) d.sprite = r.sprite;
     d.world = world;
@@ -297,8 +288,8 @@ void World::BuildRenderList(RenderList& list) {
                 const SpriteDraw& d = list.sprites[ahead];
                 const SpriteRenderer& r = *renderers[sortScratch_[ahead].index];
                 if (d.sprite != r.sprite) {
-                    PrefetchCounts(d.sprite.get());
-                    PrefetchCounts(r.sprite.get());
+                    PrefetchUseCounts(d.sprite.get());
+                    PrefetchUseCounts(r.sprite.get());
                 }
             }
             const SortEntry& e = sortScratch_[k];

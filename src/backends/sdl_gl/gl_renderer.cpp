@@ -913,7 +913,16 @@ class ChangedArea {
 
 }  // namespace
 
-GlRenderer::LayerPlan GlRenderer::PlanLayer(const RenderList& list) const {
+namespace {
+
+// The slot where open addressing starts looking for `id` in a table of `mask` + 1 slots.
+size_t FirstSlot(uint64_t id, size_t mask) {
+    return static_cast<size_t>((id * 0x9e3779b97f4a7c15ULL) >> 32) & mask;
+}
+
+}  // namespace
+
+GlRenderer::LayerPlan GlRenderer::PlanLayer(const RenderList& list) {
     const int width = list.width, height = list.height;
     LayerPlan plan;
     plan.boxes = {{0, 0, width, height}};
@@ -958,22 +967,34 @@ GlRenderer::LayerPlan GlRenderer::PlanLayer(const RenderList& list) const {
     } else {
         // Sprites came or went: the others are found by their renderers' ids. They must keep their
         // order, and no id may stand for two sprites.
-        std::unordered_map<uint64_t, size_t> earlier;
-        earlier.reserve(before.size());
-        for (size_t i = 0; i < before.size(); ++i)
-            if (!earlier.emplace(before[i].objectId, i).second) return redrawWhole();
-        std::vector<bool> kept(before.size(), false);
+        size_t slots = 16;
+        while (slots < 2 * before.size()) slots *= 2;
+        const size_t mask = slots - 1;
+        earlierById_.assign(slots, IdSlot{});
+        // The slot holding `id`, or the empty one where it would go.
+        auto slotOf = [&](uint64_t id) -> IdSlot& {
+            size_t k = FirstSlot(id, mask);
+            while (earlierById_[k].next != 0 && earlierById_[k].id != id) k = (k + 1) & mask;
+            return earlierById_[k];
+        };
+        for (size_t i = 0; i < before.size(); ++i) {
+            IdSlot& slot = slotOf(before[i].objectId);
+            if (slot.next != 0) return redrawWhole();
+            slot = {before[i].objectId, static_cast<uint32_t>(i + 1)};
+        }
+        std::vector<uint8_t>& kept = keptEarlier_;
+        kept.assign(before.size(), 0);
         size_t last = 0;
         bool first = true;
         for (const SpriteDraw& draw : now) {
-            const auto it = earlier.find(draw.objectId);
-            if (it == earlier.end()) {
+            const IdSlot& found = slotOf(draw.objectId);
+            if (found.next == 0) {
                 changed.Add(draw);
                 continue;
             }
-            const size_t i = it->second;
+            const size_t i = found.next - 1;
             if (kept[i] || (!first && i < last)) return redrawWhole();
-            kept[i] = true;
+            kept[i] = 1;
             first = false;
             last = i;
             if (!SameSprite(draw, before[i])) {
@@ -1109,6 +1130,37 @@ void GlRenderer::DrawWithLayer(const RenderList& list, const Rect& view) {
     DrawUi(list);
 }
 
+void GlRenderer::KeepDrawn(const RenderList& list) {
+    drawn_.width = list.width;
+    drawn_.height = list.height;
+    drawn_.camera = list.camera;
+    // Entry by entry, the sprites' use counts asked for a few entries ahead: where sprites came or
+    // went, nearly every entry after them changes sprite (thousands, when an auto-fill starts its
+    // reveals).
+    constexpr size_t kAhead = 8;
+    const std::vector<SpriteDraw>& from = list.sprites;
+    std::vector<SpriteDraw>& to = drawn_.sprites;
+    const size_t common = std::min(from.size(), to.size());
+    to.resize(common);
+    to.reserve(from.size());
+    for (size_t i = 0; i < from.size(); ++i) {
+        if (const size_t k = i + kAhead; k < from.size()) {
+            if (k >= common) {
+                PrefetchUseCounts(from[k].sprite.get());
+            } else if (from[k].sprite != to[k].sprite) {
+                PrefetchUseCounts(from[k].sprite.get());
+                PrefetchUseCounts(to[k].sprite.get());
+            }
+        }
+        if (i < common)
+            to[i] = from[i];
+        else
+            to.push_back(from[i]);
+    }
+    drawn_.masks = list.masks;
+    drawn_.ui = list.ui;
+}
+
 bool GlRenderer::Render(const RenderList& list) {
     stats_ = {};
     if (++calls_ % kSweepEveryFrames == 0) {
@@ -1190,7 +1242,7 @@ bool GlRenderer::Render(const RenderList& list) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     hasFrame_ = true;
     invalid_ = false;
-    drawn_ = list;
+    KeepDrawn(list);
     stats_.meshesCached = meshes_.size() + batcher_.MeshCount();
     return true;
 }

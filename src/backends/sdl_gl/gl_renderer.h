@@ -170,6 +170,8 @@ class GlRenderer final : public IRenderer {
                      std::vector<uint32_t>& activeMasks);
     void DrawUi(const RenderList& list);
     void Sweep();
+    // Keeps `list` as drawn_.
+    void KeepDrawn(const RenderList& list);
     // Whether `list` draws exactly what the last frame drawn showed.
     bool SameAsDrawn(const RenderList& list) const;
     // How the layer must change to show `list`'s world, given that it shows drawn_'s.
@@ -181,7 +183,7 @@ class GlRenderer final : public IRenderer {
         int dx = 0, dy = 0;           // the camera panned: the layer moves by these pixels
         std::vector<PixelBox> boxes;  // to draw anew (none: only the UI changed)
     };
-    LayerPlan PlanLayer(const RenderList& list) const;
+    LayerPlan PlanLayer(const RenderList& list);
     // Brings the layer up to date with `list`'s world, in `view` (world units), and draws the frame
     // from it.
     void DrawWithLayer(const RenderList& list, const Rect& view);
@@ -209,6 +211,14 @@ class GlRenderer final : public IRenderer {
     uint64_t frame_ = 0;    // frames drawn; texts and batch entries age by it
     uint64_t calls_ = 0;    // Render calls, drawn or not; the sweeps run by it
     RenderList drawn_;      // what the last frame drawn was drawn from
+    // PlanLayer's scratch when sprites came or went: drawn_'s sprites by their renderers' ids
+    // (open addressing, kept from frame to frame) and which of them the new list keeps.
+    struct IdSlot {
+        uint64_t id = 0;
+        uint32_t next = 0;  // the sprite's index + 1; 0: an empty slot
+    };
+    std::vector<IdSlot> earlierById_;
+    std::vector<uint8_t> keptEarlier_;
     std::unordered_map<uint64_t, Mesh> meshes_;
     std::unordered_map<uint64_t, GpuTexture> textures_;
     std::unordered_map<std::string, TextTexture> texts_;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render_fixture.h"
@@ -174,6 +175,49 @@ TEST_F(LayerTest, KeptLayerDrawsTheFramesAWholeRedrawDraws) {
         }
         const Frame kept = renderer->ReadFrame(), fresh = redrawn->ReadFrame();
         EXPECT_EQ(DifferingPixels(kept, fresh), 0) << step.what;
+    }
+}
+
+// Sprites that come or go are told from the kept ones by their renderers' ids: the layer is redrawn
+// in their box alone, unless the kept sprites changed their order or an id names two sprites.
+TEST_F(LayerTest, SpritesComingOrGoingRedrawTheirBoxUnlessTheKeptOnesCannotBeMatched) {
+    struct Case {
+        std::string what;
+        std::function<void(RenderList&)> apply;
+        bool whole;
+    };
+    const std::vector<Case> cases = {
+        {"a sprite inserted among the kept ones",
+         [](RenderList& l) {
+             SpriteDraw extra = Draw(Quad({-3, -3, 4, 4}, Color{0.2f, 0.8f, 0.2f, 1}));
+             extra.objectId = 5000;
+             l.sprites.insert(l.sprites.begin() + 55, extra);
+         },
+         false},
+        {"a sprite removed", [](RenderList& l) { l.sprites.erase(l.sprites.begin() + 31); }, false},
+        {"a sprite added while two kept ones swap places",
+         [](RenderList& l) {
+             std::swap(l.sprites[10], l.sprites[90]);
+             l.sprites.push_back(Draw(Quad({20, 20, 3, 3}, Color{0, 0, 1, 1})));
+             l.sprites.back().objectId = 5001;
+         },
+         true},
+        {"a sprite added under an id the list already has",
+         [](RenderList& l) {
+             l.sprites.push_back(Draw(Quad({20, 20, 3, 3}, Color{0, 0, 1, 1})));
+             l.sprites.back().objectId = l.sprites[3].objectId;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        RenderList list = Picture();
+        ASSERT_TRUE(renderer->Render(list)) << c.what;
+        c.apply(list);
+        ASSERT_TRUE(renderer->Render(list)) << c.what;
+        ASSERT_TRUE(redrawn->Render(list)) << c.what;
+        EXPECT_EQ(renderer->Stats().layerWhole, c.whole) << c.what;
+        EXPECT_EQ(DifferingPixels(renderer->ReadFrame(), redrawn->ReadFrame()), 0) << c.what;
+        renderer->Invalidate();
     }
 }
 
