@@ -1,5 +1,9 @@
 #include "app/game_loop.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -17,6 +21,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr float kLongestFrame = 0.25f;  // seconds: a stall (a breakpoint, a dragged window) counts as this
+
+// Returns the heap's free pages to the system (glibc keeps what a burst of work freed otherwise).
+void ReleaseFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 std::string Seconds(float t) {
     char text[32];
@@ -95,10 +106,11 @@ bool GameLoop::Run() {
                       std::to_string(gpu.textures) + ", text textures " + std::to_string(gpu.texts));
         }
 
-        if (throttle_ && Time::targetFrameRate > 0) {
-            const auto frameLength =
-                std::chrono::duration<float>(1.0f / static_cast<float>(Time::targetFrameRate));
-            std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(frameLength));
+        if (throttle_ && Time::targetFrameRate > 0 && !engine_.hasQuit()) {
+            const auto frameLength = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<float>(1.0f / static_cast<float>(Time::targetFrameRate)));
+            std::this_thread::sleep_until(start + frameLength);
+            WaitWhileIdle(start, frameLength);
         }
     }
     for (size_t i = 0; i < shotTaken_.size(); ++i) {
@@ -110,6 +122,41 @@ bool GameLoop::Run() {
         }
     }
     return ok_;
+}
+
+double GameLoop::SecondsUntilDue() const {
+    double due = engine_.SecondsUntilWork();
+    if (due <= 0.0) return 0.0;
+    for (const auto& source : wakeSources_) due = std::min(due, static_cast<double>(source()));
+    auto at = [&](float gameTime) { due = std::min(due, static_cast<double>(gameTime - time_)); };
+    at(replay_.NextTime());
+    for (size_t i = 0; i < shotTaken_.size(); ++i)
+        if (!shotTaken_[i]) at(settings_.screenshots[i].time);
+    if (settings_.quitAfter > 0.0f && !quitSent_) at(settings_.quitAfter);
+    return std::max(0.0, due);
+}
+
+void GameLoop::WaitWhileIdle(Clock::time_point frameStart, Clock::duration frameLength) {
+    const double due = SecondsUntilDue();
+    const auto idleFor = std::chrono::duration<double>(std::min(due, static_cast<double>(kIdleFrameSeconds)));
+    const Clock::time_point wake = frameStart + std::chrono::duration_cast<Clock::duration>(idleFor);
+    if (Clock::now() + frameLength / 2 >= wake) {
+        busySinceTrim_ = true;
+        return;
+    }
+    // What the busy frames before freed (a picture's set-up frees far more than it keeps) goes
+    // back to the system rather than staying in the process's heap; at most once a second.
+    const Clock::time_point now = Clock::now();
+    if (busySinceTrim_ && now - lastTrim_ >= std::chrono::seconds(1)) {
+        ReleaseFreedMemory();
+        busySinceTrim_ = false;
+        lastTrim_ = now;
+    }
+    ++idleWaits_;
+    while (Clock::now() < wake) {
+        if ((input_ && input_->HasPendingEvents()) || MainThread::HasWork()) return;
+        std::this_thread::sleep_until(std::min(wake, Clock::now() + frameLength));
+    }
 }
 
 void GameLoop::TakeScreenshots() {

@@ -4,11 +4,20 @@
 // A frame run by Step(dt) after game time t is the frame at time t + dt. Replay events, the quit
 // of --quit-after and screenshots all happen in the first frame whose time is at or after theirs.
 //
+// Paced frames idle: while nothing on screen changes and nothing is due (Engine::SecondsUntilWork,
+// the wake sources, the replay, the screenshots and the quit), the loop leaves frames out, since
+// each would only redo the last one. It polls the window and the main-thread queue once per frame
+// length meanwhile and runs the next frame as soon as an event or posted work comes, when the
+// first due time arrives, or after kIdleFrameSeconds (per-frame hooks with clocks of their own
+// still advance, by the whole time that passed). On going idle it hands freed memory back to
+// the system.
+//
 // Replayed events enter where the window's own do, through a ReplayWindow under the overlays the
 // game draws over its frame (adverts, the share sheet), so they meet those overlays as the
 // player's input does.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,6 +42,7 @@ class ReplayWindow final : public IWindow {
     void Push(const InputEvent& event) { pushed_.push_back(event); }
 
     void PollEvents(std::vector<InputEvent>& out) override;
+    bool HasPendingEvents() override { return !pushed_.empty() || (inner_ && inner_->HasPendingEvents()); }
     int Width() const override { return inner_ ? inner_->Width() : width_; }
     int Height() const override { return inner_ ? inner_->Height() : height_; }
     float Dpi() const override { return inner_ ? inner_->Dpi() : dpi_; }
@@ -60,11 +70,26 @@ class GameLoop {
     // Runs frames until the engine has quit. False when a requested screenshot was not written.
     bool Run();
 
+    // Longest time a paced loop idles between two frames, seconds.
+    static constexpr float kIdleFrameSeconds = 0.1f;
+    // Adds a clock the loop must wake for: seconds until it next changes something (infinity:
+    // never), asked after every frame.
+    void AddWakeSource(std::function<float()> secondsToNextChange) {
+        wakeSources_.push_back(std::move(secondsToNextChange));
+    }
+    // Frames run so far that followed an idle wait.
+    int idleWaits() const { return idleWaits_; }
+
     float time() const { return time_; }
     int frames() const { return frames_; }
 
   private:
     void TakeScreenshots();
+    // Game seconds after this frame until something the loop knows of falls due.
+    double SecondsUntilDue() const;
+    // Waits, from `frameStart`, while the game is idle (see above).
+    void WaitWhileIdle(std::chrono::steady_clock::time_point frameStart,
+                       std::chrono::steady_clock::duration frameLength);
 
     AppSettings settings_;
     Engine& engine_;
@@ -76,6 +101,10 @@ class GameLoop {
     bool ok_ = true;
     bool quitSent_ = false;
     float nextStats_ = 0.0f;  // game time of the next "Stats:" line
+    std::vector<std::function<float()>> wakeSources_;
+    bool busySinceTrim_ = true;  // frames with work ran since freed memory was last handed back
+    int idleWaits_ = 0;
+    std::chrono::steady_clock::time_point lastTrim_{};
     float time_ = 0.0f;
     int frames_ = 0;
 };

@@ -209,6 +209,8 @@ int Main(int argc, char** argv) {
         // the same frames); a fixed-step headless run goes as fast as it can.
         const bool paced = !settings.headless || settings.fixedDt <= 0.0f;
         GameLoop loop(settings, engine, engine.renderer(), paced, &input);
+        // The advert network's loads and countdowns run on the frames' clock.
+        loop.AddWakeSource([&services] { return services.AdNetwork().SecondsToNextChange(); });
         status = loop.Run() ? 0 : 1;
     }
     // The engine is gone: nothing can share, download or save any more.

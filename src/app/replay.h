@@ -13,6 +13,7 @@
 // for equal times. A line that cannot be read is reported with its number and skipped.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,10 @@ class Replay {
     // Appends the events due by `time` that were not taken yet.
     void TakeDue(float time, std::vector<InputEvent>& out);
     bool Finished() const { return next_ >= events_.size(); }
+    // The game time of the next event not taken yet; infinity when none is left.
+    float NextTime() const {
+        return Finished() ? std::numeric_limits<float>::infinity() : events_[next_].time;
+    }
     const std::vector<TimedEvent>& events() const { return events_; }
 
   private:

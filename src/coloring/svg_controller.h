@@ -97,7 +97,7 @@ class SVGController : public Component {
     void Start() override;
     Coroutine ICreateSVG();
     // The current item's drawing through the picture loader, which logs a load that is not Ok.
-    PictureLoadResult loadSVG();
+    std::shared_ptr<const PictureLoadResult> loadSVG();
     void AddColorToPalette(Color colorToAdd);
     void ChangeToFirstColor();
     float AdsBannerSize() const;
@@ -164,7 +164,7 @@ class SVGController : public Component {
     void SaveOnLeave(const char* why);
 
     std::shared_ptr<PartTally> tally_ = std::make_shared<PartTally>();
-    std::shared_ptr<const PictureLoadResult> loadedPicture_;                   // the open drawing's geometry
+    std::shared_ptr<const PictureLoadResult> loadedPicture_;  // the open drawing's load, while held
     std::unordered_set<Color, ColorExactHash, ColorExactEqual> paletteIndex_;  // `colors`, for lookups
     std::vector<Collider2D*> hits_;                                            // reused by every tap
     Connection bannerLoaded_;                // the ad controller's banner has loaded: make room for it

@@ -121,8 +121,8 @@ bool SVGController::CheckIsAllColored() {
     loadedData = FileManager::LoadState(PictureId());
     if (!loadedData || !loadedData->IsComplete(0)) return false;
     // Every flag set: finished only when there is one for every part of the drawing.
-    const PictureLoadResult picture = loadSVG();
-    return picture.Imported() && loadedData->IsComplete(picture.GeometryCount());
+    const std::shared_ptr<const PictureLoadResult> picture = loadSVG();
+    return picture->Imported() && loadedData->IsComplete(picture->GeometryCount());
 }
 
 void SVGController::SaveColors() {

@@ -51,7 +51,13 @@ Coroutine SVGController::ICreateSVG() {
     colorButtons.clear();
     buttonChoices_.clear();
     if (Transform* container = cont.get()) container->gameObject().SetActive(false);
-    PictureLoadResult picture = loadSVG();
+    // A load that is not Ok is held while the scene lives, so that the thumbnails made meanwhile
+    // take the same load (and its failure is logged once). A picture that loaded is held only
+    // while its parts are built: each part keeps the mesh it needs, and later builds of the
+    // picture's images (the thumbnail, the finished page) read the tessellation cache beside the
+    // drawing.
+    loadedPicture_ = loadSVG();
+    const PictureLoadResult& picture = *loadedPicture_;
     pictureStatus = picture.status;
     // A drawing that does not import was logged by the loader, and the player is told in place of
     // the picture. The set-up ends with inProgress still set, so taps and hints keep waiting on a
@@ -60,29 +66,30 @@ Coroutine SVGController::ICreateSVG() {
         if (Text* text = noPictureText.get()) text->gameObject().SetActive(true);
         co_return;
     }
-    const std::vector<Geometry> geometries = picture.TakeGeometries();
-
     imageParts.emplace();
     tally_ = std::make_shared<PartTally>();
-    imageParts->reserve(geometries.size());
+    imageParts->reserve(picture.GeometryCount());
     float z = ColoringLayout::kBaseDepth;
-    for (const Geometry& geometry : geometries) {
-        GameObject* object = Instantiate(partTemplate, cont.get());
-        if (!object) throw std::runtime_error("the part template is empty");
-        z -= ColoringLayout::kDepthStep;
-        const Rect& b = geometry.unclippedBounds;
-        Vector3 position{b.x + b.width * 0.5f, -b.y - b.height * 0.5f, z};
-        position =
-            position + Vector3{-ColoringLayout::kDrawingOrigin.x, ColoringLayout::kDrawingOrigin.y, 0.0f};
-        object->transform().SetPosition(position);
+    for (const std::vector<Geometry>& run : picture.runs) {
+        for (const Geometry& geometry : run) {
+            GameObject* object = Instantiate(partTemplate, cont.get());
+            if (!object) throw std::runtime_error("the part template is empty");
+            z -= ColoringLayout::kDepthStep;
+            const Rect& b = geometry.unclippedBounds;
+            Vector3 position{b.x + b.width * 0.5f, -b.y - b.height * 0.5f, z};
+            position =
+                position + Vector3{-ColoringLayout::kDrawingOrigin.x, ColoringLayout::kDrawingOrigin.y, 0.0f};
+            object->transform().SetPosition(position);
 
-        ImagePart* part = object->GetComponent<ImagePart>();
-        if (!part) throw std::runtime_error("the part template has no ImagePart");
-        part->Init(geometry, Run());
-        part->JoinTally(tally_);
-        imageParts->push_back(part);
-        AddColorToPalette(geometry.PaletteColor());
+            ImagePart* part = object->GetComponent<ImagePart>();
+            if (!part) throw std::runtime_error("the part template has no ImagePart");
+            part->Init(geometry, Run());
+            part->JoinTally(tally_);
+            imageParts->push_back(part);
+            AddColorToPalette(geometry.PaletteColor());
+        }
     }
+    if (picture.ok()) loadedPicture_.reset();
 
     LoadColors();
     if (Transform* container = cont.get()) container->gameObject().SetActive(true);
@@ -108,12 +115,12 @@ Coroutine SVGController::ICreateSVG() {
     run.isRestart = false;
 }
 
-PictureLoadResult SVGController::loadSVG() {
+std::shared_ptr<const PictureLoadResult> SVGController::loadSVG() {
     ColoringItem* item = Item();
-    if (!item) return LoadPicture(std::nullopt, {.name = "Colouring scene, no picture open"});
-    // Held while the scene lives, so that the thumbnails made meanwhile take the same geometry.
-    loadedPicture_ = item->LoadedPicture("Colouring scene, picture " + item->data.id);
-    return *loadedPicture_;
+    if (!item)
+        return std::make_shared<const PictureLoadResult>(
+            LoadPicture(std::nullopt, {.name = "Colouring scene, no picture open"}));
+    return item->LoadedPicture("Colouring scene, picture " + item->data.id);
 }
 
 void SVGController::AddColorToPalette(Color colorToAdd) {

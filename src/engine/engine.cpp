@@ -91,6 +91,9 @@ int Engine::height() const {
 IRenderer& Engine::renderer() const {
     return world_->renderer();
 }
+double Engine::SecondsUntilWork() const {
+    return world_->SecondsUntilWork();
+}
 int Engine::objectCount() const {
     return static_cast<int>(world_->objects().size());
 }

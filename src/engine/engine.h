@@ -173,6 +173,13 @@ class Engine {
     int height() const;
     IRenderer& renderer() const;
 
+    // Seconds of game time after the last frame until a frame has work to do: 0 when the next one
+    // has (the last frame showed something new or had input, something animates or waits for a
+    // frame, objects wait to start, go or load), else until the first timed wait, delayed call or
+    // delayed destruction is due (infinity: none). Per-frame hooks that work on their own clock
+    // are not seen here: a loop that idles still runs frames now and then.
+    double SecondsUntilWork() const;
+
     // Objects alive now (including ones marked for destruction this frame).
     int objectCount() const;
 

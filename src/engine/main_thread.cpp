@@ -49,6 +49,12 @@ int MainThread::Drain() {
     return static_cast<int>(work.size());
 }
 
+bool MainThread::HasWork() {
+    Queue& q = TheQueue();
+    std::lock_guard lock(q.mutex);
+    return !q.pending.empty();
+}
+
 bool MainThread::IsMainThread() {
     return std::this_thread::get_id() == TheQueue().mainThread;
 }

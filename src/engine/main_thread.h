@@ -12,6 +12,8 @@ class MainThread {
     // Runs everything posted so far (the engine calls this; exceptions are logged). Returns how
     // many items ran.
     static int Drain();
+    // Whether work waits for the next Drain.
+    static bool HasWork();
     static bool IsMainThread();
 };
 

@@ -381,22 +381,29 @@ T* Component::GetComponentInChildren(bool includeInactive) const {
 // A recipe that builds an object: it receives a fresh root (already under the spawn parent) and
 // adds components and children to it. While it runs, creation hooks are held back; when it
 // returns, the root's active components get Awake then OnEnable, in creation order.
+// Copies share one recipe (a template held by each of thousands of spawned objects costs no copy
+// of what its recipe captured).
 class Template {
   public:
     using Recipe = std::function<void(GameObject& root)>;
 
     Template() = default;
     Template(std::string name, Recipe recipe, bool ui = false)
-        : name_(std::move(name)), recipe_(std::move(recipe)), ui_(ui) {}
+        : name_(std::move(name)),
+          recipe_(recipe ? std::make_shared<const Recipe>(std::move(recipe)) : nullptr),
+          ui_(ui) {}
 
-    explicit operator bool() const { return static_cast<bool>(recipe_); }
+    explicit operator bool() const { return recipe_ != nullptr; }
     const std::string& name() const { return name_; }
     bool ui() const { return ui_; }
-    const Recipe& recipe() const { return recipe_; }
+    const Recipe& recipe() const {
+        static const Recipe none;
+        return recipe_ ? *recipe_ : none;
+    }
 
   private:
     std::string name_;
-    Recipe recipe_;
+    std::shared_ptr<const Recipe> recipe_;
     bool ui_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <typeinfo>
 
 #include "engine/services.h"
@@ -603,7 +604,29 @@ void World::Render() {
         redrawAll_ = false;
     }
     // A frame that shows what the last one showed is not presented again.
-    if (renderer_->Render(renderList_) && window_) window_->Present();
+    const bool drawn = renderer_->Render(renderList_);
+    if (drawn && window_) window_->Present();
+    lastFrameStill_ = !drawn;
+}
+
+double World::SecondsUntilWork() const {
+    using Wake = detail::Sequence::Wake;
+    const detail::InputState& in = detail::Input();
+    if (!lastFrameStill_ || !events_.empty() || in.held || !in.touches.empty() || pendingScene_ >= 0 ||
+        quitRequested_ || !awaitingStart_.empty() || !markedObjects_.empty() || !markedComponents_.empty())
+        return 0.0;
+    for (const TweenRecord& t : tweens_)
+        if (!t.dead) return 0.0;
+    double due = std::numeric_limits<double>::infinity();
+    for (const auto& s : sequences_) {
+        if (s->finished) continue;
+        if (s->wake == Wake::Frame || s->wake == Wake::Until) return 0.0;
+        if (s->wake == Wake::Time) due = std::min(due, s->due);
+    }
+    for (const PendingCall& call : calls_)
+        if (!call.cancelled) due = std::min(due, call.due);
+    for (const DelayedDestroy& d : delayedDestroys_) due = std::min(due, d.due);
+    return std::max(0.0, due - time_);
 }
 
 void World::EndOfFrame() {

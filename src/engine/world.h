@@ -184,6 +184,11 @@ class World {
     void BuildRenderList(RenderList& list);
     const RenderList& renderList() const { return renderList_; }
     IRenderer& renderer() const { return *renderer_; }
+    // Seconds of game time after the last frame until a frame has work to do: 0 when the next
+    // one has (the last frame showed something new or had input, a tween runs, a sequence waits
+    // for a frame or a condition, objects wait to start, go or load); else the time until the
+    // first timed wait, delayed call or delayed destruction is due; infinity when none is.
+    double SecondsUntilWork() const;
     bool quitRequested() const { return quitRequested_; }
     bool hasQuit() const { return hasQuit_; }
 
@@ -291,6 +296,7 @@ class World {
     std::vector<SortEntry> sortScratch_;
     std::vector<SortEntry> mergeScratch_;
     std::vector<uint32_t> runStarts_;  // where each run of entries in order begins, after the first
+    bool lastFrameStill_ = false;      // the last frame showed what the one before it did
     bool redrawAll_ = false;       // the window was resized, uncovered or restored: draw the next frame anew
     bool lastListSorted_ = false;  // the last frame's sprites needed the sort
     uint32_t lastRendererCount_ = 0;  // the renderers the last frame's list was built from

@@ -16,6 +16,7 @@
 //   banner:       LoadBanner -> BannerLoaded or BannerLoadFailed(error)
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -60,6 +61,9 @@ class IAdNetwork {
     // Advances the service's own clock (loading, countdowns). The ad controller calls it from its
     // per-frame hook, once per frame; nothing else should. A service that needs no clock ignores it.
     virtual void Update(float deltaSeconds) { (void)deltaSeconds; }
+    // Seconds of that clock until Update would next change something (a load ends, a countdown
+    // ticks); infinity when nothing is under way. A game loop that idles wakes by then.
+    virtual float SecondsToNextChange() const { return std::numeric_limits<float>::infinity(); }
 
     Signal<> InterstitialShowSucceeded;
     Signal<> InterstitialClosed;

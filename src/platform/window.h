@@ -40,6 +40,8 @@ class IWindow {
     virtual ~IWindow() = default;
     // Appends the events that arrived since the last call.
     virtual void PollEvents(std::vector<InputEvent>& out) = 0;
+    // Whether events wait to be polled, without taking them (a loop that idles polls this).
+    virtual bool HasPendingEvents() { return false; }
     // Drawable size in pixels.
     virtual int Width() const = 0;
     virtual int Height() const = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "engine/engine.h"
@@ -247,6 +248,64 @@ TEST(EngineInvoke, RepeatingRunsUntilCancelled) {
     c->CancelInvoke("Count");
     engine.StepFrames(4, 0.1f);
     EXPECT_EQ(c->count, 3);
+}
+
+// A renderer whose frames show nothing new unless told: what an unchanged frame reads like.
+class StillRenderer : public NullRenderer {
+  public:
+    bool Render(const RenderList& list) override {
+        NullRenderer::Render(list);
+        return changes;
+    }
+    bool changes = false;
+};
+
+TEST(EngineIdle, AStillEngineWaitsForItsFirstDueTimeAndNothingElse) {
+    Journal j;
+    StillRenderer renderer;
+    ScriptedWindow window;
+    Engine engine({}, &window, &renderer);
+    auto* s = GameObject::Create("s")->AddComponent<Sequencer>(&j);
+    engine.Step(0.1f);
+    EXPECT_EQ(engine.SecondsUntilWork(), std::numeric_limits<double>::infinity());
+
+    // Each due time counts from the last frame's time, the earliest first.
+    s->Invoke("Later", 2.0f, [] {});
+    s->StartCoroutine(s->Steps(0.5f));
+    Destroy(GameObject::Create("doomed"), 1.5f);
+    engine.Step(0.1f);
+    EXPECT_NEAR(engine.SecondsUntilWork(), 0.4, 1e-6);
+    engine.Step(0.4f);  // the wait ends; the sequence now waits for a frame
+    EXPECT_EQ(engine.SecondsUntilWork(), 0.0);
+    engine.Step(0.1f);  // and finishes: the destruction is next, then the call
+    EXPECT_NEAR(engine.SecondsUntilWork(), 1.6 - 0.7, 1e-6);
+    engine.Step(1.0f);
+    EXPECT_NEAR(engine.SecondsUntilWork(), 2.1 - 1.7, 1e-6);
+    engine.Step(0.5f);
+    EXPECT_EQ(engine.SecondsUntilWork(), std::numeric_limits<double>::infinity());
+    EXPECT_THAT(j, ElementsAre("first@1", "second@3", "third@4"));
+
+    // Work now: a frame that showed something new, input, a held button, a running tween.
+    renderer.changes = true;
+    engine.Step(0.1f);
+    EXPECT_EQ(engine.SecondsUntilWork(), 0.0);
+    renderer.changes = false;
+    window.PointerDown({10, 10});
+    engine.Step(0.1f);
+    EXPECT_EQ(engine.SecondsUntilWork(), 0.0);  // the press, then the button held
+    engine.Step(0.1f);
+    EXPECT_EQ(engine.SecondsUntilWork(), 0.0);
+    window.PointerUp({10, 10});
+    engine.StepFrames(2, 0.1f);
+    EXPECT_EQ(engine.SecondsUntilWork(), std::numeric_limits<double>::infinity());
+    float value = 0.0f;
+    Tween::To<float>(
+        s, [&] { return value; }, [&](float v) { value = v; }, 1.0f, 0.3f);
+    engine.Step(0.1f);
+    EXPECT_EQ(engine.SecondsUntilWork(), 0.0);
+    engine.StepFrames(3, 0.1f);
+    EXPECT_EQ(value, 1.0f);
+    EXPECT_EQ(engine.SecondsUntilWork(), std::numeric_limits<double>::infinity());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/log.h"
 
@@ -76,6 +77,17 @@ void DesktopAdNetwork::ShowRewardedVideo() {
     videoEnded_ = false;
     Queue([this] { RewardedVideoOpened.Emit(); });
     Queue([this] { RewardedVideoAvailabilityChanged.Emit(false); });
+}
+
+float DesktopAdNetwork::SecondsToNextChange() const {
+    float next = std::numeric_limits<float>::infinity();
+    for (const Load* load : {&banner_.load, &interstitial_, &rewarded_})
+        if (load->loading) next = std::min(next, std::max(0.0f, load->remaining));
+    if (overlay_ != AdOverlayKind::None) {
+        // The countdown shows whole seconds and its bar moves on every frame.
+        next = 0.0f;
+    }
+    return next;
 }
 
 void DesktopAdNetwork::Update(float deltaSeconds) {

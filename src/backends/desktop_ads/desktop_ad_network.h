@@ -55,6 +55,7 @@ class DesktopAdNetwork final : public IAdNetwork, public IScreenOverlay {
     bool IsRewardedVideoAvailable() override { return rewarded_.ready; }
     void ShowRewardedVideo() override;
     void Update(float deltaSeconds) override;
+    float SecondsToNextChange() const override;
 
     // The screen the overlays cover, in pixels, and its dpi.
     void SetScreen(int widthPx, int heightPx, float dpi) override;

@@ -33,6 +33,7 @@ uniform vec4 uTint;
 uniform int uInsideMode;    // the look inside a circle clip; -1: no clip
 uniform vec4 uInsideTint;
 uniform vec3 uClipRows[2];  // mesh units -> the clip's unit circle
+uniform vec2 uAtlasScale;   // batched: the atlas's coordinates (of a square) onto its rows
 out vec4 vColor;
 out vec2 vUv;
 out float vTextured;
@@ -68,7 +69,7 @@ void main() {
     gl_Position = vec4(dot(uRows[0], h), dot(uRows[1], h), 0.0, 1.0);
     vDisc = vInsideMode >= 0 ? vec2(dot(clip0, h), dot(clip1, h)) : vec2(0.0);
     vColor = aColor;
-    vUv = aUv;
+    vUv = uBatched ? aUv * uAtlasScale : aUv;
     vTextured = aTextured;
     vLocal = (aPosition - uLocal.xy) * uLocal.zw;
 }
@@ -258,11 +259,11 @@ bool GlRenderer::Init() {
     if (!copyProgram_.Build(kCopyVertexShader, kCopyFragmentShader)) return false;
     copyLayer_ = copyProgram_.Uniform("uLayer");
     copyShift_ = copyProgram_.Uniform("uShift");
-    u_ = {program_.Uniform("uRows"),        program_.Uniform("uLocal"),      program_.Uniform("uMode"),
-          program_.Uniform("uTint"),        program_.Uniform("uTexture"),    program_.Uniform("uHasTexture"),
-          program_.Uniform("uFill"),        program_.Uniform("uBatched"),    program_.Uniform("uStates"),
-          program_.Uniform("uInsideMode"),  program_.Uniform("uInsideTint"), program_.Uniform("uClipRows"),
-          program_.Uniform("uSmoothCircle")};
+    u_ = {program_.Uniform("uRows"),         program_.Uniform("uLocal"),      program_.Uniform("uMode"),
+          program_.Uniform("uTint"),         program_.Uniform("uTexture"),    program_.Uniform("uHasTexture"),
+          program_.Uniform("uFill"),         program_.Uniform("uBatched"),    program_.Uniform("uStates"),
+          program_.Uniform("uInsideMode"),   program_.Uniform("uInsideTint"), program_.Uniform("uClipRows"),
+          program_.Uniform("uSmoothCircle"), program_.Uniform("uAtlasScale")};
     GLint maxSamples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     samples_ = std::max(1, std::min(settings_.samples, static_cast<int>(maxSamples)));
@@ -670,6 +671,7 @@ void GlRenderer::DrawWorld(const RenderList& list, std::span<const Rect> views) 
         glUniform1i(u_.batched, 1);
         glUniform1i(u_.hasTexture, 1);
         glUniform1f(u_.fill, 2.0f);
+        glUniform2f(u_.atlasScale, 1.0f, batcher_.AtlasRowScale());
         batcher_.Draw(run_, kStateTextureUnit, 0);
         glUniform1i(u_.batched, 0);
         stats_.spritesDrawn += static_cast<int>(run_.size());
@@ -1168,11 +1170,14 @@ bool GlRenderer::Render(const RenderList& list) {
         batcher_.Sweep();
     }
     if (hasFrame_ && !invalid_ && SameAsDrawn(list)) {
+        if (!still_) batcher_.DropChunksOfEarlierFrames();
+        still_ = true;
         stats_.unchanged = true;
         stats_.meshesCached = meshes_.size() + batcher_.MeshCount();
         return false;
     }
     ++frame_;
+    still_ = false;
     if (list.width <= 0 || list.height <= 0) return false;
     if (list.width > maxSize_ || list.height > maxSize_) {
         hasFrame_ = false;  // nothing of this size is drawn: no frame to read back

@@ -127,7 +127,7 @@ class GlRenderer final : public IRenderer {
     };
     struct Uniforms {
         GLint rows, local, mode, tint, texture, hasTexture, fill, batched, states, insideMode, insideTint,
-            clipRows, smoothCircle;
+            clipRows, smoothCircle, atlasScale;
     };
     struct DrawState;
     // How a sprite of the list is drawn when it is not in a batch.
@@ -208,6 +208,7 @@ class GlRenderer final : public IRenderer {
     std::vector<PixelBox> uiCovered_;
     bool hasFrame_ = false;
     bool invalid_ = false;  // draw the next frame whatever it shows
+    bool still_ = false;    // the last Render call drew nothing new
     uint64_t frame_ = 0;    // frames drawn; texts and batch entries age by it
     uint64_t calls_ = 0;    // Render calls, drawn or not; the sweeps run by it
     RenderList drawn_;      // what the last frame drawn was drawn from

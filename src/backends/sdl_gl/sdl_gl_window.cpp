@@ -142,6 +142,11 @@ void SdlGlWindow::PollEvents(std::vector<InputEvent>& out) {
     while (SDL_PollEvent(&event)) Translate(event, out);
 }
 
+bool SdlGlWindow::HasPendingEvents() {
+    SDL_PumpEvents();
+    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+}
+
 void SdlGlWindow::Translate(const SDL_Event& event, std::vector<InputEvent>& out) {
     using Type = InputEvent::Type;
     InputEvent e;

@@ -44,6 +44,7 @@ class SdlGlWindow final : public IWindow {
     SdlGlWindow& operator=(const SdlGlWindow&) = delete;
 
     void PollEvents(std::vector<InputEvent>& out) override;
+    bool HasPendingEvents() override;
     int Width() const override;
     int Height() const override;
     float Dpi() const override;

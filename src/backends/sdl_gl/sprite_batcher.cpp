@@ -21,6 +21,7 @@ constexpr uint64_t kChunkEndMask = 127;  // about one chunk end every 128 sprite
 constexpr size_t kChunkMaxMembers = 2048;
 constexpr uint64_t kChunkKeepFrames = 300;
 constexpr int kModeSolidTint = 1;
+constexpr int kAtlasFirstRows = 256;  // the atlas texture's rows when it is made
 
 // Scrambles an id so that chunk ends fall evenly whatever the ids' pattern.
 uint64_t Mix(uint64_t x) {
@@ -98,9 +99,7 @@ const SpriteBatcher::AtlasTile* SpriteBatcher::TileFor(const std::shared_ptr<con
         Log::Info("Renderer: the gradient atlas is full; further gradients are drawn one by one");
         return nullptr;
     }
-    if (!atlas_) {
-        atlas_ = NewTexture(atlasSize_, atlasSize_, GL_LINEAR);
-    }
+    GrowAtlas(shelfY_ + h + 2);
     std::vector<uint8_t> padded(static_cast<size_t>(w + 2) * (h + 2) * 4);
     for (int y = 0; y < h + 2; ++y) {
         const int sy = std::clamp(y - 1, 0, h - 1);
@@ -118,6 +117,32 @@ const SpriteBatcher::AtlasTile* SpriteBatcher::TileFor(const std::shared_ptr<con
     shelfX_ += w + 2;
     shelfHeight_ = std::max(shelfHeight_, h + 2);
     return &tiles_.emplace(texture->id, tile).first->second;
+}
+
+void SpriteBatcher::GrowAtlas(int rows) {
+    if (atlas_ && rows <= atlasRows_) return;
+    int grown = std::max(atlasRows_, std::min(atlasSize_, kAtlasFirstRows));
+    while (grown < rows) grown *= 2;
+    grown = std::min(grown, atlasSize_);
+    const GLuint texture = NewTexture(atlasSize_, grown, GL_LINEAR);
+    if (atlas_) {
+        // The old rows, texel for texel, through a framebuffer reading the old texture.
+        GLint drawing = 0, reading = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawing);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &reading);
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, atlas_, 0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, atlasSize_, atlasRows_);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(reading));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawing));
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteTextures(1, &atlas_);
+    }
+    atlas_ = texture;
+    atlasRows_ = grown;
 }
 
 SpriteBatcher::Entry* SpriteBatcher::EntryFor(const Sprite& sprite,
@@ -308,6 +333,17 @@ void SpriteBatcher::DrawChunk(std::span<const Item> members) {
     }
     ++stats_.drawCalls;
     stats_.triangles += static_cast<size_t>(chunk->indexCount) / 3;
+}
+
+void SpriteBatcher::DropChunksOfEarlierFrames() {
+    for (auto it = chunks_.begin(); it != chunks_.end();) {
+        if (it->second.lastFrame < frame_) {
+            glDeleteBuffers(1, &it->second.ibo);
+            it = chunks_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void SpriteBatcher::Sweep() {

@@ -4,7 +4,10 @@
 // carries the sprite's slot, and a float texture holds each slot's per-frame state (world
 // transform, material mode, tint, circle clip), so a change of material or position rewrites a
 // few texels, never vertices. Gradient textures are copied into one atlas, so textured sprites
-// batch too.
+// batch too. The atlas is laid out as a square of kAtlasSize texels a side (vertices carry
+// coordinates in that square), but its texture holds only the rows its shelves reach so far,
+// doubled (and copied over) as they grow; the batch program scales the coordinates by
+// AtlasRowScale, a power of two, so every texel is sampled exactly where the square would be.
 // A run of consecutive batchable sprites is drawn in chunks; a chunk's index buffer is kept while
 // the same sprites follow each other, and chunk ends are picked from the sprites' ids, so a sprite
 // inserted into or removed from a run only rebuilds the chunk around it.
@@ -92,6 +95,15 @@ class SpriteBatcher {
     void Draw(std::span<const Item> run, GLuint stateUnit, GLuint atlasUnit);
     // Frees what belongs to sprites nobody holds any more and chunks not drawn for a while.
     void Sweep();
+    // Frees the chunks the last frame drawn did not use: once frames stop changing, what earlier
+    // frames drew (boxes of a partial redraw, the steps of a set-up) would wait for many frames
+    // to come before its age freed it.
+    void DropChunksOfEarlierFrames();
+
+    // The atlas's side over the rows its texture holds (1 before it is made).
+    float AtlasRowScale() const {
+        return atlasRows_ > 0 ? static_cast<float>(atlasSize_) / static_cast<float>(atlasRows_) : 1.0f;
+    }
 
     const BatchStats& Stats() const { return stats_; }
     size_t MeshCount() const { return entries_.size(); }
@@ -134,6 +146,8 @@ class SpriteBatcher {
     Entry* EntryFor(const Sprite& sprite, const std::shared_ptr<const Sprite>& owner);
     Entry* NewEntry();
     const AtlasTile* TileFor(const std::shared_ptr<const Texture>& texture);
+    // Makes the atlas's texture hold at least `rows` rows, keeping its texels.
+    void GrowAtlas(int rows);
     uint32_t AllocateSlot();
     void DrawChunk(std::span<const Item> members);
 
@@ -158,6 +172,7 @@ class SpriteBatcher {
     // The gradient atlas: shelves filled left to right, top to bottom.
     GLuint atlas_ = 0;
     int atlasSize_ = 0;  // texels per side, once the atlas is made
+    int atlasRows_ = 0;  // rows its texture holds
     int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
     bool atlasFull_ = false;
     std::unordered_map<uint64_t, AtlasTile> tiles_;  // by Texture::id

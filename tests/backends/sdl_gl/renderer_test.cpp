@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/log.h"
@@ -98,6 +99,44 @@ TEST_F(RenderTest, GradientTextureShowsAcrossTheSpriteAndTintMultiplies) {
         EXPECT_TRUE(Near(At(f, -39, 0), Rgba{128, 128, 128, 255})) << width << " " << At(f, -39, 0);
         EXPECT_TRUE(Near(At(f, 39, 0), Rgba{128, 128, 128, 255})) << width << " " << At(f, 39, 0);
     }
+}
+
+TEST_F(RenderTest, AGrowingGradientAtlasKeepsWhereEveryTexelIsSampled) {
+    // A gradient that varies along both axes, so that a sample taken anywhere else shows.
+    auto pattern = std::make_shared<Texture>(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = pattern->Pixel(x, y);
+            p[0] = static_cast<uint8_t>(x * 4), p[1] = static_cast<uint8_t>(y * 4);
+            p[2] = static_cast<uint8_t>((x * 7 + y * 3) % 256), p[3] = 255;
+        }
+    auto textured = [](std::shared_ptr<Texture> texture, Rect rect) {
+        auto sprite = Quad(rect, Color::White());
+        for (auto& v : sprite->vertices) {
+            v.textured = 1;
+            v.uv = {v.position.x < rect.center().x ? 0.1f : 0.9f,
+                    v.position.y < rect.center().y ? 0.85f : 0.2f};
+        }
+        sprite->texture = std::move(texture);
+        return sprite;
+    };
+    RenderList list = List();
+    list.sprites.push_back(Draw(textured(pattern, {-45, -45, 90, 90})));
+    const Frame before = RenderAndRead(list);
+
+    // Tiles that take more rows than the atlas's texture first holds: it grows under the first.
+    RenderList more = list;
+    for (int i = 0; i < 8; ++i) {
+        auto wide = std::make_shared<Texture>(1000, 200);
+        std::fill(wide->rgba.begin(), wide->rgba.end(), static_cast<uint8_t>(40 + i));
+        more.sprites.push_back(Draw(textured(wide, {-50.0f + i, -50, 1, 1}), i + 1));
+    }
+    renderer->Render(more);
+    EXPECT_EQ(renderer->Stats().drawCalls, 1);  // all of them from the atlas, in one batch
+    renderer->Invalidate();
+    const Frame after = RenderAndRead(list);
+    ASSERT_EQ(after.rgba.size(), before.rgba.size());
+    EXPECT_TRUE(after.rgba == before.rgba);
 }
 
 TEST_F(RenderTest, OneSpriteDrawnTwiceInAFrameKeepsBothLooks) {
