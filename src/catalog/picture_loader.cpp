@@ -6,8 +6,8 @@
 #include <iterator>
 #include <utility>
 
-#include "catalog/parallel_for.h"
 #include "platform/log.h"
+#include "platform/parallel_for.h"
 
 namespace hueleaf {
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/parallel_for.h"
 #include "vector/vector.h"
 
 namespace hueleaf {
@@ -325,15 +326,38 @@ struct Layer {
     float uMin = 0, uMax = 0, vMin = 0, vMax = 0;  // Affine: the texture coordinates used
 };
 
+// Edges in 1/256 pixels (coordinates stay within +-2^28).
+struct Edge {
+    int32_t ax, ay, bx, by;
+};
+
+// A layer as the plan keeps it: how it is painted, its edges and their bounds (1/256 pixels).
+struct PlannedLayer {
+    Layer layer;
+    uint32_t firstEdge = 0, edgeCount = 0;
+    int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+
 }  // namespace
 
-void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const Material& material,
-                     Texture& target) {
-    if (target.width <= 0 || target.height <= 0 ||
-        target.rgba.size() != static_cast<size_t>(target.width) * target.height * 4)
-        return;
+struct SpriteRaster::Plan {
+    int width = 0, height = 0;
+    Material material;
+    std::shared_ptr<const Texture> texture;  // the sprite's, when usable
+    std::vector<PlannedLayer> layers;
+    std::vector<Edge> edges;
+};
+
+SpriteRaster::SpriteRaster(const Sprite& sprite, const Affine2D& spriteToPixel, const Material& material,
+                           int width, int height) {
+    auto plan = std::make_unique<Plan>();
+    plan->width = std::max(0, width), plan->height = std::max(0, height);
+    plan->material = material;
     const size_t vertexCount = sprite.vertices.size();
-    if (sprite.indices.size() < 3 || vertexCount == 0) return;
+    if (plan->width == 0 || plan->height == 0 || sprite.indices.size() < 3 || vertexCount == 0) {
+        plan_ = std::move(plan);
+        return;
+    }
     std::vector<FixedPoint> fixed(vertexCount);
     std::vector<Vector2> pixel(vertexCount);
     // Beyond this the mesh is far off the target; clamping keeps the integer maths in range.
@@ -352,38 +376,20 @@ void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const 
     if (texture && (texture->width <= 0 || texture->height <= 0 ||
                     texture->rgba.size() != static_cast<size_t>(texture->width) * texture->height * 4))
         texture = nullptr;
+    if (texture) plan->texture = sprite.texture;
     const float uTolerance = texture ? kTexelTolerance / texture->width : kAttributeTolerance;
     const float vTolerance = texture ? kTexelTolerance / texture->height : kAttributeTolerance;
 
-    Accumulator sums;
-    sums.Target(target.rgba.data(), target.width);
-    // The layer's edges, gathered before they are summed over the layer's bounds.
-    std::vector<std::array<FixedPoint, 2>> edges;
-    int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+    std::vector<Edge>& edges = plan->edges;
+    PlannedLayer open;  // the layer being gathered; its edges are those from open.firstEdge on
     auto addEdge = [&](FixedPoint from, FixedPoint to) {
-        if (edges.empty()) minX = maxX = from.x, minY = maxY = from.y;
-        edges.push_back({from, to});
-        minX = std::min({minX, from.x, to.x}), maxX = std::max({maxX, from.x, to.x});
-        minY = std::min({minY, from.y, to.y}), maxY = std::max({maxY, from.y, to.y});
+        if (edges.size() == open.firstEdge) open.minX = open.maxX = from.x, open.minY = open.maxY = from.y;
+        edges.push_back({static_cast<int32_t>(from.x), static_cast<int32_t>(from.y),
+                         static_cast<int32_t>(to.x), static_cast<int32_t>(to.y)});
+        open.minX = std::min({open.minX, from.x, to.x}), open.maxX = std::max({open.maxX, from.x, to.x});
+        open.minY = std::min({open.minY, from.y, to.y}), open.maxY = std::max({open.maxY, from.y, to.y});
     };
-    // Sums the layer's edges; false when none reaches the target.
-    auto sumEdges = [&] {
-        if (edges.empty()) return false;
-        const int64_t x0 = std::max<int64_t>(0, FloorDiv(minX, kSub));
-        const int64_t y0 = std::max<int64_t>(0, FloorDiv(minY, kSub));
-        const int64_t x1 = std::min<int64_t>(target.width, FloorDiv(maxX, kSub) + 1);
-        const int64_t y1 = std::min<int64_t>(target.height, FloorDiv(maxY, kSub) + 1);
-        if (x0 >= x1 || y0 >= y1) {
-            edges.clear();
-            return false;
-        }
-        sums.Start(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
-                   static_cast<int>(y1 - y0));
-        for (const auto& [from, to] : edges) sums.AddEdge(from, to);
-        edges.clear();
-        return true;
-    };
-    Layer layer;
+    Layer& layer = open.layer;
     // The last triangle's edges, held back: an edge the next triangle of the layer shares (the
     // diagonal of a trapezoid) cancels and need not be walked at all.
     FixedPoint held[3][2];
@@ -393,49 +399,18 @@ void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const 
             if (heldLive[e]) addEdge(held[e][0], held[e][1]);
         heldLive[0] = heldLive[1] = heldLive[2] = false;
     };
-    auto paintLayer = [&] {
+    // Ends the open layer: kept when some edge of it reaches the target.
+    auto closeLayer = [&] {
         releaseHeld();
-        if (!sumEdges()) {
-            layer.kind = Layer::Kind::None;
-            return;
-        }
-        if (layer.kind == Layer::Kind::Flat) {
-            const Rgba c = ToRgba(Shade(layer.color, material));
-            auto paint = [&](int x, int y, int64_t coverage) {
-                uint8_t* out = target.Pixel(x, y);
-                if (c.a == 255 && coverage >= kFull) {
-                    out[0] = static_cast<uint8_t>(c.r), out[1] = static_cast<uint8_t>(c.g);
-                    out[2] = static_cast<uint8_t>(c.b), out[3] = 255;
-                    return;
-                }
-                Blend(out, {c.r, c.g, c.b, CoatAlpha(c.a, coverage)});
-            };
-            const uint8_t opaque[4] = {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
-                                       static_cast<uint8_t>(c.b), 255};
-            sums.Resolve(paint, [&](int x0, int x1, int y, int64_t coverage) {
-                if (c.a == 255 && coverage >= kFull) {
-                    uint8_t* out = target.Pixel(x0, y);
-                    for (int x = x0; x < x1; ++x, out += 4) std::memcpy(out, opaque, 4);
-                    return;
-                }
-                for (int x = x0; x < x1; ++x) paint(x, y, coverage);
-            });
-        } else if (layer.kind == Layer::Kind::Affine) {
-            const AffineAttributes& f = layer.affine;
-            sums.Resolve([&](int x, int y, int64_t coverage) {
-                const float px = x + 0.5f, py = y + 0.5f;
-                Color color{f.At(0, px, py), f.At(1, px, py), f.At(2, px, py), f.At(3, px, py)};
-                if (layer.textured) {
-                    const float u = std::clamp(f.At(4, px, py), layer.uMin, layer.uMax);
-                    const float v = std::clamp(f.At(5, px, py), layer.vMin, layer.vMax);
-                    const Color texel = Sample(*texture, u, v);
-                    color = {color.r * texel.r, color.g * texel.g, color.b * texel.b, color.a * texel.a};
-                }
-                Rgba c = ToRgba(Shade(color, material));
-                c.a = CoatAlpha(c.a, coverage);
-                Blend(target.Pixel(x, y), c);
-            });
-        }
+        open.edgeCount = static_cast<uint32_t>(edges.size() - open.firstEdge);
+        const bool reaches = open.edgeCount > 0 && layer.kind != Layer::Kind::None &&
+                             FloorDiv(open.maxX, kSub) >= 0 && FloorDiv(open.minX, kSub) < plan->width &&
+                             FloorDiv(open.maxY, kSub) >= 0 && FloorDiv(open.minY, kSub) < plan->height;
+        if (reaches)
+            plan->layers.push_back(open);
+        else
+            edges.resize(open.firstEdge);
+        open.firstEdge = static_cast<uint32_t>(edges.size());
         layer.kind = Layer::Kind::None;
     };
 
@@ -457,7 +432,7 @@ void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const 
             !textured && v[0]->color.ExactlyEquals(v[1]->color) && v[0]->color.ExactlyEquals(v[2]->color);
         if (flat) {
             if (layer.kind != Layer::Kind::Flat || !layer.color.ExactlyEquals(v[0]->color)) {
-                paintLayer();
+                closeLayer();
                 layer.kind = Layer::Kind::Flat;
                 layer.color = v[0]->color;
             }
@@ -483,7 +458,7 @@ void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const 
                 }
             }
             if (!joins) {
-                paintLayer();
+                closeLayer();
                 layer.kind = Layer::Kind::Affine;
                 layer.textured = textured;
                 layer.affine = own;
@@ -498,13 +473,13 @@ void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const 
             }
         }
         const FixedPoint corners[3] = {a, b, c};
-        FixedPoint edges[3][2];
+        FixedPoint triangleEdges[3][2];
         bool live[3] = {true, true, true};
         for (int e = 0; e < 3; ++e) {
-            edges[e][0] = corners[e];
-            edges[e][1] = corners[(e + 1) % 3];
+            triangleEdges[e][0] = corners[e];
+            triangleEdges[e][1] = corners[(e + 1) % 3];
             for (int h = 0; h < 3; ++h)
-                if (heldLive[h] && held[h][0] == edges[e][1] && held[h][1] == edges[e][0]) {
+                if (heldLive[h] && held[h][0] == triangleEdges[e][1] && held[h][1] == triangleEdges[e][0]) {
                     heldLive[h] = false;
                     live[e] = false;
                     break;
@@ -512,15 +487,129 @@ void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const 
         }
         releaseHeld();
         for (int e = 0; e < 3; ++e) {
-            held[e][0] = edges[e][0];
-            held[e][1] = edges[e][1];
+            held[e][0] = triangleEdges[e][0];
+            held[e][1] = triangleEdges[e][1];
             heldLive[e] = live[e];
         }
     }
-    paintLayer();
+    closeLayer();
+    edges.shrink_to_fit();
+    plan_ = std::move(plan);
 }
 
-Texture RenderSpriteToTexture(const Sprite& sprite, int width, int height, const Material& material) {
+SpriteRaster::~SpriteRaster() = default;
+SpriteRaster::SpriteRaster(SpriteRaster&&) noexcept = default;
+SpriteRaster& SpriteRaster::operator=(SpriteRaster&&) noexcept = default;
+
+int SpriteRaster::width() const {
+    return plan_->width;
+}
+
+int SpriteRaster::height() const {
+    return plan_->height;
+}
+
+size_t SpriteRaster::LayerCount() const {
+    return plan_->layers.size();
+}
+
+void SpriteRaster::Draw(uint8_t* pixels, int firstRow, int rows) const {
+    const Plan& plan = *plan_;
+    firstRow = std::max(firstRow, 0);
+    rows = std::min(rows, plan.height - firstRow);
+    if (!pixels || rows <= 0 || plan.layers.empty()) return;
+    const int width = plan.width;
+    const Texture* texture = plan.texture.get();
+    const Material& material = plan.material;
+    auto pixelAt = [&](int x, int row) { return pixels + (static_cast<size_t>(row) * width + x) * 4; };
+    const int64_t shift = static_cast<int64_t>(firstRow) * kSub;
+    Accumulator sums;
+    sums.Target(pixels, width);
+    for (const PlannedLayer& planned : plan.layers) {
+        // The layer's window, within the band's rows: the rows are local to the band from here on.
+        const int64_t x0 = std::max<int64_t>(0, FloorDiv(planned.minX, kSub));
+        const int64_t y0 = std::max<int64_t>(firstRow, FloorDiv(planned.minY, kSub));
+        const int64_t x1 = std::min<int64_t>(width, FloorDiv(planned.maxX, kSub) + 1);
+        const int64_t y1 = std::min<int64_t>(firstRow + rows, FloorDiv(planned.maxY, kSub) + 1);
+        if (x0 >= x1 || y0 >= y1) continue;
+        sums.Start(static_cast<int>(x0), static_cast<int>(y0 - firstRow), static_cast<int>(x1 - x0),
+                   static_cast<int>(y1 - y0));
+        const Edge* edge = plan.edges.data() + planned.firstEdge;
+        for (uint32_t e = 0; e < planned.edgeCount; ++e, ++edge)
+            sums.AddEdge({edge->ax, edge->ay - shift}, {edge->bx, edge->by - shift});
+        const Layer& layer = planned.layer;
+        if (layer.kind == Layer::Kind::Flat) {
+            const Rgba c = ToRgba(Shade(layer.color, material));
+            auto paint = [&](int x, int y, int64_t coverage) {
+                uint8_t* out = pixelAt(x, y);
+                if (c.a == 255 && coverage >= kFull) {
+                    out[0] = static_cast<uint8_t>(c.r), out[1] = static_cast<uint8_t>(c.g);
+                    out[2] = static_cast<uint8_t>(c.b), out[3] = 255;
+                    return;
+                }
+                Blend(out, {c.r, c.g, c.b, CoatAlpha(c.a, coverage)});
+            };
+            const uint8_t opaque[4] = {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
+                                       static_cast<uint8_t>(c.b), 255};
+            sums.Resolve(paint, [&](int x0, int x1, int y, int64_t coverage) {
+                if (c.a == 255 && coverage >= kFull) {
+                    uint8_t* out = pixelAt(x0, y);
+                    for (int x = x0; x < x1; ++x, out += 4) std::memcpy(out, opaque, 4);
+                    return;
+                }
+                for (int x = x0; x < x1; ++x) paint(x, y, coverage);
+            });
+        } else if (layer.kind == Layer::Kind::Affine) {
+            const AffineAttributes& f = layer.affine;
+            sums.Resolve([&](int x, int y, int64_t coverage) {
+                // Attributes at the pixel's centre, in the target's rows.
+                const float px = x + 0.5f, py = (y + firstRow) + 0.5f;
+                Color color{f.At(0, px, py), f.At(1, px, py), f.At(2, px, py), f.At(3, px, py)};
+                if (layer.textured) {
+                    const float u = std::clamp(f.At(4, px, py), layer.uMin, layer.uMax);
+                    const float v = std::clamp(f.At(5, px, py), layer.vMin, layer.vMax);
+                    const Color texel = Sample(*texture, u, v);
+                    color = {color.r * texel.r, color.g * texel.g, color.b * texel.b, color.a * texel.a};
+                }
+                Rgba c = ToRgba(Shade(color, material));
+                c.a = CoatAlpha(c.a, coverage);
+                Blend(pixelAt(x, y), c);
+            });
+        }
+    }
+}
+
+void SpriteRaster::DrawAll(Texture& target, int threads) const {
+    const Plan& plan = *plan_;
+    if (target.width != plan.width || target.height != plan.height ||
+        target.rgba.size() != static_cast<size_t>(target.width) * target.height * 4)
+        return;
+    const int height = plan.height;
+    // Bands of at least kMinBandRows rows, a few per thread so that uneven ones even out.
+    constexpr int kMinBandRows = 32;
+    const int workers = height >= 2 * kMinBandRows && plan.layers.size() > 1 ? ResolveThreads(threads) : 1;
+    const int bands = std::clamp(workers * 4, 1, std::max(1, height / kMinBandRows));
+    if (workers <= 1 || bands <= 1) {
+        Draw(target.rgba.data(), 0, height);
+        return;
+    }
+    ParallelFor(static_cast<size_t>(bands), workers, [&](size_t band) {
+        const int row0 = static_cast<int>(static_cast<int64_t>(band) * height / bands);
+        const int row1 = static_cast<int>(static_cast<int64_t>(band + 1) * height / bands);
+        Draw(target.Pixel(0, row0), row0, row1 - row0);
+    });
+}
+
+void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const Material& material,
+                     Texture& target, int threads) {
+    if (target.width <= 0 || target.height <= 0 ||
+        target.rgba.size() != static_cast<size_t>(target.width) * target.height * 4)
+        return;
+    SpriteRaster(sprite, spriteToPixel, material, target.width, target.height).DrawAll(target, threads);
+}
+
+Texture RenderSpriteToTexture(const Sprite& sprite, int width, int height, const Material& material,
+                              int threads) {
     Texture texture(std::max(0, width), std::max(0, height));
     texture.name = sprite.name;
     const Rect& b = sprite.bounds;
@@ -528,7 +617,7 @@ Texture RenderSpriteToTexture(const Sprite& sprite, int width, int height, const
     // Sprite bounds onto the whole texture; world y up becomes rows down.
     const float sx = width / b.width, sy = height / b.height;
     const Affine2D toPixel{{sx, 0.0f, 0.0f, -sy, -b.x * sx, b.yMax() * sy}};
-    RasterizeSprite(sprite, toPixel, material, texture);
+    RasterizeSprite(sprite, toPixel, material, texture, threads);
     return texture;
 }
 

@@ -244,13 +244,47 @@ std::shared_ptr<Sprite> BuildSprite(const Geometry& geometry, const SpriteSettin
 // one run covers a pixel more than once (overlapping shapes of one colour), its colour is laid
 // on that many times. Gradient texels are sampled bilinearly.
 
+// Threads: the renderers below cut a large target into bands of rows drawn on up to `threads`
+// threads (0: one per hardware thread; 1: this one only); the pixels never depend on the cut.
+
+// A sprite placed on a width x height pixel grid and cut into its runs of triangles once, to be
+// drawn a band of rows at a time, in any order and on several threads at once. It keeps what it
+// needs of the sprite (the gradient atlas is shared): the sprite may go once it is made.
+//
+//     SpriteRaster raster(*sprite, toPixel, material, width, height);
+//     std::vector<uint8_t> rows(width * 64 * 4);
+//     raster.Draw(rows.data(), 128, 64);   // rows 128 .. 191, as the whole target would get them
+class SpriteRaster {
+  public:
+    SpriteRaster(const Sprite& sprite, const Affine2D& spriteToPixel, const Material& material, int width,
+                 int height);
+    ~SpriteRaster();
+    SpriteRaster(SpriteRaster&&) noexcept;
+    SpriteRaster& operator=(SpriteRaster&&) noexcept;
+
+    int width() const;
+    int height() const;
+    size_t LayerCount() const;  // runs of triangles that reach the grid
+
+    // Blends the sprite's rows firstRow .. firstRow + rows - 1 (cut to the grid) onto `pixels`:
+    // RGBA rows of width() pixels, the first of them row `firstRow`.
+    void Draw(uint8_t* pixels, int firstRow, int rows) const;
+    // Blends the whole grid onto `target` (of the grid's size; any other is left alone).
+    void DrawAll(Texture& target, int threads = 0) const;
+
+  private:
+    struct Plan;
+    std::unique_ptr<const Plan> plan_;
+};
+
 // Rasterises `sprite` into `target`; `spriteToPixel` maps sprite units to pixel coordinates
 // (x right, y down, (0,0) the top-left corner of the top-left pixel).
 void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const Material& material,
-                     Texture& target);
+                     Texture& target, int threads = 0);
 
 // Renders the sprite so that its bounds fill a transparent width x height texture (rows top to
 // bottom). A size of 0 in either direction gives an empty texture.
-Texture RenderSpriteToTexture(const Sprite& sprite, int width, int height, const Material& material = {});
+Texture RenderSpriteToTexture(const Sprite& sprite, int width, int height, const Material& material = {},
+                              int threads = 0);
 
 }  // namespace hueleaf

@@ -1,5 +1,5 @@
-// ParallelFor: the catalog's worker threads for one piece of work that ends before it returns
-// (the picture loader's tessellation runs, the image builder's sprites and bands of rows).
+// ParallelFor: worker threads for one piece of work that ends before it returns (the picture
+// loader's tessellation runs, the image builder's sprites, bands of rows rasterised or encoded).
 #pragma once
 
 #include <algorithm>
