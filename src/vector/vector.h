@@ -192,6 +192,15 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
 // its shapes, not to the group drawn as one).
 std::vector<Geometry> TessellateBrowserView(const SvgScene& scene, const TessellationOptions& options = {});
 
+// The tessellator's budget of outline points per drawing: a drawing that flattens to more is cut
+// off at the shape that crosses it, and the shapes after it are left out. A caller that
+// tessellates a drawing in parts keeps it whole when it might reach the budget.
+inline constexpr size_t kTessellationPointBudget = 20000000;
+
+// At least as many outline points as the tessellator flattens `scene` to: the start of every
+// contour and at most one point per sampling step along each segment (straight ones included).
+size_t FlattenedPointsAtMost(const SvgScene& scene, const TessellationOptions& options);
+
 // The boundary rings of the region a geometry's triangles cover (outer rings and holes turning
 // opposite ways, so the non-zero rule fills the region), in drawing units.
 std::vector<std::vector<Vector2>> GeometryOutline(const Geometry& geometry);
