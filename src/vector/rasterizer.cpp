@@ -38,7 +38,7 @@ struct Rgba {
     int r, g, b, a;  // 0..255
 };
 
-uint8_t Byte(float v) {
+inline uint8_t Byte(float v) {
     return static_cast<uint8_t>(std::clamp(static_cast<int>(v * 255.0f + 0.5f), 0, 255));
 }
 
@@ -61,8 +61,15 @@ inline void Blend(uint8_t* d, const Rgba& s) {
     d[3] = static_cast<uint8_t>((outA + 127) / 255);
 }
 
+// b / 255.0f for every byte b, the same floats the division gives.
+constexpr std::array<float, 256> kByteToUnit = [] {
+    std::array<float, 256> table{};
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<float>(i) / 255.0f;
+    return table;
+}();
+
 // Bilinear sample of a texture at uv (0,0 = top-left corner), clamped to the edge.
-Color Sample(const Texture& t, float u, float v) {
+inline Color Sample(const Texture& t, float u, float v) {
     const float x = u * t.width - 0.5f, y = v * t.height - 0.5f;
     const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
     const float fx = x - ix, fy = y - iy;
@@ -71,22 +78,37 @@ Color Sample(const Texture& t, float u, float v) {
     const uint8_t *a = t.Pixel(x0, y0), *b = t.Pixel(x1, y0), *c = t.Pixel(x0, y1), *d = t.Pixel(x1, y1);
     float out[4];
     for (int k = 0; k < 4; ++k) {
-        const float top = a[k] / 255.0f * (1 - fx) + b[k] / 255.0f * fx;
-        const float bottom = c[k] / 255.0f * (1 - fx) + d[k] / 255.0f * fx;
+        const float top = kByteToUnit[a[k]] * (1 - fx) + kByteToUnit[b[k]] * fx;
+        const float bottom = kByteToUnit[c[k]] * (1 - fx) + kByteToUnit[d[k]] * fx;
         out[k] = top * (1 - fy) + bottom * fy;
     }
     return {out[0], out[1], out[2], out[3]};
 }
 
-Color Shade(Color vertex, const Material& material) {
+inline Color Shade(Color vertex, const Material& material) {
     if (material.mode == MaterialMode::SolidTint)
         return {material.tint.r, material.tint.g, material.tint.b, vertex.a * material.tint.a};
     return {vertex.r * material.tint.r, vertex.g * material.tint.g, vertex.b * material.tint.b,
             vertex.a * material.tint.a};
 }
 
-Rgba ToRgba(Color c) {
+inline Rgba ToRgba(Color c) {
     return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)};
+}
+
+// Writes `count` copies of one RGBA pixel, four at a time.
+inline void FillPixels(uint8_t* out, int count, const uint8_t pixel[4]) {
+    uint8_t four[16];
+    for (int i = 0; i < 4; ++i) std::memcpy(four + 4 * i, pixel, 4);
+    for (; count >= 4; count -= 4, out += 16) std::memcpy(out, four, 16);
+    for (; count > 0; --count, out += 4) std::memcpy(out, pixel, 4);
+}
+
+// llround of a float well inside the range of int32 (rounding halves away from zero), without
+// the library call: in double, v + 0.5 is exact.
+inline int64_t RoundToInt(float v) {
+    const double d = v;
+    return d >= 0 ? static_cast<int64_t>(std::floor(d + 0.5)) : -static_cast<int64_t>(std::floor(0.5 - d));
 }
 
 // The alpha a colour of alpha `a` (0..255) leaves with coverage `coverage` (kFull = one full
@@ -334,54 +356,51 @@ struct Edge {
 // A layer as the plan keeps it: how it is painted, its edges and their bounds (1/256 pixels).
 struct PlannedLayer {
     Layer layer;
+    uint32_t piece = 0;  // the plan's piece of edges that holds them
     uint32_t firstEdge = 0, edgeCount = 0;
     int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
 
-}  // namespace
-
-struct SpriteRaster::Plan {
-    int width = 0, height = 0;
-    Material material;
-    std::shared_ptr<const Texture> texture;  // the sprite's, when usable
-    std::vector<PlannedLayer> layers;
-    std::vector<Edge> edges;
+// A vertex in 1/256 pixels, as the plan keeps it (well within int32).
+struct StoredPoint {
+    int32_t x, y;
 };
 
-SpriteRaster::SpriteRaster(const Sprite& sprite, const Affine2D& spriteToPixel, const Material& material,
-                           int width, int height) {
-    auto plan = std::make_unique<Plan>();
-    plan->width = std::max(0, width), plan->height = std::max(0, height);
-    plan->material = material;
-    const size_t vertexCount = sprite.vertices.size();
-    if (plan->width == 0 || plan->height == 0 || sprite.indices.size() < 3 || vertexCount == 0) {
-        plan_ = std::move(plan);
-        return;
-    }
-    std::vector<FixedPoint> fixed(vertexCount);
-    std::vector<Vector2> pixel(vertexCount);
-    // Beyond this the mesh is far off the target; clamping keeps the integer maths in range.
-    constexpr float kLimit = 1 << 20;
-    for (size_t i = 0; i < vertexCount; ++i) {
-        Vector2 p = spriteToPixel.Apply(sprite.vertices[i].position);
-        if (!std::isfinite(p.x)) p.x = 0;
-        if (!std::isfinite(p.y)) p.y = 0;
-        p.x = std::clamp(p.x, -kLimit, kLimit);
-        p.y = std::clamp(p.y, -kLimit, kLimit);
-        pixel[i] = p;
-        fixed[i] = {static_cast<int64_t>(std::llround(p.x * kSub)),
-                    static_cast<int64_t>(std::llround(p.y * kSub))};
-    }
-    const Texture* texture = sprite.texture.get();
-    if (texture && (texture->width <= 0 || texture->height <= 0 ||
-                    texture->rgba.size() != static_cast<size_t>(texture->width) * texture->height * 4))
-        texture = nullptr;
-    if (texture) plan->texture = sprite.texture;
-    const float uTolerance = texture ? kTexelTolerance / texture->width : kAttributeTolerance;
-    const float vTolerance = texture ? kTexelTolerance / texture->height : kAttributeTolerance;
+// Beyond this the mesh is far off the target; clamping keeps the integer maths in range.
+constexpr float kPixelLimit = 1 << 20;
 
-    std::vector<Edge>& edges = plan->edges;
+// Vertex i of the sprite in pixels (clamped, non-finite coordinates at 0).
+Vector2 PixelOf(const Sprite& sprite, const Affine2D& spriteToPixel, size_t i) {
+    Vector2 p = spriteToPixel.Apply(sprite.vertices[i].position);
+    if (!std::isfinite(p.x)) p.x = 0;
+    if (!std::isfinite(p.y)) p.y = 0;
+    return {std::clamp(p.x, -kPixelLimit, kPixelLimit), std::clamp(p.y, -kPixelLimit, kPixelLimit)};
+}
+
+// What the planner reads of a sprite placed on the grid.
+struct PlanInput {
+    const Sprite& sprite;
+    const Affine2D& spriteToPixel;
+    const std::vector<StoredPoint>& fixed;  // the vertices in 1/256 pixels
+    const Texture* texture;                 // the sprite's, when usable
+    float uTolerance, vTolerance;
+    int width, height;
+
+    Vector2 PixelOf(size_t i) const { return hueleaf::PixelOf(sprite, spriteToPixel, i); }
+    FixedPoint FixedOf(size_t i) const { return {fixed[i].x, fixed[i].y}; }
+};
+
+// Cuts triangles first .. last - 1 into layers, starting with no layer open, appending them to
+// `layers` and their edges to `edges`.
+void PlanTriangles(const PlanInput& in, size_t first, size_t last, std::vector<PlannedLayer>& layers,
+                   std::vector<Edge>& edges) {
+    const Sprite& sprite = in.sprite;
+    const Texture* texture = in.texture;
+    const float uTolerance = in.uTolerance, vTolerance = in.vTolerance;
+    const int width = in.width, height = in.height;
+    const size_t vertexCount = sprite.vertices.size();
     PlannedLayer open;  // the layer being gathered; its edges are those from open.firstEdge on
+    open.firstEdge = static_cast<uint32_t>(edges.size());
     auto addEdge = [&](FixedPoint from, FixedPoint to) {
         if (edges.size() == open.firstEdge) open.minX = open.maxX = from.x, open.minY = open.maxY = from.y;
         edges.push_back({static_cast<int32_t>(from.x), static_cast<int32_t>(from.y),
@@ -404,21 +423,20 @@ SpriteRaster::SpriteRaster(const Sprite& sprite, const Affine2D& spriteToPixel, 
         releaseHeld();
         open.edgeCount = static_cast<uint32_t>(edges.size() - open.firstEdge);
         const bool reaches = open.edgeCount > 0 && layer.kind != Layer::Kind::None &&
-                             FloorDiv(open.maxX, kSub) >= 0 && FloorDiv(open.minX, kSub) < plan->width &&
-                             FloorDiv(open.maxY, kSub) >= 0 && FloorDiv(open.minY, kSub) < plan->height;
+                             FloorDiv(open.maxX, kSub) >= 0 && FloorDiv(open.minX, kSub) < width &&
+                             FloorDiv(open.maxY, kSub) >= 0 && FloorDiv(open.minY, kSub) < height;
         if (reaches)
-            plan->layers.push_back(open);
+            layers.push_back(open);
         else
             edges.resize(open.firstEdge);
         open.firstEdge = static_cast<uint32_t>(edges.size());
         layer.kind = Layer::Kind::None;
     };
 
-    const size_t triangles = sprite.indices.size() / 3;
-    for (size_t t = 0; t < triangles; ++t) {
+    for (size_t t = first; t < last; ++t) {
         uint32_t i0 = sprite.indices[3 * t], i1 = sprite.indices[3 * t + 1], i2 = sprite.indices[3 * t + 2];
         if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) continue;
-        FixedPoint a = fixed[i0], b = fixed[i1], c = fixed[i2];
+        FixedPoint a = in.FixedOf(i0), b = in.FixedOf(i1), c = in.FixedOf(i2);
         const int64_t area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
         if (area == 0) continue;
         if (area < 0) {
@@ -437,7 +455,7 @@ SpriteRaster::SpriteRaster(const Sprite& sprite, const Affine2D& spriteToPixel, 
                 layer.color = v[0]->color;
             }
         } else {
-            const Vector2 p[3] = {pixel[i0], pixel[i1], pixel[i2]};
+            const Vector2 p[3] = {in.PixelOf(i0), in.PixelOf(i1), in.PixelOf(i2)};
             const Attributes attributes[3] = {AttributesOf(*v[0]), AttributesOf(*v[1]), AttributesOf(*v[2])};
             AffineAttributes own;
             if (!AffineAttributes::Fit(p, attributes, own)) {  // too thin to fit: constant attributes
@@ -493,7 +511,110 @@ SpriteRaster::SpriteRaster(const Sprite& sprite, const Affine2D& spriteToPixel, 
         }
     }
     closeLayer();
-    edges.shrink_to_fit();
+}
+
+// The flat colour of triangle t when it is drawn with one (it is valid, not degenerate and not
+// textured, its corners of one colour); null otherwise. `valid` tells whether it is drawn at all.
+const Color* FlatColorOf(const PlanInput& in, size_t t, bool& valid) {
+    const Sprite& sprite = in.sprite;
+    const size_t vertexCount = sprite.vertices.size();
+    const uint32_t i0 = sprite.indices[3 * t], i1 = sprite.indices[3 * t + 1], i2 = sprite.indices[3 * t + 2];
+    valid = false;
+    if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) return nullptr;
+    const FixedPoint a = in.FixedOf(i0), b = in.FixedOf(i1), c = in.FixedOf(i2);
+    if ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y) == 0) return nullptr;
+    valid = true;
+    const SpriteVertex &v0 = sprite.vertices[i0], &v1 = sprite.vertices[i1], &v2 = sprite.vertices[i2];
+    if (in.texture && (v0.textured > 0.5f || v1.textured > 0.5f || v2.textured > 0.5f)) return nullptr;
+    if (!v0.color.ExactlyEquals(v1.color) || !v0.color.ExactlyEquals(v2.color)) return nullptr;
+    return &v0.color;
+}
+
+// A triangle at or after `from` (and before `limit`) where the planner surely starts a new
+// layer from nothing: it is flat, and the last triangle drawn before it is flat in another
+// colour (that layer ends, and its held edges go with it). `limit` when there is none.
+size_t LayerStartFrom(const PlanInput& in, size_t from, size_t limit) {
+    for (size_t t = std::max<size_t>(from, 1); t < limit; ++t) {
+        bool valid = false;
+        const Color* color = FlatColorOf(in, t, valid);
+        if (!color) continue;
+        for (size_t p = t; p-- > 0;) {
+            bool before = false;
+            const Color* previous = FlatColorOf(in, p, before);
+            if (!before) continue;
+            if (previous && !previous->ExactlyEquals(*color)) return t;
+            break;
+        }
+    }
+    return limit;
+}
+
+}  // namespace
+
+struct SpriteRaster::Plan {
+    int width = 0, height = 0;
+    Material material;
+    std::shared_ptr<const Texture> texture;  // the sprite's, when usable
+    std::vector<PlannedLayer> layers;
+    std::vector<std::vector<Edge>> edges;  // per piece the sprite was planned in
+};
+
+SpriteRaster::SpriteRaster(const Sprite& sprite, const Affine2D& spriteToPixel, const Material& material,
+                           int width, int height, int threads) {
+    threads = ResolveThreads(threads);
+    auto plan = std::make_unique<Plan>();
+    plan->width = std::max(0, width), plan->height = std::max(0, height);
+    plan->material = material;
+    const size_t vertexCount = sprite.vertices.size();
+    if (plan->width == 0 || plan->height == 0 || sprite.indices.size() < 3 || vertexCount == 0) {
+        plan_ = std::move(plan);
+        return;
+    }
+    std::vector<StoredPoint> fixed(vertexCount);
+    constexpr size_t kVerticesPerPiece = 65536;
+    ParallelFor((vertexCount + kVerticesPerPiece - 1) / kVerticesPerPiece, threads, [&](size_t piece) {
+        const size_t end = std::min(vertexCount, (piece + 1) * kVerticesPerPiece);
+        for (size_t i = piece * kVerticesPerPiece; i < end; ++i) {
+            const Vector2 p = PixelOf(sprite, spriteToPixel, i);
+            fixed[i] = {static_cast<int32_t>(RoundToInt(p.x * kSub)),
+                        static_cast<int32_t>(RoundToInt(p.y * kSub))};
+        }
+    });
+    const Texture* texture = sprite.texture.get();
+    if (texture && (texture->width <= 0 || texture->height <= 0 ||
+                    texture->rgba.size() != static_cast<size_t>(texture->width) * texture->height * 4))
+        texture = nullptr;
+    if (texture) plan->texture = sprite.texture;
+    const float uTolerance = texture ? kTexelTolerance / texture->width : kAttributeTolerance;
+    const float vTolerance = texture ? kTexelTolerance / texture->height : kAttributeTolerance;
+
+    const PlanInput input{sprite,     spriteToPixel, fixed,       texture,
+                          uTolerance, vTolerance,    plan->width, plan->height};
+    const size_t triangles = sprite.indices.size() / 3;
+    // Large sprites are planned in pieces on several threads, cut where a layer surely starts, so
+    // that the layers are exactly those of one pass.
+    constexpr size_t kTrianglesPerPiece = 16384;
+    const size_t pieces =
+        std::clamp<size_t>(triangles / kTrianglesPerPiece, 1, static_cast<size_t>(threads) * 4);
+    std::vector<size_t> starts{0};
+    for (size_t k = 1; k < pieces; ++k) {
+        const size_t start = LayerStartFrom(input, std::max(starts.back() + 1, k * triangles / pieces),
+                                            std::min(triangles, (k + 1) * triangles / pieces));
+        if (start < triangles) starts.push_back(start);
+    }
+    starts.push_back(triangles);
+    std::vector<std::vector<PlannedLayer>> layers(starts.size() - 1);
+    plan->edges.resize(starts.size() - 1);
+    ParallelFor(layers.size(), threads, [&](size_t k) {
+        // Room for every edge: pages never written are never taken, and the edges are not copied.
+        plan->edges[k].reserve(3 * (starts[k + 1] - starts[k]));
+        PlanTriangles(input, starts[k], starts[k + 1], layers[k], plan->edges[k]);
+        for (PlannedLayer& layer : layers[k]) layer.piece = static_cast<uint32_t>(k);
+    });
+    size_t layerCount = 0;
+    for (const auto& piece : layers) layerCount += piece.size();
+    plan->layers.reserve(layerCount);
+    for (const auto& piece : layers) plan->layers.insert(plan->layers.end(), piece.begin(), piece.end());
     plan_ = std::move(plan);
 }
 
@@ -534,7 +655,7 @@ void SpriteRaster::Draw(uint8_t* pixels, int firstRow, int rows) const {
         if (x0 >= x1 || y0 >= y1) continue;
         sums.Start(static_cast<int>(x0), static_cast<int>(y0 - firstRow), static_cast<int>(x1 - x0),
                    static_cast<int>(y1 - y0));
-        const Edge* edge = plan.edges.data() + planned.firstEdge;
+        const Edge* edge = plan.edges[planned.piece].data() + planned.firstEdge;
         for (uint32_t e = 0; e < planned.edgeCount; ++e, ++edge)
             sums.AddEdge({edge->ax, edge->ay - shift}, {edge->bx, edge->by - shift});
         const Layer& layer = planned.layer;
@@ -553,8 +674,7 @@ void SpriteRaster::Draw(uint8_t* pixels, int firstRow, int rows) const {
                                        static_cast<uint8_t>(c.b), 255};
             sums.Resolve(paint, [&](int x0, int x1, int y, int64_t coverage) {
                 if (c.a == 255 && coverage >= kFull) {
-                    uint8_t* out = pixelAt(x0, y);
-                    for (int x = x0; x < x1; ++x, out += 4) std::memcpy(out, opaque, 4);
+                    FillPixels(pixelAt(x0, y), x1 - x0, opaque);
                     return;
                 }
                 for (int x = x0; x < x1; ++x) paint(x, y, coverage);
@@ -605,7 +725,8 @@ void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const 
     if (target.width <= 0 || target.height <= 0 ||
         target.rgba.size() != static_cast<size_t>(target.width) * target.height * 4)
         return;
-    SpriteRaster(sprite, spriteToPixel, material, target.width, target.height).DrawAll(target, threads);
+    SpriteRaster(sprite, spriteToPixel, material, target.width, target.height, threads)
+        .DrawAll(target, threads);
 }
 
 Texture RenderSpriteToTexture(const Sprite& sprite, int width, int height, const Material& material,

@@ -265,8 +265,10 @@ std::shared_ptr<Sprite> BuildSprite(const Geometry& geometry, const SpriteSettin
 //     raster.Draw(rows.data(), 128, 64);   // rows 128 .. 191, as the whole target would get them
 class SpriteRaster {
   public:
+    // Cutting a large sprite takes up to `threads` threads (see above; 1 by default, as a caller
+    // that makes several at once wants).
     SpriteRaster(const Sprite& sprite, const Affine2D& spriteToPixel, const Material& material, int width,
-                 int height);
+                 int height, int threads = 1);
     ~SpriteRaster();
     SpriteRaster(SpriteRaster&&) noexcept;
     SpriteRaster& operator=(SpriteRaster&&) noexcept;
