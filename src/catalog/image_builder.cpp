@@ -71,22 +71,8 @@ std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geome
                                              std::string name, const std::string& id,
                                              const std::optional<SaveData>* whitenBy) {
     const int threads = ThreadCount();
-    // Per run: its bounds and its sprite (built from a whitened copy when asked).
-    std::vector<size_t> firstPart(runs.size());
-    for (size_t r = 1; r < runs.size(); ++r) firstPart[r] = firstPart[r - 1] + runs[r - 1].size();
     std::vector<VertexBounds> runBounds(runs.size());
-    std::vector<std::shared_ptr<Sprite>> sprites(runs.size());
-    ParallelFor(runs.size(), threads, [&](size_t r) {
-        runBounds[r] = VertexBounds::Of(runs[r]);
-        if (!runBounds[r].any) return;
-        if (whitenBy) {
-            std::vector<Geometry> whitened = runs[r];
-            WhitenUncoloured(whitened, *whitenBy, firstPart[r]);
-            sprites[r] = BuildSprite(whitened, ColoringSpriteSettings());
-        } else {
-            sprites[r] = BuildSprite(runs[r], ColoringSpriteSettings());
-        }
-    });
+    ParallelFor(runs.size(), threads, [&](size_t r) { runBounds[r] = VertexBounds::Of(runs[r]); });
     VertexBounds whole;
     for (const VertexBounds& b : runBounds) whole.Add(b);
 
@@ -108,18 +94,27 @@ std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geome
 
     if (width > 0 && height > 0 && boundsWidth > 0 && boundsHeight > 0) {
         const float sx = width / boundsWidth, sy = height / boundsHeight;
-        // Per run: its sprite placed where its geometries lie in the drawing (sprite point w is
-        // drawing (run.x0 + w.x - bounds.x, run.y0 + bounds.yMax - w.y), world y up) and cut into
-        // its layers once; the sprite goes as soon as it is.
+        // Per run: its sprite (built from a whitened copy when asked), placed where its geometries
+        // lie in the drawing (sprite point w is drawing (run.x0 + w.x - bounds.x, run.y0 +
+        // bounds.yMax - w.y), world y up) and cut into its layers; the sprite goes at once.
+        std::vector<size_t> firstPart(runs.size());
+        for (size_t r = 1; r < runs.size(); ++r) firstPart[r] = firstPart[r - 1] + runs[r - 1].size();
         const Material material = VectorGradientMaterial();
         std::vector<std::optional<SpriteRaster>> rasters(runs.size());
         ParallelFor(runs.size(), threads, [&](size_t r) {
-            if (!sprites[r]) return;
-            const Rect& b = sprites[r]->bounds;
+            if (!runBounds[r].any) return;
+            std::shared_ptr<Sprite> sprite;
+            if (whitenBy) {
+                std::vector<Geometry> whitened = runs[r];
+                WhitenUncoloured(whitened, *whitenBy, firstPart[r]);
+                sprite = BuildSprite(whitened, ColoringSpriteSettings());
+            } else {
+                sprite = BuildSprite(runs[r], ColoringSpriteSettings());
+            }
+            const Rect& b = sprite->bounds;
             const Affine2D toPixel{{sx, 0.0f, 0.0f, -sy, sx * ((runBounds[r].x0 - whole.x0) - b.x),
                                     sy * ((runBounds[r].y0 - whole.y0) + b.yMax())}};
-            rasters[r].emplace(*sprites[r], toPixel, material, width, height);
-            sprites[r].reset();
+            rasters[r].emplace(*sprite, toPixel, material, width, height);
         });
         // Bands of rows, each drawn from every run in painting order straight into the texture;
         // a few bands per thread so that uneven ones even out. How the rows are cut changes no

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "platform/parallel_for.h"
 
@@ -107,7 +110,6 @@ std::optional<Texture> RenderViewBoxInParts(SvgScene&& scene, const ImageSize& s
     threads = ResolveThreads(threads);
     const size_t shapes = scene.shapes.size();
     const size_t parts = (shapes + kShapesPerPart - 1) / kShapesPerPart;
-    const size_t wave = static_cast<size_t>(threads) * 2;
     const int bands = std::clamp(threads * 2, 1, std::max(1, image.height / 16));
     const Material material;
     // A part taken out of the scene, tessellated, built into a sprite and cut into layers.
@@ -126,23 +128,60 @@ std::optional<Texture> RenderViewBoxInParts(SvgScene&& scene, const ImageSize& s
         std::vector<Geometry>().swap(geometries);
         raster.emplace(*sprite, frame.SpriteToPixel(pivot, area), material, image.width, image.height);
     };
-    // Parts are made a wave at a time while the wave before is drawn over the image, a band of
-    // rows per task, in painting order.
-    std::vector<std::optional<SpriteRaster>> drawing, making;
-    for (size_t first = 0; first < parts || !drawing.empty(); first += wave) {
-        const size_t count = first < parts ? std::min(wave, parts - first) : 0;
-        making.clear();
-        making.resize(count);
-        const size_t drawTasks = drawing.empty() ? 0 : static_cast<size_t>(bands);
-        ParallelFor(drawTasks + count, threads, [&](size_t task) {
-            if (task >= drawTasks) return make(first + task - drawTasks, making[task - drawTasks]);
-            const int row0 = static_cast<int>(static_cast<int64_t>(task) * image.height / bands);
-            const int row1 = static_cast<int>(static_cast<int64_t>(task + 1) * image.height / bands);
-            for (const std::optional<SpriteRaster>& raster : drawing)
-                if (raster) raster->Draw(image.Pixel(0, row0), row0, row1 - row0);
-        });
-        drawing = std::move(making);
-        making.clear();
+    // A pipeline on `threads` workers: parts are made in order, at most `window` of them ahead of
+    // the band that has drawn the fewest; a band draws the parts made so far over its rows, in
+    // painting order, one worker at a time. A worker draws when some band can go on, else makes
+    // the next part, else waits.
+    const size_t window = static_cast<size_t>(threads) * 2;
+    std::vector<std::optional<SpriteRaster>> rasters(parts);
+    std::vector<char> made(parts, 0);
+    std::vector<size_t> drawn(static_cast<size_t>(bands), 0);  // per band, the parts drawn
+    std::vector<char> busy(static_cast<size_t>(bands), 0);
+    size_t nextPart = 0, ready = 0, freed = 0;  // ready: parts 0 .. ready - 1 are all made
+    std::mutex mutex;
+    std::condition_variable changed;
+    auto work = [&] {
+        std::unique_lock lock(mutex);
+        while (true) {
+            int band = -1;
+            for (int b = 0; b < bands && band < 0; ++b)
+                if (!busy[b] && drawn[b] < ready) band = b;
+            if (band >= 0) {
+                busy[band] = 1;
+                const size_t from = drawn[band], to = ready;
+                lock.unlock();
+                const int row0 = static_cast<int>(static_cast<int64_t>(band) * image.height / bands);
+                const int row1 = static_cast<int>(static_cast<int64_t>(band + 1) * image.height / bands);
+                for (size_t i = from; i < to; ++i)
+                    if (rasters[i]) rasters[i]->Draw(image.Pixel(0, row0), row0, row1 - row0);
+                lock.lock();
+                drawn[band] = to, busy[band] = 0;
+                // Parts every band has drawn are done with.
+                const size_t all = *std::min_element(drawn.begin(), drawn.end());
+                for (; freed < all; ++freed) rasters[freed].reset();
+                changed.notify_all();
+                continue;
+            }
+            if (nextPart < parts && nextPart < freed + window) {
+                const size_t index = nextPart++;
+                lock.unlock();
+                std::optional<SpriteRaster> raster;
+                make(index, raster);
+                lock.lock();
+                rasters[index] = std::move(raster);
+                made[index] = 1;
+                while (ready < parts && made[ready]) ++ready;
+                changed.notify_all();
+                continue;
+            }
+            if (freed == parts) return;
+            changed.wait(lock);
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (int w = 1; w < threads; ++w) workers.emplace_back(work);
+        work();
     }
     return image;
 }
