@@ -72,7 +72,7 @@ std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geome
                                              const std::optional<SaveData>* whitenBy) {
     const int threads = ThreadCount();
     std::vector<VertexBounds> runBounds(runs.size());
-    ParallelFor(runs.size(), threads, [&](size_t r) { runBounds[r] = VertexBounds::Of(runs[r]); });
+    for (size_t r = 0; r < runs.size(); ++r) runBounds[r] = VertexBounds::Of(runs[r]);
     VertexBounds whole;
     for (const VertexBounds& b : runBounds) whole.Add(b);
 
@@ -100,33 +100,30 @@ std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geome
         std::vector<size_t> firstPart(runs.size());
         for (size_t r = 1; r < runs.size(); ++r) firstPart[r] = firstPart[r - 1] + runs[r - 1].size();
         const Material material = VectorGradientMaterial();
-        std::vector<std::optional<SpriteRaster>> rasters(runs.size());
-        ParallelFor(runs.size(), threads, [&](size_t r) {
-            if (!runBounds[r].any) return;
-            std::shared_ptr<Sprite> sprite;
-            if (whitenBy) {
-                std::vector<Geometry> whitened = runs[r];
-                WhitenUncoloured(whitened, *whitenBy, firstPart[r]);
-                sprite = BuildSprite(whitened, ColoringSpriteSettings());
-            } else {
-                sprite = BuildSprite(runs[r], ColoringSpriteSettings());
-            }
-            const Rect& b = sprite->bounds;
-            const Affine2D toPixel{{sx, 0.0f, 0.0f, -sy, sx * ((runBounds[r].x0 - whole.x0) - b.x),
-                                    sy * ((runBounds[r].y0 - whole.y0) + b.yMax())}};
-            rasters[r].emplace(*sprite, toPixel, material, width, height);
-        });
-        // Bands of rows, each drawn from every run in painting order straight into the texture;
-        // a few bands per thread so that uneven ones even out. How the rows are cut changes no
-        // pixel.
-        constexpr int kMinBandRows = 8;
-        const int bands = std::clamp(threads * 3, 1, std::max(1, height / kMinBandRows));
-        ParallelFor(static_cast<size_t>(bands), threads, [&](size_t band) {
-            const int row0 = static_cast<int>(static_cast<int64_t>(band) * height / bands);
-            const int row1 = static_cast<int>(static_cast<int64_t>(band + 1) * height / bands);
-            for (const std::optional<SpriteRaster>& raster : rasters)
-                if (raster) raster->Draw(texture->Pixel(0, row0), row0, row1 - row0);
-        });
+        // Gradient tiles with as many texels per pixel as the full size has: a fifth needs a
+        // fifth of them (never under 16), which is most of the cost of building its sprites.
+        SpriteSettings settings = ColoringSpriteSettings();
+        settings.gradientResolution = std::max(16, settings.gradientResolution / divisor);
+        // Made and drawn in one pipeline on the builder's threads, a band of rows at a time, each
+        // band in painting order straight into the texture. How the rows are cut changes no pixel.
+        DrawPartsInOrder(
+            *texture, runs.size(),
+            [&](size_t r) -> std::optional<SpriteRaster> {
+                if (!runBounds[r].any) return std::nullopt;
+                std::shared_ptr<Sprite> sprite;
+                if (whitenBy) {
+                    std::vector<Geometry> whitened = runs[r];
+                    WhitenUncoloured(whitened, *whitenBy, firstPart[r]);
+                    sprite = BuildSprite(whitened, settings);
+                } else {
+                    sprite = BuildSprite(runs[r], settings);
+                }
+                const Rect& b = sprite->bounds;
+                const Affine2D toPixel{{sx, 0.0f, 0.0f, -sy, sx * ((runBounds[r].x0 - whole.x0) - b.x),
+                                        sy * ((runBounds[r].y0 - whole.y0) + b.yMax())}};
+                return SpriteRaster(*sprite, toPixel, material, width, height);
+            },
+            threads);
     }
     return Sprite::FromTexture(std::move(texture), {0.0f, 0.0f}, 1.0f, std::move(name));
 }

@@ -13,8 +13,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "platform/parallel_for.h"
 #include "vector/vector.h"
@@ -718,6 +723,81 @@ void SpriteRaster::DrawAll(Texture& target, int threads) const {
         const int row1 = static_cast<int>(static_cast<int64_t>(band + 1) * height / bands);
         Draw(target.Pixel(0, row0), row0, row1 - row0);
     });
+}
+
+void DrawPartsInOrder(Texture& image, size_t parts,
+                      const std::function<std::optional<SpriteRaster>(size_t)>& make, int threads) {
+    if (image.width <= 0 || image.height <= 0 || parts == 0) return;
+    threads = ResolveThreads(threads);
+    constexpr int kMinBandRows = 8;
+    const int bands = std::clamp(threads * 2, 1, std::max(1, image.height / kMinBandRows));
+    // A pipeline on `threads` workers: parts are made in order, at most `window` of them ahead of
+    // the band that has drawn the fewest; a band draws the parts made so far over its rows, in
+    // painting order, one worker at a time. A worker draws when some band has a batch of parts to
+    // draw (any part once nothing is left to make), else makes the next part, else waits.
+    const size_t window = static_cast<size_t>(threads) * 2;
+    const size_t batchParts = std::max<size_t>(1, static_cast<size_t>(threads) / 2);
+    std::vector<std::optional<SpriteRaster>> rasters(parts);
+    std::vector<char> made(parts, 0);
+    std::vector<size_t> drawn(static_cast<size_t>(bands), 0);  // per band, the parts drawn
+    std::vector<char> busy(static_cast<size_t>(bands), 0);
+    size_t nextPart = 0, ready = 0, freed = 0;  // ready: parts 0 .. ready - 1 are all made
+    std::mutex mutex;
+    std::condition_variable changed;
+    auto work = [&] {
+        std::unique_lock lock(mutex);
+        while (true) {
+            // Drawing waits for a batch of parts (a band's lock and a pass over its rows each time)
+            // unless nothing is left to make.
+            const bool canMake = nextPart < parts && nextPart < freed + window;
+            const size_t batch = canMake ? batchParts : 1;
+            int band = -1;
+            for (int b = 0; b < bands && band < 0; ++b)
+                if (!busy[b] && drawn[b] + batch <= ready) band = b;
+            if (band >= 0) {
+                busy[band] = 1;
+                const size_t from = drawn[band], to = ready;
+                lock.unlock();
+                const int row0 = static_cast<int>(static_cast<int64_t>(band) * image.height / bands);
+                const int row1 = static_cast<int>(static_cast<int64_t>(band + 1) * image.height / bands);
+                for (size_t i = from; i < to; ++i)
+                    if (rasters[i] && rasters[i]->width() == image.width &&
+                        rasters[i]->height() == image.height)
+                        rasters[i]->Draw(image.Pixel(0, row0), row0, row1 - row0);
+                lock.lock();
+                drawn[band] = to, busy[band] = 0;
+                // Parts every band has drawn are done with.
+                const size_t all = *std::min_element(drawn.begin(), drawn.end());
+                for (; freed < all; ++freed) rasters[freed].reset();
+                changed.notify_all();
+                continue;
+            }
+            if (canMake) {
+                const size_t index = nextPart++;
+                lock.unlock();
+                std::optional<SpriteRaster> raster;
+                try {
+                    raster = make(index);
+                } catch (...) {
+                    // Out of memory making one part: it is left out, the others still drawn.
+                    raster.reset();
+                }
+                lock.lock();
+                rasters[index] = std::move(raster);
+                made[index] = 1;
+                while (ready < parts && made[ready]) ++ready;
+                changed.notify_all();
+                continue;
+            }
+            if (freed == parts) return;
+            changed.wait(lock);
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (int w = 1; w < threads; ++w) workers.emplace_back(work);
+        work();
+    }
 }
 
 void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const Material& material,

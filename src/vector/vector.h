@@ -22,7 +22,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -287,6 +289,15 @@ class SpriteRaster {
     struct Plan;
     std::unique_ptr<const Plan> plan_;
 };
+
+// Draws `parts` rasters over `image` in their order, as if each were drawn whole after the one
+// before, while they are made: make(i) gives raster i (of the image's size; another size, or
+// none, draws nothing; an exception leaves that part out). On `threads` workers that draw a band
+// of rows over the parts made so far when one can go on, and make the next part otherwise, at
+// most two per thread ahead of the slowest band: a part is freed once every band has drawn it.
+// The pixels never depend on the threads.
+void DrawPartsInOrder(Texture& image, size_t parts,
+                      const std::function<std::optional<SpriteRaster>(size_t)>& make, int threads = 0);
 
 // Rasterises `sprite` into `target`; `spriteToPixel` maps sprite units to pixel coordinates
 // (x right, y down, (0,0) the top-left corner of the top-left pixel).

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <stdexcept>
 
 #include "platform/log.h"
 #include "vector/vector.h"
@@ -376,6 +377,46 @@ TEST(VectorRender, BandsOfRowsGetExactlyThePixelsOfTheWholeTarget) {
     raster.Draw(row.data(), height - 1, 5);
     EXPECT_TRUE(std::equal(row.begin(), row.begin() + width * 4, whole.Pixel(0, height - 1)));
     EXPECT_TRUE(std::all_of(row.begin() + width * 4, row.end(), [](uint8_t v) { return v == 0; }));
+}
+
+}  // namespace
+}  // namespace hueleaf
+
+namespace hueleaf {
+namespace {
+
+TEST(VectorRender, PartsDrawnInOrderWhileMadeAreThePartsDrawnOneAfterAnother) {
+    // Translucent overlapping discs, one sprite each: the order they are drawn in shows.
+    std::vector<std::shared_ptr<Sprite>> sprites;
+    for (int i = 0; i < 23; ++i) {
+        const std::string color = i % 3 == 0 ? "#c03" : i % 3 == 1 ? "#0a6" : "#36f";
+        sprites.push_back(
+            BuildSprite(Tessellate("<rect width=\"400\" height=\"400\" fill-opacity=\"0\"/>"
+                                   "<circle cx=\"" +
+                                   std::to_string(40 + 14 * i) + "\" cy=\"" + std::to_string(60 + 11 * i) +
+                                   "\" r=\"70\" fill=\"" + color + "\" fill-opacity=\"0.6\"/>")));
+    }
+    const int size = 157;
+    auto raster = [&](size_t i) {
+        const Rect& b = sprites[i]->bounds;
+        const float s = size / b.width;
+        return SpriteRaster(*sprites[i], {{s, 0.0f, 0.0f, -s, -b.x * s, b.yMax() * s}}, {}, size, size);
+    };
+    Texture expected(size, size);
+    for (size_t i = 0; i < sprites.size(); ++i)
+        if (i != 5 && i != 9) raster(i).DrawAll(expected, 1);
+    for (int threads : {1, 3, 0}) {
+        Texture t(size, size);
+        DrawPartsInOrder(
+            t, sprites.size(),
+            [&](size_t i) -> std::optional<SpriteRaster> {
+                if (i == 5) throw std::runtime_error("no memory left");                // left out
+                if (i == 9) return SpriteRaster(*sprites[i], {}, {}, size + 1, size);  // another size
+                return raster(i);
+            },
+            threads);
+        EXPECT_TRUE(t.rgba == expected.rgba) << threads;
+    }
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 #include <optional>
 #include <thread>
 
-#include "platform/parallel_for.h"
-
 namespace hueleaf {
 
 std::string HexColor(const Color& c) {
@@ -107,13 +105,11 @@ std::optional<Texture> RenderViewBoxInParts(SvgScene&& scene, const ImageSize& s
     const ViewBoxFrame frame(scene, area, size);
     Texture image(frame.width, frame.height);
     if (frame.Empty(area)) return image;
-    threads = ResolveThreads(threads);
     const size_t shapes = scene.shapes.size();
     const size_t parts = (shapes + kShapesPerPart - 1) / kShapesPerPart;
-    const int bands = std::clamp(threads * 2, 1, std::max(1, image.height / 16));
     const Material material;
     // A part taken out of the scene, tessellated, built into a sprite and cut into layers.
-    auto make = [&](size_t index, std::optional<SpriteRaster>& raster) {
+    auto make = [&](size_t index) -> std::optional<SpriteRaster> {
         SvgScene part;
         const auto from = static_cast<std::ptrdiff_t>(index * kShapesPerPart);
         const auto to = static_cast<std::ptrdiff_t>(std::min(shapes, (index + 1) * kShapesPerPart));
@@ -121,68 +117,15 @@ std::optional<Texture> RenderViewBoxInParts(SvgScene&& scene, const ImageSize& s
                            std::make_move_iterator(scene.shapes.begin() + to));
         std::vector<Geometry> geometries = TessellateBrowserView(part, options);
         part = {};
-        if (geometries.empty()) return;
+        if (geometries.empty()) return std::nullopt;
         if (white) WhitenGeometries(geometries);
         const Vector2 pivot = GeometryBounds(geometries).center();
         const std::shared_ptr<Sprite> sprite = BuildSprite(geometries, SpriteSettings{});
         std::vector<Geometry>().swap(geometries);
-        raster.emplace(*sprite, frame.SpriteToPixel(pivot, area), material, image.width, image.height);
+        return SpriteRaster(*sprite, frame.SpriteToPixel(pivot, area), material, image.width, image.height);
     };
-    // A pipeline on `threads` workers: parts are made in order, at most `window` of them ahead of
-    // the band that has drawn the fewest; a band draws the parts made so far over its rows, in
-    // painting order, one worker at a time. A worker draws when some band can go on, else makes
-    // the next part, else waits.
-    const size_t window = static_cast<size_t>(threads) * 2;
-    std::vector<std::optional<SpriteRaster>> rasters(parts);
-    std::vector<char> made(parts, 0);
-    std::vector<size_t> drawn(static_cast<size_t>(bands), 0);  // per band, the parts drawn
-    std::vector<char> busy(static_cast<size_t>(bands), 0);
-    size_t nextPart = 0, ready = 0, freed = 0;  // ready: parts 0 .. ready - 1 are all made
-    std::mutex mutex;
-    std::condition_variable changed;
-    auto work = [&] {
-        std::unique_lock lock(mutex);
-        while (true) {
-            int band = -1;
-            for (int b = 0; b < bands && band < 0; ++b)
-                if (!busy[b] && drawn[b] < ready) band = b;
-            if (band >= 0) {
-                busy[band] = 1;
-                const size_t from = drawn[band], to = ready;
-                lock.unlock();
-                const int row0 = static_cast<int>(static_cast<int64_t>(band) * image.height / bands);
-                const int row1 = static_cast<int>(static_cast<int64_t>(band + 1) * image.height / bands);
-                for (size_t i = from; i < to; ++i)
-                    if (rasters[i]) rasters[i]->Draw(image.Pixel(0, row0), row0, row1 - row0);
-                lock.lock();
-                drawn[band] = to, busy[band] = 0;
-                // Parts every band has drawn are done with.
-                const size_t all = *std::min_element(drawn.begin(), drawn.end());
-                for (; freed < all; ++freed) rasters[freed].reset();
-                changed.notify_all();
-                continue;
-            }
-            if (nextPart < parts && nextPart < freed + window) {
-                const size_t index = nextPart++;
-                lock.unlock();
-                std::optional<SpriteRaster> raster;
-                make(index, raster);
-                lock.lock();
-                rasters[index] = std::move(raster);
-                made[index] = 1;
-                while (ready < parts && made[ready]) ++ready;
-                changed.notify_all();
-                continue;
-            }
-            if (freed == parts) return;
-            changed.wait(lock);
-        }
-    };
-    {
-        std::vector<std::jthread> workers;
-        for (int w = 1; w < threads; ++w) workers.emplace_back(work);
-        work();
-    }
+    // Made and drawn in one pipeline: the drawing is never held whole in any form.
+    DrawPartsInOrder(image, parts, make, threads);
     return image;
 }
 
