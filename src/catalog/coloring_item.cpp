@@ -50,7 +50,9 @@ std::shared_ptr<const PictureLoadResult> ColoringItem::LoadedPicture(const std::
         auto loaded = std::make_shared<PictureLoadResult>(
             LoadPicture(text, {.name = name, .threads = threads, .fitAcross = fitAcross}));
         if (text && loaded->Imported())
-            FileManager::SaveGeometryCache(GeometryCache::Encode(*loaded, key), data.id);
+            FileManager::SaveGeometryCache([picture = std::shared_ptr<const PictureLoadResult>(loaded),
+                                            key] { return GeometryCache::Encode(*picture, key); },
+                                           data.id);
         result = std::move(loaded);
     }
     loaded_ = result;

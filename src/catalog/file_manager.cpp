@@ -248,6 +248,16 @@ void FileManager::SaveGeometryCache(std::vector<uint8_t> bytes, const std::strin
         Files::WriteAtomic(path, bytes);
 }
 
+void FileManager::SaveGeometryCache(std::function<std::vector<uint8_t>()> encode, const std::string& id) {
+    if (!IsValidId(id)) return;
+    const std::string path = PathGeometry() + id;
+    if (BackgroundWriter* w = Writer())
+        w->Write(path,
+                 [encode = std::move(encode)]() -> std::optional<std::vector<uint8_t>> { return encode(); });
+    else
+        Files::WriteAtomic(path, encode());
+}
+
 void FileManager::DeleteAllFilesById(const std::string& id) {
     if (!IsValidId(id)) return;
     const std::string geometry = PathGeometry() + id;
