@@ -87,7 +87,7 @@ void ColoringItem::UpdateCurrentSprite() {
         Log::Warning("Current-state image of picture " + data.id + " has size 0: no file written");
         return;
     }
-    FileManager::SaveCurrentTexture(*texture, data.id);
+    FileManager::SaveCurrentTexture(sprite->texture, data.id);
 }
 
 void ColoringItem::ClearCurrentSprite() {

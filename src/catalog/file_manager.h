@@ -88,6 +88,8 @@ class FileManager {
     // Encodes `texture` as PNG and replaces the current-state image. False when it failed (with a
     // writer: when it could not be handed over; the writer logs a failed write).
     static bool SaveCurrentTexture(const Texture& texture, const std::string& id);
+    // The same for a texture that stays unchanged: the writer shares it instead of copying it.
+    static bool SaveCurrentTexture(std::shared_ptr<const Texture> texture, const std::string& id);
     static void DeleteCurrentTexture(const std::string& id);
     // Deletes the white image; its downloaded flag is left as it is.
     static void DeleteWhiteTexture(const std::string& id);
