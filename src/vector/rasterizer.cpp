@@ -639,7 +639,19 @@ size_t SpriteRaster::LayerCount() const {
     return plan_->layers.size();
 }
 
+struct SpriteRaster::Scratch::Sums {
+    Accumulator accumulator;
+};
+
+SpriteRaster::Scratch::Scratch() : sums_(std::make_unique<Sums>()) {}
+SpriteRaster::Scratch::~Scratch() = default;
+
 void SpriteRaster::Draw(uint8_t* pixels, int firstRow, int rows) const {
+    Scratch scratch;
+    Draw(pixels, firstRow, rows, scratch);
+}
+
+void SpriteRaster::Draw(uint8_t* pixels, int firstRow, int rows, Scratch& scratch) const {
     const Plan& plan = *plan_;
     firstRow = std::max(firstRow, 0);
     rows = std::min(rows, plan.height - firstRow);
@@ -649,7 +661,8 @@ void SpriteRaster::Draw(uint8_t* pixels, int firstRow, int rows) const {
     const Material& material = plan.material;
     auto pixelAt = [&](int x, int row) { return pixels + (static_cast<size_t>(row) * width + x) * 4; };
     const int64_t shift = static_cast<int64_t>(firstRow) * kSub;
-    Accumulator sums;
+    // The sums are zero between layers, so they carry over from call to call.
+    Accumulator& sums = scratch.sums_->accumulator;
     sums.Target(pixels, width);
     for (const PlannedLayer& planned : plan.layers) {
         // The layer's window, within the band's rows: the rows are local to the band from here on.
@@ -745,6 +758,7 @@ void DrawPartsInOrder(Texture& image, size_t parts,
     std::mutex mutex;
     std::condition_variable changed;
     auto work = [&] {
+        SpriteRaster::Scratch scratch;
         std::unique_lock lock(mutex);
         while (true) {
             // Drawing waits for a batch of parts (a band's lock and a pass over its rows each time)
@@ -763,7 +777,7 @@ void DrawPartsInOrder(Texture& image, size_t parts,
                 for (size_t i = from; i < to; ++i)
                     if (rasters[i] && rasters[i]->width() == image.width &&
                         rasters[i]->height() == image.height)
-                        rasters[i]->Draw(image.Pixel(0, row0), row0, row1 - row0);
+                        rasters[i]->Draw(image.Pixel(0, row0), row0, row1 - row0, scratch);
                 lock.lock();
                 drawn[band] = to, busy[band] = 0;
                 // Parts every band has drawn are done with.

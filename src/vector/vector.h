@@ -279,9 +279,25 @@ class SpriteRaster {
     int height() const;
     size_t LayerCount() const;  // runs of triangles that reach the grid
 
+    // Working memory for Draw, kept by a caller that draws many bands on one thread (one per
+    // thread: Draw writes into it).
+    class Scratch {
+      public:
+        Scratch();
+        ~Scratch();
+        Scratch(const Scratch&) = delete;
+        Scratch& operator=(const Scratch&) = delete;
+
+      private:
+        friend class SpriteRaster;
+        struct Sums;
+        std::unique_ptr<Sums> sums_;
+    };
+
     // Blends the sprite's rows firstRow .. firstRow + rows - 1 (cut to the grid) onto `pixels`:
     // RGBA rows of width() pixels, the first of them row `firstRow`.
     void Draw(uint8_t* pixels, int firstRow, int rows) const;
+    void Draw(uint8_t* pixels, int firstRow, int rows, Scratch& scratch) const;
     // Blends the whole grid onto `target` (of the grid's size; any other is left alone).
     void DrawAll(Texture& target, int threads = 0) const;
 
