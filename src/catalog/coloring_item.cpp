@@ -50,7 +50,9 @@ std::shared_ptr<const PictureLoadResult> ColoringItem::LoadedPicture(const std::
         auto loaded = std::make_shared<PictureLoadResult>(
             LoadPicture(text, {.name = name, .threads = threads, .fitAcross = fitAcross}));
         if (text && loaded->Imported())
-            FileManager::SaveGeometryCache(GeometryCache::Encode(*loaded, key), data.id);
+            FileManager::SaveGeometryCache([picture = std::shared_ptr<const PictureLoadResult>(loaded),
+                                            key] { return GeometryCache::Encode(*picture, key); },
+                                           data.id);
         result = std::move(loaded);
     }
     loaded_ = result;
@@ -85,7 +87,7 @@ void ColoringItem::UpdateCurrentSprite() {
         Log::Warning("Current-state image of picture " + data.id + " has size 0: no file written");
         return;
     }
-    FileManager::SaveCurrentTexture(*texture, data.id);
+    FileManager::SaveCurrentTexture(sprite->texture, data.id);
 }
 
 void ColoringItem::ClearCurrentSprite() {

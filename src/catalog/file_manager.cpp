@@ -171,22 +171,50 @@ bool FileManager::IsCurrentTextureExists(const std::string& id) {
     return Files::Exists(path);
 }
 
+namespace {
+
+// The current-state image as PNG, encoded a band of rows at a time (fast, and about as small as
+// libpng's default on drawings); empty, with a log line, when it cannot be.
+std::vector<uint8_t> EncodeCurrentTexture(const Texture& texture, const std::string& path) {
+    std::vector<uint8_t> png;
+    const bool ok = texture.width > 0 && texture.height > 0 &&
+                    texture.rgba.size() == static_cast<size_t>(texture.width) * texture.height * 4 &&
+                    EncodePngInBands(
+                        texture.width, texture.height,
+                        [&](int firstRow, int, std::vector<uint8_t>&) -> const uint8_t* {
+                            return texture.Pixel(0, firstRow);
+                        },
+                        [&](const uint8_t* data, size_t size) {
+                            png.insert(png.end(), data, data + size);
+                            return true;
+                        },
+                        {.threads = 1});
+    if (!ok) {
+        Log::Error("Cannot encode the current-state image " + path);
+        return {};
+    }
+    return png;
+}
+
+}  // namespace
+
 bool FileManager::SaveCurrentTexture(const Texture& texture, const std::string& id) {
-    if (!IsValidId(id)) return false;
+    return SaveCurrentTexture(std::make_shared<const Texture>(texture), id);
+}
+
+bool FileManager::SaveCurrentTexture(std::shared_ptr<const Texture> texture, const std::string& id) {
+    if (!IsValidId(id) || !texture) return false;
     const std::string path = PathCurrentTexture() + id;
     if (BackgroundWriter* w = Writer()) {
         // Encoded on the writer's thread too.
-        w->Write(path, [image = texture, path]() -> std::optional<std::vector<uint8_t>> {
-            std::vector<uint8_t> png = EncodePng(image);
-            if (png.empty()) {
-                Log::Error("Cannot encode the current-state image " + path);
-                return std::nullopt;
-            }
+        w->Write(path, [image = std::move(texture), path]() -> std::optional<std::vector<uint8_t>> {
+            std::vector<uint8_t> png = EncodeCurrentTexture(*image, path);
+            if (png.empty()) return std::nullopt;
             return png;
         });
         return true;
     }
-    const std::vector<uint8_t> png = EncodePng(texture);
+    const std::vector<uint8_t> png = EncodeCurrentTexture(*texture, path);
     return !png.empty() && Files::WriteAtomic(path, png);
 }
 
@@ -246,6 +274,16 @@ void FileManager::SaveGeometryCache(std::vector<uint8_t> bytes, const std::strin
         w->Write(path, std::move(bytes));
     else
         Files::WriteAtomic(path, bytes);
+}
+
+void FileManager::SaveGeometryCache(std::function<std::vector<uint8_t>()> encode, const std::string& id) {
+    if (!IsValidId(id)) return;
+    const std::string path = PathGeometry() + id;
+    if (BackgroundWriter* w = Writer())
+        w->Write(path,
+                 [encode = std::move(encode)]() -> std::optional<std::vector<uint8_t>> { return encode(); });
+    else
+        Files::WriteAtomic(path, encode());
 }
 
 void FileManager::DeleteAllFilesById(const std::string& id) {

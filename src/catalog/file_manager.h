@@ -23,6 +23,7 @@
 // they are written at once.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,6 +88,8 @@ class FileManager {
     // Encodes `texture` as PNG and replaces the current-state image. False when it failed (with a
     // writer: when it could not be handed over; the writer logs a failed write).
     static bool SaveCurrentTexture(const Texture& texture, const std::string& id);
+    // The same for a texture that stays unchanged: the writer shares it instead of copying it.
+    static bool SaveCurrentTexture(std::shared_ptr<const Texture> texture, const std::string& id);
     static void DeleteCurrentTexture(const std::string& id);
     // Deletes the white image; its downloaded flag is left as it is.
     static void DeleteWhiteTexture(const std::string& id);
@@ -103,6 +106,9 @@ class FileManager {
     // the background writer when there is one).
     static std::optional<std::vector<uint8_t>> LoadGeometryCache(const std::string& id);
     static void SaveGeometryCache(std::vector<uint8_t> bytes, const std::string& id);
+    // The same, with the bytes made by `encode`: on the background writer's thread when there is
+    // one (the caller does not wait for the encoding either), else here.
+    static void SaveGeometryCache(std::function<std::vector<uint8_t>()> encode, const std::string& id);
 
     // Deletes the drawing, the white image, the current-state image, the progress file and the
     // tessellation cache.

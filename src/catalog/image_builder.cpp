@@ -24,57 +24,6 @@ namespace {
 
 ImageBuilderSettings gSettings;
 
-// Bands of rows the texture is rasterised in, at least 8 rows each; fixed by the height alone.
-int BandCount(int height) {
-    return std::clamp(height / 8, 1, 64);
-}
-
-// The first row of `band` of `bands` over `height` rows.
-int BandRow(int band, int bands, int height) {
-    return static_cast<int>(static_cast<int64_t>(band) * height / bands);
-}
-
-// Splits a sprite's triangles by the bands of rows they may touch. Each piece keeps the
-// sprite's gradient atlas and the vertices its triangles use; a triangle is kept in every band
-// that its pixel rows, widened by a row each way, reach. A band's pixels drawn from its piece are
-// the pixels the whole sprite would give there: the triangles left out cover none of them.
-std::vector<Sprite> SplitIntoBands(const Sprite& sprite, const Affine2D& toPixel, int height, int bands) {
-    std::vector<Sprite> pieces(static_cast<size_t>(bands));
-    std::vector<int> rowBand(static_cast<size_t>(height));
-    for (int b = 0; b < bands; ++b) {
-        for (int row = BandRow(b, bands, height); row < BandRow(b + 1, bands, height); ++row)
-            rowBand[row] = b;
-    }
-    const size_t vertexCount = sprite.vertices.size();
-    std::vector<float> rows(vertexCount);
-    for (size_t i = 0; i < vertexCount; ++i) rows[i] = toPixel.Apply(sprite.vertices[i].position).y;
-    // Per band, where each sprite vertex went in its piece (UINT32_MAX: not there yet).
-    std::vector<std::vector<uint32_t>> remap(static_cast<size_t>(bands));
-    for (Sprite& piece : pieces) piece.texture = sprite.texture;
-    for (size_t t = 0; t + 2 < sprite.indices.size(); t += 3) {
-        const uint32_t i0 = sprite.indices[t], i1 = sprite.indices[t + 1], i2 = sprite.indices[t + 2];
-        if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) continue;
-        const float top = std::min({rows[i0], rows[i1], rows[i2]}) - 1.0f;
-        const float bottom = std::max({rows[i0], rows[i1], rows[i2]}) + 1.0f;
-        if (!(bottom >= 0.0f && top < static_cast<float>(height))) continue;  // off the texture, or NaN
-        const int firstRow = top <= 0.0f ? 0 : static_cast<int>(top);
-        const int lastRow = bottom >= static_cast<float>(height - 1) ? height - 1 : static_cast<int>(bottom);
-        for (int b = rowBand[firstRow]; b <= rowBand[lastRow]; ++b) {
-            Sprite& piece = pieces[b];
-            std::vector<uint32_t>& map = remap[b];
-            if (map.empty()) map.assign(vertexCount, UINT32_MAX);
-            for (const uint32_t i : {i0, i1, i2}) {
-                if (map[i] == UINT32_MAX) {
-                    map[i] = static_cast<uint32_t>(piece.vertices.size());
-                    piece.vertices.push_back(sprite.vertices[i]);
-                }
-                piece.indices.push_back(map[i]);
-            }
-        }
-    }
-    return pieces;
-}
-
 int ThreadCount() {
     return ResolveThreads(gSettings.threads);
 }
@@ -119,9 +68,11 @@ PictureLoadResult ImageBuilder::Load(ColoringItem& item) {
 }
 
 std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geometry>>& runs, int divisor,
-                                             std::string name, const std::string& id) {
+                                             std::string name, const std::string& id,
+                                             const std::optional<SaveData>* whitenBy) {
+    const int threads = ThreadCount();
     std::vector<VertexBounds> runBounds(runs.size());
-    ParallelFor(runs.size(), ThreadCount(), [&](size_t r) { runBounds[r] = VertexBounds::Of(runs[r]); });
+    for (size_t r = 0; r < runs.size(); ++r) runBounds[r] = VertexBounds::Of(runs[r]);
     VertexBounds whole;
     for (const VertexBounds& b : runBounds) whole.Add(b);
 
@@ -143,59 +94,60 @@ std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geome
 
     if (width > 0 && height > 0 && boundsWidth > 0 && boundsHeight > 0) {
         const float sx = width / boundsWidth, sy = height / boundsHeight;
-        const int bands = BandCount(height);
-        // Per run: its sprite, cut by bands. Each run's sprite is placed where its geometries lie
-        // in the drawing: sprite point w is drawing (run.x0 + w.x - bounds.x, run.y0 +
-        // bounds.yMax - w.y), world y up.
-        std::vector<std::vector<Sprite>> pieces(runs.size());
-        std::vector<Affine2D> toPixel(runs.size());
-        ParallelFor(runs.size(), ThreadCount(), [&](size_t r) {
-            if (!runBounds[r].any) return;
-            const std::shared_ptr<Sprite> sprite = BuildSprite(runs[r], ColoringSpriteSettings());
-            const Rect& b = sprite->bounds;
-            toPixel[r] = {{sx, 0.0f, 0.0f, -sy, sx * ((runBounds[r].x0 - whole.x0) - b.x),
-                           sy * ((runBounds[r].y0 - whole.y0) + b.yMax())}};
-            pieces[r] = SplitIntoBands(*sprite, toPixel[r], height, bands);
-        });
+        // Per run: its sprite (built from a whitened copy when asked), placed where its geometries
+        // lie in the drawing (sprite point w is drawing (run.x0 + w.x - bounds.x, run.y0 +
+        // bounds.yMax - w.y), world y up) and cut into its layers; the sprite goes at once.
+        std::vector<size_t> firstPart(runs.size());
+        for (size_t r = 1; r < runs.size(); ++r) firstPart[r] = firstPart[r - 1] + runs[r - 1].size();
         const Material material = VectorGradientMaterial();
-        ParallelFor(static_cast<size_t>(bands), ThreadCount(), [&](size_t band) {
-            const int row0 = BandRow(static_cast<int>(band), bands, height);
-            const int row1 = BandRow(static_cast<int>(band) + 1, bands, height);
-            Texture target(width, row1 - row0);
-            for (size_t r = 0; r < runs.size(); ++r) {
-                if (pieces[r].empty() || pieces[r][band].indices.empty()) continue;
-                Affine2D shifted = toPixel[r];
-                shifted.m[5] -= static_cast<float>(row0);
-                RasterizeSprite(pieces[r][band], shifted, material, target);
-            }
-            std::memcpy(texture->Pixel(0, row0), target.rgba.data(), target.rgba.size());
-        });
+        // Gradient tiles with as many texels per pixel as the full size has: a fifth needs a
+        // fifth of them (never under 16), which is most of the cost of building its sprites.
+        SpriteSettings settings = ColoringSpriteSettings();
+        settings.gradientResolution = std::max(16, settings.gradientResolution / divisor);
+        // Made and drawn in one pipeline on the builder's threads, a band of rows at a time, each
+        // band in painting order straight into the texture. How the rows are cut changes no pixel.
+        DrawPartsInOrder(
+            *texture, runs.size(),
+            [&](size_t r) -> std::optional<SpriteRaster> {
+                if (!runBounds[r].any) return std::nullopt;
+                std::shared_ptr<Sprite> sprite;
+                if (whitenBy) {
+                    std::vector<Geometry> whitened = runs[r];
+                    WhitenUncoloured(whitened, *whitenBy, firstPart[r]);
+                    sprite = BuildSprite(whitened, settings);
+                } else {
+                    sprite = BuildSprite(runs[r], settings);
+                }
+                const Rect& b = sprite->bounds;
+                const Affine2D toPixel{{sx, 0.0f, 0.0f, -sy, sx * ((runBounds[r].x0 - whole.x0) - b.x),
+                                        sy * ((runBounds[r].y0 - whole.y0) + b.yMax())}};
+                return SpriteRaster(*sprite, toPixel, material, width, height);
+            },
+            threads);
     }
     return Sprite::FromTexture(std::move(texture), {0.0f, 0.0f}, 1.0f, std::move(name));
 }
 
 std::shared_ptr<Sprite> ImageBuilder::BuildColoredSprite(ColoringItem& item) {
-    const PictureLoadResult picture = Load(item);
-    if (!picture.Imported()) return nullptr;
-    return Render(picture.runs, 1, "RasterColoredSprite_" + item.data.id, item.data.id);
+    const std::shared_ptr<const PictureLoadResult> picture =
+        item.LoadedPicture("Picture " + item.data.id, ThreadCount());
+    if (!picture || !picture->Imported()) return nullptr;
+    return Render(picture->runs, 1, "RasterColoredSprite_" + item.data.id, item.data.id, nullptr);
 }
 
 std::shared_ptr<Sprite> ImageBuilder::BuildCurrentSprite(ColoringItem& item) {
-    PictureLoadResult picture = Load(item);
-    if (!picture.Imported()) return nullptr;
-    std::vector<std::vector<Geometry>>& runs = picture.runs;
+    const std::shared_ptr<const PictureLoadResult> picture =
+        item.LoadedPicture("Picture " + item.data.id, ThreadCount());
+    if (!picture || !picture->Imported()) return nullptr;
     const std::optional<SaveData> record = FileManager::LoadState(item.data.id);
-    size_t parts = 0;
-    for (auto& run : runs) {
-        WhitenUncoloured(run, record, parts);
-        parts += run.size();
-    }
+    const size_t parts = picture->GeometryCount();
     if (record && record->filledColors.size() < parts) {
         Log::Warning("Progress of picture " + item.data.id + " has " +
                      std::to_string(record->filledColors.size()) + " flags for " + std::to_string(parts) +
                      " shapes: the rest read as not coloured");
     }
-    return Render(runs, 5, "RasterWhiteSprite_" + item.data.id, item.data.id);
+    // Each run is whitened on a copy while its sprite is built.
+    return Render(picture->runs, 5, "RasterWhiteSprite_" + item.data.id, item.data.id, &record);
 }
 
 void ImageBuilder::WhitenUncoloured(std::span<Geometry> geometries, const std::optional<SaveData>& record,

@@ -13,9 +13,10 @@
 // as the scene still shows it. Every call renders anew. Main thread only.
 //
 // A build spreads its work over worker threads that end before it returns: the loader tessellates
-// the shapes in fixed runs, each run is built into one sprite, and the texture is rasterised in
-// fixed bands of rows, each run's sprite drawn in painting order. The pieces never depend on the
-// number of threads, so neither do the pixels.
+// the shapes in fixed runs, each run is built into one sprite and cut into its layers, and the
+// texture is rasterised in bands of rows, each band drawn from every run in painting order. A band
+// gets exactly the pixels the whole texture would, so the pixels depend neither on the number of
+// threads nor on the cut.
 #pragma once
 
 #include <cstdint>
@@ -72,10 +73,11 @@ class ImageBuilder {
     static ImageBuilderSettings Settings();
 
   private:
-    // Builds the runs' sprites and renders them, in order, into one texture of the drawing's
-    // bounds divided by `divisor`.
+    // Builds the runs' sprites (from whitened copies by `whitenBy` when given) and renders them,
+    // in order, into one texture of the drawing's bounds divided by `divisor`.
     static std::shared_ptr<Sprite> Render(const std::vector<std::vector<Geometry>>& runs, int divisor,
-                                          std::string name, const std::string& id);
+                                          std::string name, const std::string& id,
+                                          const std::optional<SaveData>* whitenBy);
 };
 
 }  // namespace hueleaf

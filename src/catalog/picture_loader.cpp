@@ -33,21 +33,6 @@ SpriteSettings ColoringSpriteSettings(std::string name) {
 
 namespace {
 
-// The tessellator's budget of outline points per drawing: a drawing that flattens to more is cut
-// off at the shape that crosses it, and the shapes after it are left out.
-constexpr size_t kTessellatorPointBudget = 20000000;
-
-// At least as many outline points as the tessellator flattens `scene` to: the start of every
-// contour and at most one point per sampling step along each segment (straight ones included).
-size_t FlattenedPointsAtMost(const SvgScene& scene, const TessellationOptions& options) {
-    const float step = std::clamp(options.samplingStepSize, 1e-3f, 1.0f);
-    const size_t perSegment = static_cast<size_t>(std::clamp(std::ceil(1.0f / step), 1.0f, 1000.0f));
-    size_t points = 0;
-    for (const SvgShape& shape : scene.shapes)
-        for (const Contour& contour : shape.contours) points += 1 + perSegment * contour.segments.size();
-    return points;
-}
-
 // A shape the palette offers a colour for: the palette leaves out black and white (colour
 // equality), as the colouring scene's palette does.
 bool IsColorable(const Geometry& geometry) {
@@ -111,7 +96,7 @@ std::vector<std::vector<Geometry>> TessellatePictureRuns(SvgScene& scene, const 
     // Each run would get the whole point budget to itself and keep shapes the drawing tessellated
     // at once leaves out (and the memory the budget bounds). A drawing that might reach the budget
     // is tessellated in one go, so its geometries stay those of the whole.
-    if (FlattenedPointsAtMost(scene, options) > kTessellatorPointBudget) {
+    if (FlattenedPointsAtMost(scene, options) > kTessellationPointBudget) {
         std::vector<std::vector<Geometry>> whole(1);
         TessellationOptions wholeOptions = options;
         wholeOptions.threads = threads;

@@ -1,6 +1,10 @@
-// ParallelFor: worker threads for one piece of work that ends before it returns
-// (the picture loader's tessellation runs, the image builder's sprites and bands of rows).
+// ParallelFor: worker threads for one piece of work that ends before it returns (the picture
+// loader's tessellation runs, the image builder's sprites, bands of rows rasterised or encoded).
 #pragma once
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -43,10 +47,21 @@ void ParallelFor(size_t count, int threads, Fn&& fn) {
     if (error) std::rethrow_exception(error);
 }
 
-// Threads for `threads` as settings give it: 0 or less is one per hardware thread.
+// The hardware threads this process may run on: those of its CPU affinity mask where the system
+// tells (a process pinned to two cores gets two), else all of the machine's.
+inline int AvailableHardwareThreads() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+#endif
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+// Threads for `threads` as settings give it: 0 or less is one per hardware thread available.
 inline int ResolveThreads(int threads) {
     if (threads > 0) return threads;
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return AvailableHardwareThreads();
 }
 
 }  // namespace hueleaf

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,26 @@ namespace hueleaf {
 // Encodes an RGBA8 texture (rows top to bottom) as a PNG. An empty texture or one whose pixel
 // buffer does not match its size gives an empty vector and a log error.
 std::vector<uint8_t> EncodePng(const Texture& texture);
+
+// How EncodePngInBands cuts the image. The bytes depend on these settings only, never on the
+// threads; the decoded pixels on nothing but the rows drawn.
+struct PngBandSettings {
+    int bandRows = 32;  // rows filtered and compressed together
+    int threads = 0;    // bands worked on at once; 0: one per hardware thread
+};
+
+// Encodes a width x height RGBA8 PNG a band of rows at a time, so that neither the image nor its
+// encoding need be held whole: drawBand(firstRow, rows, scratch) returns those rows (RGBA, `width`
+// pixels a row), either rows it already holds or rows it drew into `scratch` (resized to fit).
+// Bands are drawn and compressed on several threads at once (drawBand must allow it; a call only
+// reads the rows it returns until the next call on its thread) and `write` gets the file's bytes
+// in order. Rows are filtered Sub or Up and compressed with zlib's run-length strategy (fast,
+// and as small as its default on drawings). Returns false (logged) when the size is out of
+// range, compression fails or `write` does.
+bool EncodePngInBands(int width, int height,
+                      const std::function<const uint8_t*(int, int, std::vector<uint8_t>&)>& drawBand,
+                      const std::function<bool(const uint8_t*, size_t)>& write,
+                      const PngBandSettings& settings = {});
 
 // Decodes PNG bytes of any colour type and bit depth into RGBA8 (rows top to bottom).
 // Returns nothing (and logs a warning) when the bytes are not a readable PNG.

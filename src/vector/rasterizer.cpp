@@ -13,9 +13,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 
+#include "platform/parallel_for.h"
 #include "vector/vector.h"
 
 namespace hueleaf {
@@ -37,7 +43,7 @@ struct Rgba {
     int r, g, b, a;  // 0..255
 };
 
-uint8_t Byte(float v) {
+inline uint8_t Byte(float v) {
     return static_cast<uint8_t>(std::clamp(static_cast<int>(v * 255.0f + 0.5f), 0, 255));
 }
 
@@ -60,8 +66,15 @@ inline void Blend(uint8_t* d, const Rgba& s) {
     d[3] = static_cast<uint8_t>((outA + 127) / 255);
 }
 
+// b / 255.0f for every byte b, the same floats the division gives.
+constexpr std::array<float, 256> kByteToUnit = [] {
+    std::array<float, 256> table{};
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<float>(i) / 255.0f;
+    return table;
+}();
+
 // Bilinear sample of a texture at uv (0,0 = top-left corner), clamped to the edge.
-Color Sample(const Texture& t, float u, float v) {
+inline Color Sample(const Texture& t, float u, float v) {
     const float x = u * t.width - 0.5f, y = v * t.height - 0.5f;
     const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
     const float fx = x - ix, fy = y - iy;
@@ -70,22 +83,37 @@ Color Sample(const Texture& t, float u, float v) {
     const uint8_t *a = t.Pixel(x0, y0), *b = t.Pixel(x1, y0), *c = t.Pixel(x0, y1), *d = t.Pixel(x1, y1);
     float out[4];
     for (int k = 0; k < 4; ++k) {
-        const float top = a[k] / 255.0f * (1 - fx) + b[k] / 255.0f * fx;
-        const float bottom = c[k] / 255.0f * (1 - fx) + d[k] / 255.0f * fx;
+        const float top = kByteToUnit[a[k]] * (1 - fx) + kByteToUnit[b[k]] * fx;
+        const float bottom = kByteToUnit[c[k]] * (1 - fx) + kByteToUnit[d[k]] * fx;
         out[k] = top * (1 - fy) + bottom * fy;
     }
     return {out[0], out[1], out[2], out[3]};
 }
 
-Color Shade(Color vertex, const Material& material) {
+inline Color Shade(Color vertex, const Material& material) {
     if (material.mode == MaterialMode::SolidTint)
         return {material.tint.r, material.tint.g, material.tint.b, vertex.a * material.tint.a};
     return {vertex.r * material.tint.r, vertex.g * material.tint.g, vertex.b * material.tint.b,
             vertex.a * material.tint.a};
 }
 
-Rgba ToRgba(Color c) {
+inline Rgba ToRgba(Color c) {
     return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)};
+}
+
+// Writes `count` copies of one RGBA pixel, four at a time.
+inline void FillPixels(uint8_t* out, int count, const uint8_t pixel[4]) {
+    uint8_t four[16];
+    for (int i = 0; i < 4; ++i) std::memcpy(four + 4 * i, pixel, 4);
+    for (; count >= 4; count -= 4, out += 16) std::memcpy(out, four, 16);
+    for (; count > 0; --count, out += 4) std::memcpy(out, pixel, 4);
+}
+
+// llround of a float well inside the range of int32 (rounding halves away from zero), without
+// the library call: in double, v + 0.5 is exact.
+inline int64_t RoundToInt(float v) {
+    const double d = v;
+    return d >= 0 ? static_cast<int64_t>(std::floor(d + 0.5)) : -static_cast<int64_t>(std::floor(0.5 - d));
 }
 
 // The alpha a colour of alpha `a` (0..255) leaves with coverage `coverage` (kFull = one full
@@ -325,65 +353,67 @@ struct Layer {
     float uMin = 0, uMax = 0, vMin = 0, vMax = 0;  // Affine: the texture coordinates used
 };
 
-}  // namespace
+// Edges in 1/256 pixels (coordinates stay within +-2^28).
+struct Edge {
+    int32_t ax, ay, bx, by;
+};
 
-void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const Material& material,
-                     Texture& target) {
-    if (target.width <= 0 || target.height <= 0 ||
-        target.rgba.size() != static_cast<size_t>(target.width) * target.height * 4)
-        return;
-    const size_t vertexCount = sprite.vertices.size();
-    if (sprite.indices.size() < 3 || vertexCount == 0) return;
-    std::vector<FixedPoint> fixed(vertexCount);
-    std::vector<Vector2> pixel(vertexCount);
-    // Beyond this the mesh is far off the target; clamping keeps the integer maths in range.
-    constexpr float kLimit = 1 << 20;
-    for (size_t i = 0; i < vertexCount; ++i) {
-        Vector2 p = spriteToPixel.Apply(sprite.vertices[i].position);
-        if (!std::isfinite(p.x)) p.x = 0;
-        if (!std::isfinite(p.y)) p.y = 0;
-        p.x = std::clamp(p.x, -kLimit, kLimit);
-        p.y = std::clamp(p.y, -kLimit, kLimit);
-        pixel[i] = p;
-        fixed[i] = {static_cast<int64_t>(std::llround(p.x * kSub)),
-                    static_cast<int64_t>(std::llround(p.y * kSub))};
-    }
-    const Texture* texture = sprite.texture.get();
-    if (texture && (texture->width <= 0 || texture->height <= 0 ||
-                    texture->rgba.size() != static_cast<size_t>(texture->width) * texture->height * 4))
-        texture = nullptr;
-    const float uTolerance = texture ? kTexelTolerance / texture->width : kAttributeTolerance;
-    const float vTolerance = texture ? kTexelTolerance / texture->height : kAttributeTolerance;
-
-    Accumulator sums;
-    sums.Target(target.rgba.data(), target.width);
-    // The layer's edges, gathered before they are summed over the layer's bounds.
-    std::vector<std::array<FixedPoint, 2>> edges;
-    int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
-    auto addEdge = [&](FixedPoint from, FixedPoint to) {
-        if (edges.empty()) minX = maxX = from.x, minY = maxY = from.y;
-        edges.push_back({from, to});
-        minX = std::min({minX, from.x, to.x}), maxX = std::max({maxX, from.x, to.x});
-        minY = std::min({minY, from.y, to.y}), maxY = std::max({maxY, from.y, to.y});
-    };
-    // Sums the layer's edges; false when none reaches the target.
-    auto sumEdges = [&] {
-        if (edges.empty()) return false;
-        const int64_t x0 = std::max<int64_t>(0, FloorDiv(minX, kSub));
-        const int64_t y0 = std::max<int64_t>(0, FloorDiv(minY, kSub));
-        const int64_t x1 = std::min<int64_t>(target.width, FloorDiv(maxX, kSub) + 1);
-        const int64_t y1 = std::min<int64_t>(target.height, FloorDiv(maxY, kSub) + 1);
-        if (x0 >= x1 || y0 >= y1) {
-            edges.clear();
-            return false;
-        }
-        sums.Start(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
-                   static_cast<int>(y1 - y0));
-        for (const auto& [from, to] : edges) sums.AddEdge(from, to);
-        edges.clear();
-        return true;
-    };
+// A layer as the plan keeps it: how it is painted, its edges and their bounds (1/256 pixels).
+struct PlannedLayer {
     Layer layer;
+    uint32_t piece = 0;  // the plan's piece of edges that holds them
+    uint32_t firstEdge = 0, edgeCount = 0;
+    int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+
+// A vertex in 1/256 pixels, as the plan keeps it (well within int32).
+struct StoredPoint {
+    int32_t x, y;
+};
+
+// Beyond this the mesh is far off the target; clamping keeps the integer maths in range.
+constexpr float kPixelLimit = 1 << 20;
+
+// Vertex i of the sprite in pixels (clamped, non-finite coordinates at 0).
+Vector2 PixelOf(const Sprite& sprite, const Affine2D& spriteToPixel, size_t i) {
+    Vector2 p = spriteToPixel.Apply(sprite.vertices[i].position);
+    if (!std::isfinite(p.x)) p.x = 0;
+    if (!std::isfinite(p.y)) p.y = 0;
+    return {std::clamp(p.x, -kPixelLimit, kPixelLimit), std::clamp(p.y, -kPixelLimit, kPixelLimit)};
+}
+
+// What the planner reads of a sprite placed on the grid.
+struct PlanInput {
+    const Sprite& sprite;
+    const Affine2D& spriteToPixel;
+    const std::vector<StoredPoint>& fixed;  // the vertices in 1/256 pixels
+    const Texture* texture;                 // the sprite's, when usable
+    float uTolerance, vTolerance;
+    int width, height;
+
+    Vector2 PixelOf(size_t i) const { return hueleaf::PixelOf(sprite, spriteToPixel, i); }
+    FixedPoint FixedOf(size_t i) const { return {fixed[i].x, fixed[i].y}; }
+};
+
+// Cuts triangles first .. last - 1 into layers, starting with no layer open, appending them to
+// `layers` and their edges to `edges`.
+void PlanTriangles(const PlanInput& in, size_t first, size_t last, std::vector<PlannedLayer>& layers,
+                   std::vector<Edge>& edges) {
+    const Sprite& sprite = in.sprite;
+    const Texture* texture = in.texture;
+    const float uTolerance = in.uTolerance, vTolerance = in.vTolerance;
+    const int width = in.width, height = in.height;
+    const size_t vertexCount = sprite.vertices.size();
+    PlannedLayer open;  // the layer being gathered; its edges are those from open.firstEdge on
+    open.firstEdge = static_cast<uint32_t>(edges.size());
+    auto addEdge = [&](FixedPoint from, FixedPoint to) {
+        if (edges.size() == open.firstEdge) open.minX = open.maxX = from.x, open.minY = open.maxY = from.y;
+        edges.push_back({static_cast<int32_t>(from.x), static_cast<int32_t>(from.y),
+                         static_cast<int32_t>(to.x), static_cast<int32_t>(to.y)});
+        open.minX = std::min({open.minX, from.x, to.x}), open.maxX = std::max({open.maxX, from.x, to.x});
+        open.minY = std::min({open.minY, from.y, to.y}), open.maxY = std::max({open.maxY, from.y, to.y});
+    };
+    Layer& layer = open.layer;
     // The last triangle's edges, held back: an edge the next triangle of the layer shares (the
     // diagonal of a trapezoid) cancels and need not be walked at all.
     FixedPoint held[3][2];
@@ -393,57 +423,25 @@ void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const 
             if (heldLive[e]) addEdge(held[e][0], held[e][1]);
         heldLive[0] = heldLive[1] = heldLive[2] = false;
     };
-    auto paintLayer = [&] {
+    // Ends the open layer: kept when some edge of it reaches the target.
+    auto closeLayer = [&] {
         releaseHeld();
-        if (!sumEdges()) {
-            layer.kind = Layer::Kind::None;
-            return;
-        }
-        if (layer.kind == Layer::Kind::Flat) {
-            const Rgba c = ToRgba(Shade(layer.color, material));
-            auto paint = [&](int x, int y, int64_t coverage) {
-                uint8_t* out = target.Pixel(x, y);
-                if (c.a == 255 && coverage >= kFull) {
-                    out[0] = static_cast<uint8_t>(c.r), out[1] = static_cast<uint8_t>(c.g);
-                    out[2] = static_cast<uint8_t>(c.b), out[3] = 255;
-                    return;
-                }
-                Blend(out, {c.r, c.g, c.b, CoatAlpha(c.a, coverage)});
-            };
-            const uint8_t opaque[4] = {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
-                                       static_cast<uint8_t>(c.b), 255};
-            sums.Resolve(paint, [&](int x0, int x1, int y, int64_t coverage) {
-                if (c.a == 255 && coverage >= kFull) {
-                    uint8_t* out = target.Pixel(x0, y);
-                    for (int x = x0; x < x1; ++x, out += 4) std::memcpy(out, opaque, 4);
-                    return;
-                }
-                for (int x = x0; x < x1; ++x) paint(x, y, coverage);
-            });
-        } else if (layer.kind == Layer::Kind::Affine) {
-            const AffineAttributes& f = layer.affine;
-            sums.Resolve([&](int x, int y, int64_t coverage) {
-                const float px = x + 0.5f, py = y + 0.5f;
-                Color color{f.At(0, px, py), f.At(1, px, py), f.At(2, px, py), f.At(3, px, py)};
-                if (layer.textured) {
-                    const float u = std::clamp(f.At(4, px, py), layer.uMin, layer.uMax);
-                    const float v = std::clamp(f.At(5, px, py), layer.vMin, layer.vMax);
-                    const Color texel = Sample(*texture, u, v);
-                    color = {color.r * texel.r, color.g * texel.g, color.b * texel.b, color.a * texel.a};
-                }
-                Rgba c = ToRgba(Shade(color, material));
-                c.a = CoatAlpha(c.a, coverage);
-                Blend(target.Pixel(x, y), c);
-            });
-        }
+        open.edgeCount = static_cast<uint32_t>(edges.size() - open.firstEdge);
+        const bool reaches = open.edgeCount > 0 && layer.kind != Layer::Kind::None &&
+                             FloorDiv(open.maxX, kSub) >= 0 && FloorDiv(open.minX, kSub) < width &&
+                             FloorDiv(open.maxY, kSub) >= 0 && FloorDiv(open.minY, kSub) < height;
+        if (reaches)
+            layers.push_back(open);
+        else
+            edges.resize(open.firstEdge);
+        open.firstEdge = static_cast<uint32_t>(edges.size());
         layer.kind = Layer::Kind::None;
     };
 
-    const size_t triangles = sprite.indices.size() / 3;
-    for (size_t t = 0; t < triangles; ++t) {
+    for (size_t t = first; t < last; ++t) {
         uint32_t i0 = sprite.indices[3 * t], i1 = sprite.indices[3 * t + 1], i2 = sprite.indices[3 * t + 2];
         if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) continue;
-        FixedPoint a = fixed[i0], b = fixed[i1], c = fixed[i2];
+        FixedPoint a = in.FixedOf(i0), b = in.FixedOf(i1), c = in.FixedOf(i2);
         const int64_t area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
         if (area == 0) continue;
         if (area < 0) {
@@ -457,12 +455,12 @@ void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const 
             !textured && v[0]->color.ExactlyEquals(v[1]->color) && v[0]->color.ExactlyEquals(v[2]->color);
         if (flat) {
             if (layer.kind != Layer::Kind::Flat || !layer.color.ExactlyEquals(v[0]->color)) {
-                paintLayer();
+                closeLayer();
                 layer.kind = Layer::Kind::Flat;
                 layer.color = v[0]->color;
             }
         } else {
-            const Vector2 p[3] = {pixel[i0], pixel[i1], pixel[i2]};
+            const Vector2 p[3] = {in.PixelOf(i0), in.PixelOf(i1), in.PixelOf(i2)};
             const Attributes attributes[3] = {AttributesOf(*v[0]), AttributesOf(*v[1]), AttributesOf(*v[2])};
             AffineAttributes own;
             if (!AffineAttributes::Fit(p, attributes, own)) {  // too thin to fit: constant attributes
@@ -483,7 +481,7 @@ void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const 
                 }
             }
             if (!joins) {
-                paintLayer();
+                closeLayer();
                 layer.kind = Layer::Kind::Affine;
                 layer.textured = textured;
                 layer.affine = own;
@@ -498,13 +496,13 @@ void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const 
             }
         }
         const FixedPoint corners[3] = {a, b, c};
-        FixedPoint edges[3][2];
+        FixedPoint triangleEdges[3][2];
         bool live[3] = {true, true, true};
         for (int e = 0; e < 3; ++e) {
-            edges[e][0] = corners[e];
-            edges[e][1] = corners[(e + 1) % 3];
+            triangleEdges[e][0] = corners[e];
+            triangleEdges[e][1] = corners[(e + 1) % 3];
             for (int h = 0; h < 3; ++h)
-                if (heldLive[h] && held[h][0] == edges[e][1] && held[h][1] == edges[e][0]) {
+                if (heldLive[h] && held[h][0] == triangleEdges[e][1] && held[h][1] == triangleEdges[e][0]) {
                     heldLive[h] = false;
                     live[e] = false;
                     break;
@@ -512,15 +510,321 @@ void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const 
         }
         releaseHeld();
         for (int e = 0; e < 3; ++e) {
-            held[e][0] = edges[e][0];
-            held[e][1] = edges[e][1];
+            held[e][0] = triangleEdges[e][0];
+            held[e][1] = triangleEdges[e][1];
             heldLive[e] = live[e];
         }
     }
-    paintLayer();
+    closeLayer();
 }
 
-Texture RenderSpriteToTexture(const Sprite& sprite, int width, int height, const Material& material) {
+// The flat colour of triangle t when it is drawn with one (it is valid, not degenerate and not
+// textured, its corners of one colour); null otherwise. `valid` tells whether it is drawn at all.
+const Color* FlatColorOf(const PlanInput& in, size_t t, bool& valid) {
+    const Sprite& sprite = in.sprite;
+    const size_t vertexCount = sprite.vertices.size();
+    const uint32_t i0 = sprite.indices[3 * t], i1 = sprite.indices[3 * t + 1], i2 = sprite.indices[3 * t + 2];
+    valid = false;
+    if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) return nullptr;
+    const FixedPoint a = in.FixedOf(i0), b = in.FixedOf(i1), c = in.FixedOf(i2);
+    if ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y) == 0) return nullptr;
+    valid = true;
+    const SpriteVertex &v0 = sprite.vertices[i0], &v1 = sprite.vertices[i1], &v2 = sprite.vertices[i2];
+    if (in.texture && (v0.textured > 0.5f || v1.textured > 0.5f || v2.textured > 0.5f)) return nullptr;
+    if (!v0.color.ExactlyEquals(v1.color) || !v0.color.ExactlyEquals(v2.color)) return nullptr;
+    return &v0.color;
+}
+
+// A triangle at or after `from` (and before `limit`) where the planner surely starts a new
+// layer from nothing: it is flat, and the last triangle drawn before it is flat in another
+// colour (that layer ends, and its held edges go with it). `limit` when there is none.
+size_t LayerStartFrom(const PlanInput& in, size_t from, size_t limit) {
+    for (size_t t = std::max<size_t>(from, 1); t < limit; ++t) {
+        bool valid = false;
+        const Color* color = FlatColorOf(in, t, valid);
+        if (!color) continue;
+        for (size_t p = t; p-- > 0;) {
+            bool before = false;
+            const Color* previous = FlatColorOf(in, p, before);
+            if (!before) continue;
+            if (previous && !previous->ExactlyEquals(*color)) return t;
+            break;
+        }
+    }
+    return limit;
+}
+
+}  // namespace
+
+struct SpriteRaster::Plan {
+    int width = 0, height = 0;
+    Material material;
+    std::shared_ptr<const Texture> texture;  // the sprite's, when usable
+    std::vector<PlannedLayer> layers;
+    std::vector<std::vector<Edge>> edges;  // per piece the sprite was planned in
+};
+
+SpriteRaster::SpriteRaster(const Sprite& sprite, const Affine2D& spriteToPixel, const Material& material,
+                           int width, int height, int threads) {
+    threads = ResolveThreads(threads);
+    auto plan = std::make_unique<Plan>();
+    plan->width = std::max(0, width), plan->height = std::max(0, height);
+    plan->material = material;
+    const size_t vertexCount = sprite.vertices.size();
+    if (plan->width == 0 || plan->height == 0 || sprite.indices.size() < 3 || vertexCount == 0) {
+        plan_ = std::move(plan);
+        return;
+    }
+    std::vector<StoredPoint> fixed(vertexCount);
+    constexpr size_t kVerticesPerPiece = 65536;
+    ParallelFor((vertexCount + kVerticesPerPiece - 1) / kVerticesPerPiece, threads, [&](size_t piece) {
+        const size_t end = std::min(vertexCount, (piece + 1) * kVerticesPerPiece);
+        for (size_t i = piece * kVerticesPerPiece; i < end; ++i) {
+            const Vector2 p = PixelOf(sprite, spriteToPixel, i);
+            fixed[i] = {static_cast<int32_t>(RoundToInt(p.x * kSub)),
+                        static_cast<int32_t>(RoundToInt(p.y * kSub))};
+        }
+    });
+    const Texture* texture = sprite.texture.get();
+    if (texture && (texture->width <= 0 || texture->height <= 0 ||
+                    texture->rgba.size() != static_cast<size_t>(texture->width) * texture->height * 4))
+        texture = nullptr;
+    if (texture) plan->texture = sprite.texture;
+    const float uTolerance = texture ? kTexelTolerance / texture->width : kAttributeTolerance;
+    const float vTolerance = texture ? kTexelTolerance / texture->height : kAttributeTolerance;
+
+    const PlanInput input{sprite,     spriteToPixel, fixed,       texture,
+                          uTolerance, vTolerance,    plan->width, plan->height};
+    const size_t triangles = sprite.indices.size() / 3;
+    // Large sprites are planned in pieces on several threads, cut where a layer surely starts, so
+    // that the layers are exactly those of one pass.
+    constexpr size_t kTrianglesPerPiece = 16384;
+    const size_t pieces =
+        std::clamp<size_t>(triangles / kTrianglesPerPiece, 1, static_cast<size_t>(threads) * 4);
+    std::vector<size_t> starts{0};
+    for (size_t k = 1; k < pieces; ++k) {
+        const size_t start = LayerStartFrom(input, std::max(starts.back() + 1, k * triangles / pieces),
+                                            std::min(triangles, (k + 1) * triangles / pieces));
+        if (start < triangles) starts.push_back(start);
+    }
+    starts.push_back(triangles);
+    std::vector<std::vector<PlannedLayer>> layers(starts.size() - 1);
+    plan->edges.resize(starts.size() - 1);
+    ParallelFor(layers.size(), threads, [&](size_t k) {
+        // Room for every edge: pages never written are never taken, and the edges are not copied.
+        plan->edges[k].reserve(3 * (starts[k + 1] - starts[k]));
+        PlanTriangles(input, starts[k], starts[k + 1], layers[k], plan->edges[k]);
+        for (PlannedLayer& layer : layers[k]) layer.piece = static_cast<uint32_t>(k);
+    });
+    size_t layerCount = 0;
+    for (const auto& piece : layers) layerCount += piece.size();
+    plan->layers.reserve(layerCount);
+    for (const auto& piece : layers) plan->layers.insert(plan->layers.end(), piece.begin(), piece.end());
+    plan_ = std::move(plan);
+}
+
+SpriteRaster::~SpriteRaster() = default;
+SpriteRaster::SpriteRaster(SpriteRaster&&) noexcept = default;
+SpriteRaster& SpriteRaster::operator=(SpriteRaster&&) noexcept = default;
+
+int SpriteRaster::width() const {
+    return plan_->width;
+}
+
+int SpriteRaster::height() const {
+    return plan_->height;
+}
+
+size_t SpriteRaster::LayerCount() const {
+    return plan_->layers.size();
+}
+
+struct SpriteRaster::Scratch::Sums {
+    Accumulator accumulator;
+};
+
+SpriteRaster::Scratch::Scratch() : sums_(std::make_unique<Sums>()) {}
+SpriteRaster::Scratch::~Scratch() = default;
+
+void SpriteRaster::Draw(uint8_t* pixels, int firstRow, int rows) const {
+    Scratch scratch;
+    Draw(pixels, firstRow, rows, scratch);
+}
+
+void SpriteRaster::Draw(uint8_t* pixels, int firstRow, int rows, Scratch& scratch) const {
+    const Plan& plan = *plan_;
+    firstRow = std::max(firstRow, 0);
+    rows = std::min(rows, plan.height - firstRow);
+    if (!pixels || rows <= 0 || plan.layers.empty()) return;
+    const int width = plan.width;
+    const Texture* texture = plan.texture.get();
+    const Material& material = plan.material;
+    auto pixelAt = [&](int x, int row) { return pixels + (static_cast<size_t>(row) * width + x) * 4; };
+    const int64_t shift = static_cast<int64_t>(firstRow) * kSub;
+    // The sums are zero between layers, so they carry over from call to call.
+    Accumulator& sums = scratch.sums_->accumulator;
+    sums.Target(pixels, width);
+    for (const PlannedLayer& planned : plan.layers) {
+        // The layer's window, within the band's rows: the rows are local to the band from here on.
+        const int64_t x0 = std::max<int64_t>(0, FloorDiv(planned.minX, kSub));
+        const int64_t y0 = std::max<int64_t>(firstRow, FloorDiv(planned.minY, kSub));
+        const int64_t x1 = std::min<int64_t>(width, FloorDiv(planned.maxX, kSub) + 1);
+        const int64_t y1 = std::min<int64_t>(firstRow + rows, FloorDiv(planned.maxY, kSub) + 1);
+        if (x0 >= x1 || y0 >= y1) continue;
+        sums.Start(static_cast<int>(x0), static_cast<int>(y0 - firstRow), static_cast<int>(x1 - x0),
+                   static_cast<int>(y1 - y0));
+        const Edge* edge = plan.edges[planned.piece].data() + planned.firstEdge;
+        for (uint32_t e = 0; e < planned.edgeCount; ++e, ++edge)
+            sums.AddEdge({edge->ax, edge->ay - shift}, {edge->bx, edge->by - shift});
+        const Layer& layer = planned.layer;
+        if (layer.kind == Layer::Kind::Flat) {
+            const Rgba c = ToRgba(Shade(layer.color, material));
+            auto paint = [&](int x, int y, int64_t coverage) {
+                uint8_t* out = pixelAt(x, y);
+                if (c.a == 255 && coverage >= kFull) {
+                    out[0] = static_cast<uint8_t>(c.r), out[1] = static_cast<uint8_t>(c.g);
+                    out[2] = static_cast<uint8_t>(c.b), out[3] = 255;
+                    return;
+                }
+                Blend(out, {c.r, c.g, c.b, CoatAlpha(c.a, coverage)});
+            };
+            const uint8_t opaque[4] = {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
+                                       static_cast<uint8_t>(c.b), 255};
+            sums.Resolve(paint, [&](int x0, int x1, int y, int64_t coverage) {
+                if (c.a == 255 && coverage >= kFull) {
+                    FillPixels(pixelAt(x0, y), x1 - x0, opaque);
+                    return;
+                }
+                for (int x = x0; x < x1; ++x) paint(x, y, coverage);
+            });
+        } else if (layer.kind == Layer::Kind::Affine) {
+            const AffineAttributes& f = layer.affine;
+            sums.Resolve([&](int x, int y, int64_t coverage) {
+                // Attributes at the pixel's centre, in the target's rows.
+                const float px = x + 0.5f, py = (y + firstRow) + 0.5f;
+                Color color{f.At(0, px, py), f.At(1, px, py), f.At(2, px, py), f.At(3, px, py)};
+                if (layer.textured) {
+                    const float u = std::clamp(f.At(4, px, py), layer.uMin, layer.uMax);
+                    const float v = std::clamp(f.At(5, px, py), layer.vMin, layer.vMax);
+                    const Color texel = Sample(*texture, u, v);
+                    color = {color.r * texel.r, color.g * texel.g, color.b * texel.b, color.a * texel.a};
+                }
+                Rgba c = ToRgba(Shade(color, material));
+                c.a = CoatAlpha(c.a, coverage);
+                Blend(pixelAt(x, y), c);
+            });
+        }
+    }
+}
+
+void SpriteRaster::DrawAll(Texture& target, int threads) const {
+    const Plan& plan = *plan_;
+    if (target.width != plan.width || target.height != plan.height ||
+        target.rgba.size() != static_cast<size_t>(target.width) * target.height * 4)
+        return;
+    const int height = plan.height;
+    // Bands of at least kMinBandRows rows, a few per thread so that uneven ones even out.
+    constexpr int kMinBandRows = 32;
+    const int workers = height >= 2 * kMinBandRows && plan.layers.size() > 1 ? ResolveThreads(threads) : 1;
+    const int bands = std::clamp(workers * 4, 1, std::max(1, height / kMinBandRows));
+    if (workers <= 1 || bands <= 1) {
+        Draw(target.rgba.data(), 0, height);
+        return;
+    }
+    ParallelFor(static_cast<size_t>(bands), workers, [&](size_t band) {
+        const int row0 = static_cast<int>(static_cast<int64_t>(band) * height / bands);
+        const int row1 = static_cast<int>(static_cast<int64_t>(band + 1) * height / bands);
+        Draw(target.Pixel(0, row0), row0, row1 - row0);
+    });
+}
+
+void DrawPartsInOrder(Texture& image, size_t parts,
+                      const std::function<std::optional<SpriteRaster>(size_t)>& make, int threads) {
+    if (image.width <= 0 || image.height <= 0 || parts == 0) return;
+    threads = ResolveThreads(threads);
+    constexpr int kMinBandRows = 8;
+    const int bands = std::clamp(threads * 2, 1, std::max(1, image.height / kMinBandRows));
+    // A pipeline on `threads` workers: parts are made in order, at most `window` of them ahead of
+    // the band that has drawn the fewest; a band draws the parts made so far over its rows, in
+    // painting order, one worker at a time. A worker draws when some band has a batch of parts to
+    // draw (any part once nothing is left to make), else makes the next part, else waits.
+    const size_t window = static_cast<size_t>(threads) * 2;
+    const size_t batchParts = std::max<size_t>(1, static_cast<size_t>(threads) / 2);
+    std::vector<std::optional<SpriteRaster>> rasters(parts);
+    std::vector<char> made(parts, 0);
+    std::vector<size_t> drawn(static_cast<size_t>(bands), 0);  // per band, the parts drawn
+    std::vector<char> busy(static_cast<size_t>(bands), 0);
+    size_t nextPart = 0, ready = 0, freed = 0;  // ready: parts 0 .. ready - 1 are all made
+    std::mutex mutex;
+    std::condition_variable changed;
+    auto work = [&] {
+        SpriteRaster::Scratch scratch;
+        std::unique_lock lock(mutex);
+        while (true) {
+            // Drawing waits for a batch of parts (a band's lock and a pass over its rows each time)
+            // unless nothing is left to make.
+            const bool canMake = nextPart < parts && nextPart < freed + window;
+            const size_t batch = canMake ? batchParts : 1;
+            int band = -1;
+            for (int b = 0; b < bands && band < 0; ++b)
+                if (!busy[b] && drawn[b] + batch <= ready) band = b;
+            if (band >= 0) {
+                busy[band] = 1;
+                const size_t from = drawn[band], to = ready;
+                lock.unlock();
+                const int row0 = static_cast<int>(static_cast<int64_t>(band) * image.height / bands);
+                const int row1 = static_cast<int>(static_cast<int64_t>(band + 1) * image.height / bands);
+                for (size_t i = from; i < to; ++i)
+                    if (rasters[i] && rasters[i]->width() == image.width &&
+                        rasters[i]->height() == image.height)
+                        rasters[i]->Draw(image.Pixel(0, row0), row0, row1 - row0, scratch);
+                lock.lock();
+                drawn[band] = to, busy[band] = 0;
+                // Parts every band has drawn are done with.
+                const size_t all = *std::min_element(drawn.begin(), drawn.end());
+                for (; freed < all; ++freed) rasters[freed].reset();
+                changed.notify_all();
+                continue;
+            }
+            if (canMake) {
+                const size_t index = nextPart++;
+                lock.unlock();
+                std::optional<SpriteRaster> raster;
+                try {
+                    raster = make(index);
+                } catch (...) {
+                    // Out of memory making one part: it is left out, the others still drawn.
+                    raster.reset();
+                }
+                lock.lock();
+                rasters[index] = std::move(raster);
+                made[index] = 1;
+                while (ready < parts && made[ready]) ++ready;
+                changed.notify_all();
+                continue;
+            }
+            if (freed == parts) return;
+            changed.wait(lock);
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (int w = 1; w < threads; ++w) workers.emplace_back(work);
+        work();
+    }
+}
+
+void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const Material& material,
+                     Texture& target, int threads) {
+    if (target.width <= 0 || target.height <= 0 ||
+        target.rgba.size() != static_cast<size_t>(target.width) * target.height * 4)
+        return;
+    SpriteRaster(sprite, spriteToPixel, material, target.width, target.height, threads)
+        .DrawAll(target, threads);
+}
+
+Texture RenderSpriteToTexture(const Sprite& sprite, int width, int height, const Material& material,
+                              int threads) {
     Texture texture(std::max(0, width), std::max(0, height));
     texture.name = sprite.name;
     const Rect& b = sprite.bounds;
@@ -528,7 +832,7 @@ Texture RenderSpriteToTexture(const Sprite& sprite, int width, int height, const
     // Sprite bounds onto the whole texture; world y up becomes rows down.
     const float sx = width / b.width, sy = height / b.height;
     const Affine2D toPixel{{sx, 0.0f, 0.0f, -sy, -b.x * sx, b.yMax() * sy}};
-    RasterizeSprite(sprite, toPixel, material, texture);
+    RasterizeSprite(sprite, toPixel, material, texture, threads);
     return texture;
 }
 

@@ -24,7 +24,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -197,6 +199,15 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
 // its shapes, not to the group drawn as one).
 std::vector<Geometry> TessellateBrowserView(const SvgScene& scene, const TessellationOptions& options = {});
 
+// The tessellator's budget of outline points per drawing: a drawing that flattens to more is cut
+// off at the shape that crosses it, and the shapes after it are left out. A caller that
+// tessellates a drawing in parts keeps it whole when it might reach the budget.
+inline constexpr size_t kTessellationPointBudget = 20000000;
+
+// At least as many outline points as the tessellator flattens `scene` to: the start of every
+// contour and at most one point per sampling step along each segment (straight ones included).
+size_t FlattenedPointsAtMost(const SvgScene& scene, const TessellationOptions& options);
+
 // The boundary rings of the region a geometry's triangles cover (outer rings and holes turning
 // opposite ways, so the non-zero rule fills the region), in drawing units.
 std::vector<std::vector<Vector2>> GeometryOutline(const Geometry& geometry);
@@ -249,13 +260,74 @@ std::shared_ptr<Sprite> BuildSprite(const Geometry& geometry, const SpriteSettin
 // one run covers a pixel more than once (overlapping shapes of one colour), its colour is laid
 // on that many times. Gradient texels are sampled bilinearly.
 
+// Threads: the renderers below cut a large target into bands of rows drawn on up to `threads`
+// threads (0: one per hardware thread; 1: this one only); the pixels never depend on the cut.
+
+// A sprite placed on a width x height pixel grid and cut into its runs of triangles once, to be
+// drawn a band of rows at a time, in any order and on several threads at once. It keeps what it
+// needs of the sprite (the gradient atlas is shared): the sprite may go once it is made.
+//
+//     SpriteRaster raster(*sprite, toPixel, material, width, height);
+//     std::vector<uint8_t> rows(width * 64 * 4);
+//     raster.Draw(rows.data(), 128, 64);   // rows 128 .. 191, as the whole target would get them
+class SpriteRaster {
+  public:
+    // Cutting a large sprite takes up to `threads` threads (see above; 1 by default, as a caller
+    // that makes several at once wants).
+    SpriteRaster(const Sprite& sprite, const Affine2D& spriteToPixel, const Material& material, int width,
+                 int height, int threads = 1);
+    ~SpriteRaster();
+    SpriteRaster(SpriteRaster&&) noexcept;
+    SpriteRaster& operator=(SpriteRaster&&) noexcept;
+
+    int width() const;
+    int height() const;
+    size_t LayerCount() const;  // runs of triangles that reach the grid
+
+    // Working memory for Draw, kept by a caller that draws many bands on one thread (one per
+    // thread: Draw writes into it).
+    class Scratch {
+      public:
+        Scratch();
+        ~Scratch();
+        Scratch(const Scratch&) = delete;
+        Scratch& operator=(const Scratch&) = delete;
+
+      private:
+        friend class SpriteRaster;
+        struct Sums;
+        std::unique_ptr<Sums> sums_;
+    };
+
+    // Blends the sprite's rows firstRow .. firstRow + rows - 1 (cut to the grid) onto `pixels`:
+    // RGBA rows of width() pixels, the first of them row `firstRow`.
+    void Draw(uint8_t* pixels, int firstRow, int rows) const;
+    void Draw(uint8_t* pixels, int firstRow, int rows, Scratch& scratch) const;
+    // Blends the whole grid onto `target` (of the grid's size; any other is left alone).
+    void DrawAll(Texture& target, int threads = 0) const;
+
+  private:
+    struct Plan;
+    std::unique_ptr<const Plan> plan_;
+};
+
+// Draws `parts` rasters over `image` in their order, as if each were drawn whole after the one
+// before, while they are made: make(i) gives raster i (of the image's size; another size, or
+// none, draws nothing; an exception leaves that part out). On `threads` workers that draw a band
+// of rows over the parts made so far when one can go on, and make the next part otherwise, at
+// most two per thread ahead of the slowest band: a part is freed once every band has drawn it.
+// The pixels never depend on the threads.
+void DrawPartsInOrder(Texture& image, size_t parts,
+                      const std::function<std::optional<SpriteRaster>(size_t)>& make, int threads = 0);
+
 // Rasterises `sprite` into `target`; `spriteToPixel` maps sprite units to pixel coordinates
 // (x right, y down, (0,0) the top-left corner of the top-left pixel).
 void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const Material& material,
-                     Texture& target);
+                     Texture& target, int threads = 0);
 
 // Renders the sprite so that its bounds fill a transparent width x height texture (rows top to
 // bottom). A size of 0 in either direction gives an empty texture.
-Texture RenderSpriteToTexture(const Sprite& sprite, int width, int height, const Material& material = {});
+Texture RenderSpriteToTexture(const Sprite& sprite, int width, int height, const Material& material = {},
+                              int threads = 0);
 
 }  // namespace hueleaf

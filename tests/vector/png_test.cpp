@@ -20,6 +20,65 @@ TEST(VectorPng, RoundTripKeepsEveryPixel) {
     EXPECT_EQ(decoded->rgba, t.rgba);  // straight alpha, rows top to bottom
 }
 
+// The image EncodePngInBands writes for `t`, drawn a band at a time into the scratch rows.
+std::vector<uint8_t> EncodeInBands(const Texture& t, const PngBandSettings& settings) {
+    std::vector<uint8_t> bytes;
+    const bool ok = EncodePngInBands(
+        t.width, t.height,
+        [&](int first, int rows, std::vector<uint8_t>& scratch) -> const uint8_t* {
+            scratch.assign(t.Pixel(0, first), t.Pixel(0, first) + static_cast<size_t>(rows) * t.width * 4);
+            return scratch.data();
+        },
+        [&](const uint8_t* data, size_t size) {
+            bytes.insert(bytes.end(), data, data + size);
+            return true;
+        },
+        settings);
+    EXPECT_TRUE(ok);
+    return bytes;
+}
+
+TEST(VectorPng, EncodingInBandsKeepsEveryPixelWhateverTheThreads) {
+    struct Case {
+        int width, height, bandRows;
+    };
+    for (const Case c : {Case{1, 1, 32}, Case{7, 3, 32}, Case{33, 64, 32}, Case{50, 97, 8}, Case{5, 40, 1}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " in " +
+                     std::to_string(c.bandRows));
+        // Flat runs, repeated rows and noise: each filter gets its turn.
+        Texture t(c.width, c.height);
+        uint32_t noise = 12345;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                uint8_t* p = t.Pixel(x, y);
+                noise = noise * 1664525u + 1013904223u;
+                for (int k = 0; k < 4; ++k)
+                    p[k] = y % 3 == 0 ? static_cast<uint8_t>(noise >> (8 * k))
+                                      : static_cast<uint8_t>(x < c.width / 2 ? 40 * k : y);
+            }
+        const std::vector<uint8_t> one = EncodeInBands(t, {.bandRows = c.bandRows, .threads = 1});
+        EXPECT_EQ(EncodeInBands(t, {.bandRows = c.bandRows, .threads = 4}), one);
+        const auto decoded = TryDecodePng(one.data(), one.size());
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(decoded->width, c.width);
+        EXPECT_EQ(decoded->height, c.height);
+        EXPECT_EQ(decoded->rgba, t.rgba);
+    }
+}
+
+TEST(VectorPng, EncodingInBandsFailsOnABadSizeOrAFailedWrite) {
+    Log::ScopedCapture capture;
+    auto rows = [](int, int, std::vector<uint8_t>& scratch) -> const uint8_t* {
+        scratch.assign(64 * 4, 0);
+        return scratch.data();
+    };
+    size_t writes = 0;
+    EXPECT_FALSE(EncodePngInBands(0, 5, rows, [&](const uint8_t*, size_t) { return ++writes, true; }));
+    EXPECT_EQ(writes, 0u);
+    EXPECT_FALSE(EncodePngInBands(64, 64, rows, [&](const uint8_t*, size_t) { return ++writes < 3; }));
+    EXPECT_EQ(capture.Count("PNG encode"), 2);
+}
+
 TEST(VectorPng, BadBytesGiveAPlaceholderAndALogLine) {
     Texture t(4, 4);
     std::vector<uint8_t> good = EncodePng(t);

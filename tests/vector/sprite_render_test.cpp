@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <stdexcept>
 
 #include "platform/log.h"
 #include "vector/vector.h"
@@ -322,6 +323,99 @@ TEST(VectorRender, HairlinesKeepTheirCoverageUnbroken) {
             EXPECT_NEAR(level, w, 0.02) << x;
             EXPECT_NEAR(slanted, w * std::hypot(180.0, 50.0) / 180.0, 0.02) << x;
         }
+    }
+}
+
+}  // namespace
+}  // namespace hueleaf
+
+namespace hueleaf {
+namespace {
+
+TEST(VectorRender, BandsOfRowsGetExactlyThePixelsOfTheWholeTarget) {
+    // Overlapping translucent shapes, gradients and a stroke over an opaque background: layers
+    // that blend, coats that add up, edges that cross band borders.
+    const auto g = Tessellate(
+        "<defs><linearGradient id=\"l\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"><stop offset=\"0\" "
+        "stop-color=\"#f00\"/>"
+        "<stop offset=\"1\" stop-color=\"#00f\" stop-opacity=\"0.5\"/></linearGradient>"
+        "<radialGradient id=\"r\"><stop offset=\"0\" stop-color=\"#ff0\"/><stop offset=\"1\" "
+        "stop-color=\"#0f0\"/>"
+        "</radialGradient></defs>"
+        "<rect x=\"3\" y=\"2\" width=\"390\" height=\"380\" fill=\"#345\"/>"
+        "<circle cx=\"120\" cy=\"130\" r=\"90.3\" fill=\"url(#l)\"/>"
+        "<ellipse cx=\"250\" cy=\"240\" rx=\"120\" ry=\"70.7\" fill=\"url(#r)\" transform=\"rotate(21 250 "
+        "240)\"/>"
+        "<path d=\"M20 300 C120 100 260 420 380 60 L390 390 Z\" fill=\"#c80\" fill-opacity=\"0.4\"/>"
+        "<path d=\"M40 350 C140 150 280 470 370 80\" fill=\"none\" stroke=\"#000\" stroke-width=\"3.3\"/>");
+    const auto sprite = BuildSprite(g);
+    const int width = 317, height = 283;  // not the drawing's size: every edge lands off the grid
+    const Texture whole = RenderSpriteToTexture(*sprite, width, height, {}, 1);
+    const Rect& b = sprite->bounds;
+    const float sx = width / b.width, sy = height / b.height;
+    const SpriteRaster raster(*sprite, {{sx, 0.0f, 0.0f, -sy, -b.x * sx, b.yMax() * sy}}, {}, width, height);
+    ASSERT_GT(raster.LayerCount(), 3u);
+    for (int rows : {1, 7, 64, height}) {
+        SCOPED_TRACE(rows);
+        Texture banded(width, height);
+        // Bands drawn bottom first: their order does not matter either.
+        for (int first = (height - 1) / rows * rows; first >= 0; first -= rows)
+            raster.Draw(banded.Pixel(0, first), first, std::min(rows, height - first));
+        EXPECT_TRUE(banded.rgba == whole.rgba);
+    }
+    for (int threads : {0, 2, 5}) {
+        Texture t(width, height);
+        raster.DrawAll(t, threads);
+        EXPECT_TRUE(t.rgba == whole.rgba) << threads;
+        EXPECT_TRUE(RenderSpriteToTexture(*sprite, width, height, {}, threads).rgba == whole.rgba) << threads;
+    }
+    // Rows outside the grid are cut off; a target of another size is left alone.
+    Texture other(width + 1, height);
+    raster.DrawAll(other);
+    EXPECT_EQ(CoveredPixels(other), 0.0);
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 4 * 2, 0);
+    raster.Draw(row.data(), height - 1, 5);
+    EXPECT_TRUE(std::equal(row.begin(), row.begin() + width * 4, whole.Pixel(0, height - 1)));
+    EXPECT_TRUE(std::all_of(row.begin() + width * 4, row.end(), [](uint8_t v) { return v == 0; }));
+}
+
+}  // namespace
+}  // namespace hueleaf
+
+namespace hueleaf {
+namespace {
+
+TEST(VectorRender, PartsDrawnInOrderWhileMadeAreThePartsDrawnOneAfterAnother) {
+    // Translucent overlapping discs, one sprite each: the order they are drawn in shows.
+    std::vector<std::shared_ptr<Sprite>> sprites;
+    for (int i = 0; i < 23; ++i) {
+        const std::string color = i % 3 == 0 ? "#c03" : i % 3 == 1 ? "#0a6" : "#36f";
+        sprites.push_back(
+            BuildSprite(Tessellate("<rect width=\"400\" height=\"400\" fill-opacity=\"0\"/>"
+                                   "<circle cx=\"" +
+                                   std::to_string(40 + 14 * i) + "\" cy=\"" + std::to_string(60 + 11 * i) +
+                                   "\" r=\"70\" fill=\"" + color + "\" fill-opacity=\"0.6\"/>")));
+    }
+    const int size = 157;
+    auto raster = [&](size_t i) {
+        const Rect& b = sprites[i]->bounds;
+        const float s = size / b.width;
+        return SpriteRaster(*sprites[i], {{s, 0.0f, 0.0f, -s, -b.x * s, b.yMax() * s}}, {}, size, size);
+    };
+    Texture expected(size, size);
+    for (size_t i = 0; i < sprites.size(); ++i)
+        if (i != 5 && i != 9) raster(i).DrawAll(expected, 1);
+    for (int threads : {1, 3, 0}) {
+        Texture t(size, size);
+        DrawPartsInOrder(
+            t, sprites.size(),
+            [&](size_t i) -> std::optional<SpriteRaster> {
+                if (i == 5) throw std::runtime_error("no memory left");                // left out
+                if (i == 9) return SpriteRaster(*sprites[i], {}, {}, size + 1, size);  // another size
+                return raster(i);
+            },
+            threads);
+        EXPECT_TRUE(t.rgba == expected.rgba) << threads;
     }
 }
 

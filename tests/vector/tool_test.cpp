@@ -1,4 +1,4 @@
-// hueleaf-svg run as a process on a fixture and on bad files.
+// hueleaf-svg run as a process on a fixture and on bad files; its browser view made in parts.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +11,8 @@
 #include <iterator>
 #include <tuple>
 
+#include "svg/render.h"
+#include "vector/benchmark_drawing.h"
 #include "vector/png.h"
 
 namespace hueleaf {
@@ -176,6 +178,35 @@ TEST_F(VectorTool, FailsClearlyOnFilesItCannotImport) {
     EXPECT_FALSE(std::filesystem::exists(folder / "out.png"));
     EXPECT_NE(Tool("info " + (folder / "missing.svg").string()).exitCode, 0);
     EXPECT_NE(Tool("render " + fixture).exitCode, 0);
+}
+
+TEST(VectorToolParts, ViewBoxInPartsIsTheWholeViewUpToRoundingWhateverTheThreads) {
+    // Several parts of shapes, gradients among them, at a size that is not the viewBox's.
+    const SvgImportResult imported = ImportSvg(GenerateBenchmarkDrawing(150, 3));
+    ASSERT_TRUE(imported.ok);
+    const ImageSize size{.width = 301, .height = 257};
+    const Texture whole = RenderViewBoxImage(imported.scene, TessellateBrowserView(imported.scene), size);
+    std::optional<Texture> one = RenderViewBoxInParts(SvgScene(imported.scene), size, false, 1);
+    ASSERT_TRUE(one.has_value());
+    ASSERT_EQ(one->width, whole.width);
+    ASSERT_EQ(one->height, whole.height);
+    for (int threads : {3, 0}) {
+        const std::optional<Texture> more =
+            RenderViewBoxInParts(SvgScene(imported.scene), size, false, threads);
+        ASSERT_TRUE(more.has_value());
+        EXPECT_TRUE(more->rgba == one->rgba) << threads;
+    }
+    size_t differing = 0;
+    for (size_t i = 0; i < whole.rgba.size(); ++i) differing += std::abs(whole.rgba[i] - one->rgba[i]) > 2;
+    EXPECT_LE(differing, whole.rgba.size() / 1000);
+
+    // --white whitens every part; a drawing without a viewBox is left to the whole view.
+    const std::optional<Texture> white = RenderViewBoxInParts(SvgScene(imported.scene), size, true, 2);
+    ASSERT_TRUE(white.has_value());
+    EXPECT_FALSE(white->rgba == one->rgba);
+    SvgScene unframed = imported.scene;
+    unframed.viewBox = {};
+    EXPECT_FALSE(RenderViewBoxInParts(std::move(unframed), size, false, 1).has_value());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -37,27 +37,35 @@ int Usage() {
 }
 
 bool ReadFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    out.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    return static_cast<bool>(in.read(out.data(), size));
 }
 
-// Imports and tessellates with the game's settings; prints a message and returns false on failure.
-bool Load(const std::string& path, SvgScene& scene, std::vector<Geometry>& geometries) {
+// Imports the drawing (the text is freed once read); prints a message and returns false on failure.
+bool Import(const std::string& path, SvgScene& scene) {
     std::string text;
     if (!ReadFile(path, text)) {
         std::cerr << "hueleaf-svg: cannot read " << path << "\n";
         return false;
     }
     SvgImportResult imported = ImportSvg(text);
+    std::string().swap(text);
     if (!imported.ok) {
         std::cerr << "hueleaf-svg: cannot import " << path << ": " << imported.error << "\n";
         return false;
     }
     scene = std::move(imported.scene);
+    return true;
+}
+
+// Imports and tessellates with the game's settings; prints a message and returns false on failure.
+bool Load(const std::string& path, SvgScene& scene, std::vector<Geometry>& geometries) {
+    if (!Import(path, scene)) return false;
     geometries = TessellateScene(scene, TessellationOptions{});
     return true;
 }
@@ -114,22 +122,51 @@ int Render(const std::vector<std::string>& args) {
         }
     }
     SvgScene scene;
-    std::vector<Geometry> geometries;
-    if (!Load(input, scene, geometries)) return 1;
-    // The browser's view draws what the game leaves out: opacity, dashes and clip paths.
-    if (!asSprite) geometries = TessellateBrowserView(scene, TessellationOptions{});
-    if (white) WhitenGeometries(geometries);
+    if (!Import(input, scene)) return 1;
     const ImageSize size{.width = width, .height = height, .scale = scale};
-    const Texture image =
-        asSprite ? RenderSpriteImage(geometries, size) : RenderViewBoxImage(scene, geometries, size);
-    if (image.width <= 0 || image.height <= 0) {
-        std::cerr << "hueleaf-svg: nothing to render (size " << image.width << " x " << image.height << ")\n";
+    // The browser's view, a run of shapes at a time, when its frame does not depend on them.
+    std::optional<Texture> image;
+    if (!asSprite) image = RenderViewBoxInParts(std::move(scene), size, white);
+    if (!image) {
+        // The browser's view draws what the game leaves out: opacity, dashes and clip paths.
+        std::vector<Geometry> geometries = asSprite ? TessellateScene(scene, TessellationOptions{})
+                                                    : TessellateBrowserView(scene, TessellationOptions{});
+        std::vector<SvgShape>().swap(scene.shapes);  // only the frame is read from here on
+        if (white) WhitenGeometries(geometries);
+        // The geometries go once the sprite is built, the sprite once it is cut into layers.
+        const SpriteRaster raster = asSprite ? SpriteImageRaster(std::move(geometries), size)
+                                             : ViewBoxImageRaster(scene, std::move(geometries), size);
+        image.emplace(raster.width(), raster.height());
+        raster.DrawAll(*image);
+    }
+    if (image->width <= 0 || image->height <= 0) {
+        std::cerr << "hueleaf-svg: nothing to render (size " << image->width << " x " << image->height
+                  << ")\n";
         return 1;
     }
-    const std::vector<uint8_t> png = EncodePng(image);
-    std::ofstream out(output, std::ios::binary);
-    if (png.empty() ||
-        !out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()))) {
+    // The sprite is the catalog tool's white image, byte for byte (EncodePng); the browser's view
+    // is encoded a band of rows at a time, written as it goes.
+    std::FILE* out = std::fopen(output.c_str(), "wb");
+    bool written = out != nullptr;
+    if (out) {
+        auto put = [&](const uint8_t* data, size_t bytes) {
+            return std::fwrite(data, 1, bytes, out) == bytes;
+        };
+        if (asSprite) {
+            const std::vector<uint8_t> png = EncodePng(*image);
+            written = !png.empty() && put(png.data(), png.size());
+        } else {
+            written = EncodePngInBands(
+                image->width, image->height,
+                [&](int firstRow, int, std::vector<uint8_t>&) -> const uint8_t* {
+                    return image->Pixel(0, firstRow);
+                },
+                put);
+        }
+        written = std::fclose(out) == 0 && written;
+    }
+    if (!written) {
+        if (out) std::remove(output.c_str());
         std::cerr << "hueleaf-svg: cannot write " << output << "\n";
         return 1;
     }

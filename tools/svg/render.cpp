@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace hueleaf {
 
@@ -26,44 +30,122 @@ void WhitenGeometries(std::vector<Geometry>& geometries) {
     }
 }
 
-Texture RenderSpriteImage(const std::vector<Geometry>& geometries, const ImageSize& size) {
-    const std::shared_ptr<Sprite> sprite = BuildSprite(geometries, SpriteSettings{});
+SpriteRaster SpriteImageRaster(std::vector<Geometry>&& geometries, const ImageSize& size) {
+    std::shared_ptr<Sprite> sprite = BuildSprite(geometries, SpriteSettings{});
+    std::vector<Geometry>().swap(geometries);
     int width = size.width, height = size.height;
     if (width == 0) {
         width = static_cast<int>(sprite->bounds.width * size.scale);
         height = static_cast<int>(sprite->bounds.height * size.scale);
     }
-    return RenderSpriteToTexture(*sprite, width, height, Material{});
+    width = std::max(0, width), height = std::max(0, height);
+    const Rect& b = sprite->bounds;
+    if (width == 0 || height == 0 || b.width <= 0 || b.height <= 0)
+        return SpriteRaster(Sprite{}, {}, {}, width, height);
+    // Sprite bounds onto the whole image; world y up becomes rows down (as RenderSpriteToTexture).
+    const float sx = width / b.width, sy = height / b.height;
+    const Affine2D toPixel{{sx, 0.0f, 0.0f, -sy, -b.x * sx, b.yMax() * sy}};
+    return SpriteRaster(*sprite, toPixel, Material{}, width, height);
 }
 
-Texture RenderViewBoxImage(const SvgScene& scene, const std::vector<Geometry>& geometries,
-                           const ImageSize& size) {
-    const std::shared_ptr<Sprite> sprite = BuildSprite(geometries, SpriteSettings{});
-    Rect area = scene.viewBox;
-    if (area.width <= 0 || area.height <= 0) area = GeometryBounds(geometries);
-    int width = size.width, height = size.height;
-    if (width == 0) {
-        const float w = scene.width > 0 ? scene.width : area.width;
-        const float h = scene.height > 0 ? scene.height : area.height;
-        width = static_cast<int>(std::lround(w * size.scale));
-        height = static_cast<int>(std::lround(h * size.scale));
-    }
-    Texture image(width, height);
-    if (width > 0 && height > 0 && area.width > 0 && area.height > 0) {
-        // Sprite units -> drawing units (the pivot is the mesh's bounds centre) -> pixels, the
-        // viewBox fitted into the image as a browser does (whole and centred, unless the file
-        // asks for stretching).
-        const Vector2 pivot = GeometryBounds(geometries).center();
-        float sx = width / area.width, sy = height / area.height, ox = 0.0f, oy = 0.0f;
+namespace {
+
+// Where a viewBox (`area`, drawing units) lands in the image: its size in pixels, and drawing
+// units -> pixels as a browser fits it (whole and centred, unless the file asks for stretching).
+struct ViewBoxFrame {
+    int width = 0, height = 0;
+    float sx = 0, sy = 0, ox = 0, oy = 0;
+
+    ViewBoxFrame(const SvgScene& scene, const Rect& area, const ImageSize& size)
+        : width(size.width), height(size.height) {
+        if (width == 0) {
+            const float w = scene.width > 0 ? scene.width : area.width;
+            const float h = scene.height > 0 ? scene.height : area.height;
+            width = static_cast<int>(std::lround(w * size.scale));
+            height = static_cast<int>(std::lround(h * size.scale));
+        }
+        width = std::max(0, width), height = std::max(0, height);
+        sx = width / area.width, sy = height / area.height;
         if (!scene.stretchViewBox) {
             sx = sy = std::min(sx, sy);
             ox = (width - area.width * sx) * 0.5f;
             oy = (height - area.height * sy) * 0.5f;
         }
-        const Affine2D toPixel{{sx, 0, 0, -sy, (pivot.x - area.x) * sx + ox, (pivot.y - area.y) * sy + oy}};
-        RasterizeSprite(*sprite, toPixel, Material{}, image);
     }
+    bool Empty(const Rect& area) const {
+        return width == 0 || height == 0 || area.width <= 0 || area.height <= 0;
+    }
+    // Sprite units -> pixels for a sprite whose pivot (its mesh's bounds centre) is `pivot`.
+    Affine2D SpriteToPixel(Vector2 pivot, const Rect& area) const {
+        return {{sx, 0, 0, -sy, (pivot.x - area.x) * sx + ox, (pivot.y - area.y) * sy + oy}};
+    }
+};
+
+}  // namespace
+
+SpriteRaster ViewBoxImageRaster(const SvgScene& scene, std::vector<Geometry>&& geometries,
+                                const ImageSize& size) {
+    const Rect bounds = GeometryBounds(geometries);
+    std::shared_ptr<Sprite> sprite = BuildSprite(geometries, SpriteSettings{});
+    std::vector<Geometry>().swap(geometries);
+    Rect area = scene.viewBox;
+    if (area.width <= 0 || area.height <= 0) area = bounds;
+    const ViewBoxFrame frame(scene, area, size);
+    if (frame.Empty(area)) return SpriteRaster(Sprite{}, {}, {}, frame.width, frame.height);
+    return SpriteRaster(*sprite, frame.SpriteToPixel(bounds.center(), area), Material{}, frame.width,
+                        frame.height);
+}
+
+std::optional<Texture> RenderViewBoxInParts(SvgScene&& scene, const ImageSize& size, bool white,
+                                            int threads) {
+    const Rect area = scene.viewBox;
+    if (!(area.width > 0 && area.height > 0)) return std::nullopt;
+    const TessellationOptions options;
+    if (FlattenedPointsAtMost(scene, options) > kTessellationPointBudget) return std::nullopt;
+    const ViewBoxFrame frame(scene, area, size);
+    Texture image(frame.width, frame.height);
+    if (frame.Empty(area)) return image;
+    const size_t shapes = scene.shapes.size();
+    const size_t parts = (shapes + kShapesPerPart - 1) / kShapesPerPart;
+    const Material material;
+    // A part taken out of the scene, tessellated, built into a sprite and cut into layers.
+    auto make = [&](size_t index) -> std::optional<SpriteRaster> {
+        SvgScene part;
+        const auto from = static_cast<std::ptrdiff_t>(index * kShapesPerPart);
+        const auto to = static_cast<std::ptrdiff_t>(std::min(shapes, (index + 1) * kShapesPerPart));
+        part.shapes.assign(std::make_move_iterator(scene.shapes.begin() + from),
+                           std::make_move_iterator(scene.shapes.begin() + to));
+        std::vector<Geometry> geometries = TessellateBrowserView(part, options);
+        part = {};
+        if (geometries.empty()) return std::nullopt;
+        if (white) WhitenGeometries(geometries);
+        const Vector2 pivot = GeometryBounds(geometries).center();
+        const std::shared_ptr<Sprite> sprite = BuildSprite(geometries, SpriteSettings{});
+        std::vector<Geometry>().swap(geometries);
+        return SpriteRaster(*sprite, frame.SpriteToPixel(pivot, area), material, image.width, image.height);
+    };
+    // Made and drawn in one pipeline: the drawing is never held whole in any form.
+    DrawPartsInOrder(image, parts, make, threads);
     return image;
+}
+
+namespace {
+
+Texture Draw(const SpriteRaster& raster) {
+    Texture image(raster.width(), raster.height());
+    raster.DrawAll(image);
+    return image;
+}
+
+}  // namespace
+
+Texture RenderSpriteImage(const std::vector<Geometry>& geometries, const ImageSize& size) {
+    return Draw(SpriteImageRaster(std::vector<Geometry>(geometries), size));
+}
+
+Texture RenderViewBoxImage(const SvgScene& scene, const std::vector<Geometry>& geometries,
+                           const ImageSize& size) {
+    return Draw(ViewBoxImageRaster(scene, std::vector<Geometry>(geometries), size));
 }
 
 }  // namespace hueleaf

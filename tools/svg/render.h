@@ -6,6 +6,7 @@
 //     Texture image = RenderSpriteImage(parts, {.scale = 0.2f});   // --sprite --scale 0.2
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,23 @@ Texture RenderSpriteImage(const std::vector<Geometry>& geometries, const ImageSi
 // stretching; transparent where nothing is drawn. Without a usable viewBox, the geometries' bounds.
 Texture RenderViewBoxImage(const SvgScene& scene, const std::vector<Geometry>& geometries,
                            const ImageSize& size);
+
+// The same two pictures as rasters to be drawn a band of rows at a time (their size is the
+// raster's). They take the geometries and free them once the sprite is built; of the scene only
+// its frame (viewBox, size, stretching) is read, so its shapes may already be gone.
+// The browser's view of the scene (RenderViewBoxImage of its TessellateBrowserView), made a fixed
+// run of kShapesPerPart shapes at a time, a run per thread (0: one per hardware thread), each
+// taken out of the scene, tessellated, built and cut into layers on its own, then drawn over the
+// image in painting order: the drawing is never held whole in any form. --white whitens each run.
+// Each run is its own sprite, so pixels can differ from RenderViewBoxImage's by rounding, but
+// never with the threads. Nothing (the scene untouched) when the frame needs the geometries
+// (no usable viewBox) or the drawing might reach the tessellator's point budget.
+inline constexpr size_t kShapesPerPart = 32;
+std::optional<Texture> RenderViewBoxInParts(SvgScene&& scene, const ImageSize& size, bool white,
+                                            int threads = 0);
+
+SpriteRaster SpriteImageRaster(std::vector<Geometry>&& geometries, const ImageSize& size);
+SpriteRaster ViewBoxImageRaster(const SvgScene& scene, std::vector<Geometry>&& geometries,
+                                const ImageSize& size);
 
 }  // namespace hueleaf
