@@ -99,7 +99,9 @@ bool GameLoop::Run() {
         ++frames_;
         TakeScreenshots();
         if (settings_.statsEvery > 0.0f && time_ >= nextStats_) {
-            nextStats_ = time_ + settings_.statsEvery;
+            // On the multiples of the period, so that a long run's lines keep their place in a
+            // replay's cycle instead of slipping a frame later each time.
+            while (nextStats_ <= time_) nextStats_ += settings_.statsEvery;
             const GpuObjectCounts gpu = renderer_.GpuObjects();
             Log::Info("Stats: time " + Seconds(time_) + ", objects " + std::to_string(engine_.objectCount()) +
                       ", meshes " + std::to_string(gpu.meshes) + ", textures " +

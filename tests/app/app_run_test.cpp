@@ -2,6 +2,9 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "folder_test.h"
 
@@ -68,6 +71,23 @@ TEST_F(AppRun, BrokenSettingsFileIsLoggedAndTheRunGoesOn) {
     EXPECT_NE(Read("log.txt").find("is not valid JSON"), std::string::npos) << Read("log.txt");
     EXPECT_EQ(Run("--ad-fill-rate 2"), 2);
     EXPECT_NE(Read("log.txt").find("adFillRate wants"), std::string::npos) << Read("log.txt");
+}
+
+// The soak's figures come every period of game time on its multiples, a frame late at most, so a
+// long run's lines keep their place in a replayed cycle instead of slipping a frame each time.
+TEST_F(AppRun, StatsLinesKeepToTheMultiplesOfTheirPeriod) {
+    ASSERT_EQ(Run("--quit-after 6.2 --stats-every 1"), 0) << Read("log.txt");
+    std::istringstream log(Read("log.txt"));
+    std::vector<double> times;
+    for (std::string line; std::getline(log, line);) {
+        const size_t at = line.find("Stats: time ");
+        if (at != std::string::npos) times.push_back(std::stod(line.substr(at + 12)));
+    }
+    ASSERT_EQ(times.size(), 7u) << Read("log.txt");
+    for (size_t k = 1; k < times.size(); ++k) {
+        EXPECT_GE(times[k], k - 0.001) << "line " << k;
+        EXPECT_LT(times[k], k + 0.075) << "line " << k << ": a frame late at most";
+    }
 }
 
 }  // namespace
