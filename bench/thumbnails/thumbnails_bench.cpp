@@ -6,6 +6,11 @@
 // (start-up, parse, render, PNG), the way it would be used. Ours runs on every hardware thread
 // (the game's setting) and, for comparison, on one.
 //
+// As in the game, our builds run with the background writer installed: a build from the text
+// hands the tessellation cache file to it (encoded and written on its thread) and the timing ends
+// when the thumbnail is ready; the writer is waited for outside the timing, before the next
+// build removes the file again.
+//
 // The menu's refresh after a picture was coloured is ColoringItem::UpdateCurrentSprite: the
 // current sprite built as above, then written as the current-state PNG (update_current).
 //
@@ -117,11 +122,18 @@ void Ours(benchmark::State& state, bool current, int threads, Source source) {
     ImageBuilder::SetSettings({.threads = threads});
     std::shared_ptr<const PictureLoadResult> held;
     if (source == Source::Open) held = f.item->LoadedPicture("bench", threads);
+    BackgroundWriter writer;
+    const FileManager::WriterScope writing(writer);
     for (auto _ : state) {
         if (source == Source::Text) std::filesystem::remove(FileManager::PathGeometry() + f.item->data.id);
         auto sprite =
             current ? ImageBuilder::BuildCurrentSprite(*f.item) : ImageBuilder::BuildColoredSprite(*f.item);
         benchmark::DoNotOptimize(sprite);
+        // The cache file written, and the writer's hold on the picture let go, before the next
+        // build: it must import the text again.
+        state.PauseTiming();
+        writer.Flush();
+        state.ResumeTiming();
     }
     ImageBuilder::SetSettings({});
 }

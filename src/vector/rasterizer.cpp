@@ -110,10 +110,16 @@ inline void FillPixels(uint8_t* out, int count, const uint8_t pixel[4]) {
 }
 
 // llround of a float well inside the range of int32 (rounding halves away from zero), without
-// the library call: in double, v + 0.5 is exact.
+// the library call: in double, v + 0.5 is exact, and truncating a non-negative value floors it.
 inline int64_t RoundToInt(float v) {
     const double d = v;
-    return d >= 0 ? static_cast<int64_t>(std::floor(d + 0.5)) : -static_cast<int64_t>(std::floor(0.5 - d));
+    return d >= 0 ? static_cast<int64_t>(d + 0.5) : -static_cast<int64_t>(0.5 - d);
+}
+
+// std::floor of a value well inside the range of int64, as an integer, without the library call.
+inline int64_t FloorToInt(double v) {
+    const auto t = static_cast<int64_t>(v);  // toward zero
+    return v < static_cast<double>(t) ? t - 1 : t;
 }
 
 // The alpha a colour of alpha `a` (0..255) leaves with coverage `coverage` (kFull = one full
@@ -175,8 +181,7 @@ class Accumulator {
         const double slope = static_cast<double>(b.x - a.x) / static_cast<double>(b.y - a.y);
         const double rise = b.x != a.x ? 1.0 / slope : 0.0;  // y per x
         auto xAt = [&](int64_t y) {
-            return y == b.y ? b.x
-                            : a.x + static_cast<int64_t>(std::floor(slope * static_cast<double>(y - a.y)));
+            return y == b.y ? b.x : a.x + FloorToInt(slope * static_cast<double>(y - a.y));
         };
         for (int64_t row = top / kSub; row * kSub < bottom; ++row) {
             const int64_t y0 = std::max(top, row * kSub), y1 = std::min(bottom, (row + 1) * kSub);
@@ -258,8 +263,7 @@ class Accumulator {
         }
         const int64_t dx = x1 - x0;
         auto yAt = [&](int64_t x) {
-            return std::clamp(y0 + static_cast<int64_t>(std::floor(rise * static_cast<double>(x - x0))), y0,
-                              y1);
+            return std::clamp(y0 + FloorToInt(rise * static_cast<double>(x - x0)), y0, y1);
         };
         int64_t x = x0, y = y0;
         if (x < 0 || x > right) {  // enter the target's columns

@@ -52,16 +52,6 @@ constexpr size_t kSimpleRingPoints = 4096;
 // Curve segments a scene needs at least before it is tessellated on several threads.
 constexpr size_t kParallelSegments = 4096;
 
-Vector2 CubicPoint(Vector2 p0, const BezierSegment& s, float t) {
-    const float u = 1.0f - t;
-    return p0 * (u * u * u) + s.p1 * (3 * u * u * t) + s.p2 * (3 * u * t * t) + s.p3 * (t * t * t);
-}
-
-Vector2 CubicTangent(Vector2 p0, const BezierSegment& s, float t) {
-    const float u = 1.0f - t;
-    return (s.p1 - p0) * (3 * u * u) + (s.p2 - s.p1) * (6 * u * t) + (s.p3 - s.p2) * (3 * t * t);
-}
-
 // Whether the angle between two tangents exceeds the one whose cosine is `cosLimit` (no trigonometry
 // per sample). A zero tangent never exceeds.
 bool TurnsMoreThan(Vector2 a, Vector2 b, float cosLimit) {
@@ -77,7 +67,17 @@ class Flattener {
           cord_(o.maxCordDeviation > 0 ? o.maxCordDeviation : 0.5f),
           cosAngle_(
               std::cos(std::min(o.maxTanAngleDeviation > 0 ? o.maxTanAngleDeviation : 0.1f, 3.14159265f))),
-          samples_(SamplesPerSegment(o)) {}
+          samples_(SamplesPerSegment(o)) {
+        // The Bernstein weights of the cubic's point and of its derivative at each sample: the
+        // same for every segment, so computed once.
+        weights_.resize(samples_ + 1);
+        for (int i = 0; i <= samples_; ++i) {
+            const float t = i == samples_ ? 1.0f : static_cast<float>(i) / samples_;
+            const float u = 1.0f - t;
+            weights_[i] = {u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t,
+                           3 * u * u, 6 * u * t,     3 * t * t};
+        }
+    }
 
     // Samples along a curve segment, and the most points the flattener gives any segment.
     static int SamplesPerSegment(const TessellationOptions& o) {
@@ -98,10 +98,11 @@ class Flattener {
         }
         points_.resize(samples_ + 1);
         tangents_.resize(samples_ + 1);
+        const Vector2 d1 = s.p1 - p0, d2 = s.p2 - s.p1, d3 = s.p3 - s.p2;
         for (int i = 0; i <= samples_; ++i) {
-            const float t = i == samples_ ? 1.0f : static_cast<float>(i) / samples_;
-            points_[i] = CubicPoint(p0, s, t);
-            tangents_[i] = CubicTangent(p0, s, t);
+            const Weights& w = weights_[i];
+            points_[i] = p0 * w.p0 + s.p1 * w.p1 + s.p2 * w.p2 + s.p3 * w.p3;
+            tangents_[i] = d1 * w.d1 + d2 * w.d2 + d3 * w.d3;
         }
         int first = 0;
         for (int i = 1; i <= samples_; ++i) {
@@ -130,8 +131,14 @@ class Flattener {
         return false;
     }
 
+    struct Weights {
+        float p0, p1, p2, p3;  // of the control points, for the point
+        float d1, d2, d3;      // of the control polygon's sides, for the tangent
+    };
+
     float step_, cord_, cosAngle_;
     int samples_;
+    std::vector<Weights> weights_;
     std::vector<Vector2> points_, tangents_;
 };
 
@@ -187,6 +194,14 @@ bool FlattenContour(const Contour& c, const Affine2D& t, Flattener& flattener, s
     return true;
 }
 
+// std::llround of a value well inside the range of int64, without the library call: the
+// truncated value and the fraction left (exact in double) decide it.
+ClipperLib::cInt RoundToClipper(double v) {
+    const auto t = static_cast<ClipperLib::cInt>(v);  // toward zero
+    const double fraction = v - static_cast<double>(t);
+    return fraction >= 0.5 ? t + 1 : fraction <= -0.5 ? t - 1 : t;
+}
+
 // Clipper's integer points; `kept`, when given, receives for each point the index of the path
 // point it became (repeated points merge, and a closed path's last point when it is its first: an
 // open path keeps it, its last segment is stroked).
@@ -196,8 +211,8 @@ ClipperLib::Path ToClipper(const std::vector<Vector2>& points, bool closed,
     path.reserve(points.size());
     if (kept) kept->clear();
     for (const Vector2& p : points) {
-        const ClipperLib::IntPoint ip(static_cast<ClipperLib::cInt>(std::llround(p.x * kClipperScale)),
-                                      static_cast<ClipperLib::cInt>(std::llround(p.y * kClipperScale)));
+        const ClipperLib::IntPoint ip(RoundToClipper(p.x * kClipperScale),
+                                      RoundToClipper(p.y * kClipperScale));
         if (path.empty() || !(path.back() == ip)) path.push_back(ip);
         if (kept) kept->push_back(path.size() - 1);
     }
