@@ -132,6 +132,9 @@ void ImagePart::Init(const Geometry& geometry, PictureRun& run) {
     gameObject().name = "Part_" + std::to_string(run.partIndex) + (isBlack ? "_black" : "");
     // The thumbnails build their sprites with the same settings, so both draw a part alike.
     std::shared_ptr<Sprite> sprite = BuildSprite(geometry, ColoringSpriteSettings(gameObject().name));
+    // Nothing reads a part's mesh but the renderer (the finished page and the thumbnails draw the
+    // picture from its tessellation): it may free the arrays once it has them on the GPU.
+    sprite->gpuOnly = true;
     image->sprite = sprite;
     image->sortingOrder = run.partSortingOrder;
 

@@ -25,4 +25,23 @@ std::shared_ptr<Sprite> Sprite::FromTexture(std::shared_ptr<const Texture> textu
     return sprite;
 }
 
+void Sprite::ReleaseMesh() const {
+    if (!gpuOnly || meshReleased) return;
+    // Only a renderer calls this, on sprites whose owners made them (make_shared<Sprite>) and
+    // marked them gpuOnly: the object itself is not const.
+    auto& self = const_cast<Sprite&>(*this);
+    std::vector<SpriteVertex>().swap(self.vertices);
+    std::vector<uint32_t>().swap(self.indices);
+    self.meshReleased = true;
+}
+
+void Sprite::ReleaseTexturePixels() const {
+    if (!gpuOnly || !texture || texture->pixelsReleased) return;
+    // The texture was made for this sprite alone (make_shared<Texture>), as its gpuOnly owner
+    // promises.
+    auto& pixels = const_cast<Texture&>(*texture);
+    std::vector<uint8_t>().swap(pixels.rgba);
+    pixels.pixelsReleased = true;
+}
+
 }  // namespace hueleaf

@@ -44,6 +44,7 @@ struct Texture {
     std::vector<uint8_t> rgba;  // width * height * 4 bytes
     std::string name;
     uint64_t id = NextGraphicsId();
+    bool pixelsReleased = false;  // a renderer freed `rgba` (see Sprite::gpuOnly); the size stays
 
     Texture() = default;
     Texture(int w, int h) : width(w), height(h), rgba(static_cast<size_t>(w) * h * 4, 0) {}
@@ -71,6 +72,19 @@ struct Sprite {
     Vector2 pivot{0.5f, 0.5f};               // normalised position of the pivot inside the bounds
     float pixelsPerUnit = 1.0f;
     uint64_t id = NextGraphicsId();  // changes whenever a new mesh is built
+    // Set by an owner whose mesh and texture nothing reads but the one GPU renderer drawing it
+    // (the colouring picture's parts, each with a gradient texture of its own): once that renderer
+    // keeps the mesh in a form it can draw again, it frees `vertices` and `indices`
+    // (ReleaseMesh), which stay empty from then on, and once it keeps the texture's texels, their
+    // CPU copy (ReleaseTexturePixels). Bounds, pivot and the texture's size are kept. Sprites are
+    // otherwise never changed once they are shared.
+    bool gpuOnly = false;
+    bool meshReleased = false;  // ReleaseMesh freed the arrays
+
+    // Free the arrays or the texture's pixels of a gpuOnly sprite (they do nothing to any other).
+    // Main thread only, as drawing is.
+    void ReleaseMesh() const;
+    void ReleaseTexturePixels() const;
 
     // A quad showing the whole texture, `pixelsPerUnit` texels per world unit, pivot normalised.
     static std::shared_ptr<Sprite> FromTexture(std::shared_ptr<const Texture> texture, Vector2 pivot,

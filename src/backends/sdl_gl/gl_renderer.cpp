@@ -374,6 +374,26 @@ const GlRenderer::Mesh* GlRenderer::MeshFor(const std::shared_ptr<const Sprite>&
 GlRenderer::Mesh GlRenderer::Build(const std::shared_ptr<const Sprite>& sprite) {
     Mesh mesh;
     mesh.source = sprite;
+    if (sprite->meshReleased) {
+        // Its arrays went once the batcher had it: drawn from the batcher's arena, where its
+        // vertices lie as a single draw needs them, with its own index buffer.
+        SpriteBatcher::KeptMesh kept;
+        if (!batcher_.KeptMeshOf(sprite->id, kept)) {
+            Log::Warning("Renderer: sprite \"" + sprite->name + "\" has no mesh left to draw; not drawn");
+            return mesh;
+        }
+        glGenVertexArrays(1, &mesh.vao);
+        glBindVertexArray(mesh.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, kept.vbo);  // the batcher's: not this mesh's to delete
+        glGenBuffers(1, &mesh.ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(kept.indices.size() * sizeof(uint32_t)),
+                     kept.indices.data(), GL_STATIC_DRAW);
+        SetGpuVertexLayout(kept.baseVertex);
+        glBindVertexArray(0);
+        mesh.indexCount = static_cast<GLsizei>(kept.indices.size());
+        return mesh;
+    }
     const size_t count = sprite->vertices.size();
     const bool valid =
         sprite->indices.size() % 3 == 0 && std::all_of(sprite->indices.begin(), sprite->indices.end(),
@@ -407,7 +427,12 @@ GLuint GlRenderer::TextureFor(const std::shared_ptr<const Texture>& texture) {
     if (!texture || texture->width <= 0 || texture->height <= 0) return 0;
     if (auto it = textures_.find(texture->id); it != textures_.end()) return it->second.id;
     GpuTexture gpu{0, texture};
-    if (texture->rgba.size() < static_cast<size_t>(texture->width) * texture->height * 4) {
+    if (texture->pixelsReleased) {
+        // A gpuOnly sprite's texture, whose texels only the batcher's atlas keeps now.
+        gpu.id = batcher_.TextureOfTile(*texture);
+        if (!gpu.id)
+            Log::Warning("Renderer: texture \"" + texture->name + "\" has no texels left; not drawn");
+    } else if (texture->rgba.size() < static_cast<size_t>(texture->width) * texture->height * 4) {
         Log::Warning("Renderer: texture \"" + texture->name + "\" has fewer pixels than its size; not drawn");
     } else {
         gpu.id = Upload(*texture);

@@ -55,11 +55,14 @@ inline GLuint NewTexture(int width, int height, GLint filter) {
     return id;
 }
 
-inline void SetGpuVertexLayout() {
+// With `firstVertex`, vertex 0 of the draws is that vertex of the buffer.
+inline void SetGpuVertexLayout(size_t firstVertex = 0) {
     const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
-    auto attribute = [stride](GLuint index, GLint size, GLenum type, GLboolean normalised, size_t offset) {
+    const size_t start = firstVertex * sizeof(GpuVertex);
+    auto attribute = [stride, start](GLuint index, GLint size, GLenum type, GLboolean normalised,
+                                     size_t offset) {
         glEnableVertexAttribArray(index);
-        glVertexAttribPointer(index, size, type, normalised, stride, reinterpret_cast<void*>(offset));
+        glVertexAttribPointer(index, size, type, normalised, stride, reinterpret_cast<void*>(start + offset));
     };
     attribute(0, 2, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, x));
     attribute(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(GpuVertex, r));

@@ -113,10 +113,26 @@ const SpriteBatcher::AtlasTile* SpriteBatcher::TileFor(const std::shared_ptr<con
     glTexSubImage2D(GL_TEXTURE_2D, 0, shelfX_, shelfY_, w + 2, h + 2, GL_RGBA, GL_UNSIGNED_BYTE,
                     padded.data());
     const float s = static_cast<float>(atlasSize_);
-    AtlasTile tile{(shelfX_ + 1) / s, (shelfY_ + 1) / s, w / s, h / s, texture};
+    AtlasTile tile{(shelfX_ + 1) / s, (shelfY_ + 1) / s, w / s, h / s, shelfX_ + 1, shelfY_ + 1, texture};
     shelfX_ += w + 2;
     shelfHeight_ = std::max(shelfHeight_, h + 2);
     return &tiles_.emplace(texture->id, tile).first->second;
+}
+
+void SpriteBatcher::CopyFromAtlas(GLuint target, int x, int y, int width, int height) {
+    // Through a framebuffer reading the atlas; the framebuffers bound before are bound again.
+    GLint drawing = 0, reading = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawing);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &reading);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, atlas_, 0);
+    glBindTexture(GL_TEXTURE_2D, target);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(reading));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawing));
+    glDeleteFramebuffers(1, &fbo);
 }
 
 void SpriteBatcher::GrowAtlas(int rows) {
@@ -126,19 +142,8 @@ void SpriteBatcher::GrowAtlas(int rows) {
     grown = std::min(grown, atlasSize_);
     const GLuint texture = NewTexture(atlasSize_, grown, GL_LINEAR);
     if (atlas_) {
-        // The old rows, texel for texel, through a framebuffer reading the old texture.
-        GLint drawing = 0, reading = 0;
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawing);
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &reading);
-        GLuint fbo = 0;
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, atlas_, 0);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, atlasSize_, atlasRows_);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(reading));
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawing));
-        glDeleteFramebuffers(1, &fbo);
+        // The old rows, texel for texel.
+        CopyFromAtlas(texture, 0, 0, atlasSize_, atlasRows_);
         glDeleteTextures(1, &atlas_);
     }
     atlas_ = texture;
@@ -196,6 +201,22 @@ SpriteBatcher::Entry* SpriteBatcher::EntryFor(const Sprite& sprite,
     arena.used += vertices;
     ++arena.liveEntries;
     stats_.verticesUploaded += count;
+    if (sprite.gpuOnly && tile) {
+        // The atlas holds the texels (TextureOfTile gives them back); the vertices, with their
+        // coordinates moved into the atlas, are not what a single draw needs and stay.
+        sprite.ReleaseTexturePixels();
+    } else if (sprite.gpuOnly) {
+        // The arena holds the vertices as a single draw needs them (uv unmapped without a tile):
+        // only the indices are kept, and the sprite's arrays go.
+        auto kept = std::make_unique<KeptIndices>();
+        if (count <= 65536) {
+            kept->narrow.assign(sprite.indices.begin(), sprite.indices.end());
+        } else {
+            kept->wide = sprite.indices;
+        }
+        entry.kept = std::move(kept);
+        sprite.ReleaseMesh();
+    }
     return &entry;
 }
 
@@ -314,7 +335,11 @@ void SpriteBatcher::DrawChunk(std::span<const Item> members) {
         for (const Item& m : members) {
             made.ids.push_back(m.entry->id);
             const uint32_t base = m.entry->baseVertex;
-            for (uint32_t i : m.draw->sprite->indices) indices.push_back(base + i);
+            if (m.entry->kept) {
+                m.entry->kept->ForEach([&](uint32_t i) { indices.push_back(base + i); });
+            } else {
+                for (uint32_t i : m.draw->sprite->indices) indices.push_back(base + i);
+            }
         }
         glGenBuffers(1, &made.ibo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, made.ibo);
@@ -333,6 +358,26 @@ void SpriteBatcher::DrawChunk(std::span<const Item> members) {
     }
     ++stats_.drawCalls;
     stats_.triangles += static_cast<size_t>(chunk->indexCount) / 3;
+}
+
+bool SpriteBatcher::KeptMeshOf(uint64_t spriteId, KeptMesh& out) const {
+    const auto it = entries_.find(spriteId);
+    if (it == entries_.end() || !it->second->kept || it->second->arena < 0) return false;
+    const Entry& entry = *it->second;
+    out.vbo = arenas_[entry.arena].vbo;
+    out.baseVertex = entry.baseVertex;
+    out.indices.clear();
+    entry.kept->ForEach([&](uint32_t i) { out.indices.push_back(i); });
+    return out.vbo != 0;
+}
+
+GLuint SpriteBatcher::TextureOfTile(const Texture& texture) {
+    const auto it = tiles_.find(texture.id);
+    if (it == tiles_.end() || !atlas_) return 0;
+    // As the texture was when it came: filtered linearly, clamped at its edges.
+    const GLuint copy = NewTexture(texture.width, texture.height, GL_LINEAR);
+    CopyFromAtlas(copy, it->second.x, it->second.y, texture.width, texture.height);
+    return copy;
 }
 
 void SpriteBatcher::DropChunksOfEarlierFrames() {

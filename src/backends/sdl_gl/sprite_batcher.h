@@ -21,6 +21,11 @@
 // drawn by a batch this frame, or when its texture does not fit the atlas; the renderer then draws
 // it on its own.
 //
+// A sprite whose mesh only the GPU needs (Sprite::gpuOnly) gives up, once uploaded, its texture's
+// pixels when the atlas holds them (TextureOfTile gives them back), or without a texture its
+// arrays: its entry keeps the indices, in 16 bits where they fit, for the chunks it is drawn in,
+// and the renderer draws it on its own from the arena (KeptMesh).
+//
 // A still frame reads memory in order: each place in the frame's order of Prepare calls remembers
 // the sprite and entry it had, entries lie in the order sprites were first drawn and slot states
 // likewise. Sprites that the renderer draws with the one before them (a reveal's copy) are not
@@ -100,6 +105,19 @@ class SpriteBatcher {
     // to come before its age freed it.
     void DropChunksOfEarlierFrames();
 
+    // Where the mesh of a sprite that released its arrays here lies: its vertices in `vbo` from
+    // `baseVertex` on, as single draws lay them out (their slot aside, which single draws do not
+    // read), and its triangles' indices into them. False when no entry keeps that sprite's mesh.
+    struct KeptMesh {
+        GLuint vbo = 0;
+        uint32_t baseVertex = 0;
+        std::vector<uint32_t> indices;
+    };
+    bool KeptMeshOf(uint64_t spriteId, KeptMesh& out) const;
+    // A new texture holding what the atlas holds of `texture` (whose pixels a gpuOnly sprite
+    // released), as it was uploaded on its own; 0 when the atlas does not hold it. Left bound.
+    GLuint TextureOfTile(const Texture& texture);
+
     // The atlas's side over the rows its texture holds (1 before it is made).
     float AtlasRowScale() const {
         return atlasRows_ > 0 ? static_cast<float>(atlasSize_) / static_cast<float>(atlasRows_) : 1.0f;
@@ -116,7 +134,19 @@ class SpriteBatcher {
     };
     struct AtlasTile {
         float u0 = 0, v0 = 0, du = 0, dv = 0;  // the tile's texture coordinates in the atlas
+        int x = 0, y = 0;                      // its first texel in the atlas
         std::weak_ptr<const Texture> source;
+    };
+    // The indices of a mesh whose sprite released its arrays: `narrow` when every index fits in
+    // 16 bits, else `wide`.
+    struct KeptIndices {
+        std::vector<uint16_t> narrow;
+        std::vector<uint32_t> wide;
+        template <class Each>
+        void ForEach(Each each) const {
+            for (uint16_t i : narrow) each(static_cast<uint32_t>(i));
+            for (uint32_t i : wide) each(i);
+        }
     };
     struct Entry {
         uint64_t id = 0;  // the sprite's, kept here so that drawing need not read the sprite again
@@ -125,7 +155,8 @@ class SpriteBatcher {
         uint32_t slot = 0;
         uint64_t drawnFrame = 0;  // the frame a batch last used its slot
         std::weak_ptr<const Sprite> source;
-        bool valid = false;  // indices within the vertices; false: never batched
+        bool valid = false;                 // indices within the vertices; false: never batched
+        std::unique_ptr<KeptIndices> kept;  // set once the sprite released its arrays
     };
     struct Chunk {
         std::vector<uint64_t> ids;
@@ -146,6 +177,9 @@ class SpriteBatcher {
     Entry* EntryFor(const Sprite& sprite, const std::shared_ptr<const Sprite>& owner);
     Entry* NewEntry();
     const AtlasTile* TileFor(const std::shared_ptr<const Texture>& texture);
+    // Copies the atlas's texels from (x, y) on into texture `target`'s, from (0, 0) on; `target`
+    // is left bound.
+    void CopyFromAtlas(GLuint target, int x, int y, int width, int height);
     // Makes the atlas's texture hold at least `rows` rows, keeping its texels.
     void GrowAtlas(int rows);
     uint32_t AllocateSlot();

@@ -355,6 +355,92 @@ TEST_F(RenderTest, AFrameThatShowsTheLastOneAgainIsNotDrawn) {
     EXPECT_EQ(renderer->ReadFrame().rgba, first.rgba);
 }
 
+// A part's mesh and gradient, which only the renderer reads, go from the CPU once batched (the
+// arrays of a plain one, the texels of a textured one); every way the sprite is drawn after that
+// (batched in a new chunk, a second time in one frame, inside a stencil mask, as a UI image) must
+// give the frames a sprite keeping them gives.
+TEST_F(RenderTest, AGpuOnlySpriteFreesItsCopiesOnceBatchedAndDrawsAsBefore) {
+    struct Case {
+        int segments;
+        bool textured;
+    };
+    // A fan of few vertices (16-bit indices kept), one of more than 16 bits can index, a gradient.
+    for (const Case c : {Case{96, false}, Case{70000, false}, Case{96, true}}) {
+        SCOPED_TRACE(c.segments + (c.textured ? 1 : 0));
+        auto kept = Disc({0, 0}, 30, Color{0.2f, 0.6f, 0.9f}, c.segments);
+        if (c.textured) {
+            auto gradient = std::make_shared<Texture>(7, 5);
+            for (size_t k = 0; k < gradient->rgba.size(); ++k)
+                gradient->rgba[k] = static_cast<uint8_t>(k * 37 + 11);
+            for (auto& v : kept->vertices) {
+                v.textured = 1;
+                v.uv = {(v.position.x + 30.0f) / 60.0f, (30.0f - v.position.y) / 60.0f};
+            }
+            kept->texture = gradient;
+        }
+        auto freed = std::make_shared<Sprite>(*kept);
+        freed->id = NextGraphicsId();
+        freed->gpuOnly = true;
+        if (c.textured) {
+            auto own = std::make_shared<Texture>(*kept->texture);
+            own->id = NextGraphicsId();
+            freed->texture = own;
+        }
+        const auto frames = [&](GlRenderer& r, const std::shared_ptr<const Sprite>& sprite) {
+            std::vector<Frame> out;
+            auto render = [&](const RenderList& list) {
+                r.Render(list);
+                out.push_back(r.ReadFrame());
+            };
+            RenderList list = List();
+            list.sprites = {Draw(sprite)};
+            render(list);
+            if (sprite == freed) {
+                // A textured mesh keeps its arrays: the batch holds its coordinates in the atlas.
+                EXPECT_EQ(freed->meshReleased, !c.textured);
+                EXPECT_EQ(freed->vertices.empty(), !c.textured);
+                EXPECT_EQ(freed->indices.empty(), !c.textured);
+                if (c.textured) {
+                    EXPECT_TRUE(freed->texture->pixelsReleased);
+                    EXPECT_TRUE(freed->texture->rgba.empty());
+                }
+            }
+            // Another sprite before it: a new chunk of the two.
+            list.sprites.insert(list.sprites.begin(), Draw(Quad({-45, -45, 20, 20}, Color{1, 0, 0})));
+            render(list);
+            // The same sprite again, moved: not batchable twice in a frame, drawn on its own.
+            SpriteDraw again = Draw(sprite, 1, MaterialMode::SolidTint, Color{0, 1, 0});
+            again.world.m[4] = 12.5f;
+            again.world.m[5] = -7.25f;
+            list.sprites.push_back(again);
+            render(list);
+            // Inside a mask that is not a disc: the stencil.
+            SpriteDraw masked = Draw(sprite, 2, MaterialMode::VertexColors, Color{1, 1, 1, 0.5f});
+            masked.maskInteraction = MaskInteraction::VisibleInsideMask;
+            masked.world.m[4] = -9.0f;
+            list.sprites.push_back(masked);
+            list.masks = {MaskDraw{Quad({-20, -5, 30, 25}, Color::White()), {}, false, 0, 0}};
+            render(list);
+            // As a UI image.
+            UiDraw icon;
+            icon.image.rect = {60, 60, 35, 30};
+            icon.image.sprite = sprite;
+            list.ui = {icon};
+            render(list);
+            return out;
+        };
+        const std::vector<Frame> expected = frames(*renderer, kept);
+        auto other = GlRenderer::Create();
+        ASSERT_NE(other, nullptr);
+        Log::ScopedCapture log;
+        const std::vector<Frame> got = frames(*other, freed);
+        EXPECT_FALSE(log.Contains("left"));
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].rgba, expected[i].rgba) << "frame " << i;
+        EXPECT_EQ(kept->vertices.size(), static_cast<size_t>(c.segments) + 1);
+    }
+}
+
 TEST_F(RenderTest, BrokenMeshIsLoggedAndSkipped) {
     auto broken = Quad({-10, -10, 20, 20}, Color{1, 0, 0});
     broken->indices = {0, 1, 7};
