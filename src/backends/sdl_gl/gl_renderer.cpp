@@ -1102,6 +1102,7 @@ void GlRenderer::DrawWithLayer(const RenderList& list, const Rect& view) {
             bound.width = x1 - bound.x;
             bound.height = y1 - bound.y;
         }
+        if (plan.whole) reach = {CullRect(view)};
         const bool several = plan.boxes.size() > 1;
         if (several) {
             glDepthMask(GL_TRUE);
@@ -1155,6 +1156,16 @@ void GlRenderer::DrawWithLayer(const RenderList& list, const Rect& view) {
         glDisable(GL_SCISSOR_TEST);
     }
     DrawUi(list);
+}
+
+Rect GlRenderer::CullRect(const Rect& view) {
+    const bool inside = view.x >= cullRect_.x && view.y >= cullRect_.y && view.xMax() <= cullRect_.xMax() &&
+                        view.yMax() <= cullRect_.yMax();
+    if (!hasCullRect_ || !inside || view.width * 2.0f < cullRect_.width) {
+        cullRect_ = view;
+        hasCullRect_ = true;
+    }
+    return cullRect_;
 }
 
 void GlRenderer::KeepDrawn(const RenderList& list) {
@@ -1253,7 +1264,8 @@ bool GlRenderer::Render(const RenderList& list) {
             glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         }
         glEnable(GL_BLEND);
-        DrawWorld(list, {&view, 1});
+        const Rect cull = CullRect(view);
+        DrawWorld(list, {&cull, 1});
         DrawUi(list);
     }
     glBindVertexArray(0);

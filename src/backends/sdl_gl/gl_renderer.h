@@ -29,7 +29,10 @@
 // the samples are those a whole frame gets, so the layer holds the same pixels a full redraw would.
 //
 // World sprites whose bounds, placed in the world, lie wholly outside the camera's view are left
-// out (of their batch's run, or not drawn at all).
+// out (of their batch's run, or not drawn at all). A frame drawn whole culls by the view the camera
+// had when it last left that view or became less than half its width: a camera zooming in, or
+// moving inside it, keeps drawing the same sprites (those out of view cover no pixel), so the
+// batches' chunks stay as they are rather than be rebuilt in every frame of the motion.
 //
 // Meshes are uploaded once per Sprite::id and kept in GPU buffers while the sprite lives, so a
 // frame that draws the same sprites again uploads no vertices. Still world sprites, unmasked or
@@ -187,6 +190,9 @@ class GlRenderer final : public IRenderer {
     // Brings the layer up to date with `list`'s world, in `view` (world units), and draws the frame
     // from it.
     void DrawWithLayer(const RenderList& list, const Rect& view);
+    // What a frame drawn whole with the camera's `view` culls by (world units): an earlier view,
+    // kept while `view` lies inside it and is at least half its width.
+    Rect CullRect(const Rect& view);
 
     RendererSettings settings_;
     TextRenderer text_;
@@ -204,6 +210,8 @@ class GlRenderer final : public IRenderer {
     GLuint resolveFbo_ = 0, resolveColor_ = 0;
     GLuint layerFbo_ = 0, layerTexture_ = 0;
     bool layerValid_ = false;  // the layer shows drawn_'s world
+    Rect cullRect_;            // CullRect's, once hasCullRect_
+    bool hasCullRect_ = false;
     // The pixels the last frame's UI may have touched; elsewhere the framebuffer holds the layer.
     std::vector<PixelBox> uiCovered_;
     bool hasFrame_ = false;

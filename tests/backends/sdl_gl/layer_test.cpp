@@ -221,5 +221,33 @@ TEST_F(LayerTest, SpritesComingOrGoingRedrawTheirBoxUnlessTheKeptOnesCannotBeMat
     }
 }
 
+// A camera zooming in culls by the view it had when it last left that view or halved its width:
+// the parts drawn besides lie outside the view, and each frame shows the pixels a renderer drawing
+// it first shows.
+TEST_F(LayerTest, AZoomingCameraDrawsTheFramesAFirstFrameDraws) {
+    RenderList list = Picture();
+    struct Zoom {
+        float size;
+        Vector2 at;
+        bool culledAsFirst;  // the renderer culls by this frame's own view
+    };
+    const Zoom zooms[] = {{50, {0, 0}, true},   {40, {5, 4}, false},   {30, {12, 9}, false},
+                          {22, {18, 14}, true}, {16, {22, 18}, false}, {16, {-20, -20}, true}};
+    for (const Zoom& z : zooms) {
+        list.camera.orthographicSize = z.size;
+        list.camera.position = z.at;
+        ASSERT_TRUE(renderer->Render(list)) << z.size;
+        std::unique_ptr<GlRenderer> first = GlRenderer::Create();
+        ASSERT_NE(first, nullptr);
+        ASSERT_TRUE(first->Render(list)) << z.size;
+        const int culled = renderer->Stats().spritesCulled, culledFirst = first->Stats().spritesCulled;
+        if (z.culledAsFirst)
+            EXPECT_EQ(culled, culledFirst) << z.size;
+        else
+            EXPECT_LT(culled, culledFirst) << z.size;
+        EXPECT_EQ(renderer->ReadFrame().rgba, first->ReadFrame().rgba) << z.size;
+    }
+}
+
 }  // namespace
 }  // namespace hueleaf::testing
