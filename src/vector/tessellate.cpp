@@ -796,14 +796,15 @@ StripResult StrokeStripAttempt(const ClipperLib::Paths& paths, const std::vector
     const bool miter = shape.lineJoin == LineJoin::Miter;
     const bool round = shape.lineJoin == LineJoin::Round;
     const bool square = shape.lineCap == LineCap::Square;
-    // Strokes wider than their segments are long overlap themselves at nearly every corner.
+    // A stroke four times as wide as its segments are long (on average) overlaps itself at nearly
+    // every corner where it turns; smooth curves cut into short chords are drawn here still.
     double length = 0;
     size_t count = 0;
     for (const auto& path : paths)
         for (size_t i = 1; i < path.size(); ++i, ++count)
             length += std::sqrt(std::pow(static_cast<double>(path[i].X - path[i - 1].X), 2) +
                                 std::pow(static_cast<double>(path[i].Y - path[i - 1].Y), 2));
-    if (length < d * static_cast<double>(count)) return kFailed;
+    if (length < 0.5 * d * static_cast<double>(count)) return kFailed;
     std::vector<Point2d> points;                        // every piece's corners, in order
     std::vector<std::pair<uint32_t, uint32_t>> pieces;  // first corner and count
     std::vector<uint32_t> triangles;                    // into `points`
