@@ -1,7 +1,8 @@
 // The tessellator: curves flattened with the four options, fill rules resolved and strokes
 // outlined by Clipper (integer coordinates), the resulting regions cut into trapezoids, in boxes
 // of bounded size so that the cost follows the number of points. Strokes whose pieces do not
-// overlap are drawn as quads and wedges straight away, Clipper outlining only their tight spots.
+// overlap are drawn as quads and wedges (round ones too) straight away, Clipper outlining only
+// their tight spots.
 
 #include <polyclipping/clipper.hpp>
 
@@ -43,6 +44,9 @@ constexpr int kStripRounds = 4;
 constexpr size_t kMaxCloseOverlaps = 4096;
 // Points of a stroked path that Clipper offsets in one go; a longer path is offset run by run.
 constexpr size_t kRunPoints = 32;
+// Points of a closed path that Clipper offsets in one go all the same: one sweep over a ring that
+// short stays cheap, and its offset is the whole stroke, with nothing left to merge.
+constexpr size_t kRingPoints = 256;
 // Outline points one scene may flatten to; a drawing beyond it is cut off there (bounded memory
 // on hostile files: long lines split by the step distance, huge curves).
 constexpr size_t kMaxFlattenedPoints = 20000000;
@@ -655,15 +659,17 @@ void AddCaps(const ClipperLib::Path& path, double d, LineCap cap, double arcTole
     }
 }
 
-// Clipper's offset of one path: whole when it is short; else run by run (each a bounded piece of
-// work), butt-ended, every run overlapping the next by one segment so that each corner lies inside
-// one of them, and the caps added apart.
-void OffsetPath(const ClipperLib::Path& path, bool closed, const SvgShape& shape, double delta,
+// Clipper's offset of one path: whole when it is short (a closed one up to kRingPoints); else run
+// by run (each a bounded piece of work), butt-ended, every run overlapping the next by one segment
+// so that each corner lies inside one of them, and the caps added apart. True when the pieces
+// came from one offset: then they are already the stroke's region, resolved.
+bool OffsetPath(const ClipperLib::Path& path, bool closed, const SvgShape& shape, double delta,
                 double arcTolerance, ClipperLib::Paths& pieces) {
     const size_t n = path.size();
     if (n == 1) {
-        return AddDot({static_cast<double>(path[0].X), static_cast<double>(path[0].Y)}, delta, shape.lineCap,
-                      arcTolerance, pieces);
+        AddDot({static_cast<double>(path[0].X), static_cast<double>(path[0].Y)}, delta, shape.lineCap,
+               arcTolerance, pieces);
+        return false;
     }
     const ClipperLib::JoinType join =
         shape.lineJoin == LineJoin::Miter ? ClipperLib::jtMiter : ClipperLib::jtRound;
@@ -674,11 +680,12 @@ void OffsetPath(const ClipperLib::Path& path, bool closed, const SvgShape& shape
         o.Execute(out, delta);
         for (auto& ring : out) pieces.push_back(std::move(ring));
     };
-    if (n <= kRunPoints) {
+    if (n <= kRunPoints || (closed && n <= kRingPoints)) {
         const ClipperLib::EndType openEnd = shape.lineCap == LineCap::Round    ? ClipperLib::etOpenRound
                                             : shape.lineCap == LineCap::Square ? ClipperLib::etOpenSquare
                                                                                : ClipperLib::etOpenButt;
-        return offset(path, closed ? ClipperLib::etClosedLine : openEnd);
+        offset(path, closed ? ClipperLib::etClosedLine : openEnd);
+        return true;
     }
     // A closed path's first segment is stroked again at the end, for the corner at its start.
     const size_t segments = closed ? n + 1 : n - 1;
@@ -691,6 +698,7 @@ void OffsetPath(const ClipperLib::Path& path, bool closed, const SvgShape& shape
         if (last == segments) break;
     }
     if (!closed) AddCaps(path, delta, shape.lineCap, arcTolerance, pieces);
+    return false;
 }
 
 // Whether joins built on the flattened chords' directions give the stroke's corners within
@@ -709,19 +717,22 @@ bool ChordJoinsFit(const ClipperLib::Paths& paths, const std::vector<std::vector
 }
 
 // Pieces whose non-zero union is the region a stroke covers, from its flattened contours (Clipper
-// units; `delta` is half the stroke width in them).
+// units; `delta` is half the stroke width in them). `resolved` tells whether they are that region
+// already: the outline of one contour in one offset.
 ClipperLib::Paths StrokeOutlinePieces(const ClipperLib::Paths& paths,
                                       const std::vector<std::vector<CornerDirections>>& corners,
                                       const std::vector<bool>& closed, const SvgShape& shape, double delta,
-                                      double arcTolerance, double tipTolerance) {
+                                      double arcTolerance, double tipTolerance, bool& resolved) {
     ClipperLib::Paths pieces;
+    resolved = false;
     const bool clipperJoins = shape.lineJoin == LineJoin::Round ||
                               (shape.lineJoin == LineJoin::Miter &&
                                ChordJoinsFit(paths, corners, closed, shape, delta, tipTolerance));
     for (size_t i = 0; i < paths.size(); ++i) {
         if (clipperJoins) {
             // Clipper's offset gives round joins and miters within the limit exactly.
-            OffsetPath(paths[i], closed[i], shape, delta, arcTolerance, pieces);
+            const bool whole = OffsetPath(paths[i], closed[i], shape, delta, arcTolerance, pieces);
+            resolved = whole && paths.size() == 1;
         } else {
             // Clipper squares off corners past the miter limit where a stroke is bevelled, and
             // it has no bevel join: a piece per segment and corner is built here.
@@ -757,13 +768,14 @@ bool ConvexOverlap(std::span<const Point2d> a, std::span<const Point2d> b, doubl
     return !separated(a, b) && !separated(b, a);
 }
 
-// A miter or bevel stroke with butt or square caps drawn as triangles without resolving overlaps:
-// a quad per segment between its offset lines (meeting at each corner's inner miter point) and a
-// wedge on the outer side of each corner. Where short segments between sharp corners leave no
-// room for that (an inner side would run backwards), a short stretch around them, cut across
-// the middle of the segments on either side, is outlined by Clipper alone and its triangles
-// join the rest. Only when no two pieces overlap (a grid of cells finds the close ones): false
-// otherwise (and `g` untouched), for the general way. Clipper units in, drawing units in `g`.
+// A stroke with butt or square caps (or any caps on closed paths only) drawn as triangles without
+// resolving overlaps: a quad per segment between its offset lines (meeting at each corner's inner
+// miter point) and a wedge on the outer side of each corner, mitered, bevelled or rounded. Where
+// short segments between sharp corners leave no room for that (an inner side would run
+// backwards), a short stretch around them, cut across the middle of the segments on either side,
+// is outlined by Clipper alone and its triangles join the rest. Only when no two pieces overlap
+// (a grid of cells finds the close ones): false otherwise (and `g` untouched), for the general way. Clipper
+// units in, drawing units in `g`.
 //
 // `forced` holds, per path, segments to give to Clipper besides those that need it (none when
 // empty). Where two pieces a few segments apart along one path overlap, the attempt notes their
@@ -775,20 +787,24 @@ struct CloseOverlap {
 };
 
 StripResult StrokeStripAttempt(const ClipperLib::Paths& paths, const std::vector<bool>& closed,
-                               const SvgShape& shape, double d, const std::vector<std::vector<char>>& forced,
-                               std::vector<CloseOverlap>& close, Geometry& g) {
+                               const SvgShape& shape, double d, double stepsPerRadian,
+                               const std::vector<std::vector<char>>& forced, std::vector<CloseOverlap>& close,
+                               Geometry& g) {
     constexpr StripResult kFailed = StripResult::Failed;
-    if (shape.lineCap == LineCap::Round || shape.lineJoin == LineJoin::Round) return kFailed;
+    if (shape.lineCap == LineCap::Round && std::find(closed.begin(), closed.end(), false) != closed.end())
+        return kFailed;
     const bool miter = shape.lineJoin == LineJoin::Miter;
+    const bool round = shape.lineJoin == LineJoin::Round;
     const bool square = shape.lineCap == LineCap::Square;
-    // Strokes wider than their segments are long overlap themselves at nearly every corner.
+    // A stroke four times as wide as its segments are long (on average) overlaps itself at nearly
+    // every corner where it turns; smooth curves cut into short chords are drawn here still.
     double length = 0;
     size_t count = 0;
     for (const auto& path : paths)
         for (size_t i = 1; i < path.size(); ++i, ++count)
             length += std::sqrt(std::pow(static_cast<double>(path[i].X - path[i - 1].X), 2) +
                                 std::pow(static_cast<double>(path[i].Y - path[i - 1].Y), 2));
-    if (length < d * static_cast<double>(count)) return kFailed;
+    if (length < 0.5 * d * static_cast<double>(count)) return kFailed;
     std::vector<Point2d> points;                        // every piece's corners, in order
     std::vector<std::pair<uint32_t, uint32_t>> pieces;  // first corner and count
     std::vector<uint32_t> triangles;                    // into `points`
@@ -806,7 +822,7 @@ StripResult StrokeStripAttempt(const ClipperLib::Paths& paths, const std::vector
     origin.reserve(2 * count + 4);
     triangles.reserve(9 * count + 16);
     // Corners computed here are snapped to Clipper's integer grid, as the stretches' are.
-    auto addPiece = [&](std::initializer_list<Point2d> corners, bool snap = true) {
+    auto addPiece = [&](std::span<const Point2d> corners, bool snap = true) {
         const auto first = static_cast<uint32_t>(points.size());
         for (const Point2d& c : corners)
             points.push_back(snap ? Point2d{std::round(c.x), std::round(c.y)} : c);
@@ -816,6 +832,9 @@ StripResult StrokeStripAttempt(const ClipperLib::Paths& paths, const std::vector
         for (uint32_t j = 1; j + 1 < corners.size(); ++j)
             triangles.insert(triangles.end(), {first, first + j, first + j + 1});
         return static_cast<int>(pieces.size()) - 1;
+    };
+    auto addCorners = [&](std::initializer_list<Point2d> corners, bool snap = true) {
+        return addPiece(std::span<const Point2d>(corners.begin(), corners.size()), snap);
     };
     for (size_t k = 0; k < paths.size(); ++k) {
         const ClipperLib::Path& path = paths[k];
@@ -832,6 +851,27 @@ StripResult StrokeStripAttempt(const ClipperLib::Paths& paths, const std::vector
             bool turns = false;
             Point2d inner, outerIn, outerOut, tip;
             bool tipped = false;
+        };
+        // A corner's outer wedge from `anchor`: to the miter tip, round about the corner as Clipper
+        // rounds a join (as many steps for the angle, the same bevel for a slight one), or bevelled.
+        std::vector<Point2d> wedgeCorners;
+        auto wedge = [&](const Corner& c, Point2d anchor, Point2d at) -> std::span<const Point2d> {
+            wedgeCorners.assign({anchor, c.outerIn});
+            if (c.tipped) wedgeCorners.push_back(c.tip);
+            if (round) {
+                const Point2d from = c.outerIn - at, to = c.outerOut - at;
+                const double angle =
+                    std::atan2(std::fabs(from.x * to.y - from.y * to.x), from.x * to.x + from.y * to.y);
+                const double turn = from.x * to.y - from.y * to.x < 0 ? -1.0 : 1.0;
+                const int steps = std::max(static_cast<int>(std::lround(stepsPerRadian * angle)), 1);
+                for (int k = 1; k < steps; ++k) {
+                    const double a = turn * angle * k / steps, cs = std::cos(a), sn = std::sin(a);
+                    wedgeCorners.push_back(at +
+                                           Point2d{from.x * cs - from.y * sn, from.x * sn + from.y * cs});
+                }
+            }
+            wedgeCorners.push_back(c.outerOut);
+            return wedgeCorners;
         };
         std::vector<Corner> corner(n);
         std::vector<char> bad = forced.empty() ? std::vector<char>(segments, 0) : forced[k];
@@ -945,10 +985,9 @@ StripResult StrokeStripAttempt(const ClipperLib::Paths& paths, const std::vector
                     local);
                 const Corner& c = corner[s];
                 if (t == st.from || !c.turns) continue;
-                if (c.tipped)
-                    AddPositive({ToInt(p[s]), ToInt(c.outerIn), ToInt(c.tip), ToInt(c.outerOut)}, local);
-                else
-                    AddPositive({ToInt(p[s]), ToInt(c.outerIn), ToInt(c.outerOut)}, local);
+                ClipperLib::Path piece;
+                for (const Point2d& v : wedge(c, p[s], p[s])) piece.push_back(ToInt(v));
+                AddPositive(std::move(piece), local);
             }
             ClipperLib::Clipper clipper;
             clipper.AddPaths(local, ClipperLib::ptSubject, true);
@@ -961,7 +1000,7 @@ StripResult StrokeStripAttempt(const ClipperLib::Paths& paths, const std::vector
             tess::TriangulateRegion(rings, 1.0, at, indices);
             auto corner2d = [&](uint32_t i) { return Point2d{at[i].x, at[i].y}; };
             for (size_t i = 0; i + 2 < indices.size(); i += 3)
-                addPiece({corner2d(indices[i]), corner2d(indices[i + 1]), corner2d(indices[i + 2])}, false);
+                addCorners({corner2d(indices[i]), corner2d(indices[i + 1]), corner2d(indices[i + 2])}, false);
         }
         // The rest: segments with the corners at their starts, and the halves outside the cuts.
         int previous = -1;  // the piece of the segment before, when it ends at this one's corner
@@ -969,18 +1008,17 @@ StripResult StrokeStripAttempt(const ClipperLib::Paths& paths, const std::vector
             const size_t s = seg(t);
             at = {static_cast<uint32_t>(k), static_cast<uint32_t>(s)};
             const Corner& c = corner[s];
-            int wedge = -1;
+            int wedgePiece = -1;
             if ((role[t] == 0 || role[t] == 2) && c.turns) {
-                wedge = c.tipped ? addPiece({c.inner, c.outerIn, c.tip, c.outerOut})
-                                 : addPiece({c.inner, c.outerIn, c.outerOut});
-                adjacent[wedge] = {previous, -1};
+                wedgePiece = addPiece(wedge(c, c.inner, p[s]));
+                adjacent[wedgePiece] = {previous, -1};
             }
             const Point2d mid = (p[s] + p[(s + 1) % n]) * 0.5;
             int quad = -1;
-            if (role[t] == 0) quad = addPiece({startL[s], endL[s], endR[s], startR[s]});
-            if (role[t] == 2) quad = addPiece({startL[s], mid + normal(s), mid - normal(s), startR[s]});
-            if (quad >= 0) adjacent[quad] = {previous, wedge};
-            if (role[t] == 3) quad = addPiece({mid + normal(s), endL[s], endR[s], mid - normal(s)});
+            if (role[t] == 0) quad = addCorners({startL[s], endL[s], endR[s], startR[s]});
+            if (role[t] == 2) quad = addCorners({startL[s], mid + normal(s), mid - normal(s), startR[s]});
+            if (quad >= 0) adjacent[quad] = {previous, wedgePiece};
+            if (role[t] == 3) quad = addCorners({mid + normal(s), endL[s], endR[s], mid - normal(s)});
             previous = role[t] == 0 || role[t] == 3 ? quad : -1;
         }
     }
@@ -1087,13 +1125,18 @@ StripResult StrokeStripAttempt(const ClipperLib::Paths& paths, const std::vector
 
 // The stroke as StrokeStripAttempt draws it, the segments around overlapping neighbours given to
 // Clipper with the tight spots, a few rounds at most. False (and `g` untouched) where it cannot.
+// Round joins take as many steps for an angle as Clipper's offset with `arcTolerance` would.
 bool StrokeStrip(const ClipperLib::Paths& paths, const std::vector<bool>& closed, const SvgShape& shape,
-                 double d, Geometry& g) {
+                 double d, double arcTolerance, Geometry& g) {
+    constexpr double kPi = 3.14159265358979323846;
+    const double tolerance = std::min(arcTolerance, 0.25 * d);
+    const double stepsPerRadian = std::min(kPi / std::acos(1 - tolerance / d), d * kPi) / (2 * kPi);
     std::vector<std::vector<char>> forced;
     std::vector<CloseOverlap> close;
     for (int round = 0; round < kStripRounds; ++round) {
         close.clear();
-        const StripResult result = StrokeStripAttempt(paths, closed, shape, d, forced, close, g);
+        const StripResult result =
+            StrokeStripAttempt(paths, closed, shape, d, stepsPerRadian, forced, close, g);
         if (result != StripResult::Overlaps) return result == StripResult::Drawn;
         if (forced.empty()) {
             forced.resize(paths.size());
@@ -1214,21 +1257,22 @@ void TessellateFlattened(const SvgShape& shape, int index, const TessellationOpt
     g.isStroke = true;
     SetPaint(g, shape.stroke);
     ClipperLib::Paths pieces;
+    bool resolved = false;  // whether `pieces` are the stroke's region as they are
     // A miter tip may move as far as the flattened outline strays from the curve (in drawing
     // units, so at least as strict in the finer local units below).
     const double tipTolerance = options.maxCordDeviation * kClipperScale;
     const std::optional<Affine2D> toLocal = shape.transform.Inverse();
     if (IsSimilarity(shape.transform) || !toLocal) {
         const double delta = shape.strokeWidth * ScaleOf(shape.transform) * 0.5 * kClipperScale;
-        if (shape.lineJoin != LineJoin::Round &&
-            ChordJoinsFit(paths, corners, closed, shape, delta, tipTolerance) &&
-            StrokeStrip(paths, closed, shape, delta, g)) {
+        if ((shape.lineJoin == LineJoin::Round ||
+             ChordJoinsFit(paths, corners, closed, shape, delta, tipTolerance)) &&
+            StrokeStrip(paths, closed, shape, delta, ArcTolerance(options, delta), g)) {
             FinishGeometry(g);
             result.push_back(std::move(g));
             return;
         }
         pieces = StrokeOutlinePieces(paths, corners, closed, shape, delta, ArcTolerance(options, delta),
-                                     tipTolerance);
+                                     tipTolerance, resolved);
     } else {
         // A stretching or skewing transform stretches the pen too: the stroke is outlined in
         // the shape's own units, scaled so one integer step stays within 1/1024 drawing unit,
@@ -1244,10 +1288,17 @@ void TessellateFlattened(const SvgShape& shape, int index, const TessellationOpt
             }
         const double delta = shape.strokeWidth * 0.5 * localScale;
         pieces = StrokeOutlinePieces(local, corners, closed, shape, delta, ArcTolerance(options, delta),
-                                     tipTolerance);
+                                     tipTolerance, resolved);
+        // Rounded onto the drawing's grid, the mapped outline may cross itself where it touched.
+        resolved = false;
         for (auto& path : pieces) MapPath(path, shape.transform, 1.0 / localScale, kClipperScale);
     }
-    ResolveRegion(std::move(pieces), ClipperLib::pftNonZero, g);
+    size_t outlinePoints = 0;
+    for (const auto& piece : pieces) outlinePoints += piece.size();
+    if (resolved && outlinePoints <= kBoxPoints)
+        TriangulatePaths(pieces, g);
+    else
+        ResolveRegion(std::move(pieces), ClipperLib::pftNonZero, g);
     if (!g.indices.empty()) {
         FinishGeometry(g);
         result.push_back(std::move(g));

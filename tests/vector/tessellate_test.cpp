@@ -256,6 +256,39 @@ TEST(VectorStrokes, AreaIsCloseToLengthTimesWidth) {
     }
 }
 
+TEST(VectorStrokes, RoundJoinedRingsCoverWhatTheRoundCappedPathAroundThemDoes) {
+    // A ring with round joins covers what the same points as an open path with round caps do
+    // (its start's cap is a round join all the way round): closed rings are drawn piece by piece,
+    // tight spots merged, open round-capped paths by Clipper's offset.
+    struct Case {
+        const char* name;
+        std::string d;
+        const char* width;
+    };
+    const Case cases[] = {
+        // A smooth blob of quadratic curves, as the game's drawings have.
+        {"blob", "M130 100Q150 60 110 50Q70 40 60 80Q50 120 90 140Q130 160 130 100", "3"},
+        // Sharp inner corners whose pieces overlap their neighbours'.
+        {"star", "M100 20L115 85L180 100L115 115L100 180L85 115L20 100L85 85L100 20", "12"},
+        // A ring so small that its stroke fills its hole.
+        {"small", "M100 100L104 100L104 104L100 104L100 100", "6"},
+        // A spike that turns nearly right back.
+        {"spike", "M50 50L150 50L150 150L100 52L50 150L50 50", "4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string style = std::string("fill=\"none\" stroke=\"#000\" stroke-width=\"") + c.width +
+                                  "\" stroke-linejoin=\"round\"";
+        const auto ring = Tessellate("<path d=\"" + c.d + "Z\" " + style + "/>");
+        const auto around = Tessellate("<path d=\"" + c.d + "\" " + style + " stroke-linecap=\"round\"/>");
+        ASSERT_EQ(ring.size(), 1u);
+        ASSERT_EQ(around.size(), 1u);
+        const double area = CoveredArea(around[0]);
+        EXPECT_NEAR(CoveredArea(ring[0]), area, area * 0.002);
+        EXPECT_GT(CoverageWithoutOverlap(ring[0]), 0);
+    }
+}
+
 TEST(VectorStrokes, JoinsFollowTheMiterLimit) {
     // A sharp 'V': a miter within the limit reaches far beyond the cut corner of a low limit.
     const std::string path =
