@@ -49,7 +49,7 @@ constexpr size_t kRunPoints = 32;
 constexpr size_t kRingPoints = 256;
 // Outline points one scene may flatten to; a drawing beyond it is cut off there (bounded memory
 // on hostile files: long lines split by the step distance, huge curves).
-constexpr size_t kMaxFlattenedPoints = 20000000;
+constexpr size_t kMaxFlattenedPoints = kTessellationPointBudget;
 // A single ring of at most this many points that never meets itself is triangulated as it is: the
 // sweep's cost stays small at that size, Clipper has nothing to resolve.
 constexpr size_t kSimpleRingPoints = 4096;
