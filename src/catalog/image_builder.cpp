@@ -104,6 +104,7 @@ std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geome
         // fifth of them (never under 16), which is most of the cost of building its sprites.
         SpriteSettings settings = ColoringSpriteSettings();
         settings.gradientResolution = std::max(16, settings.gradientResolution / divisor);
+        settings.gradientTexelsPerUnit /= static_cast<float>(divisor);
         // Made and drawn in one pipeline on the builder's threads, a band of rows at a time, each
         // band in painting order straight into the texture. How the rows are cut changes no pixel.
         DrawPartsInOrder(

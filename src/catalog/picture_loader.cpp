@@ -27,6 +27,7 @@ SpriteSettings ColoringSpriteSettings(std::string name) {
             .alignment = SpriteAlignment::Center,
             .customPivot = {0.0f, 0.0f},
             .gradientResolution = 128,
+            .gradientTexelsPerUnit = 0.75f,
             .flipYAxis = true,
             .name = std::move(name)};
 }

@@ -26,7 +26,9 @@ SvgImportSettings ColoringImportSettings();
 // max tangent-angle deviation 0.1, sampling step 0.02.
 TessellationOptions ColoringTessellationOptions();
 // The vector sprite settings of picture parts and of the thumbnails' source: one drawing unit per
-// unit, pivot at the bounds centre, gradients at resolution 128, y flipped.
+// unit, pivot at the bounds centre, gradients at resolution 128 but at most 0.75 texels per unit
+// (a part of 100 units gets 75: drawn as at 128 within a level or two, in under half the texels),
+// y flipped.
 SpriteSettings ColoringSpriteSettings(std::string name = {});
 
 enum class PictureStatus {

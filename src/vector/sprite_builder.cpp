@@ -2,7 +2,8 @@
 // vertex colours and gradient fills through a gradient atlas.
 //
 // The atlas holds one tile per gradient-filled geometry: the gradient evaluated over the
-// geometry's bounds, `gradientResolution` texels along the longer side, with a one-texel border.
+// geometry's bounds, `gradientResolution` texels along the longer side (fewer for a small geometry
+// when `gradientTexelsPerUnit` is set), with a one-texel border.
 // Geometries whose tiles would hold the same texels (the same gradient over bounds it maps the
 // same way, as objectBoundingBox gradients on shapes of one size) share one. The atlas has a size
 // cap: past it every tile is drawn at a lower resolution, with a log line.
@@ -172,9 +173,10 @@ std::vector<float> TileKey(const Tile& t) {
     return key;
 }
 
-// Tile sizes at `resolution`, the tiles that share texels marked; returns the texels the atlas
-// needs and its widest tile.
-std::pair<double, int> SizeTiles(std::vector<Tile>& tiles, int resolution) {
+// Tile sizes at `resolution` texels along a tile's longer side, or `perUnit` texels per drawing
+// unit of it when that is fewer (and above 0), never under 16; the tiles that share texels
+// marked. Returns the texels the atlas needs and its widest tile.
+std::pair<double, int> SizeTiles(std::vector<Tile>& tiles, int resolution, float perUnit) {
     double area = 0;
     int widest = 0;
     std::map<std::vector<float>, int> seen;
@@ -182,9 +184,14 @@ std::pair<double, int> SizeTiles(std::vector<Tile>& tiles, int resolution) {
         Tile& t = tiles[i];
         const Rect& b = t.geometry->unclippedBounds;
         const float longer = std::max(b.width, b.height);
-        t.width = longer > 0 ? std::max(2, static_cast<int>(std::lround(resolution * b.width / longer))) : 2;
-        t.height =
-            longer > 0 ? std::max(2, static_cast<int>(std::lround(resolution * b.height / longer))) : 2;
+        int texels = resolution;
+        if (perUnit > 0.0f && longer > 0.0f) {
+            const double wanted = std::ceil(static_cast<double>(longer) * perUnit);
+            texels = std::min(resolution,
+                              std::max(std::min(16, resolution), static_cast<int>(std::min(wanted, 4096.0))));
+        }
+        t.width = longer > 0 ? std::max(2, static_cast<int>(std::lround(texels * b.width / longer))) : 2;
+        t.height = longer > 0 ? std::max(2, static_cast<int>(std::lround(texels * b.height / longer))) : 2;
         const auto [it, added] = seen.emplace(TileKey(t), static_cast<int>(i));
         t.same = added ? -1 : it->second;
         if (!added) continue;
@@ -195,14 +202,15 @@ std::pair<double, int> SizeTiles(std::vector<Tile>& tiles, int resolution) {
 }
 
 // Lays the tiles out in rows and renders them. Returns null when there are none.
-std::shared_ptr<Texture> BuildAtlas(std::vector<Tile>& tiles, int resolution) {
+std::shared_ptr<Texture> BuildAtlas(std::vector<Tile>& tiles, int resolution, float perUnit) {
     if (tiles.empty()) return nullptr;
     const int asked = std::clamp(resolution, 2, 2048);
     resolution = asked;
-    auto [area, widest] = SizeTiles(tiles, resolution);
+    auto [area, widest] = SizeTiles(tiles, resolution, perUnit);
     while (area > kMaxAtlasTexels && resolution > 2) {
         resolution = std::max(2, resolution / 2);
-        std::tie(area, widest) = SizeTiles(tiles, resolution);
+        perUnit /= 2.0f;
+        std::tie(area, widest) = SizeTiles(tiles, resolution, perUnit);
     }
     if (resolution != asked) {
         Log::Warning("Vector sprite: " + std::to_string(tiles.size()) +
@@ -302,7 +310,8 @@ std::shared_ptr<Sprite> Build(std::span<const Geometry* const> geometries, const
     sprite->bounds = {worldMin.x, worldMin.y, w / ppu, h / ppu};
     sprite->pivot = {w > 0 ? (pivot.x - x0) / w : 0.5f, h > 0 ? (pivot.y - bottom) / (top - bottom) : 0.5f};
 
-    std::shared_ptr<Texture> atlas = BuildAtlas(tiles, settings.gradientResolution);
+    std::shared_ptr<Texture> atlas =
+        BuildAtlas(tiles, settings.gradientResolution, settings.gradientTexelsPerUnit);
     sprite->vertices.reserve(vertexCount);
     sprite->indices.reserve(indexCount);
     size_t tileIndex = 0;

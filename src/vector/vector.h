@@ -235,8 +235,11 @@ struct SpriteSettings {
     SpriteAlignment alignment = SpriteAlignment::Center;
     Vector2 customPivot{0.0f, 0.0f};  // used with SpriteAlignment::Custom only
     int gradientResolution = 128;     // texels along the longer side of each gradient's atlas tile
-    bool flipYAxis = true;            // drawing y down becomes world y up
-    std::string name;                 // the sprite's name
+    // When above 0: at most this many texels per drawing unit along that side (never under 16), so a
+    // small shape's tile is no finer than a large one's.
+    float gradientTexelsPerUnit = 0.0f;
+    bool flipYAxis = true;  // drawing y down becomes world y up
+    std::string name;       // the sprite's name
 };
 
 // Builds one mesh from the geometries in order (later ones draw over earlier ones). Solid fills

@@ -233,6 +233,74 @@ TEST(VectorSprite, IdenticalGradientsShareOneAtlasTile) {
     EXPECT_GT(BuildSprite(GradientRectangles(10, 10, spanning))->texture->height, 130);
 }
 
+TEST(VectorSprite, GradientTilesFollowTheShapeSizeWhenTexelsPerUnitAreSet) {
+    // Shapes of 5, 40 x 20 and 300 x 150 units with user-space gradients (no tile shared): at one
+    // texel per unit their tiles are 16 (the floor) and 40 x 20 texels and, capped, 128 x 64.
+    const std::string body =
+        "<defs><linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" x2=\"400\">"
+        "<stop offset=\"0\" stop-color=\"#ff0000\"/><stop offset=\"1\" stop-color=\"#0000ff\"/>"
+        "</linearGradient></defs>"
+        "<rect x=\"0\" y=\"0\" width=\"5\" height=\"5\" fill=\"url(#g)\"/>"
+        "<rect x=\"0\" y=\"10\" width=\"40\" height=\"20\" fill=\"url(#g)\"/>"
+        "<rect x=\"0\" y=\"40\" width=\"300\" height=\"150\" fill=\"url(#g)\"/>";
+    const auto g = Tessellate(body);
+    ASSERT_EQ(g.size(), 3u);
+    SpriteSettings settings;
+    settings.gradientTexelsPerUnit = 1.0f;
+    const auto sprite = BuildSprite(g, settings);
+    ASSERT_NE(sprite->texture, nullptr);
+    // Each shape's texels, from the span of its vertices' coordinates in the atlas.
+    auto tileTexels = [](const Sprite& sprite, const std::vector<Geometry>& geometries) {
+        std::vector<std::pair<int, int>> sizes;
+        size_t first = 0;
+        for (const Geometry& geometry : geometries) {
+            float u0 = 1, u1 = 0, v0 = 1, v1 = 0;
+            for (size_t i = first; i < first + geometry.vertices.size(); ++i) {
+                const Vector2 uv = sprite.vertices[i].uv;
+                u0 = std::min(u0, uv.x), u1 = std::max(u1, uv.x), v0 = std::min(v0, uv.y),
+                v1 = std::max(v1, uv.y);
+            }
+            first += geometry.vertices.size();
+            sizes.emplace_back(static_cast<int>(std::lround((u1 - u0) * sprite.texture->width)),
+                               static_cast<int>(std::lround((v1 - v0) * sprite.texture->height)));
+        }
+        return sizes;
+    };
+    using Sizes = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(tileTexels(*sprite, g), (Sizes{{16, 16}, {40, 20}, {128, 64}}));
+    // Without the setting every tile has 128 texels along its longer side.
+    const auto fine = BuildSprite(g);
+    EXPECT_EQ(tileTexels(*fine, g), (Sizes{{128, 128}, {128, 64}, {128, 64}}));
+    // The coarser tiles draw the same gradient: red to blue across user space, within a level or two.
+    const Texture coarse = RenderSpriteToTexture(*sprite, 300, 190),
+                  full = RenderSpriteToTexture(*fine, 300, 190);
+    for (const auto& [x, y] :
+         {std::pair{2, 2}, std::pair{20, 20}, std::pair{39, 25}, std::pair{150, 100}, std::pair{299, 189}}) {
+        const auto a = PixelAt(coarse, x, y), b = PixelAt(full, x, y);
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(a[c], b[c], 2) << x << "," << y << " channel " << c;
+    }
+    // A radial gradient on a circle of 120 units at three quarters of a texel per unit (90 texels,
+    // the colouring scene's setting), seen at 4 pixels per unit (closer than the scene's closest
+    // zoom): within a level or two of its 128 texels all over, away from the edge. (At half a texel
+    // per unit it strays by 4 levels.)
+    const auto bubble = Tessellate(
+        "<defs><radialGradient id=\"r\" cx=\"0.35\" cy=\"0.35\" r=\"0.65\"><stop offset=\"0\" "
+        "stop-color=\"#ffffff\"/><stop offset=\"1\" stop-color=\"#3a0ca3\"/></radialGradient></defs>"
+        "<circle cx=\"60\" cy=\"60\" r=\"60\" fill=\"url(#r)\"/>",
+        "0 0 120 120");
+    settings.gradientTexelsPerUnit = 0.75f;
+    const Texture coarser = RenderSpriteToTexture(*BuildSprite(bubble, settings), 480, 480),
+                  most = RenderSpriteToTexture(*BuildSprite(bubble), 480, 480);
+    int worst = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 480; ++x) {
+            if (std::hypot(x + 0.5 - 240, y + 0.5 - 240) > 230) continue;
+            const auto a = PixelAt(coarser, x, y), b = PixelAt(most, x, y);
+            for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a[c] - b[c]));
+        }
+    EXPECT_LE(worst, 2);
+}
+
 TEST(VectorSprite, GradientAtlasIsCappedWithALogLine) {
     const std::string spanning =
         "<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" x2=\"800\" y2=\"300\">"
