@@ -23,7 +23,7 @@ layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec4 aColor;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in float aTextured;
-layout(location = 4) in float aSlot;
+layout(location = 4) in vec3 aSlot;  // the slot's bytes, low first
 uniform vec3 uRows[2];  // mesh units (batched: world units) -> clip space, an affine map
 uniform vec4 uLocal;    // (centre, 2 / size) of the mesh bounds: radial fill coordinates
 uniform bool uBatched;  // per-sprite state from uStates at the vertex's slot, not the uniforms
@@ -51,7 +51,8 @@ void main() {
     vInsideTint = uInsideTint;
     vec3 clip0 = uClipRows[0], clip1 = uClipRows[1];
     if (uBatched) {
-        int slot = int(aSlot + 0.5);
+        ivec3 bytes = ivec3(aSlot + 0.5);
+        int slot = bytes.x + 256 * bytes.y + 65536 * bytes.z;
         ivec2 at = ivec2((slot % SLOTS_PER_ROW) * TEXELS_PER_SLOT, slot / SLOTS_PER_ROW);
         vec4 linear = texelFetch(uStates, at, 0);
         vec4 offset = texelFetch(uStates, at + ivec2(1, 0), 0);
@@ -247,7 +248,9 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(RendererSettings settings) {
     return self;
 }
 
-GlRenderer::GlRenderer(RendererSettings settings) : settings_(std::move(settings)), text_(settings_.font) {}
+GlRenderer::GlRenderer(RendererSettings settings) : settings_(std::move(settings)), text_(settings_.font) {
+    batcher_.SetPacer(&pacer_);
+}
 
 bool GlRenderer::Init() {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -403,7 +406,7 @@ GlRenderer::Mesh GlRenderer::Build(const std::shared_ptr<const Sprite>& sprite) 
     } else if (!sprite->indices.empty()) {
         std::vector<GpuVertex> packed;
         packed.reserve(count);
-        for (const SpriteVertex& v : sprite->vertices) packed.push_back(PackVertex(v, v.uv, 0.0f));
+        for (const SpriteVertex& v : sprite->vertices) packed.push_back(PackVertex(v, v.uv, 0));
         glGenVertexArrays(1, &mesh.vao);
         glBindVertexArray(mesh.vao);
         glGenBuffers(1, &mesh.vbo);
@@ -524,6 +527,7 @@ void GlRenderer::DrawMesh(const Mesh& mesh, const DrawState& state, GLuint textu
     }
     ++stats_.drawCalls;
     stats_.triangles += static_cast<size_t>(mesh.indexCount) / 3;
+    pacer_.Submitted(static_cast<size_t>(mesh.indexCount) / 3);
 }
 
 void GlRenderer::FindMasks(const RenderList& list) {
@@ -1230,6 +1234,7 @@ bool GlRenderer::Render(const RenderList& list) {
         return false;
     }
 
+    const size_t stepsBefore = pacer_.Steps(), waitsBefore = pacer_.Waits();
     glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
     glViewport(0, 0, list.width, list.height);
     glDisable(GL_DEPTH_TEST);
@@ -1282,6 +1287,8 @@ bool GlRenderer::Render(const RenderList& list) {
         }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    stats_.gpuSteps = pacer_.Steps() - stepsBefore;
+    stats_.gpuWaits = pacer_.Waits() - waitsBefore;
     hasFrame_ = true;
     invalid_ = false;
     KeepDrawn(list);

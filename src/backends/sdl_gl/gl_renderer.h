@@ -83,6 +83,8 @@ struct RenderStats {
     // (llvmpipe transforms and bins triangles inside each draw call) this is its work, and the
     // rest of Render's time is the renderer's own.
     double driverSeconds = 0.0;
+    size_t gpuSteps = 0;     // fences set for the GPU to catch up by (gpu_pacer.h)
+    size_t gpuWaits = 0;     // of them waited for
     bool unchanged = false;  // the list would draw the last frame again: nothing was drawn
     // With the layer kept: the layer's pixels redrawn this frame, and whether it was redrawn whole.
     long long layerPixels = 0;
@@ -233,6 +235,7 @@ class GlRenderer final : public IRenderer {
     std::unordered_map<std::string, TextTexture> texts_;
     std::shared_ptr<Sprite> unitQuad_;  // plain UI rectangles and the layer's copy
     Mesh quad_;                         // its mesh, kept for the renderer's life
+    GpuPacer pacer_;                    // before the batcher, which reports to it
     SpriteBatcher batcher_;
     std::vector<SpriteBatcher::Prepared> batchable_;  // per sprite of the list; null: drawn alone
     std::vector<SpriteBatcher::Item> run_;            // consecutive batchable sprites waiting to be drawn

@@ -15,19 +15,20 @@
 namespace hueleaf {
 
 struct GpuVertex {
-    float x, y;          // mesh units
-    uint8_t r, g, b, a;  // fill colour
-    float u, v;          // texture coordinates
-    float textured;      // 1: the texture supplies the colour
-    float slot;          // batches: where the sprite's state lives; 0 for single draws
+    float x, y;                   // mesh units
+    uint8_t r, g, b, a;           // fill colour
+    float u, v;                   // texture coordinates
+    uint8_t slot0, slot1, slot2;  // batches: where the sprite's state lives (low byte first, as a float
+                                  // held it: exact below 2^24); 0 for single draws
+    uint8_t textured;             // 255: the texture supplies the colour
 };
-static_assert(sizeof(GpuVertex) == 28);
+static_assert(sizeof(GpuVertex) == 24);
 
 inline uint8_t ColorByte(float c) {
     return static_cast<uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f));
 }
 
-inline GpuVertex PackVertex(const SpriteVertex& v, Vector2 uv, float slot) {
+inline GpuVertex PackVertex(const SpriteVertex& v, Vector2 uv, uint32_t slot) {
     return {v.position.x,
             v.position.y,
             ColorByte(v.color.r),
@@ -36,8 +37,10 @@ inline GpuVertex PackVertex(const SpriteVertex& v, Vector2 uv, float slot) {
             ColorByte(v.color.a),
             uv.x,
             uv.y,
-            v.textured,
-            slot};
+            static_cast<uint8_t>(slot & 0xFF),
+            static_cast<uint8_t>(slot >> 8 & 0xFF),
+            static_cast<uint8_t>(slot >> 16 & 0xFF),
+            ColorByte(v.textured)};
 }
 
 // Points attributes 0..4 of the bound vertex array at the bound GL_ARRAY_BUFFER of GpuVertex.
@@ -67,8 +70,8 @@ inline void SetGpuVertexLayout(size_t firstVertex = 0) {
     attribute(0, 2, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, x));
     attribute(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(GpuVertex, r));
     attribute(2, 2, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, u));
-    attribute(3, 1, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, textured));
-    attribute(4, 1, GL_FLOAT, GL_FALSE, offsetof(GpuVertex, slot));
+    attribute(3, 1, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(GpuVertex, textured));
+    attribute(4, 3, GL_UNSIGNED_BYTE, GL_FALSE, offsetof(GpuVertex, slot0));
 }
 
 // Adds the time the driver spends in one call (a draw, a clear, a copy) to `total`, so that a

@@ -12,7 +12,9 @@ namespace hueleaf {
 
 namespace {
 
-constexpr uint32_t kArenaVertices = 1u << 20;
+// An arena's vertices: chunk indices within one fit in 16 bits, and a half-filled last arena
+// holds little memory it does not use.
+constexpr uint32_t kArenaVertices = 1u << 16;
 constexpr size_t kFloatsPerSlot = static_cast<size_t>(SpriteBatcher::kTexelsPerSlot) * 4;
 // The first half of a slot is the sprite's own state; the second is read only with a clip.
 constexpr size_t kOwnFloats = 12;
@@ -193,7 +195,7 @@ SpriteBatcher::Entry* SpriteBatcher::EntryFor(const Sprite& sprite,
     for (const SpriteVertex& v : sprite.vertices) {
         Vector2 uv = v.uv;
         if (tile) uv = {tile->u0 + v.uv.x * tile->du, tile->v0 + v.uv.y * tile->dv};
-        packed.push_back(PackVertex(v, uv, static_cast<float>(entry.slot)));
+        packed.push_back(PackVertex(v, uv, entry.slot));
     }
     glBindBuffer(GL_ARRAY_BUFFER, arena.vbo);
     glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(arena.used) * sizeof(GpuVertex),
@@ -343,8 +345,15 @@ void SpriteBatcher::DrawChunk(std::span<const Item> members) {
         }
         glGenBuffers(1, &made.ibo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, made.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
-                     indices.data(), GL_STATIC_DRAW);
+        if (arena.capacity <= 65536) {
+            const std::vector<uint16_t> narrow(indices.begin(), indices.end());
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(narrow.size() * sizeof(uint16_t)),
+                         narrow.data(), GL_STATIC_DRAW);
+            made.indexType = GL_UNSIGNED_SHORT;
+        } else {
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+                         indices.data(), GL_STATIC_DRAW);
+        }
         made.indexCount = static_cast<GLsizei>(indices.size());
         chunk = &chunks_.emplace(hash, std::move(made))->second;
         ++stats_.chunksBuilt;
@@ -354,10 +363,11 @@ void SpriteBatcher::DrawChunk(std::span<const Item> members) {
     chunk->lastFrame = frame_;
     {
         DriverTimer timer(stats_.driverSeconds);
-        glDrawElements(GL_TRIANGLES, chunk->indexCount, GL_UNSIGNED_INT, nullptr);
+        glDrawElements(GL_TRIANGLES, chunk->indexCount, chunk->indexType, nullptr);
     }
     ++stats_.drawCalls;
     stats_.triangles += static_cast<size_t>(chunk->indexCount) / 3;
+    if (pacer_) pacer_->Submitted(static_cast<size_t>(chunk->indexCount) / 3);
 }
 
 bool SpriteBatcher::KeptMeshOf(uint64_t spriteId, KeptMesh& out) const {

@@ -40,6 +40,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backends/sdl_gl/gpu_pacer.h"
 #include "platform/render.h"
 
 namespace hueleaf {
@@ -85,6 +86,8 @@ class SpriteBatcher {
     SpriteBatcher(const SpriteBatcher&) = delete;
     SpriteBatcher& operator=(const SpriteBatcher&) = delete;
 
+    // Draws report their triangles to `pacer` (none: not paced).
+    void SetPacer(GpuPacer* pacer) { pacer_ = pacer; }
     // Starts a frame with up to `spriteCount` Prepare calls.
     void BeginFrame(uint64_t frame, size_t spriteCount);
     // Makes `draw` ready for a batch (uploading its mesh the first time, updating its state),
@@ -162,6 +165,7 @@ class SpriteBatcher {
         std::vector<uint64_t> ids;
         GLuint ibo = 0;
         GLsizei indexCount = 0;
+        GLenum indexType = GL_UNSIGNED_INT;  // 16 bits within an arena of at most 65,536 vertices
         uint64_t lastFrame = 0;
     };
 
@@ -186,6 +190,7 @@ class SpriteBatcher {
     void DrawChunk(std::span<const Item> members);
 
     uint64_t frame_ = 0;
+    GpuPacer* pacer_ = nullptr;
     std::vector<Arena> arenas_;
     // Entries live in blocks that never move, in the order their sprites were first met (the
     // order the frame visits them); the table finds them by Sprite::id.

@@ -268,6 +268,62 @@ TEST_F(RenderTest, StillSpritesUploadNoVerticesAfterTheFirstFrame) {
     EXPECT_EQ(renderer->Stats().meshesCached, 1u);  // c
 }
 
+TEST_F(RenderTest, TensOfThousandsOfSpritesAndAMeshOfManyVerticesDrawInBatches) {
+    // Below, a mesh of 90,000 vertices (more than 16-bit indices reach) covering the lower half in
+    // blue; over the upper half 70,000 small sprites, more than 65,536, so the last ones' slots
+    // need a vertex's third slot byte. Sprite i covers cell i % 100 (10 x 5 units) in a tint of its
+    // own: the cells show sprites 69,900..69,999, drawn from the states of their own slots.
+    RenderList list = List();
+    auto mesh = std::make_shared<Sprite>();
+    constexpr int kSide = 300;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            mesh->vertices.push_back({{-50.0f + 100.0f * x / (kSide - 1), -50.0f + 50.0f * y / (kSide - 1)},
+                                      Color{0, 0, 1},
+                                      {},
+                                      0});
+    for (int y = 0; y + 1 < kSide; ++y)
+        for (int x = 0; x + 1 < kSide; ++x) {
+            const auto at = static_cast<uint32_t>(y * kSide + x);
+            mesh->indices.insert(mesh->indices.end(),
+                                 {at, at + 1, at + kSide + 1, at, at + kSide + 1, at + kSide});
+        }
+    mesh->bounds = {-50, -50, 100, 50};
+    list.sprites.push_back(Draw(mesh));
+    constexpr int kSprites = 70000;
+    std::vector<std::shared_ptr<Sprite>> cells;
+    auto tintOf = [](int i) {
+        return Color{static_cast<float>(i % 100) / 99.0f, i >= kSprites - 100 ? 1.0f : 0.0f, 0};
+    };
+    for (int i = 0; i < kSprites; ++i) {
+        cells.push_back(Quad({0, 0, 10, 5}, Color::White()));
+        SpriteDraw draw = Draw(cells.back(), 0, MaterialMode::SolidTint, tintOf(i));
+        draw.world = Affine2D::Translation(-50.0f + 10.0f * static_cast<float>(i % 10),
+                                           5.0f * static_cast<float>(i / 10 % 10));
+        list.sprites.push_back(draw);
+    }
+    const Frame f = RenderAndRead(list);
+    EXPECT_LT(renderer->Stats().drawCalls, 1000);
+    // 318,802 triangles: the pacer set fences to keep the GPU's queue short (one after the mesh's
+    // draw, more after steps of the small sprites' batches).
+    EXPECT_GE(renderer->Stats().gpuSteps, 2u);
+    for (int cell = 0; cell < 100; ++cell) {
+        const float x = -45.0f + 10.0f * static_cast<float>(cell % 10),
+                    y = 2.5f + 5.0f * static_cast<float>(cell / 10);
+        const Color c = tintOf(kSprites - 100 + cell);
+        const Rgba want{static_cast<int>(std::lround(c.r * 255)), 255, 0, 255};
+        EXPECT_TRUE(Near(At(f, x, y), want)) << "cell " << cell << ": " << At(f, x, y);
+    }
+    for (const float x : {-45.0f, 0.0f, 45.0f})
+        for (const float y : {-45.0f, -2.0f})  // vertex rows 30 and 287: indices below and above 65,536
+            EXPECT_TRUE(Near(At(f, x, y), kBlue)) << x << ", " << y << ": " << At(f, x, y);
+    // A small frame waits for nothing.
+    RenderList small = List();
+    small.sprites.push_back(Draw(Quad({-10, -10, 20, 20}, Color{1, 0, 0})));
+    renderer->Render(small);
+    EXPECT_EQ(renderer->Stats().gpuSteps, 0u);
+}
+
 TEST_F(RenderTest, SpritesOutsideTheViewAreNotDrawn) {
     RenderList list = List();
     list.sprites.push_back(Draw(Quad({-10, -10, 20, 20}, Color{1, 0, 0})));  // in the middle
