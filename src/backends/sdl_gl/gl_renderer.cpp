@@ -1235,6 +1235,7 @@ bool GlRenderer::Render(const RenderList& list) {
     }
 
     const size_t stepsBefore = pacer_.Steps(), waitsBefore = pacer_.Waits();
+    const double pacerBefore = pacer_.DriverSeconds();
     glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
     glViewport(0, 0, list.width, list.height);
     glDisable(GL_DEPTH_TEST);
@@ -1289,6 +1290,7 @@ bool GlRenderer::Render(const RenderList& list) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     stats_.gpuSteps = pacer_.Steps() - stepsBefore;
     stats_.gpuWaits = pacer_.Waits() - waitsBefore;
+    stats_.driverSeconds += pacer_.DriverSeconds() - pacerBefore;
     hasFrame_ = true;
     invalid_ = false;
     KeepDrawn(list);

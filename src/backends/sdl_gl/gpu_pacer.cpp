@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "backends/sdl_gl/gl_vertex.h"
+
 namespace hueleaf {
 
 namespace {
@@ -18,6 +20,7 @@ void GpuPacer::Submitted(size_t triangles) {
     sinceFence_ += triangles;
     if (sinceFence_ < kTrianglesPerStep) return;
     sinceFence_ = 0;
+    DriverTimer timer(driverSeconds_);
     // Fences the GPU has passed go first, so a frame after a pause starts with none outstanding.
     while (!fences_.empty() && glClientWaitSync(fences_.front(), 0, 0) != GL_TIMEOUT_EXPIRED) {
         glDeleteSync(fences_.front());

@@ -38,12 +38,16 @@ class GpuPacer {
 
     size_t Steps() const { return steps_; }  // fences set so far
     size_t Waits() const { return waits_; }  // of them waited for
+    // Seconds spent in the driver setting and waiting for fences so far: the GPU's time, not the
+    // caller's.
+    double DriverSeconds() const { return driverSeconds_; }
 
   private:
     std::deque<GLsync> fences_;
     size_t sinceFence_ = 0;
     size_t steps_ = 0;
     size_t waits_ = 0;
+    double driverSeconds_ = 0.0;
 };
 
 }  // namespace hueleaf
