@@ -38,7 +38,8 @@
 // frame that draws the same sprites again uploads no vertices. Still world sprites, unmasked or
 // clipped to a disc, are drawn in batches (sprite_batcher.h); stencil-masked sprites, their masks
 // and the UI one draw call each. Texts are rendered once per string, size and weight (white,
-// tinted when drawn) and kept while they are drawn.
+// tinted when drawn) and kept while they are drawn. Every draw's triangles go to a GpuPacer, which
+// keeps a frame of very many of them from queueing more than a few steps ahead of the GPU.
 #pragma once
 
 #include <GLES3/gl3.h>
