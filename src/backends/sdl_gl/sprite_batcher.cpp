@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "backends/sdl_gl/gl_vertex.h"
 #include "platform/log.h"
@@ -333,28 +334,33 @@ void SpriteBatcher::DrawChunk(std::span<const Item> members) {
     glBindVertexArray(arena.vao);
     if (!chunk) {
         Chunk made;
-        std::vector<uint32_t> indices;
-        for (const Item& m : members) {
-            made.ids.push_back(m.entry->id);
-            const uint32_t base = m.entry->baseVertex;
-            if (m.entry->kept) {
-                m.entry->kept->ForEach([&](uint32_t i) { indices.push_back(base + i); });
-            } else {
-                for (uint32_t i : m.draw->sprite->indices) indices.push_back(base + i);
+        // The members' indices into the arena, straight into the buffer's type.
+        auto upload = [&](auto& indices) {
+            using Index = typename std::decay_t<decltype(indices)>::value_type;
+            indices.clear();
+            for (const Item& m : members) {
+                made.ids.push_back(m.entry->id);
+                const uint32_t base = m.entry->baseVertex;
+                if (m.entry->kept) {
+                    m.entry->kept->ForEach(
+                        [&](uint32_t i) { indices.push_back(static_cast<Index>(base + i)); });
+                } else {
+                    for (uint32_t i : m.draw->sprite->indices)
+                        indices.push_back(static_cast<Index>(base + i));
+                }
             }
-        }
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(Index)),
+                         indices.data(), GL_STATIC_DRAW);
+            made.indexCount = static_cast<GLsizei>(indices.size());
+        };
         glGenBuffers(1, &made.ibo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, made.ibo);
         if (arena.capacity <= 65536) {
-            const std::vector<uint16_t> narrow(indices.begin(), indices.end());
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(narrow.size() * sizeof(uint16_t)),
-                         narrow.data(), GL_STATIC_DRAW);
+            upload(narrowIndices_);
             made.indexType = GL_UNSIGNED_SHORT;
         } else {
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
-                         indices.data(), GL_STATIC_DRAW);
+            upload(wideIndices_);
         }
-        made.indexCount = static_cast<GLsizei>(indices.size());
         chunk = &chunks_.emplace(hash, std::move(made))->second;
         ++stats_.chunksBuilt;
     } else {

@@ -191,6 +191,8 @@ class SpriteBatcher {
 
     uint64_t frame_ = 0;
     GpuPacer* pacer_ = nullptr;
+    std::vector<uint16_t> narrowIndices_;  // DrawChunk's scratch
+    std::vector<uint32_t> wideIndices_;
     std::vector<Arena> arenas_;
     // Entries live in blocks that never move, in the order their sprites were first met (the
     // order the frame visits them); the table finds them by Sprite::id.
