@@ -6,7 +6,7 @@
 // far more triangles than the rasterizer drains while they come, so scenes pile up and their
 // memory stays with the process (hundreds of megabytes on two cores). The pacer sets a fence after
 // every kTrianglesPerStep triangles submitted and, once more than kStepsAhead of them are
-// outstanding, waits for the oldest: the GPU still has whole steps queued while the CPU submits
+// outstanding, waits for the oldest: the GPU still has a whole step queued while the CPU submits
 // the next, and the driver never holds more than a few steps' triangles. A hardware GPU passes
 // its fences long before they are waited for.
 #pragma once
@@ -20,11 +20,12 @@ namespace hueleaf {
 
 class GpuPacer {
   public:
-    // Measured on two cores at 10,000 parts: a whole redraw takes about a tenth longer paced (each
-    // step is a scene of its own, and smaller steps cost more), and the process keeps 270 MB
-    // instead of 540 with the picture open; larger steps kept more scenes' memory on many cores.
+    // Measured at 10,000 parts: a whole redraw takes about a tenth longer paced on two cores (each
+    // step is a scene of its own, and smaller steps cost more) and a twentieth on thirteen, and the
+    // process keeps 280 MB instead of 540 on two cores with the picture open. Two steps ahead
+    // sometimes kept one more scene's memory (295 MB); larger steps kept more on many cores.
     static constexpr size_t kTrianglesPerStep = 32768;
-    static constexpr size_t kStepsAhead = 2;
+    static constexpr size_t kStepsAhead = 1;
 
     GpuPacer() = default;
     ~GpuPacer();  // the GL context must be current
