@@ -177,18 +177,12 @@ namespace {
 // libpng's default on drawings); empty, with a log line, when it cannot be.
 std::vector<uint8_t> EncodeCurrentTexture(const Texture& texture, const std::string& path) {
     std::vector<uint8_t> png;
-    const bool ok = texture.width > 0 && texture.height > 0 &&
-                    texture.rgba.size() == static_cast<size_t>(texture.width) * texture.height * 4 &&
-                    EncodePngInBands(
-                        texture.width, texture.height,
-                        [&](int firstRow, int, std::vector<uint8_t>&) -> const uint8_t* {
-                            return texture.Pixel(0, firstRow);
-                        },
-                        [&](const uint8_t* data, size_t size) {
-                            png.insert(png.end(), data, data + size);
-                            return true;
-                        },
-                        {.threads = 1});
+    const bool ok = EncodePngInBands(texture,
+                                     [&](const uint8_t* data, size_t size) {
+                                         png.insert(png.end(), data, data + size);
+                                         return true;
+                                     },
+                                     {.threads = 1});
     if (!ok) {
         Log::Error("Cannot encode the current-state image " + path);
         return {};
@@ -268,12 +262,7 @@ std::optional<std::vector<uint8_t>> FileManager::LoadGeometryCache(const std::st
 }
 
 void FileManager::SaveGeometryCache(std::vector<uint8_t> bytes, const std::string& id) {
-    if (!IsValidId(id)) return;
-    const std::string path = PathGeometry() + id;
-    if (BackgroundWriter* w = Writer())
-        w->Write(path, std::move(bytes));
-    else
-        Files::WriteAtomic(path, bytes);
+    SaveGeometryCache([bytes = std::move(bytes)] { return bytes; }, id);
 }
 
 void FileManager::SaveGeometryCache(std::function<std::vector<uint8_t>()> encode, const std::string& id) {

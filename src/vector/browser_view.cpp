@@ -238,15 +238,6 @@ SvgScene CutDashes(const SvgScene& scene, std::vector<size_t>& sourceShape) {
     return out;
 }
 
-size_t FlattenedPointsAtMost(const SvgScene& scene, const TessellationOptions& options) {
-    const float step = std::clamp(options.samplingStepSize, 1e-3f, 1.0f);
-    const size_t perSegment = static_cast<size_t>(std::clamp(std::ceil(1.0f / step), 1.0f, 1000.0f));
-    size_t points = 0;
-    for (const SvgShape& shape : scene.shapes)
-        for (const Contour& contour : shape.contours) points += 1 + perSegment * contour.segments.size();
-    return points;
-}
-
 std::vector<Geometry> TessellateBrowserView(const SvgScene& scene, const TessellationOptions& options) {
     std::vector<size_t> source;
     SvgScene cut = CutDashes(scene, source);

@@ -171,6 +171,22 @@ bool EncodePngInBands(int width, int height,
     return true;
 }
 
+bool EncodePngInBands(const Texture& texture, const std::function<bool(const uint8_t*, size_t)>& write,
+                      const PngBandSettings& settings) {
+    if (texture.rgba.size() !=
+        static_cast<size_t>(std::max(texture.width, 0)) * std::max(texture.height, 0) * 4) {
+        Log::Error("PNG encode: the image's pixels do not match its size (" + std::to_string(texture.width) +
+                   " x " + std::to_string(texture.height) + ")");
+        return false;
+    }
+    return EncodePngInBands(
+        texture.width, texture.height,
+        [&](int firstRow, int, std::vector<uint8_t>&) -> const uint8_t* {
+            return texture.Pixel(0, firstRow);
+        },
+        write, settings);
+}
+
 std::vector<uint8_t> EncodePng(const Texture& texture) {
     if (texture.width <= 0 || texture.height <= 0 ||
         texture.rgba.size() != static_cast<size_t>(texture.width) * texture.height * 4) {

@@ -35,6 +35,10 @@ bool EncodePngInBands(int width, int height,
                       const std::function<bool(const uint8_t*, size_t)>& write,
                       const PngBandSettings& settings = {});
 
+// The same for an image held whole; false (logged) also when its pixels do not match its size.
+bool EncodePngInBands(const Texture& texture, const std::function<bool(const uint8_t*, size_t)>& write,
+                      const PngBandSettings& settings = {});
+
 // Decodes PNG bytes of any colour type and bit depth into RGBA8 (rows top to bottom).
 // Returns nothing (and logs a warning) when the bytes are not a readable PNG.
 std::optional<Texture> TryDecodePng(const uint8_t* data, size_t size);

@@ -560,6 +560,15 @@ size_t LayerStartFrom(const PlanInput& in, size_t from, size_t limit) {
 
 }  // namespace
 
+namespace {
+
+// The first row of band `band` of `bands` over `height` rows (band `bands` ends the last one).
+int BandRow(size_t band, int bands, int height) {
+    return static_cast<int>(static_cast<int64_t>(band) * height / bands);
+}
+
+}  // namespace
+
 struct SpriteRaster::Plan {
     int width = 0, height = 0;
     Material material;
@@ -736,8 +745,7 @@ void SpriteRaster::DrawAll(Texture& target, int threads) const {
         return;
     }
     ParallelFor(static_cast<size_t>(bands), workers, [&](size_t band) {
-        const int row0 = static_cast<int>(static_cast<int64_t>(band) * height / bands);
-        const int row1 = static_cast<int>(static_cast<int64_t>(band + 1) * height / bands);
+        const int row0 = BandRow(band, bands, height), row1 = BandRow(band + 1, bands, height);
         Draw(target.Pixel(0, row0), row0, row1 - row0);
     });
 }
@@ -776,8 +784,8 @@ void DrawPartsInOrder(Texture& image, size_t parts,
                 busy[band] = 1;
                 const size_t from = drawn[band], to = ready;
                 lock.unlock();
-                const int row0 = static_cast<int>(static_cast<int64_t>(band) * image.height / bands);
-                const int row1 = static_cast<int>(static_cast<int64_t>(band + 1) * image.height / bands);
+                const int row0 = BandRow(static_cast<size_t>(band), bands, image.height);
+                const int row1 = BandRow(static_cast<size_t>(band) + 1, bands, image.height);
                 for (size_t i = from; i < to; ++i)
                     if (rasters[i] && rasters[i]->width() == image.width &&
                         rasters[i]->height() == image.height)

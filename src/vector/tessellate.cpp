@@ -1193,15 +1193,18 @@ struct ShapeWorkspace {
     std::vector<std::vector<CornerDirections>> corners;
 };
 
+bool HasStroke(const SvgShape& shape) {
+    return shape.stroke.kind != Paint::Kind::None && shape.strokeWidth > 0;
+}
+
 bool Draws(const SvgShape& shape) {
-    return shape.fill.kind != Paint::Kind::None ||
-           (shape.stroke.kind != Paint::Kind::None && shape.strokeWidth > 0);
+    return shape.fill.kind != Paint::Kind::None || HasStroke(shape);
 }
 
 // Flattens a shape's contours into `ws` (Clipper units; the corners' curve directions only for a
 // stroked shape). Returns the points it flattened to, or nothing when a coordinate is out of range.
 std::optional<size_t> FlattenShape(const SvgShape& shape, ShapeWorkspace& ws) {
-    const bool hasStroke = shape.stroke.kind != Paint::Kind::None && shape.strokeWidth > 0;
+    const bool hasStroke = HasStroke(shape);
     ws.paths.clear();
     ws.closed.clear();
     ws.corners.clear();
@@ -1227,7 +1230,7 @@ std::optional<size_t> FlattenShape(const SvgShape& shape, ShapeWorkspace& ws) {
 void TessellateFlattened(const SvgShape& shape, int index, const TessellationOptions& options,
                          ShapeWorkspace& ws, std::vector<Geometry>& result) {
     const bool hasFill = shape.fill.kind != Paint::Kind::None;
-    const bool hasStroke = shape.stroke.kind != Paint::Kind::None && shape.strokeWidth > 0;
+    const bool hasStroke = HasStroke(shape);
     const ClipperLib::Paths& paths = ws.paths;
     const std::vector<bool>& closed = ws.closed;
     std::vector<std::vector<CornerDirections>>& corners = ws.corners;
@@ -1329,6 +1332,14 @@ int TessellationThreads(const SvgScene& scene, const TessellationOptions& option
 
 }  // namespace
 
+size_t FlattenedPointsAtMost(const SvgScene& scene, const TessellationOptions& options) {
+    const size_t perSegment = static_cast<size_t>(Flattener::SamplesPerSegment(options));
+    size_t points = 0;
+    for (const SvgShape& shape : scene.shapes)
+        for (const Contour& contour : shape.contours) points += 1 + perSegment * contour.segments.size();
+    return points;
+}
+
 std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationOptions& options) {
     std::vector<Geometry> result;
     const size_t count = scene.shapes.size();
@@ -1362,11 +1373,7 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
     std::vector<size_t> points(count, 0);
     size_t end = count;
     std::atomic<size_t> next{0};
-    const size_t perSegment = static_cast<size_t>(Flattener::SamplesPerSegment(options));
-    size_t atMost = 0;  // points the scene may flatten to
-    for (const SvgShape& shape : scene.shapes)
-        for (const Contour& c : shape.contours) atMost += 1 + perSegment * c.segments.size();
-    if (atMost > kMaxFlattenedPoints) {
+    if (FlattenedPointsAtMost(scene, options) > kMaxFlattenedPoints) {
         ParallelFor(static_cast<size_t>(threads), threads, [&](size_t) {
             ShapeWorkspace ws(options);
             for (size_t index = next++; index < count; index = next++)

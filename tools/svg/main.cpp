@@ -156,12 +156,7 @@ int Render(const std::vector<std::string>& args) {
             const std::vector<uint8_t> png = EncodePng(*image);
             written = !png.empty() && put(png.data(), png.size());
         } else {
-            written = EncodePngInBands(
-                image->width, image->height,
-                [&](int firstRow, int, std::vector<uint8_t>&) -> const uint8_t* {
-                    return image->Pixel(0, firstRow);
-                },
-                put);
+            written = EncodePngInBands(*image, put);
         }
         written = std::fclose(out) == 0 && written;
     }

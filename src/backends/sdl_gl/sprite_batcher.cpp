@@ -13,9 +13,11 @@ namespace hueleaf {
 
 namespace {
 
+// Vertices 16-bit indices reach.
+constexpr uint32_t kNarrowIndexVertices = 1u << 16;
 // An arena's vertices: chunk indices within one fit in 16 bits, and a half-filled last arena
 // holds little memory it does not use.
-constexpr uint32_t kArenaVertices = 1u << 16;
+constexpr uint32_t kArenaVertices = kNarrowIndexVertices;
 constexpr size_t kFloatsPerSlot = static_cast<size_t>(SpriteBatcher::kTexelsPerSlot) * 4;
 // The first half of a slot is the sprite's own state; the second is read only with a clip.
 constexpr size_t kOwnFloats = 12;
@@ -212,7 +214,7 @@ SpriteBatcher::Entry* SpriteBatcher::EntryFor(const Sprite& sprite,
         // The arena holds the vertices as a single draw needs them (uv unmapped without a tile):
         // only the indices are kept, and the sprite's arrays go.
         auto kept = std::make_unique<KeptIndices>();
-        if (count <= 65536) {
+        if (count <= kNarrowIndexVertices) {
             kept->narrow.assign(sprite.indices.begin(), sprite.indices.end());
         } else {
             kept->wide = sprite.indices;
@@ -355,7 +357,7 @@ void SpriteBatcher::DrawChunk(std::span<const Item> members) {
         };
         glGenBuffers(1, &made.ibo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, made.ibo);
-        if (arena.capacity <= 65536) {
+        if (arena.capacity <= kNarrowIndexVertices) {
             upload(narrowIndices_);
             made.indexType = GL_UNSIGNED_SHORT;
         } else {
