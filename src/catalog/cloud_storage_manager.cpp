@@ -51,16 +51,6 @@ std::string CloudStorageManager::CheckDrawingFile(const std::string& path) {
     return {};
 }
 
-std::string CloudStorageManager::CheckWhiteImageFile(const std::string& path) {
-    static constexpr std::string_view kSignature = "\x89PNG\r\n\x1a\n";
-    char head[8] = {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in.read(head, sizeof head) || std::string_view(head, sizeof head) != kSignature) {
-        return "not a PNG image";
-    }
-    return {};
-}
-
 CloudStorageManager* CloudStorageManager::Instance() {
     const GameSession* session = FindSession();
     return session ? session->singletons.cloudStorage.get() : nullptr;
@@ -116,7 +106,7 @@ void CloudStorageManager::DownloadSVG(const std::string& id, Callback callback) 
 
 void CloudStorageManager::DownloadPNG(const std::string& id, Callback callback) {
     DownloadPicturePart(id, "colorings/png_white/" + id + ".png", FileManager::PathWhitePNG() + id,
-                        DownloadRules{caps.whiteImageBytes, CheckWhiteImageFile}, [callback = std::move(callback)](bool success) {
+                        DownloadRules{caps.whiteImageBytes, nullptr}, [callback = std::move(callback)](bool success) {
                             if (callback) callback(success);
                         });
 }

@@ -11,7 +11,7 @@
 //
 // Each kind of file has a size cap (`caps`, which the scene sets), and a file must pass a check of
 // its kind before it replaces the local one: the catalog must parse as a catalog listing at least
-// one picture, a drawing must import, a white image must begin as a PNG does. The checks run on
+// one picture, a drawing must import (a white image has its cap alone). The checks run on
 // the store's download threads, on the downloaded file alone. A file that breaks either is
 // refused and removed, and the local file kept from before stays as it was (the catalog manager
 // then parses that one).
@@ -50,7 +50,6 @@ class CloudStorageManager : public Component {
     // Safe on any thread: each reads that one file and nothing else.
     static std::string CheckCatalogFile(const std::string& path);
     static std::string CheckDrawingFile(const std::string& path);
-    static std::string CheckWhiteImageFile(const std::string& path);
 
     // The live component, or null.
     static CloudStorageManager* Instance();

@@ -321,7 +321,6 @@ FileDownloadResult CurlHttpClient::DownloadHere(const std::string& url, const st
                         .slowWindowSeconds = settings_.slowWindowSeconds};
     BodySink sink{.watch = &watch, .file = file.get(), .maxBytes = rules.maxBytes};
     CURLcode code = CURLE_FAILED_INIT;
-    curl_off_t announced = -1;
     if (easy) {
         SetCommonOptions(easy.get(), url, settings_, settings_.downloadTimeoutMs, watch, sink, errorText);
         // Compressed answers are taken and unpacked; the cap counts the unpacked bytes.
@@ -332,7 +331,6 @@ FileDownloadResult CurlHttpClient::DownloadHere(const std::string& url, const st
         }
         code = curl_easy_perform(easy.get());
         curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &result.status);
-        curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     }
     const bool flushed = std::fflush(file.get()) == 0 && !std::ferror(file.get());
     file.reset();
@@ -343,8 +341,7 @@ FileDownloadResult CurlHttpClient::DownloadHere(const std::string& url, const st
         problem = "more than the cap of " + cap + " bytes arrived";
         result.refused = true;
     } else if (code == CURLE_FILESIZE_EXCEEDED) {
-        problem = (announced >= 0 ? "announced " + std::to_string(announced) + " bytes" : "too large") +
-                  ", more than the cap of " + cap + " bytes";
+        problem = "the announced length is more than the cap of " + cap + " bytes";
         result.refused = true;
     } else if (code != CURLE_OK) {
         problem = TransferError(code, errorText, watch);
