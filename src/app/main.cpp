@@ -112,7 +112,9 @@ int Main(int argc, char** argv) {
     Log::Info("Bucket: " + RedactUrl(cloudSettings.bucketUrl));
     // Partial downloads of an earlier run that was killed mid-transfer; a running game's stay.
     {
-        const auto name = [](const std::string& path) { return std::filesystem::path(path).filename().string(); };
+        const auto name = [](const std::string& path) {
+            return std::filesystem::path(path).filename().string();
+        };
         CurlHttpClient::RemoveStalePartFiles(
             FileManager::DataFolder(),
             {name(FileManager::PathJSON()), name(FileManager::PathSVG()), name(FileManager::PathWhitePNG())});

@@ -106,7 +106,8 @@ void CloudStorageManager::DownloadSVG(const std::string& id, Callback callback) 
 
 void CloudStorageManager::DownloadPNG(const std::string& id, Callback callback) {
     DownloadPicturePart(id, "colorings/png_white/" + id + ".png", FileManager::PathWhitePNG() + id,
-                        DownloadRules{caps.whiteImageBytes, nullptr}, [callback = std::move(callback)](bool success) {
+                        DownloadRules{caps.whiteImageBytes, nullptr},
+                        [callback = std::move(callback)](bool success) {
                             if (callback) callback(success);
                         });
 }

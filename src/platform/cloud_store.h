@@ -50,7 +50,7 @@ struct DownloadRules {
     // Runs once the whole file is at `path`, a file of the store's own beside the local path, on
     // one of the store's threads: it may read that file and nothing else of the game's. Returns
     // why the file is refused, or empty to let it replace the local file. Empty: every file passes.
-    std::function<std::string(const std::string& path)> check;
+    std::function<std::string(const std::string& path)> check = {};
 };
 
 class ICloudStore {

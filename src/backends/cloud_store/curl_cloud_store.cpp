@@ -23,8 +23,9 @@ bool HasScheme(const std::string& url, const char* scheme) {
 
 DownloadOutcome ToOutcome(const FileDownloadResult& result) {
     if (result.ok) return {DownloadOutcome::Status::RanToCompletion, {}};
-    DownloadOutcome outcome{result.canceled ? DownloadOutcome::Status::Canceled : DownloadOutcome::Status::Faulted,
-                            result.error.empty() ? std::string("the download failed") : result.error};
+    DownloadOutcome outcome{
+        result.canceled ? DownloadOutcome::Status::Canceled : DownloadOutcome::Status::Faulted,
+        result.error.empty() ? std::string("the download failed") : result.error};
     outcome.refused = result.refused;
     return outcome;
 }
@@ -67,12 +68,11 @@ void CurlCloudStore::DownloadUrl(const std::string& storageUrl, const std::strin
 
 void CurlCloudStore::Start(const std::string& url, const std::string& localPath, Completion done,
                            DownloadRules rules) {
-    http_->DownloadFileAsync(
-        url, localPath,
-        [done = std::move(done)](const FileDownloadResult& result) {
-            if (done) done(ToOutcome(result));
-        },
-        {rules.maxBytes, std::move(rules.check)});
+    http_->DownloadFileAsync(url, localPath,
+                             [done = std::move(done)](const FileDownloadResult& result) {
+                                 if (done) done(ToOutcome(result));
+                             },
+                             {rules.maxBytes, std::move(rules.check)});
 }
 
 std::string CurlCloudStore::EncodePath(const std::string& path) {

@@ -283,8 +283,8 @@ FileDownloadResult CurlHttpClient::DownloadHere(const std::string& url, const st
     FileDownloadResult result;
     auto fail = [&](std::string why) {
         result.error = std::move(why);
-        Log::Warning(std::string(result.refused ? "Download refused: " : "Download failed: ") + RedactUrl(url) +
-                     ": " + result.error);
+        Log::Warning(std::string(result.refused ? "Download refused: " : "Download failed: ") +
+                     RedactUrl(url) + ": " + result.error);
         return result;
     };
     if (IsFileUrl(url)) {
@@ -368,7 +368,8 @@ FileDownloadResult CurlHttpClient::DownloadHere(const std::string& url, const st
 }
 
 void CurlHttpClient::DownloadFileAsync(const std::string& url, const std::string& localPath,
-                                       std::function<void(const FileDownloadResult&)> done, FileDownloadRules rules) {
+                                       std::function<void(const FileDownloadResult&)> done,
+                                       FileDownloadRules rules) {
     auto shared = std::make_shared<std::function<void(const FileDownloadResult&)>>(std::move(done));
     auto report = [this, shared](FileDownloadResult result) {
         if (*shared) postToMain_([shared, result = std::move(result)] { (*shared)(result); });
@@ -395,7 +396,8 @@ void CurlHttpClient::DownloadToFile(const std::string& url, const std::string& l
                    nullptr});
 }
 
-int CurlHttpClient::RemoveStalePartFiles(const std::string& folder, const std::vector<std::string>& prefixes) {
+int CurlHttpClient::RemoveStalePartFiles(const std::string& folder,
+                                         const std::vector<std::string>& prefixes) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::directory_iterator entries(folder, ec);
@@ -412,7 +414,8 @@ int CurlHttpClient::RemoveStalePartFiles(const std::string& folder, const std::v
             return !text.empty() && text.size() <= 18 &&
                    std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
         };
-        if (dash == std::string::npos || !digits(tail.substr(0, dash)) || !digits(tail.substr(dash + 1))) continue;
+        if (dash == std::string::npos || !digits(tail.substr(0, dash)) || !digits(tail.substr(dash + 1)))
+            continue;
         const std::string base = name.substr(0, mark);
         if (std::none_of(prefixes.begin(), prefixes.end(),
                          [&](const std::string& prefix) { return base.rfind(prefix, 0) == 0; })) {

@@ -58,7 +58,7 @@ struct FileDownloadRules {
     uint64_t maxBytes = 0;  // announced (Content-Length) or received beyond this: refused; 0: no cap
     // On the worker, once the whole file is at `path` (the partial file): why it is refused, or
     // empty to accept it.
-    std::function<std::string(const std::string& path)> check;
+    std::function<std::string(const std::string& path)> check = {};
 };
 
 class CurlHttpClient final : public IHttpClient {

@@ -102,7 +102,8 @@ TEST(AdsCurlHttp, DownloadReplacesTheFileWholeOrLeavesItAlone) {
 // Every name in `folder`, sorted.
 std::vector<std::string> NamesIn(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -119,10 +120,12 @@ TEST(AdsCurlHttp, AFileOverItsCapIsRefusedAsAnnouncedOrAsItStreams) {
     const std::vector<Case> cases = {
         // A 3 GB drawing announced honestly: refused before a byte of its body is written. The
         // connection then stays silent, so only the announced length can end it quickly.
-        {"announced", {.body = "x", .contentLength = 3'000'000'000ull, .ending = HttpTestServer::Ending::Hold},
+        {"announced",
+         {.body = "x", .contentLength = 3'000'000'000ull, .ending = HttpTestServer::Ending::Hold},
          "the announced length is more than the cap of 65536 bytes"},
         {"streamed", {.body = big, .announceLength = false}, "more than the cap of 65536 bytes arrived"},
-        {"streamed-in-pieces", {.body = big, .pieceBytes = 16 * 1024, .announceLength = false},
+        {"streamed-in-pieces",
+         {.body = big, .pieceBytes = 16 * 1024, .announceLength = false},
          "more than the cap of 65536 bytes arrived"},
     };
     HttpTestServer server(
@@ -143,7 +146,8 @@ TEST(AdsCurlHttp, AFileOverItsCapIsRefusedAsAnnouncedOrAsItStreams) {
     for (const Case& c : cases) {
         Log::ScopedCapture log;
         const auto started = std::chrono::steady_clock::now();
-        const FileDownloadResult result = http.DownloadFile(server.Url(std::string("/") + c.name), target, {kCap});
+        const FileDownloadResult result =
+            http.DownloadFile(server.Url(std::string("/") + c.name), target, {kCap});
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.name;
         EXPECT_FALSE(result.ok) << c.name;
         EXPECT_TRUE(result.refused) << c.name;
@@ -224,7 +228,8 @@ TEST(AdsCurlHttp, PlantedLinksAreNeverWrittenThrough) {
     // Links where the partial files' names will be (this process, the first numbers) and at the
     // target's own name.
     for (int n = 0; n < 16; ++n) {
-        std::filesystem::create_symlink(victim, target + ".part" + std::to_string(getpid()) + "-" + std::to_string(n));
+        std::filesystem::create_symlink(
+            victim, target + ".part" + std::to_string(getpid()) + "-" + std::to_string(n));
     }
     std::filesystem::create_symlink(victim, target);
     CurlHttpClient http({}, main.Poster());
@@ -245,9 +250,10 @@ TEST(AdsCurlHttp, StalePartFilesOfEndedProcessesGoAtStartAndLiveOnesStay) {
     waitpid(child, nullptr, 0);
     const std::string dead = std::to_string(child);
     const std::string live = std::to_string(getpid());
-    for (const std::string& name :
-         std::vector<std::string>{"svg_a.part" + dead + "-0", "info.json.part" + dead + "-12", "png_b.part" + live + "-3", "png_c.part1-0",
-          "geometry_a.part" + dead + "-0", "svg_d.part" + dead + "-x", "svg_e.part" + dead, std::string("svg_f")}) {
+    for (const std::string& name : std::vector<std::string>{
+             "svg_a.part" + dead + "-0", "info.json.part" + dead + "-12", "png_b.part" + live + "-3",
+             "png_c.part1-0", "geometry_a.part" + dead + "-0", "svg_d.part" + dead + "-x",
+             "svg_e.part" + dead, std::string("svg_f")}) {
         test::WriteText(folder.File(name), "bytes");
     }
     std::filesystem::create_symlink(folder.File("svg_f"), folder.File("svg_g.part" + dead + "-1"));
@@ -257,9 +263,9 @@ TEST(AdsCurlHttp, StalePartFilesOfEndedProcessesGoAtStartAndLiveOnesStay) {
 
     EXPECT_EQ(CurlHttpClient::RemoveStalePartFiles(folder.path(), {"info.json", "svg_", "png_"}), 2);
     EXPECT_EQ(NamesIn(folder.path()),
-              (std::vector<std::string>{"geometry_a.part" + dead + "-0", "png_b.part" + live + "-3", "png_c.part1-0",
-                                        "svg_d.part" + dead + "-x", "svg_e.part" + dead, "svg_f",
-                                        "svg_g.part" + dead + "-1", "svg_h.part" + dead + "-2",
+              (std::vector<std::string>{"geometry_a.part" + dead + "-0", "png_b.part" + live + "-3",
+                                        "png_c.part1-0", "svg_d.part" + dead + "-x", "svg_e.part" + dead,
+                                        "svg_f", "svg_g.part" + dead + "-1", "svg_h.part" + dead + "-2",
                                         "svg_i.part" + dead + "-3"}));
     EXPECT_TRUE(log.Contains("svg_a.part" + dead + "-0, left by a download of process " + dead));
     EXPECT_EQ(CurlHttpClient::RemoveStalePartFiles(folder.File("missing"), {"svg_"}), 0);
