@@ -227,7 +227,7 @@ HttpResponse CurlHttpClient::PerformHere(const HttpRequest& request) {
     }
     char errorText[CURL_ERROR_SIZE] = {};
     TransferWatch watch{.stallSeconds = settings_.stallTimeoutSeconds, .closing = &closing_};
-    BodySink sink{.watch = &watch, .text = &response.body};
+    BodySink sink{.watch = &watch, .text = &response.body, .maxBytes = settings_.maxResponseBytes};
     SetCommonOptions(easy.get(), request.url, settings_, request.timeoutMs, watch, sink, errorText);
 
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
@@ -246,7 +246,9 @@ HttpResponse CurlHttpClient::PerformHere(const HttpRequest& request) {
     const CURLcode code = curl_easy_perform(easy.get());
     curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &response.status);
     if (code != CURLE_OK) {
-        response.error = TransferError(code, errorText, watch);
+        response.error = sink.oversized
+                             ? "the answer is larger than " + std::to_string(sink.maxBytes) + " bytes"
+                             : TransferError(code, errorText, watch);
         response.body.clear();
         return response;
     }

@@ -34,13 +34,14 @@
 namespace hueleaf {
 
 struct CurlHttpSettings {
-    int workerThreads = 4;          // transfers run at once by PerformAsync and the downloads
-    int maxConnectionsPerHost = 4;  // transfers to one host at once; 0: no cap
-    long connectTimeoutMs = 10000;  // giving up on a host that does not answer, in milliseconds
-    long downloadTimeoutMs = 0;     // one whole download, in milliseconds; 0: no limit
-    long stallTimeoutSeconds = 30;  // a transfer that receives nothing this long fails; 0: never
-    long minBytesPerSecond = 1024;  // a download slower than this over a window fails; 0: no floor
-    long slowWindowSeconds = 30;    // the window of that floor, in seconds
+    int workerThreads = 4;                 // transfers run at once by PerformAsync and the downloads
+    int maxConnectionsPerHost = 4;         // transfers to one host at once; 0: no cap
+    long connectTimeoutMs = 10000;         // giving up on a host that does not answer, in milliseconds
+    long downloadTimeoutMs = 0;            // one whole download, in milliseconds; 0: no limit
+    long stallTimeoutSeconds = 30;         // a transfer that receives nothing this long fails; 0: never
+    long minBytesPerSecond = 1024;         // a download slower than this over a window fails; 0: no floor
+    long slowWindowSeconds = 30;           // the window of that floor, in seconds
+    uint64_t maxResponseBytes = 8u << 20;  // a Perform answer's body larger than this fails; 0: no cap
     std::string userAgent = "Hueleaf/0.1";
 };
 

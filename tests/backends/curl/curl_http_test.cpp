@@ -63,6 +63,15 @@ TEST(AdsCurlHttp, ErrorStatusesAndRefusedConnectionsAreFailures) {
 
     HttpResponse posted = http.Perform(Request(server.Url("/echo"), "POST", "{\"a\":1}"));
     EXPECT_EQ(posted.body, "POST:{\"a\":1}");
+
+    // An answer is held in memory: past its cap it fails rather than grow.
+    CurlHttpSettings capped;
+    capped.maxResponseBytes = 4;
+    CurlHttpClient small(capped, main.Poster());
+    HttpResponse tooLarge = small.Perform(Request(server.Url("/ok")));
+    EXPECT_FALSE(tooLarge.ok);
+    EXPECT_EQ(tooLarge.error, "the answer is larger than 4 bytes");
+    EXPECT_TRUE(tooLarge.body.empty());
 }
 
 TEST(AdsCurlHttp, DownloadReplacesTheFileWholeOrLeavesItAlone) {
