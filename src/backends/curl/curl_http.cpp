@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -353,7 +354,14 @@ FileDownloadResult CurlHttpClient::DownloadHere(const std::string& url, const st
     } else if (!flushed) {
         problem = "cannot write " + temporary;
     } else if (rules.check) {
-        problem = rules.check(temporary);
+        // The check is the caller's code on our worker: nothing it throws may end the thread.
+        try {
+            problem = rules.check(temporary);
+        } catch (const std::exception& error) {
+            problem = std::string("the check of the file failed: ") + error.what();
+        } catch (...) {
+            problem = "the check of the file failed";
+        }
         result.refused = !problem.empty();
     }
     // rename() replaces the entry at the target's name itself: a link planted there goes, and

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 
 #include "backends/curl/atomic_file.h"
 #include "backends/curl/curl_http.h"
@@ -223,6 +224,14 @@ TEST(AdsCurlHttp, AFileThatFailsItsCheckIsRemovedAndTheCheckSeesOnlyTheWholeFile
     EXPECT_TRUE(http.DownloadFile(server.Url("/good"), target, rules).ok);
     EXPECT_EQ(test::ReadText(target), "good");
     EXPECT_EQ(checked, (std::vector<std::string>{"<html>portal</html>", "good"}));
+
+    // A check that throws refuses the file; the worker lives on.
+    const FileDownloadRules throwing{
+        0, [](const std::string&) -> std::string { throw std::runtime_error("boom"); }};
+    const FileDownloadResult thrown = http.DownloadFile(server.Url("/good"), target, throwing);
+    EXPECT_TRUE(thrown.refused);
+    EXPECT_EQ(thrown.error, "the check of the file failed: boom");
+    EXPECT_EQ(NamesIn(folder.path()), std::vector<std::string>{"info.json"});
 }
 
 TEST(AdsCurlHttp, PlantedLinksAreNeverWrittenThrough) {
