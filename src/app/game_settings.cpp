@@ -122,6 +122,7 @@ const std::vector<Entry>& Entries() {
     using Links = LinkSettings;
     using Codes = TouchCodes;
     using Screens = ScreenSettings;
+    using Downloads = DownloadSettings;
     static const char* kUrl = "empty or an http://, https:// or file:// URL";
     static const std::vector<Entry> entries = {
         Text("bucketUrl", "catalog bucket URL (empty: the bundled sample bucket)", Top<&G::bucketUrl>, Url,
@@ -160,6 +161,17 @@ const std::vector<Entry>& Entries() {
         Text("safeAreaDevice", "phone whose safe area --editor simulates (None: the whole window)",
              In<&G::screen, &Screens::safeAreaDevice>, SafeAreaDevice,
              "None, iPhoneX, iPhoneXsMax, Pixel3XL_LSL or Pixel3XL_LSR"),
+        Number("downloadMaxCatalogMB", "largest catalog file downloaded, megabytes",
+               In<&G::downloads, &Downloads::maxCatalogMB>, 1.0f / 1024.0f, 1024.0f),
+        Number("downloadMaxDrawingMB", "largest drawing downloaded, megabytes",
+               In<&G::downloads, &Downloads::maxDrawingMB>, 1.0f / 1024.0f, 1024.0f),
+        Number("downloadMaxWhiteImageMB", "largest white image downloaded, megabytes",
+               In<&G::downloads, &Downloads::maxWhiteImageMB>, 1.0f / 1024.0f, 1024.0f),
+        Number("downloadMinSpeedKBps",
+               "a download slower than this, KB a second, over the window fails (0: never)",
+               In<&G::downloads, &Downloads::minSpeedKBps>, 0.0f, 1024.0f),
+        Number("downloadSlowWindow", "seconds over which a download must keep to that speed, 1..600",
+               In<&G::downloads, &Downloads::slowWindowSeconds>, 1.0f, 600.0f),
     };
     return entries;
 }

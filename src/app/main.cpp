@@ -15,6 +15,7 @@
 #include "app/game_loop.h"
 #include "backends/ads_services/desktop_ads_services.h"
 #include "backends/cloud_store/curl_cloud_store.h"
+#include "backends/curl/curl_http.h"
 #include "backends/desktop_share/desktop_share_sheet.h"
 #include "backends/openal/openal_audio.h"
 #include "backends/screen_overlay/screen_overlay.h"
@@ -106,7 +107,18 @@ int Main(int argc, char** argv) {
     CurlCloudStoreSettings cloudSettings;
     cloudSettings.bucketUrl =
         game.bucketUrl.empty() ? CurlCloudStore::FolderUrl(assets + "/bucket") : game.bucketUrl;
+    cloudSettings.minBytesPerSecond = static_cast<long>(game.downloads.minSpeedKBps * 1024.0f);
+    cloudSettings.slowWindowSeconds = static_cast<long>(game.downloads.slowWindowSeconds);
     Log::Info("Bucket: " + RedactUrl(cloudSettings.bucketUrl));
+    // Partial downloads of an earlier run that was killed mid-transfer; a running game's stay.
+    {
+        const auto name = [](const std::string& path) {
+            return std::filesystem::path(path).filename().string();
+        };
+        CurlHttpClient::RemoveStalePartFiles(
+            FileManager::DataFolder(),
+            {name(FileManager::PathJSON()), name(FileManager::PathSVG()), name(FileManager::PathWhitePNG())});
+    }
     CloudStoreService::Install(std::make_shared<CurlCloudStore>(
         cloudSettings, [](std::function<void()> task) { MainThread::Post(std::move(task)); }));
 
@@ -201,6 +213,7 @@ int Main(int argc, char** argv) {
         sceneSettings.links = game.links;
         sceneSettings.touchCodes = game.touchCodes;
         sceneSettings.screen = game.screen;
+        sceneSettings.downloads = game.downloads;
         sceneSettings.openColoringFirst =
             !settings.picture.empty() && OpenLocalPicture(settings.picture, *session);
         RegisterScenes(sceneSettings);

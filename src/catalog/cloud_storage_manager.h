@@ -9,6 +9,13 @@
 // object when it is created; the component does not survive a scene load, and the copy of a newly
 // loaded menu becomes Instance() again.
 //
+// Each kind of file has a size cap (`caps`, which the scene sets), and a file must pass a check of
+// its kind before it replaces the local one: the catalog must parse as a catalog listing at least
+// one picture, a drawing must import (a white image has its cap alone). The checks run on
+// the store's download threads, on the downloaded file alone. A file that breaks either is
+// refused and removed, and the local file kept from before stays as it was (the catalog manager
+// then parses that one).
+//
 // Every request calls its callback exactly once: inside the call when the device is offline (a
 // bucket on the device, file://, is reachable offline) or the id cannot name a file, otherwise on
 // the main thread when the download ends, true when the file arrived whole. A request keeps only
@@ -17,16 +24,32 @@
 // up on a stalled transfer.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "engine/object.h"
+#include "platform/cloud_store.h"
 
 namespace hueleaf {
+
+// The most bytes each kind of download may have.
+struct DownloadCaps {
+    uint64_t catalogBytes = 8u << 20;
+    uint64_t drawingBytes = 16u << 20;
+    uint64_t whiteImageBytes = 8u << 20;
+};
 
 class CloudStorageManager : public Component {
   public:
     using Callback = std::function<void(bool)>;
+
+    DownloadCaps caps;  // set by the scene
+
+    // Why a downloaded file at `path` cannot serve as what it claims to be, or empty when it can.
+    // Safe on any thread: each reads that one file and nothing else.
+    static std::string CheckCatalogFile(const std::string& path);
+    static std::string CheckDrawingFile(const std::string& path);
 
     // The live component, or null.
     static CloudStorageManager* Instance();
@@ -44,7 +67,8 @@ class CloudStorageManager : public Component {
     static bool InternetReachable();
     // Starts the download of bucket URL + `remotePath` to `localPath`, or fails at once.
     static void DownloadPicturePart(const std::string& id, const std::string& remotePath,
-                                    const std::string& localPath, std::function<void(bool)> done);
+                                    const std::string& localPath, DownloadRules rules,
+                                    std::function<void(bool)> done);
 };
 
 }  // namespace hueleaf

@@ -6,6 +6,7 @@
 // file:// folder with the same layout serves as a bucket.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -22,6 +23,9 @@ struct DownloadOutcome {
     };
     Status status = Status::Faulted;
     std::string message;  // empty when the task carries no error
+    // Faulted because the file broke its DownloadRules (too large, or refused by its check): the
+    // server answered, and the local file was left as it was.
+    bool refused = false;
 
     bool Succeeded() const { return status == Status::RanToCompletion; }
     // "RanToCompletion", "Faulted" or "Canceled".
@@ -38,6 +42,17 @@ struct DownloadOutcome {
     }
 };
 
+// What a downloaded file must meet before it replaces the local one. A file that breaks a rule
+// is removed, never kept, and the download is Faulted with `refused` set.
+struct DownloadRules {
+    // The most bytes the file may have, as announced (Content-Length) or as received; 0: no cap.
+    uint64_t maxBytes = 0;
+    // Runs once the whole file is at `path`, a file of the store's own beside the local path, on
+    // one of the store's threads: it may read that file and nothing else of the game's. Returns
+    // why the file is refused, or empty to let it replace the local file. Empty: every file passes.
+    std::function<std::string(const std::string& path)> check = {};
+};
+
 class ICloudStore {
   public:
     using Completion = std::function<void(const DownloadOutcome&)>;
@@ -45,12 +60,14 @@ class ICloudStore {
     virtual ~ICloudStore() = default;
 
     // Downloads `path` of the default bucket to `localPath`. `done` runs exactly once, on the
-    // main thread (through the engine's main-thread queue), when the download has ended.
-    virtual void DownloadPath(const std::string& path, const std::string& localPath, Completion done) = 0;
+    // main thread (through the engine's main-thread queue), when the download has ended. The
+    // local file changes only for a whole file that meets `rules`.
+    virtual void DownloadPath(const std::string& path, const std::string& localPath, Completion done,
+                              DownloadRules rules = {}) = 0;
 
     // The same for a full storage URL (bucket URL + path).
-    virtual void DownloadUrl(const std::string& storageUrl, const std::string& localPath,
-                             Completion done) = 0;
+    virtual void DownloadUrl(const std::string& storageUrl, const std::string& localPath, Completion done,
+                             DownloadRules rules = {}) = 0;
 
     // The bucket's URL, ending in '/'.
     virtual std::string BucketUrl() const = 0;
@@ -63,10 +80,12 @@ class ICloudStore {
 // backend is installed.
 class NoCloudStore final : public ICloudStore {
   public:
-    void DownloadPath(const std::string& path, const std::string& localPath, Completion done) override {
+    void DownloadPath(const std::string& path, const std::string& localPath, Completion done,
+                      DownloadRules = {}) override {
         Fail(path, localPath, done);
     }
-    void DownloadUrl(const std::string& storageUrl, const std::string& localPath, Completion done) override {
+    void DownloadUrl(const std::string& storageUrl, const std::string& localPath, Completion done,
+                     DownloadRules = {}) override {
         Fail(storageUrl, localPath, done);
     }
     std::string BucketUrl() const override { return {}; }

@@ -219,7 +219,10 @@ void BuildMenuServices(const SceneSettings& settings) {
         settings.ads.bannerPlacement;
     GameObject::Create("AnalManager")->AddComponent<AnalManager>()->trackerSdkKey =
         settings.ads.trackerSdkKey;
-    GameObject::Create("CloudStorageManager")->AddComponent<CloudStorageManager>();
+    auto* cloud = GameObject::Create("CloudStorageManager")->AddComponent<CloudStorageManager>();
+    cloud->caps.catalogBytes = DownloadSettings::Bytes(settings.downloads.maxCatalogMB);
+    cloud->caps.drawingBytes = DownloadSettings::Bytes(settings.downloads.maxDrawingMB);
+    cloud->caps.whiteImageBytes = DownloadSettings::Bytes(settings.downloads.maxWhiteImageMB);
 }
 
 void BuildMenuScene(const SceneSettings& settings) {

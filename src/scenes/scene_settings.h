@@ -3,6 +3,7 @@
 // into the scenes. Each default is written here and nowhere else.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "services/sim_device.h"
@@ -40,6 +41,22 @@ struct ScreenSettings {
     std::string safeAreaDevice = "None";
 
     SimDevice SafeAreaDevice() const { return SimDeviceNamed(safeAreaDevice).value_or(SimDevice::None); }
+};
+
+// Size caps and the speed floor of the cloud downloads. A file over its cap is refused, and the
+// one kept from before stays; a download slower than the floor over a whole window fails.
+struct DownloadSettings {
+    float maxCatalogMB = 8.0f;        // the catalog file, in megabytes of 1,048,576 bytes
+    float maxDrawingMB = 16.0f;       // one drawing
+    float maxWhiteImageMB = 8.0f;     // one white image
+    float minSpeedKBps = 1.0f;        // the floor, in kilobytes of 1,024 bytes a second; 0: none
+    float slowWindowSeconds = 30.0f;  // the window of the floor, seconds
+
+    // `megabytes` in bytes (at least 1).
+    static uint64_t Bytes(float megabytes) {
+        const double bytes = static_cast<double>(megabytes) * 1048576.0;
+        return bytes < 1.0 ? 1 : static_cast<uint64_t>(bytes);
+    }
 };
 
 // The menu's hidden touch codes: digits 0 (left half of the screen) and 1 (right half); the four

@@ -26,6 +26,8 @@ struct SceneSettings {
     LinkSettings links;     // the links the menu's windows open and the share text carries
     TouchCodes touchCodes;  // the menu's hidden touch codes
     ScreenSettings screen;  // the safe area simulated in the editor
+    // The cloud downloads' size caps (the speed floor is the app's, for the store it makes).
+    DownloadSettings downloads;
     // The first menu scene of the run hands over to the colouring scene at once, so that a picture
     // opened from the command line (hueleaf --picture) runs with the services the menu starts
     // (catalog manager, ad controller, analytics logger, downloads), as one opened from the menu

@@ -2,6 +2,7 @@
 // and every picture's drawing and white image into the data folder, from the bundled bucket and
 // from the same bucket served over HTTP on 127.0.0.1; offline, an HTTP bucket gives nothing.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <map>
@@ -70,6 +71,36 @@ TEST_F(AppCatalog, AFirstStartFetchesAnHttpBucketOnceAndNothingOffline) {
         EXPECT_EQ(Read(local), ReadFile(kBucket + "/" + remote)) << local;
     }
     EXPECT_EQ(server.Requests().size(), expected.size()) << "each file once";
+}
+
+TEST_F(AppCatalog, ADrawingOverItsCapIsRefusedAndTheRestArrives) {
+    // About 1 KB: smaller than every bundled drawing. A file:// bucket announces no length, so
+    // the cap stops each as it streams.
+    ASSERT_EQ(Run("--set downloadMaxDrawingMB=0.001"), 0) << Read("log.txt");
+    const std::string log = Read("log.txt");
+    EXPECT_NE(log.find("Download refused"), std::string::npos) << log;
+    EXPECT_NE(log.find("more than the cap of 1048 bytes"), std::string::npos) << log;
+    EXPECT_EQ(Read("data/info.json"), ReadFile(kBucket + "/colorings/info.json"));
+    for (const std::string& id : ids) {
+        EXPECT_FALSE(std::filesystem::exists(dir / ("data/svg_" + id))) << id;
+        EXPECT_TRUE(std::filesystem::exists(dir / ("data/png_" + id))) << id;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "data"))
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+}
+
+TEST_F(AppCatalog, AStartRemovesPartialDownloadsOfEndedRunsAndKeepsALiveOnes) {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);
+    const std::string dead = "data/svg_leaf.part" + std::to_string(child) + "-0";
+    const std::string live = "data/png_leaf.part" + std::to_string(getpid()) + "-0";  // this test's
+    Write(dead, "half a drawing");
+    Write(live, "half an image");
+    ASSERT_EQ(Run("--offline"), 0) << Read("log.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir / dead)) << Read("log.txt");
+    EXPECT_EQ(Read(live), "half an image");
 }
 
 }  // namespace

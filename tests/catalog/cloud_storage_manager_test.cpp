@@ -252,9 +252,9 @@ TEST_F(CloudDownloads, DownloadsStartedInAnUnloadedSceneStillComplete) {
 // The desktop store as the app installs it: completions come through the engine's main-thread
 // queue, in a frame, never inside the call.
 TEST_F(CloudDownloads, WithTheDesktopStoreFilesArriveOnTheMainThread) {
+    static constexpr const char* kCatalog = R"({"colorings":[{"id":"leaf","category":"Природа"}]})";
     test::HttpTestServer server([](const test::HttpTestServer::Request& r) {
-        if (r.path == "/b/colorings/info.json")
-            return test::HttpTestServer::Reply{200, R"({"colorings":[]})"};
+        if (r.path == "/b/colorings/info.json") return test::HttpTestServer::Reply{200, kCatalog};
         if (r.path == "/b/colorings/svg/leaf.svg")
             return test::HttpTestServer::Reply{200, "<svg/>", "image/svg+xml"};
         return test::HttpTestServer::Reply{404, "<h1>no</h1>", "text/html"};
@@ -282,7 +282,7 @@ TEST_F(CloudDownloads, WithTheDesktopStoreFilesArriveOnTheMainThread) {
     EXPECT_TRUE(allOnMainThread);
     std::sort(results.begin(), results.end());
     EXPECT_EQ(results, (std::vector<bool>{false, true, true})) << "the white image is missing";
-    EXPECT_EQ(FileManager::GetInfoJSON(), R"({"colorings":[]})");
+    EXPECT_EQ(FileManager::GetInfoJSON(), kCatalog);
     EXPECT_EQ(FileManager::LoadSvg("leaf"), "<svg/>");
     EXPECT_FALSE(std::filesystem::exists(FileManager::PathWhitePNG() + "leaf")) << "no error page is kept";
 }

@@ -675,25 +675,79 @@ TEST_F(CatalogManagerOverHttp, WhiteImagesThatFailLeaveNothingBehindAndTheNextPa
     }
 }
 
-TEST_F(CatalogManagerOverHttp, ACatalogDownloadThatFailsPartWayKeepsTheGoodCatalog) {
+TEST_F(CatalogManagerOverHttp, ACatalogDownloadThatFailsOrIsNoCatalogKeepsTheGoodCatalog) {
     const std::string kept = CatalogJson({"a"});
     const std::string fresh = CatalogJson({"x", "y", "z"});
     const std::vector<Reply> failures = {
         {.body = fresh.substr(0, 20), .contentLength = fresh.size()},
         {.body = fresh.substr(0, 20), .contentLength = fresh.size(), .ending = Ending::Reset},
         {.status = 500, .body = fresh},
+        // Answers that arrive whole but are no catalog: a captive portal's page, an empty body, a
+        // compressed body that does not unpack, a Content-Length that cuts the catalog short,
+        // JSON with no pictures, and a catalog larger than its cap.
+        {.body = "<html><body>Войдите в сеть</body></html>", .contentType = "text/html"},
+        {.body = ""},
+        {.body = std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03not deflate at all", 28),
+         .extraHeaders = "Content-Encoding: gzip\r\n"},
+        {.body = fresh, .contentLength = fresh.size() / 2},
+        {.body = "{}"},
+        {.body = R"({"colorings":[]})"},
+        {.body = fresh, .contentLength = 3'000'000'000ull, .ending = Ending::Hold},
     };
     ServePicture("a");
-    for (const Reply& reply : failures) {
+    for (size_t i = 0; i < failures.size(); ++i) {
         StartEngine();
         ASSERT_TRUE(FileManager::SetInfoJSON(kept));
-        Serve("info.json", reply);
+        Serve("info.json", failures[i]);
         UseServer();
         Load(kMenuScene);
-        ASSERT_TRUE(StepUntil([&] { return record->builds == 1; }));
-        ASSERT_EQ(Manager().coloringItems.size(), 1u);
-        EXPECT_EQ(Manager().coloringItems[0]->data.id, "a");
-        EXPECT_EQ(FileManager::GetInfoJSON(), kept);
+        ASSERT_TRUE(StepUntil([&] { return record->builds == 1; })) << i;
+        ASSERT_EQ(Manager().coloringItems.size(), 1u) << i;
+        EXPECT_EQ(Manager().coloringItems[0]->data.id, "a") << "the menu keeps its pictures: " << i;
+        EXPECT_EQ(FileManager::GetInfoJSON(), kept) << i;
+        for (const std::string& name : DataFiles()) EXPECT_FALSE(name.starts_with("info.json.")) << name;
+    }
+}
+
+TEST_F(CatalogManagerOverHttp, ADrawingThatDoesNotImportIsNotFlaggedAndTheNextPassFetchesItAgain) {
+    const std::string drawing = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10">)"
+                                R"(<g><path d="M0 0H10V10Z" fill="#ff0000"/></g></svg>)";
+    struct Case {
+        std::string id;
+        Reply reply;
+    };
+    const std::vector<Case> bad = {
+        {"short", {.body = drawing, .contentLength = drawing.size() / 2}},  // the rest is never read
+        {"portal", {.body = "<html><body>Войдите в сеть</body></html>", .contentType = "text/html"}},
+        {"empty", {.body = ""}},
+    };
+    Strings ids{"good"};
+    for (const Case& c : bad) ids.push_back(c.id);
+    Serve("info.json", Reply{200, CatalogJson(ids)});
+    for (const std::string& id : ids) {
+        ServePicture(id);
+        Serve("svg/" + id + ".svg", Reply{200, drawing, "image/svg+xml"});
+    }
+    for (const Case& c : bad) Serve("svg/" + c.id + ".svg", c.reply);
+    UseServer();
+    Load(kMenuScene);
+    ASSERT_TRUE(StepUntil([&] { return record->updates == 8; }));
+    EXPECT_TRUE(FileManager::IsSvgAvailable("good"));
+    for (const Case& c : bad) {
+        EXPECT_FALSE(SaveManager::IsSvgDownloaded(c.id)) << c.id;
+        EXPECT_FALSE(std::filesystem::exists(FileManager::PathSVG() + c.id)) << c.id;
+    }
+
+    // Mended: the menu shown again asks for the refused drawings alone.
+    for (const Case& c : bad) Serve("svg/" + c.id + ".svg", Reply{200, drawing, "image/svg+xml"});
+    Load(kOtherScene);
+    Load(kMenuScene);
+    ASSERT_TRUE(StepUntil([&] { return record->updates == 8 + static_cast<int>(bad.size()); }));
+    EXPECT_EQ(RequestsFor("svg/good.svg"), 1);
+    for (const Case& c : bad) {
+        EXPECT_EQ(RequestsFor("svg/" + c.id + ".svg"), 2) << c.id;
+        EXPECT_TRUE(FileManager::IsSvgAvailable(c.id)) << c.id;
+        EXPECT_EQ(FileManager::LoadSvg(c.id), drawing) << c.id;
     }
 }
 

@@ -42,6 +42,8 @@ class HttpTestServer {
         size_t pieceBytes = 0;  // the body goes out in pieces of this size (0: one)
         int pauseMs = 0;        // the pause before each piece
         Ending ending = Ending::Close;
+        bool announceLength = true;     // false: no Content-Length; the body ends when the connection does
+        std::string extraHeaders = {};  // whole header lines ("Content-Encoding: gzip\r\n"), sent as they are
     };
     using Handler = std::function<Reply(const Request&)>;
 

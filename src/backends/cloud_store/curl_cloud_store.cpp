@@ -23,8 +23,11 @@ bool HasScheme(const std::string& url, const char* scheme) {
 
 DownloadOutcome ToOutcome(const FileDownloadResult& result) {
     if (result.ok) return {DownloadOutcome::Status::RanToCompletion, {}};
-    return {result.canceled ? DownloadOutcome::Status::Canceled : DownloadOutcome::Status::Faulted,
-            result.error.empty() ? std::string("the download failed") : result.error};
+    DownloadOutcome outcome{
+        result.canceled ? DownloadOutcome::Status::Canceled : DownloadOutcome::Status::Faulted,
+        result.error.empty() ? std::string("the download failed") : result.error};
+    outcome.refused = result.refused;
+    return outcome;
 }
 
 }  // namespace
@@ -41,28 +44,35 @@ CurlCloudStore::CurlCloudStore(CurlCloudStoreSettings settings, MainThreadPoster
     http.maxConnectionsPerHost = settings.maxConnectionsPerHost;
     http.connectTimeoutMs = settings.connectTimeoutMs;
     http.stallTimeoutSeconds = settings.stallTimeoutSeconds;
+    http.minBytesPerSecond = settings.minBytesPerSecond;
+    http.slowWindowSeconds = settings.slowWindowSeconds;
     http_ = std::make_unique<CurlHttpClient>(http, std::move(postToMain));
 }
 
 CurlCloudStore::~CurlCloudStore() = default;
 
-void CurlCloudStore::DownloadPath(const std::string& path, const std::string& localPath, Completion done) {
-    Start(bucketUrl_ + EncodePath(path), localPath, std::move(done));
+void CurlCloudStore::DownloadPath(const std::string& path, const std::string& localPath, Completion done,
+                                  DownloadRules rules) {
+    Start(bucketUrl_ + EncodePath(path), localPath, std::move(done), std::move(rules));
 }
 
-void CurlCloudStore::DownloadUrl(const std::string& storageUrl, const std::string& localPath,
-                                 Completion done) {
+void CurlCloudStore::DownloadUrl(const std::string& storageUrl, const std::string& localPath, Completion done,
+                                 DownloadRules rules) {
     if (!bucketUrl_.empty() && storageUrl.rfind(bucketUrl_, 0) == 0) {
-        Start(bucketUrl_ + EncodePath(storageUrl.substr(bucketUrl_.size())), localPath, std::move(done));
+        Start(bucketUrl_ + EncodePath(storageUrl.substr(bucketUrl_.size())), localPath, std::move(done),
+              std::move(rules));
     } else {
-        Start(storageUrl, localPath, std::move(done));
+        Start(storageUrl, localPath, std::move(done), std::move(rules));
     }
 }
 
-void CurlCloudStore::Start(const std::string& url, const std::string& localPath, Completion done) {
-    http_->DownloadFileAsync(url, localPath, [done = std::move(done)](const FileDownloadResult& result) {
-        if (done) done(ToOutcome(result));
-    });
+void CurlCloudStore::Start(const std::string& url, const std::string& localPath, Completion done,
+                           DownloadRules rules) {
+    http_->DownloadFileAsync(url, localPath,
+                             [done = std::move(done)](const FileDownloadResult& result) {
+                                 if (done) done(ToOutcome(result));
+                             },
+                             {rules.maxBytes, std::move(rules.check)});
 }
 
 std::string CurlCloudStore::EncodePath(const std::string& path) {

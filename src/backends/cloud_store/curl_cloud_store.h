@@ -13,8 +13,11 @@
 //
 // Downloads follow the client's rules (backends/curl/curl_http.h): written aside and renamed over
 // the local file only when whole and answered with a 2xx status (or, for file://, read from an
-// existing file); a failure of any kind leaves the earlier local file, or none, and reports
-// Faulted with a message; a download that receives nothing for `stallTimeoutSeconds` fails; at
+// existing file) and meeting the request's DownloadRules (a file too large, announced or as it
+// streams, or refused by the check is removed and reported with `refused`); a failure of any kind
+// leaves the earlier local file, or none, and reports Faulted with a message; a download that
+// receives nothing for `stallTimeoutSeconds`, or less than `minBytesPerSecond` over any
+// `slowWindowSeconds`, fails; at
 // most `maxConnectionsPerHost` run to one host at once. Completions reach the main thread through
 // the poster. Destroying the store aborts the downloads under way and reports them, and the queued
 // ones, as Canceled.
@@ -33,6 +36,8 @@ class CurlHttpClient;
 struct CurlCloudStoreSettings {
     std::string bucketUrl;          // http://, https:// or file://; a missing final '/' is added
     long stallTimeoutSeconds = 30;  // a download that receives nothing this long fails
+    long minBytesPerSecond = 1024;  // a download slower than this over a window fails; 0: no floor
+    long slowWindowSeconds = 30;    // the window of that floor
     int maxConnectionsPerHost = 4;  // downloads from one host at once
     int workerThreads = 4;          // downloads under way at once, over every host
     long connectTimeoutMs = 10000;  // giving up on a host that does not answer
@@ -45,8 +50,10 @@ class CurlCloudStore final : public ICloudStore {
     CurlCloudStore(const CurlCloudStore&) = delete;
     CurlCloudStore& operator=(const CurlCloudStore&) = delete;
 
-    void DownloadPath(const std::string& path, const std::string& localPath, Completion done) override;
-    void DownloadUrl(const std::string& storageUrl, const std::string& localPath, Completion done) override;
+    void DownloadPath(const std::string& path, const std::string& localPath, Completion done,
+                      DownloadRules rules = {}) override;
+    void DownloadUrl(const std::string& storageUrl, const std::string& localPath, Completion done,
+                     DownloadRules rules = {}) override;
     std::string BucketUrl() const override { return bucketUrl_; }
 
     // The file:// URL of a local folder (made absolute), ending in '/'.
@@ -55,7 +62,7 @@ class CurlCloudStore final : public ICloudStore {
     static std::string EncodePath(const std::string& path);
 
   private:
-    void Start(const std::string& url, const std::string& localPath, Completion done);
+    void Start(const std::string& url, const std::string& localPath, Completion done, DownloadRules rules);
 
     std::string bucketUrl_;
     std::unique_ptr<CurlHttpClient> http_;

@@ -1,6 +1,7 @@
 // Headless cloud file store for tests: it records every download asked for and ends each one
 // when the test says so, writing the file's bytes to the local path on success as a real client
 // would. Nothing ends by itself; End runs the completion at once, so call it on the main thread.
+// Each request keeps its DownloadRules for the test to look at; Succeed does not apply them.
 #pragma once
 
 #include <functional>
@@ -22,16 +23,19 @@ class ScriptedCloudStore final : public ICloudStore {
         std::string localPath;
         Completion done;
         bool ended = false;
+        DownloadRules rules;
     };
 
     std::string bucketUrl = "https://bucket.test/hueleaf/";
     std::vector<Request> requests;
 
-    void DownloadPath(const std::string& path, const std::string& localPath, Completion done) override {
-        requests.push_back({true, path, localPath, std::move(done)});
+    void DownloadPath(const std::string& path, const std::string& localPath, Completion done,
+                      DownloadRules rules = {}) override {
+        requests.push_back({true, path, localPath, std::move(done), false, std::move(rules)});
     }
-    void DownloadUrl(const std::string& storageUrl, const std::string& localPath, Completion done) override {
-        requests.push_back({false, storageUrl, localPath, std::move(done)});
+    void DownloadUrl(const std::string& storageUrl, const std::string& localPath, Completion done,
+                     DownloadRules rules = {}) override {
+        requests.push_back({false, storageUrl, localPath, std::move(done), false, std::move(rules)});
     }
     std::string BucketUrl() const override { return bucketUrl; }
 

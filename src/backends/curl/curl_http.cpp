@@ -1,14 +1,18 @@
 #include "backends/curl/curl_http.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -29,14 +33,19 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Notes when the last byte arrived, and stops a transfer that has received nothing for too long
-// or whose client is closing.
+// Notes when the last byte arrived, and stops a transfer that has received nothing for too long,
+// that receives less than its floor over a window, or whose client is closing.
 struct TransferWatch {
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastByte = Clock::now();
     long stallSeconds = 0;  // 0: never stalls
     const std::atomic<bool>* closing = nullptr;
+    long minBytesPerSecond = 0;  // 0: no floor
+    long slowWindowSeconds = 0;
+    Clock::time_point windowStart = Clock::now();
+    curl_off_t windowStartBytes = 0;  // bytes received when the window began
     bool stalled = false;
+    bool slow = false;
     bool closed = false;
 
     void Received() { lastByte = Clock::now(); }
@@ -46,11 +55,20 @@ struct BodySink {
     TransferWatch* watch;
     std::string* text = nullptr;  // one of the two
     std::FILE* file = nullptr;
+    uint64_t maxBytes = 0;  // 0: no cap
+    uint64_t received = 0;
+    bool oversized = false;  // the body went past maxBytes; the transfer was stopped there
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<BodySink*>(user);
     sink->watch->Received();
+    const size_t bytes = size * count;
+    if (sink->maxBytes > 0 && bytes > sink->maxBytes - sink->received) {
+        sink->oversized = true;
+        return 0;  // less than given: libcurl ends the transfer
+    }
+    sink->received += bytes;
     if (sink->text) {
         sink->text->append(data, size * count);
         return size * count;
@@ -63,16 +81,27 @@ size_t NoteHeader(char*, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-int CheckProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int CheckProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
     auto* watch = static_cast<TransferWatch*>(user);
     if (watch->closing && watch->closing->load()) {
         watch->closed = true;
         return 1;
     }
-    if (watch->stallSeconds > 0 &&
-        TransferWatch::Clock::now() - watch->lastByte >= std::chrono::seconds(watch->stallSeconds)) {
+    const auto now = TransferWatch::Clock::now();
+    if (watch->stallSeconds > 0 && now - watch->lastByte >= std::chrono::seconds(watch->stallSeconds)) {
         watch->stalled = true;
         return 1;
+    }
+    // Window after window, each must bring the floor's worth of bytes.
+    if (watch->minBytesPerSecond > 0 && watch->slowWindowSeconds > 0 &&
+        now - watch->windowStart >= std::chrono::seconds(watch->slowWindowSeconds)) {
+        if (received - watch->windowStartBytes <
+            static_cast<curl_off_t>(watch->minBytesPerSecond) * watch->slowWindowSeconds) {
+            watch->slow = true;
+            return 1;
+        }
+        watch->windowStart = now;
+        watch->windowStartBytes = received;
     }
     return 0;
 }
@@ -107,6 +136,10 @@ void SetCommonOptions(CURL* easy, const std::string& url, const CurlHttpSettings
 std::string TransferError(CURLcode code, const char* detail, const TransferWatch& watch) {
     if (code == CURLE_ABORTED_BY_CALLBACK && watch.stalled) {
         return "nothing received for " + std::to_string(watch.stallSeconds) + " s";
+    }
+    if (code == CURLE_ABORTED_BY_CALLBACK && watch.slow) {
+        return "less than " + std::to_string(watch.minBytesPerSecond) + " bytes a second received over " +
+               std::to_string(watch.slowWindowSeconds) + " s";
     }
     if (code == CURLE_ABORTED_BY_CALLBACK && watch.closed) return "the HTTP client was closed";
     std::string text = curl_easy_strerror(code);
@@ -195,7 +228,7 @@ HttpResponse CurlHttpClient::PerformHere(const HttpRequest& request) {
     }
     char errorText[CURL_ERROR_SIZE] = {};
     TransferWatch watch{.stallSeconds = settings_.stallTimeoutSeconds, .closing = &closing_};
-    BodySink sink{.watch = &watch, .text = &response.body};
+    BodySink sink{.watch = &watch, .text = &response.body, .maxBytes = settings_.maxResponseBytes};
     SetCommonOptions(easy.get(), request.url, settings_, request.timeoutMs, watch, sink, errorText);
 
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
@@ -214,7 +247,9 @@ HttpResponse CurlHttpClient::PerformHere(const HttpRequest& request) {
     const CURLcode code = curl_easy_perform(easy.get());
     curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &response.status);
     if (code != CURLE_OK) {
-        response.error = TransferError(code, errorText, watch);
+        response.error = sink.oversized
+                             ? "the answer is larger than " + std::to_string(sink.maxBytes) + " bytes"
+                             : TransferError(code, errorText, watch);
         response.body.clear();
         return response;
     }
@@ -240,16 +275,19 @@ void CurlHttpClient::PerformAsync(HttpRequest request, ResponseDone done) {
                    nullptr});
 }
 
-FileDownloadResult CurlHttpClient::DownloadFile(const std::string& url, const std::string& localPath) {
-    return workers_.RunHolding(HostKey(url), [&] { return DownloadHere(url, localPath); });
+FileDownloadResult CurlHttpClient::DownloadFile(const std::string& url, const std::string& localPath,
+                                                const FileDownloadRules& rules) {
+    return workers_.RunHolding(HostKey(url), [&] { return DownloadHere(url, localPath, rules); });
 }
 
-FileDownloadResult CurlHttpClient::DownloadHere(const std::string& url, const std::string& localPath) {
+FileDownloadResult CurlHttpClient::DownloadHere(const std::string& url, const std::string& localPath,
+                                                const FileDownloadRules& rules) {
     namespace fs = std::filesystem;
     FileDownloadResult result;
     auto fail = [&](std::string why) {
         result.error = std::move(why);
-        Log::Warning("Download failed: " + RedactUrl(url) + ": " + result.error);
+        Log::Warning(std::string(result.refused ? "Download refused: " : "Download failed: ") +
+                     RedactUrl(url) + ": " + result.error);
         return result;
     };
     if (IsFileUrl(url)) {
@@ -260,17 +298,40 @@ FileDownloadResult CurlHttpClient::DownloadHere(const std::string& url, const st
     const fs::path target(localPath);
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
 
-    const std::string temporary = TemporaryPathFor(localPath);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb"));
-    if (!file) return fail("cannot write " + temporary + ": " + std::strerror(errno));
+    // The partial file is made anew under a name nothing else has: never an existing file, never
+    // through a link planted at that name.
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
+        temporary = TemporaryPathFor(localPath);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return fail("cannot create " + temporary + ": " + std::strerror(errno));
+    std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "wb"));
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        fs::remove(temporary, ec);
+        return fail("cannot write " + temporary + ": " + std::strerror(error));
+    }
 
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     char errorText[CURL_ERROR_SIZE] = {};
-    TransferWatch watch{.stallSeconds = settings_.stallTimeoutSeconds, .closing = &closing_};
-    BodySink sink{.watch = &watch, .file = file.get()};
+    TransferWatch watch{.stallSeconds = settings_.stallTimeoutSeconds,
+                        .closing = &closing_,
+                        .minBytesPerSecond = settings_.minBytesPerSecond,
+                        .slowWindowSeconds = settings_.slowWindowSeconds};
+    BodySink sink{.watch = &watch, .file = file.get(), .maxBytes = rules.maxBytes};
     CURLcode code = CURLE_FAILED_INIT;
     if (easy) {
         SetCommonOptions(easy.get(), url, settings_, settings_.downloadTimeoutMs, watch, sink, errorText);
+        // Compressed answers are taken and unpacked; the cap counts the unpacked bytes.
+        curl_easy_setopt(easy.get(), CURLOPT_ACCEPT_ENCODING, "");
+        // libcurl refuses a larger announced length before the body; the sink stops a larger body.
+        if (rules.maxBytes > 0) {
+            curl_easy_setopt(easy.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(rules.maxBytes));
+        }
         code = curl_easy_perform(easy.get());
         curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &result.status);
     }
@@ -278,16 +339,35 @@ FileDownloadResult CurlHttpClient::DownloadHere(const std::string& url, const st
     file.reset();
 
     std::string problem;
-    if (code != CURLE_OK) {
+    const std::string cap = std::to_string(rules.maxBytes);
+    if (sink.oversized) {
+        problem = "more than the cap of " + cap + " bytes arrived";
+        result.refused = true;
+    } else if (code == CURLE_FILESIZE_EXCEEDED) {
+        problem = "the announced length is more than the cap of " + cap + " bytes";
+        result.refused = true;
+    } else if (code != CURLE_OK) {
         problem = TransferError(code, errorText, watch);
         result.canceled = watch.closed;
     } else if (!IsFileUrl(url) && (result.status < 200 || result.status >= 300)) {
         problem = "HTTP status " + std::to_string(result.status);
     } else if (!flushed) {
         problem = "cannot write " + temporary;
-    } else {
-        fs::rename(temporary, target, ec);
-        if (ec) problem = "cannot move the file to " + localPath + ": " + ec.message();
+    } else if (rules.check) {
+        // The check is the caller's code on our worker: nothing it throws may end the thread.
+        try {
+            problem = rules.check(temporary);
+        } catch (const std::exception& error) {
+            problem = std::string("the check of the file failed: ") + error.what();
+        } catch (...) {
+            problem = "the check of the file failed";
+        }
+        result.refused = !problem.empty();
+    }
+    // rename() replaces the entry at the target's name itself: a link planted there goes, and
+    // what it points to is not touched.
+    if (problem.empty() && ::rename(temporary.c_str(), localPath.c_str()) != 0) {
+        problem = "cannot move the file to " + localPath + ": " + std::strerror(errno);
     }
     if (!problem.empty()) {
         fs::remove(temporary, ec);
@@ -298,12 +378,16 @@ FileDownloadResult CurlHttpClient::DownloadHere(const std::string& url, const st
 }
 
 void CurlHttpClient::DownloadFileAsync(const std::string& url, const std::string& localPath,
-                                       std::function<void(const FileDownloadResult&)> done) {
+                                       std::function<void(const FileDownloadResult&)> done,
+                                       FileDownloadRules rules) {
     auto shared = std::make_shared<std::function<void(const FileDownloadResult&)>>(std::move(done));
     auto report = [this, shared](FileDownloadResult result) {
         if (*shared) postToMain_([shared, result = std::move(result)] { (*shared)(result); });
     };
-    workers_.Post({HostKey(url), [this, url, localPath, report] { report(DownloadHere(url, localPath)); },
+    workers_.Post({HostKey(url),
+                   [this, url, localPath, report, rules = std::move(rules)] {
+                       report(DownloadHere(url, localPath, rules));
+                   },
                    [url, report] {
                        FileDownloadResult dropped;
                        dropped.canceled = true;
@@ -316,10 +400,52 @@ void CurlHttpClient::DownloadFileAsync(const std::string& url, const std::string
 void CurlHttpClient::DownloadToFile(const std::string& url, const std::string& localPath, DownloadDone done) {
     workers_.Post({HostKey(url),
                    [this, url, localPath, done = std::move(done)]() mutable {
-                       const bool ok = DownloadHere(url, localPath).ok;
+                       const bool ok = DownloadHere(url, localPath, {}).ok;
                        if (done) postToMain_([done = std::move(done), ok] { done(ok); });
                    },
                    nullptr});
+}
+
+int CurlHttpClient::RemoveStalePartFiles(const std::string& folder,
+                                         const std::vector<std::string>& prefixes) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::directory_iterator entries(folder, ec);
+    if (ec) return 0;
+    int removed = 0;
+    for (const fs::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        const size_t mark = name.rfind(".part");
+        if (mark == std::string::npos) continue;
+        // "<pid>-<n>", digits only, after the mark.
+        const std::string tail = name.substr(mark + 5);
+        const size_t dash = tail.find('-');
+        const auto digits = [](const std::string& text) {
+            return !text.empty() && text.size() <= 18 &&
+                   std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (dash == std::string::npos || !digits(tail.substr(0, dash)) || !digits(tail.substr(dash + 1)))
+            continue;
+        const std::string base = name.substr(0, mark);
+        if (std::none_of(prefixes.begin(), prefixes.end(),
+                         [&](const std::string& prefix) { return base.rfind(prefix, 0) == 0; })) {
+            continue;
+        }
+        // Only our own files: a link, a folder or a FIFO of that name is left alone.
+        std::error_code statError;
+        if (entry.symlink_status(statError).type() != fs::file_type::regular) continue;
+        const long long pid = std::stoll(tail.substr(0, dash));
+        // kill(pid, 0) reaches a live process (EPERM: one of another user's, alive too).
+        const bool alive = pid <= 0 || pid > INT32_MAX || pid == getpid() ||
+                           ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+        if (alive) continue;
+        if (::unlink(entry.path().c_str()) == 0) {
+            ++removed;
+            Log::Info("Removed " + entry.path().string() + ", left by a download of process " +
+                      std::to_string(pid) + ", which has ended");
+        }
+    }
+    return removed;
 }
 
 }  // namespace hueleaf

@@ -5,9 +5,14 @@
 //     http.DownloadToFile("https://host/colorings/info.json", dataDir + "/info.json",
 //                         [](bool ok) { ... main thread ... });
 //
-// A download is written to a file of its own beside the target and renamed over the target only
-// when it arrived whole with a 2xx status (for file:// URLs: when the URL names a readable file).
-// A transfer that receives nothing for `stallTimeoutSeconds` fails. At most
+// A download is written to a file of its own beside the target (created anew, never through a
+// link: "<target>.part<pid>-<n>") and renamed over the target only when it arrived whole with a
+// 2xx status (for file:// URLs: when the URL names a readable file), within its size cap and
+// accepted by its check; the rename replaces whatever entry has the target's name, a symbolic
+// link included, and never writes through one. Otherwise the partial file is removed and the
+// target left as it was. A transfer that receives nothing for `stallTimeoutSeconds` fails; a
+// download that receives less than `minBytesPerSecond` over any `slowWindowSeconds` fails the
+// same way, so a trickling server cannot hold a slot for ever. At most
 // `maxConnectionsPerHost` transfers of this client run to one host (scheme, host and port) at
 // once, the blocking ones counted; every transfer opens a connection of its own and closes it
 // when it ends, so that is also the most connections it has open to the host.
@@ -18,8 +23,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "backends/curl/worker_pool.h"
 #include "platform/http.h"
@@ -27,11 +34,14 @@
 namespace hueleaf {
 
 struct CurlHttpSettings {
-    int workerThreads = 4;          // transfers run at once by PerformAsync and the downloads
-    int maxConnectionsPerHost = 4;  // transfers to one host at once; 0: no cap
-    long connectTimeoutMs = 10000;  // giving up on a host that does not answer, in milliseconds
-    long downloadTimeoutMs = 0;     // one whole download, in milliseconds; 0: no limit
-    long stallTimeoutSeconds = 30;  // a transfer that receives nothing this long fails; 0: never
+    int workerThreads = 4;                 // transfers run at once by PerformAsync and the downloads
+    int maxConnectionsPerHost = 4;         // transfers to one host at once; 0: no cap
+    long connectTimeoutMs = 10000;         // giving up on a host that does not answer, in milliseconds
+    long downloadTimeoutMs = 0;            // one whole download, in milliseconds; 0: no limit
+    long stallTimeoutSeconds = 30;         // a transfer that receives nothing this long fails; 0: never
+    long minBytesPerSecond = 1024;         // a download slower than this over a window fails; 0: no floor
+    long slowWindowSeconds = 30;           // the window of that floor, in seconds
+    uint64_t maxResponseBytes = 8u << 20;  // a Perform answer's body larger than this fails; 0: no cap
     std::string userAgent = "Hueleaf/0.1";
 };
 
@@ -39,8 +49,17 @@ struct CurlHttpSettings {
 struct FileDownloadResult {
     bool ok = false;        // the whole file is at the local path
     bool canceled = false;  // the client closed before it could end
+    bool refused = false;   // it arrived, but too large or refused by its check
     long status = 0;        // HTTP status; 0 for file:// URLs and when none arrived
     std::string error;      // why it failed; empty when ok
+};
+
+// What one download must meet before its file replaces the target.
+struct FileDownloadRules {
+    uint64_t maxBytes = 0;  // announced (Content-Length) or received beyond this: refused; 0: no cap
+    // On the worker, once the whole file is at `path` (the partial file): why it is refused, or
+    // empty to accept it.
+    std::function<std::string(const std::string& path)> check = {};
 };
 
 class CurlHttpClient final : public IHttpClient {
@@ -59,18 +78,26 @@ class CurlHttpClient final : public IHttpClient {
     static void GlobalInit();
 
     // A blocking download to a file with the same all-or-nothing rule; any thread but the main one.
-    FileDownloadResult DownloadFile(const std::string& url, const std::string& localPath);
+    FileDownloadResult DownloadFile(const std::string& url, const std::string& localPath,
+                                    const FileDownloadRules& rules = {});
     // The same on the client's workers; `done` runs once, on the main thread.
     void DownloadFileAsync(const std::string& url, const std::string& localPath,
-                           std::function<void(const FileDownloadResult&)> done);
+                           std::function<void(const FileDownloadResult&)> done, FileDownloadRules rules = {});
 
     // What the per-host cap counts a URL under: "scheme://host:port" in lower case ("file://" for
     // every file URL).
     static std::string HostKey(const std::string& url);
 
+    // Removes from `folder` the partial files ("NAME.part<pid>-<n>", NAME starting with one of
+    // `prefixes`) that downloads of processes no longer running left behind: a process killed
+    // mid-download cannot remove its own. Files of a live process (this one included) stay, and
+    // so does anything that is not a regular file. Logs each removal; returns how many went.
+    static int RemoveStalePartFiles(const std::string& folder, const std::vector<std::string>& prefixes);
+
   private:
     HttpResponse PerformHere(const HttpRequest& request);
-    FileDownloadResult DownloadHere(const std::string& url, const std::string& localPath);
+    FileDownloadResult DownloadHere(const std::string& url, const std::string& localPath,
+                                    const FileDownloadRules& rules);
 
     CurlHttpSettings settings_;
     MainThreadPoster postToMain_;

@@ -209,6 +209,41 @@ TEST_F(CloudStoreDesktop, NoMoreThanTheCapOfConnectionsToOneHost) {
     EXPECT_EQ(mostAnswering.load(), 2);
 }
 
+TEST_F(CloudStoreDesktop, TricklingDownloadsGiveTheirHostsSlotsBackWithinTheFloorsWindow) {
+    // Four drawings at one byte each 100 ms hold every slot of the host; each would take a minute.
+    HttpTestServer server(
+        [](const HttpTestServer::Request& request) {
+            if (request.path == "/fast") return Reply{.body = "fast"};
+            return Reply{.body = std::string(600, 's'), .pieceBytes = 1, .pauseMs = 100};
+        },
+        /*concurrent=*/true);
+    CurlCloudStoreSettings settings;
+    settings.bucketUrl = server.Url("/");
+    settings.maxConnectionsPerHost = 4;
+    settings.workerThreads = 8;
+    settings.minBytesPerSecond = 1024;
+    settings.slowWindowSeconds = 1;
+    CurlCloudStore store(settings, main.Poster());
+
+    std::vector<std::shared_ptr<std::optional<DownloadOutcome>>> slow;
+    for (int i = 0; i < 4; ++i) {
+        slow.push_back(
+            Start(store, server.Url("/slow" + std::to_string(i)), folder.File("svg_" + std::to_string(i))));
+    }
+    ASSERT_TRUE(test::WaitUntil([&] { return server.Requests().size() == 4; }));
+    const auto started = std::chrono::steady_clock::now();
+    const DownloadOutcome fast = Download(store, server.Url("/fast"), folder.File("svg_fast"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    EXPECT_EQ(fast.status, Status::RanToCompletion) << fast.message;
+    AwaitAll(slow);
+    for (const auto& outcome : slow) {
+        EXPECT_EQ((*outcome)->status, Status::Faulted);
+        EXPECT_EQ((*outcome)->message, "less than 1024 bytes a second received over 1 s");
+        EXPECT_FALSE((*outcome)->refused);
+    }
+    EXPECT_EQ(FilesIn(folder.path()), std::vector<std::string>{"svg_fast"});
+}
+
 TEST_F(CloudStoreDesktop, BucketPathsAreEncodedOnceAndTheBucketGetsItsSlash) {
     HttpTestServer server([](const HttpTestServer::Request& r) { return Reply{.body = r.path}; });
     auto store = Store(server.Url("/hueleaf"));
