@@ -91,7 +91,7 @@ void WindowFillColor::_WatchAds_() {
 }
 
 void WindowFillColor::OnRecieveReward() {
-    SaveManager::SetHintCount(SaveManager::GetHintCount() + 1);
+    SaveManager::AddHintCount(1);
     UpdateElements();
 }
 

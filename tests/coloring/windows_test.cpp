@@ -6,6 +6,7 @@
 // (3), green (5).
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -222,6 +223,22 @@ TEST_F(ColoringWindows, RewardsCountOnlyWhileTheWindowIsOpen) {
     TapWatch();
     EXPECT_EQ(network->showRewardedCalls, 1);
     EXPECT_EQ(SaveManager::GetHintCount(), 2);
+}
+
+TEST_F(ColoringWindows, ARewardAtTheTopOfTheRangeKeepsTheBalanceThere) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    SaveManager::SetHintCount(kMax - 1);
+    StartAds(true);
+    OpenPicture();
+    TapHintButton();
+    for (int video = 0; video < 2; ++video) {
+        TapWatch();
+        network->FinishRewarded();
+        EXPECT_EQ(SaveManager::GetHintCount(), kMax) << "video " << video;
+    }
+    EXPECT_EQ(Hint().countText->text, "2147483647");
+    EXPECT_EQ(Controls().hintCountText->text, "2147483647");
+    EXPECT_TRUE(Hint().buttonUse->interactable);
 }
 
 TEST_F(ColoringWindows, TheVideoButtonFollowsAvailabilityAtOnce) {
