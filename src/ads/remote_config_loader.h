@@ -39,11 +39,17 @@ class RemoteConfigLoader {
     static void CallInitializedCallbacks();
     static void CallActivateFetchedCallbacks();
 
+    // "hint_start_balance" when the service holds no usable value.
+    static constexpr int32_t kDefaultHintStartBalance = 2;
+
     // The ten keys with their defaults, in registration order.
     static ConfigDefaults Defaults();
     // A remote integer as the game reads it: optional white space, an optional sign, decimal
     // digits, within 32 bits; none otherwise.
     static std::optional<int32_t> ParseInt32(const std::string& text);
+    // A remote switch: what the service reads as true (ConfigValue::BooleanValue) is true;
+    // "false", "0", "no" or "off" (any letter case, white space around) is false; none otherwise.
+    static std::optional<bool> ParseFlag(const std::string& text);
 
     // The running session's state (tests read its flags).
     static RemoteConfigState& State();
@@ -55,7 +61,11 @@ class RemoteConfigLoader {
     static void CallActivateFetchedCallbacks(RemoteConfigState& state);
     // The apply step, on the main thread.
     static void ApplyFetched(const StatePtr& state);
-    // Writes the values in their order into the session; stops at the first that cannot be written.
+    // Writes the values in their order into the session and the ad controller. A value that
+    // cannot be used (not a switch, not a whole number from 0 up) is logged with its key and
+    // leaves its target as it was; a bad starting balance grants the default, one over
+    // SaveManager::kMaxHintStartBalance the cap. Every later value is still written, and without
+    // an ad controller only its four values are skipped.
     static void ApplyValues(GameSession& session);
 };
 

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "catalog/save_manager.h"
+#include "engine/main_thread.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "vector/png.h"
@@ -224,14 +225,29 @@ void FileManager::DeleteWhiteTexture(const std::string& id) {
 }
 
 bool FileManager::SaveState(const SaveData& data, const std::string& id) {
-    if (!IsValidId(id)) return false;
+    return SaveState(data, id, {});
+}
+
+bool FileManager::SaveState(const SaveData& data, const std::string& id, std::function<void(bool)> onSaved) {
+    if (!IsValidId(id)) {
+        if (onSaved) onSaved(false);
+        return false;
+    }
     const std::string path = PathState() + id;
     if (BackgroundWriter* w = Writer()) {
-        w->Write(path,
-                 [data]() -> std::optional<std::vector<uint8_t>> { return SaveDataCodec::Encode(data); });
+        BackgroundWriter::Done done;
+        if (onSaved)
+            done = [onSaved = std::move(onSaved)](bool written) {
+                MainThread::Post([onSaved, written] { onSaved(written); });
+            };
+        w->Write(
+            path, [data]() -> std::optional<std::vector<uint8_t>> { return SaveDataCodec::Encode(data); },
+            std::move(done));
         return true;
     }
-    return Files::WriteAtomic(path, SaveDataCodec::Encode(data));
+    const bool written = Files::WriteAtomic(path, SaveDataCodec::Encode(data));
+    if (onSaved) onSaved(written);
+    return written;
 }
 
 std::optional<SaveData> FileManager::LoadState(const std::string& id) {

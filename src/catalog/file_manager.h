@@ -98,6 +98,10 @@ class FileManager {
     // old file is then intact). LoadState gives none when there is no file, when it holds another
     // class or a null object, and when it is truncated or malformed (logged).
     static bool SaveState(const SaveData& data, const std::string& id);
+    // The same, and `onSaved(written)` once the record is on disk (or could not be written): at
+    // once without a background writer, else on the main thread (MainThread::Post) after the
+    // writer has made the write, or the newer one of the same file that replaced it.
+    static bool SaveState(const SaveData& data, const std::string& id, std::function<void(bool)> onSaved);
     static std::optional<SaveData> LoadState(const std::string& id);
     // Deletes the progress file, then the current-state image.
     static void DeleteStateData(const std::string& id);

@@ -1,6 +1,7 @@
 #include "catalog/save_manager.h"
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 
 #include "catalog/file_manager.h"
@@ -50,6 +51,16 @@ int32_t SaveManager::GetCounter(std::string_view key) {
 void SaveManager::SetCounter(std::string_view key, int32_t value) {
     Store()->SetInt(key, value);
 }
+int32_t SaveManager::SaturatedAdd(int32_t value, int32_t delta) {
+    const int64_t sum = int64_t{value} + int64_t{delta};
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+int32_t SaveManager::AddCounter(std::string_view key, int32_t delta) {
+    const int32_t value = SaturatedAdd(GetCounter(key), delta);
+    SetCounter(key, value);
+    return value;
+}
 
 bool SaveManager::GetPpAccepted() {
     return GetFlag("ppAccepted");
@@ -90,6 +101,11 @@ void SaveManager::SetHintCount(int32_t value) {
     if (!MainThread::IsMainThread()) return;
     if (GameSession* session = FindSession()) session->hints.BalanceChanged.Emit(value);
 }
+int32_t SaveManager::AddHintCount(int32_t delta) {
+    const int32_t value = SaturatedAdd(GetHintCount(), delta);
+    SetHintCount(value);
+    return value;
+}
 bool SaveManager::GetFirstHintsAdded() {
     return GetFlag("firstHintsAdded");
 }
@@ -102,11 +118,17 @@ int32_t SaveManager::GetColoredCounter() {
 void SaveManager::SetColoredCounter(int32_t value) {
     SetCounter("coloredCounter", value);
 }
+int32_t SaveManager::AddColoredCounter(int32_t delta) {
+    return AddCounter("coloredCounter", delta);
+}
 int32_t SaveManager::GetColoredCount() {
     return GetCounter("coloredCount");
 }
 void SaveManager::SetColoredCount(int32_t value) {
     SetCounter("coloredCount", value);
+}
+int32_t SaveManager::AddColoredCount(int32_t delta) {
+    return AddCounter("coloredCount", delta);
 }
 bool SaveManager::GetRated() {
     return GetFlag("rated");
@@ -141,7 +163,8 @@ void SaveManager::SetSvgDownloaded(std::string_view id, bool downloaded) {
 }
 
 void SaveManager::AddFirstHints(int32_t hintStartBalance) {
-    SetHintCount(GetFirstHintsAdded() ? GetHintCount() : hintStartBalance);
+    const int32_t grant = std::clamp(hintStartBalance, int32_t{0}, kMaxHintStartBalance);
+    SetHintCount(GetFirstHintsAdded() ? GetHintCount() : grant);
     SetFirstHintsAdded(true);
 }
 

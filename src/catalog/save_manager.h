@@ -11,6 +11,9 @@
 //
 // Every getter reads the store and every setter writes it at once; nothing is cached here. The
 // store is set once at start (SetStore); until then an in-memory store is used, with one warning.
+//
+// Counters change by Add<K>(delta), which saturates at the ends of the 32-bit range: a reward at
+// INT32_MAX keeps INT32_MAX, a spend at INT32_MIN keeps INT32_MIN. Nothing wraps around.
 #pragma once
 
 #include <cstdint>
@@ -45,15 +48,19 @@ class SaveManager {
     // "hintCount": the hint balance. Counter, default 0.
     static int32_t GetHintCount();
     static void SetHintCount(int32_t value);
+    // Adds `delta` (a reward, or -1 for a spend), saturated; returns the new balance.
+    static int32_t AddHintCount(int32_t delta);
     // "firstHintsAdded": the starting hint balance was granted. Flag, default false.
     static bool GetFirstHintsAdded();
     static void SetFirstHintsAdded(bool value);
     // "coloredCounter": pictures finished since the last bonus offer. Counter, default 0.
     static int32_t GetColoredCounter();
     static void SetColoredCounter(int32_t value);
+    static int32_t AddColoredCounter(int32_t delta);  // saturated; the new value
     // "coloredCount": pictures finished in total. Counter, default 0.
     static int32_t GetColoredCount();
     static void SetColoredCount(int32_t value);
+    static int32_t AddColoredCount(int32_t delta);  // saturated; the new value
     // "rated": the rating prompt was answered with rate or never. Flag, default false.
     static bool GetRated();
     static void SetRated(bool value);
@@ -71,10 +78,18 @@ class SaveManager {
     static bool IsSvgDownloaded(std::string_view id);
     static void SetSvgDownloaded(std::string_view id, bool downloaded);
 
+    // The largest starting balance a grant gives: the remote value is a tuning figure, and one
+    // far above any real offer (up to INT32_MAX) would leave no room for rewards.
+    static constexpr int32_t kMaxHintStartBalance = 1000;
+
     // Grants the starting hint balance once per store: sets "hintCount" to `hintStartBalance`
-    // unless "firstHintsAdded" is already true (then the balance is written back unchanged),
-    // sets "firstHintsAdded". Called from the remote configuration's apply step.
+    // (clamped to 0..kMaxHintStartBalance) unless "firstHintsAdded" is already true (then the
+    // balance is written back unchanged), sets "firstHintsAdded". Called from the remote
+    // configuration's apply step.
     static void AddFirstHints(int32_t hintStartBalance);
+
+    // `value` + `delta`, held within the 32-bit range.
+    static int32_t SaturatedAdd(int32_t value, int32_t delta);
 
     // Whether the picture's progress record exists and is complete for its drawing on the device: a
     // set flag for every part (SaveData::IsComplete). Without a drawing that imports, false.
@@ -89,6 +104,7 @@ class SaveManager {
     static void SetFlag(std::string_view key, bool value);
     static int32_t GetCounter(std::string_view key);
     static void SetCounter(std::string_view key, int32_t value);
+    static int32_t AddCounter(std::string_view key, int32_t delta);
 };
 
 }  // namespace hueleaf

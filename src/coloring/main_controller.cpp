@@ -110,7 +110,7 @@ void MainController::ShareCallback() {
     if (SaveManager::IsHintReceivedFromImage(id)) return;
     Log::Info("Share: picture " + id + " earned its sharing hint");
     if (windowInfo) OpenHintReceivedWindow();
-    SaveManager::SetHintCount(SaveManager::GetHintCount() + 1);
+    SaveManager::AddHintCount(1);
     SaveManager::SetHintReceivedFromImage(id);
     if (SVGController* controller = FindObjectOfType<SVGController>()) controller->UpdateShareButton();
 }

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -121,7 +122,12 @@ class SVGController : public Component {
     // Seconds after a part is coloured until the progress is written again; taps within that time
     // share one write, so a crash or a kill loses at most the last second of colouring.
     static constexpr float kSaveDelay = 1.0f;
+    // Every part counts as coloured that is coloured, white or black, or that a running hint run
+    // has been paid for and will colour (so a save made while it flies keeps what was bought).
     void SaveColors();
+    // The same, and `onSaved(written)` once the record is on disk (FileManager::SaveState); false
+    // too when there was nothing to save.
+    void SaveColors(std::function<void(bool written)> onSaved);
     // Writes the progress kSaveDelay seconds from now, unless a write is already due.
     void SaveSoon();
     void LoadColors();
@@ -131,13 +137,25 @@ class SVGController : public Component {
     void OnApplicationQuit() override;
 
     // ---- hints
-    // Starts a hint run unless one (or the set-up) is going on or the picture is finished; true
-    // when it started one, so the hint window spends a hint only for a run that colours.
+    // Starts a hint run unless one (or the set-up) is going on, the picture is finished or no
+    // part is left to colour; true when it started one, so the hint window spends a hint only
+    // for a run that colours. The run's parts are chosen as it starts (PlanHint) and count as
+    // coloured in every save from then on.
     bool _FillNext_();
     void _FillNextSlow_();
     void _FillNextForce_();
     void FillAll();
     Coroutine FillNextColors(bool isAll);
+    // One part of a hint run: its index in imageParts, and the palette colour selected before the
+    // camera flies to it when the run moves on through the palette there.
+    struct HintStep {
+        size_t part = 0;
+        std::optional<Color> select;
+    };
+    // The parts a run of `target` parts colours from the selected colour on: in imageParts order,
+    // the selected colour's uncoloured parts first, then those of the next palette colours
+    // (wrapping around after the last), until `target` or nothing is left.
+    std::vector<HintStep> PlanHint(int target) const;
 
     // ---- finish
     Coroutine Result();
@@ -164,6 +182,7 @@ class SVGController : public Component {
     void SaveOnLeave(const char* why);
 
     std::shared_ptr<PartTally> tally_ = std::make_shared<PartTally>();
+    std::vector<size_t> paidParts_;  // the running hint run's parts (indices), saved as coloured
     std::shared_ptr<const PictureLoadResult> loadedPicture_;  // the open drawing's load, while held
     std::unordered_set<Color, ColorExactHash, ColorExactEqual> paletteIndex_;  // `colors`, for lookups
     std::vector<Collider2D*> hits_;                                            // reused by every tap

@@ -40,10 +40,10 @@ Coroutine SVGController::Result() {
     co_await Wait(0.5f);
 
     scene_links::ShowEndAds();
-    SaveManager::SetColoredCounter(SaveManager::GetColoredCounter() + 1);
-    SaveManager::SetColoredCount(SaveManager::GetColoredCount() + 1);
-    if ((SaveManager::GetColoredCount() + 1) % 5 == 0 && !SaveManager::GetRated())
-        scene_links::OpenWindow(windowRate.get());
+    SaveManager::AddColoredCounter(1);
+    // Widened: the count may stand at INT32_MAX.
+    const int64_t finished = SaveManager::AddColoredCount(1);
+    if ((finished + 1) % 5 == 0 && !SaveManager::GetRated()) scene_links::OpenWindow(windowRate.get());
 }
 
 void SVGController::InitColoredPicture() {

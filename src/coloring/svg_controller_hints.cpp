@@ -8,8 +8,8 @@
 namespace hueleaf {
 
 bool SVGController::_FillNext_() {
-    // A finished picture has nothing left to colour: a run would only fly the camera about.
-    if (Run().inProgress || Run().isDone) return false;
+    // A finished picture, or one with nothing left to colour: a run would only fly the camera about.
+    if (Run().inProgress || Run().isDone || PlanHint(colorsToFill).empty()) return false;
     StartCoroutine(FillNextColors(false));
     return true;
 }
@@ -34,6 +34,46 @@ void SVGController::FillAll() {
     Invoke("UpdateFill", 1.0f);
 }
 
+std::vector<SVGController::HintStep> SVGController::PlanHint(int target) const {
+    std::vector<HintStep> steps;
+    const size_t partCount = imageParts ? imageParts->size() : 0;
+    std::vector<bool> taken(partCount, false);
+    Color current = Run().currentColor;
+    std::optional<Color> select;
+    size_t scan = 0;
+    // Palette moves since a part was last found: once every colour has been searched in vain,
+    // nothing is left to colour.
+    size_t fruitlessMoves = 0;
+    while (static_cast<int>(steps.size()) < target) {
+        bool found = false;
+        for (; scan < partCount && !found; ++scan) {
+            const ImagePart* p = (*imageParts)[scan].get();
+            if (p && !taken[scan] && p->originalColor.Equals(current) && !p->isColored() && !p->IsBlack() &&
+                !p->IsWhite()) {
+                taken[scan] = true;
+                steps.push_back({scan, select});
+                select.reset();
+                fruitlessMoves = 0;
+                found = true;
+            }
+        }
+        if (found) continue;
+        if (colors.empty() || fruitlessMoves > colors.size()) break;
+        ++fruitlessMoves;
+        int i = -1;
+        for (size_t k = 0; k < colors.size(); ++k)
+            if (colors[k].ExactlyEquals(current)) {
+                i = static_cast<int>(k);
+                break;
+            }
+        const int next = i >= static_cast<int>(colors.size()) - 1 ? 0 : i + 1;
+        current = colors[static_cast<size_t>(next)];
+        select = current;
+        scan = 0;
+    }
+    return steps;
+}
+
 Coroutine SVGController::FillNextColors(bool isAll) {
     const int target = isAll ? colorsToFillFast : colorsToFill;
     const float delay = colorFillDelay;
@@ -45,43 +85,19 @@ Coroutine SVGController::FillNextColors(bool isAll) {
         text->text = std::to_string(target);
         text->gameObject().SetActive(true);
     }
+    // The parts are chosen now, so that a save made while the camera flies (or the one the hint
+    // window makes before it charges the hint) already holds every part this run colours.
+    const std::vector<HintStep> plan = PlanHint(target);
+    paidParts_.clear();
+    for (const HintStep& step : plan) paidParts_.push_back(step.part);
     int count = 0;
-    size_t scan = 0;
-    // Palette moves since a part was last found. Progress can read below 1 while nothing is left
-    // to colour (FillAll's parts are counted only when its delayed UpdateFill runs): once every
-    // colour has been searched in vain the run ends instead of searching forever.
-    size_t fruitlessMoves = 0;
-    const size_t partCount = imageParts ? imageParts->size() : 0;
-    auto isTarget = [&run](const ImagePart* p) {
-        return p && p->originalColor.Equals(run.currentColor) && !p->isColored() && !p->IsBlack() &&
-               !p->IsWhite();
-    };
 
-    while (true) {
-        ImagePart* current = nullptr;
-        while (scan < partCount && !current) {
-            ImagePart* p = (*imageParts)[scan].get();
-            ++scan;
-            if (isTarget(p)) current = p;
-        }
-        if (!current) {
-            if (count == target || fillAmountAll == 1.0f || colors.empty() || fruitlessMoves > colors.size())
-                break;
-            ++fruitlessMoves;
-            int i = -1;
-            for (size_t k = 0; k < colors.size(); ++k)
-                if (colors[k].ExactlyEquals(run.currentColor)) {
-                    i = static_cast<int>(k);
-                    break;
-                }
-            const int next = i >= static_cast<int>(colors.size()) - 1 ? 0 : i + 1;
-            ChangeColorToPaint(colors[next]);
-            scan = 0;
-            continue;
-        }
-
+    for (const HintStep& step : plan) {
+        if (step.select) ChangeColorToPaint(*step.select);
+        ImagePart* current =
+            imageParts && step.part < imageParts->size() ? (*imageParts)[step.part].get() : nullptr;
+        if (!current || current->isColored()) continue;
         ++count;
-        fruitlessMoves = 0;
         Handle<ImagePart> part = current;
         const Vector3 pos = current->ImagePos();
         if (Camera* camera = cam.get()) {
@@ -104,6 +120,7 @@ Coroutine SVGController::FillNextColors(bool isAll) {
         co_await Wait(delay);
         if (count == target || fillAmountAll == 1.0f) break;
     }
+    paidParts_.clear();
 
     if (Text* text = fillText.get()) text->text.clear();
     if (Camera* camera = cam.get()) {

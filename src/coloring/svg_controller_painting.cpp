@@ -126,18 +126,28 @@ bool SVGController::CheckIsAllColored() {
 }
 
 void SVGController::SaveColors() {
-    if (!imageParts) return;
-    ColoringItem* item = Item();
-    if (!item) return;
+    SaveColors({});
+}
+
+void SVGController::SaveColors(std::function<void(bool written)> onSaved) {
+    ColoringItem* item = imageParts ? Item() : nullptr;
+    if (!item) {
+        if (onSaved) onSaved(false);
+        return;
+    }
     SaveData data;
     data.filledColors.reserve(imageParts->size());
     for (const auto& handle : *imageParts) {
         const ImagePart* part = handle.get();
         data.filledColors.push_back(part && (part->isColored() || part->IsWhite() || part->IsBlack()));
     }
+    // Paid for: a kill before the run reaches them must not lose them.
+    for (size_t index : paidParts_)
+        if (index < data.filledColors.size()) data.filledColors[index] = true;
     const std::string id = PictureId();
     data.num = id;
-    if (!FileManager::SaveState(data, id)) Log::Error("Picture " + id + ": the progress could not be saved");
+    if (!FileManager::SaveState(data, id, std::move(onSaved)))
+        Log::Error("Picture " + id + ": the progress could not be saved");
     item->updateTrigger = true;
     FileManager::DeleteCurrentTexture(id);
 }

@@ -17,6 +17,24 @@ bool VideoAvailable() {
     return Application::IsEditor() || scene_links::RewardedVideoAvailable();
 }
 
+// The balance the player can spend: the stored one less the hints used but not charged yet.
+int32_t Balance() {
+    return SaveManager::SaturatedAdd(SaveManager::GetHintCount(), -Session().hints.unchargedSpends);
+}
+
+// Charges a used hint once the progress with its parts is on disk (on the main thread); a save
+// that failed charges nothing, since a kill would then lose what was paid for.
+void ChargeHint(bool saved) {
+    GameSession* session = FindSession();
+    if (session && session->hints.unchargedSpends > 0) --session->hints.unchargedSpends;
+    if (saved) {
+        SaveManager::AddHintCount(-1);
+        return;
+    }
+    Log::Warning("Hint window: the hint's parts could not be saved; the hint is not charged");
+    if (session) session->hints.BalanceChanged.Emit(SaveManager::GetHintCount());
+}
+
 // A hint run can start: no set-up or run going on and the picture not finished.
 bool RunCanStart() {
     const PictureRun& run = Session().picture;
@@ -26,7 +44,7 @@ bool RunCanStart() {
 }  // namespace
 
 void WindowFillColor::Awake() {
-    if (Text* text = countText.get()) text->text = std::to_string(SaveManager::GetHintCount());
+    if (Text* text = countText.get()) text->text = std::to_string(Balance());
     GameSession& session = Session();
     videoLoaded_ = session.ads.OnVideoLoaded.Connect([this] { UpdateElements(); });
     runChanged_ = session.picture.InProgressChanged.Connect([this] { UpdateElements(); });
@@ -50,7 +68,7 @@ void WindowFillColor::OnDestroy() {
 }
 
 void WindowFillColor::UpdateElements() {
-    const int32_t balance = SaveManager::GetHintCount();
+    const int32_t balance = Balance();
     const bool available = VideoAvailable();
     if (Text* text = useText.get()) text->text = balance > 0 ? "Использовать" : "Нету подсказок";
     if (Text* text = videoText.get()) text->text = available ? "Получить бесплатно" : "Видео недоступно";
@@ -60,7 +78,7 @@ void WindowFillColor::UpdateElements() {
 }
 
 void WindowFillColor::_UseHint_() {
-    const int32_t balance = SaveManager::GetHintCount();
+    const int32_t balance = Balance();
     if (balance <= 0) {
         Log::Warning("Hint window: no hint left to use");
         UpdateElements();
@@ -77,7 +95,14 @@ void WindowFillColor::_UseHint_() {
         return;
     }
     scene_links::LogEvent("Hint_Use", {{"HintBalance", int64_t{balance}}});
-    SaveManager::SetHintCount(balance - 1);  // the scene's counter hears of it through the session
+    Log::Info("Hint window: a hint is used (balance " + std::to_string(balance) +
+              "); it is charged once its parts are saved");
+    // The balance (preference store) and the progress (progress file) are two stores: the run's
+    // parts are saved first, marked coloured, and the hint charged only once they are on disk,
+    // so no kill can keep the cost and lose the parts. The scene's counter hears of the charge
+    // through the session.
+    ++Session().hints.unchargedSpends;
+    controller->SaveColors(ChargeHint);
     Close();
 }
 
@@ -91,7 +116,7 @@ void WindowFillColor::_WatchAds_() {
 }
 
 void WindowFillColor::OnRecieveReward() {
-    SaveManager::SetHintCount(SaveManager::GetHintCount() + 1);
+    SaveManager::AddHintCount(1);
     UpdateElements();
 }
 

@@ -4,8 +4,11 @@
 //
 // A hint is spent only for a run that starts: while the picture controller is busy (its set-up or
 // another run) or the picture is finished, the use button is not interactable, and a use that
-// still finds it so spends nothing. The window follows the run state, the video's availability
-// and the balance through the session's signals, so its labels and buttons are always current.
+// still finds it so spends nothing. A used hint is charged only once the progress holding the
+// run's parts is on disk (HintEvents::unchargedSpends counts it as spent until then), so a crash
+// right after the use either keeps the hint or keeps its parts. The window follows the run state,
+// the video's availability and the balance through the session's signals, so its labels and
+// buttons are always current.
 //
 // Subscriptions: the video's availability, the run state and the balance from creation to
 // destruction; the reward only while the window is open (a reward raised while it is closed adds
@@ -40,7 +43,8 @@ class WindowFillColor : public Window {
     // Labels, button states and the balance, from the balance, the video's availability and the
     // picture controller's run state.
     void UpdateElements();
-    // Starts a hint run and spends one hint for it, then closes; spends nothing when no run starts.
+    // Starts a hint run and spends one hint for it (charged once the run's parts are saved), then
+    // closes; spends nothing when no run starts.
     void _UseHint_();
     // Asks for a rewarded video (in the editor: the reward at once).
     void _WatchAds_();

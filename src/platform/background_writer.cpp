@@ -16,11 +16,13 @@ BackgroundWriter::~BackgroundWriter() {
     thread_.join();
 }
 
-void BackgroundWriter::Write(std::string path, Produce produce) {
+void BackgroundWriter::Write(std::string path, Produce produce, Done done) {
     {
         std::lock_guard lock(mutex_);
         auto [it, added] = waiting_.try_emplace(path);
-        it->second = std::move(produce);
+        it->second.produce = std::move(produce);
+        // The replaced content's callers hear of this newer content instead.
+        if (done) it->second.done.push_back(std::move(done));
         // A path already waiting keeps its place; the one being written waits behind the others.
         if (added) order_.push_back(std::move(path));
     }
@@ -58,7 +60,8 @@ void BackgroundWriter::Run() {
         lock.unlock();
 
         bool ok = true;
-        if (std::optional<std::vector<uint8_t>> bytes = node.mapped()()) {
+        bool written = false;
+        if (std::optional<std::vector<uint8_t>> bytes = node.mapped().produce()) {
             ok = Files::WriteAtomic(running_, *bytes);
             if (!ok) {
                 Log::Warning("Background write of " + running_ + " failed; trying once more");
@@ -66,7 +69,9 @@ void BackgroundWriter::Run() {
                 if (!ok)
                     Log::Error("Background write of " + running_ + " failed twice; the old file is kept");
             }
+            written = ok;
         }
+        for (Done& done : node.mapped().done) done(written);
 
         lock.lock();
         if (!ok) ++failures_;

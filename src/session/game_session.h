@@ -92,9 +92,12 @@ struct AdsEvents {
     Signal<> BannerLoaded;    // the bottom banner has loaded: layouts make room for it
 };
 
-// The player's hint balance changed (the new balance).
+// The player's hint balance changed (the new balance), and the hints used but not charged yet.
 struct HintEvents {
     Signal<int32_t> BalanceChanged;
+    // Hints used whose run's parts are not on disk yet: each is charged (the stored balance goes
+    // down) once the progress holding its parts is saved, and counts as spent until then.
+    int32_t unchargedSpends = 0;
 };
 
 // The components that exist once per run (or per scene), as weak handles: null before one was

@@ -70,43 +70,97 @@ TEST_F(RemoteConfigLoaderTest, RegistersTheTenDefaultsInOrderWithItsSettings) {
     EXPECT_EQ(config->settings.fetchTimeoutInMilliseconds, 0u);
 }
 
-TEST_F(RemoteConfigLoaderTest, AValueThatDoesNotParseStopsTheApplyThere) {
+TEST_F(RemoteConfigLoaderTest, ABadValueKeepsItsTargetWithALogLineAndTheLaterOnesAreApplied) {
+    // What the scene and the session hold before the apply, and what the good document writes.
+    struct Targets {
+        bool levelEnd, mainMenu, levelStart;
+        int32_t interval, bonus, balance, icon;
+        bool sharing;
+    };
+    const Targets before{false, false, false, 99, 0, 0, 0, false};
+    const Targets applied{true, true, true, 45, 3, 5, 1, true};
     struct Case {
-        const char* badKey;
-        const char* badValue;
-        bool intervalWritten, bonusWritten, hintsGranted, iconWritten;
+        const char* key;
+        const char* value;
+        const char* logged;  // what the log line says besides the key
     };
     const Case cases[] = {
-        {"interstitial_min_interval", "abc", false, false, false, false},
-        {"bonus_level_offer", "abc", true, false, false, false},
-        {"hint_start_balance", "abc", true, true, false, false},
-        {"hint_start_balance", "-5", true, true, false, false},  // no negative balance
-        {"hint_icon_option", "abc", true, true, true, false},
+        {"interstitial_level_end", "maybe", "keeps false"},
+        {"interstitial_min_interval", "NaN", "keeps 99"},
+        {"interstitial_min_interval", "-1", "keeps 99"},
+        {"interstitial_min_interval", "1.5", "keeps 99"},
+        {"interstitial_min_interval", "99999999999999999999", "keeps 99"},
+        {"interstitial_min_interval", "", "keeps 99"},
+        {"bonus_level_offer", "-3", "keeps 0"},
+        {"bonus_level_offer", "1e3", "keeps 0"},
+        {"hint_start_balance", "-5", "the default 2 is used"},
+        {"hint_start_balance", "NaN", "the default 2 is used"},
+        {"hint_start_balance", "2147483648", "the default 2 is used"},
+        {"hint_icon_option", "-2147483648", "keeps 0"},
+        {"hint_icon_option", "one", "keeps 0"},
+        {"sharing_hint", "\x01\x02yes please", "keeps false"},
     };
     AdsController* ads = SceneController();
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.key << " = \"" << c.value << '"');
         SaveManager::SetStore(std::make_shared<MemoryPreferenceStore>());
         session = ProvideFreshSession();  // a new run's values, with the same controller
         Session().singletons.ads = ads;
-        ads->interstitialMINInterval = 99;
         ads->isInterstitialEnableLevelEnd = ads->isInterstitialEnableMainMenu =
             ads->isInterstitialEnableLevelStart = false;
+        ads->interstitialMINInterval = 99;
         config->remoteValues = {{"interstitial_level_end", "true"}, {"interstitial_main_menu", "TRUE"},
                                 {"interstitial_level_start", "1"},  {"interstitial_min_interval", "45"},
                                 {"bonus_level_offer", "3"},         {"hint_start_balance", "5"},
                                 {"hint_icon_option", "1"},          {"sharing_hint", "yes"}};
-        config->remoteValues[c.badKey] = c.badValue;
+        config->remoteValues[c.key] = c.value;
+        Log::ScopedCapture log;
         FetchAndApply();
-        EXPECT_TRUE(ads->isInterstitialEnableLevelEnd && ads->isInterstitialEnableMainMenu &&
-                    ads->isInterstitialEnableLevelStart)
-            << c.badKey << ": the switches come first";
-        EXPECT_EQ(ads->interstitialMINInterval, c.intervalWritten ? 45 : 99) << c.badKey;
-        EXPECT_EQ(Session().tuning.countToBonus, c.bonusWritten ? 3 : 0) << c.badKey;
-        EXPECT_EQ(SaveManager::GetHintCount(), c.hintsGranted ? 5 : 0) << c.badKey;
-        EXPECT_EQ(SaveManager::GetFirstHintsAdded(), c.hintsGranted) << c.badKey;
-        EXPECT_EQ(Session().tuning.iconNum, c.iconWritten ? 1 : 0) << c.badKey;
-        EXPECT_FALSE(Session().tuning.sharingHint) << c.badKey;
+
+        const std::string key = c.key;
+        auto expect = [&](const char* name, auto got, auto good, auto old) {
+            EXPECT_EQ(got, key == name ? old : good) << name;
+        };
+        expect("interstitial_level_end", ads->isInterstitialEnableLevelEnd, applied.levelEnd,
+               before.levelEnd);
+        expect("interstitial_main_menu", ads->isInterstitialEnableMainMenu, applied.mainMenu,
+               before.mainMenu);
+        expect("interstitial_level_start", ads->isInterstitialEnableLevelStart, applied.levelStart,
+               before.levelStart);
+        expect("interstitial_min_interval", ads->interstitialMINInterval, applied.interval, before.interval);
+        expect("bonus_level_offer", Session().tuning.countToBonus, applied.bonus, before.bonus);
+        expect("hint_start_balance", SaveManager::GetHintCount(), applied.balance, 2);
+        EXPECT_TRUE(SaveManager::GetFirstHintsAdded());
+        expect("hint_icon_option", Session().tuning.iconNum, applied.icon, before.icon);
+        expect("sharing_hint", Session().tuning.sharingHint, applied.sharing, before.sharing);
+
+        int named = 0;
+        for (const LogLine& line : log.Lines())
+            if (line.text.find(key) != std::string::npos && line.text.find(c.logged) != std::string::npos)
+                ++named;
+        EXPECT_EQ(named, 1) << "one log line names the key and what it keeps";
+        EXPECT_FALSE(log.Contains("\x01")) << "control bytes of a remote value are not logged";
     }
+}
+
+TEST_F(RemoteConfigLoaderTest, AStartingBalanceOverTheCapGrantsTheCap) {
+    SceneController();
+    for (const char* balance : {"1001", "2147483647"}) {
+        SCOPED_TRACE(balance);
+        SaveManager::SetStore(std::make_shared<MemoryPreferenceStore>());
+        config->remoteValues = {{"hint_start_balance", balance}, {"hint_icon_option", "1"}};
+        Log::ScopedCapture log;
+        FetchAndApply();
+        EXPECT_EQ(SaveManager::GetHintCount(), SaveManager::kMaxHintStartBalance);
+        EXPECT_TRUE(log.Contains(std::string("hint_start_balance ") + balance + " is over 1000"));
+        EXPECT_EQ(Session().tuning.iconNum, 1);
+        SaveManager::AddHintCount(1);  // a rewarded video after the grant
+        EXPECT_EQ(SaveManager::GetHintCount(), SaveManager::kMaxHintStartBalance + 1);
+    }
+    SaveManager::SetStore(std::make_shared<MemoryPreferenceStore>());
+    config->remoteValues = {{"hint_start_balance", "1000"}};
+    FetchAndApply();
+    EXPECT_EQ(SaveManager::GetHintCount(), 1000) << "the cap itself is granted as it is";
 }
 
 TEST_F(RemoteConfigLoaderTest, StartingBalanceIsGrantedOnceAcrossApplies) {
@@ -186,14 +240,34 @@ TEST_F(RemoteConfigLoaderTest, EachInitializeBeforeTheCheckEndsStartsOneAndEachC
     EXPECT_EQ(platform->checkCount, 2) << "known: answered at once";
 }
 
-TEST_F(RemoteConfigLoaderTest, WithoutAnAdControllerTheApplyWritesNothing) {
-    config->remoteValues = {{"bonus_level_offer", "3"}, {"hint_start_balance", "5"}};
+TEST_F(RemoteConfigLoaderTest, WithoutAnAdControllerOnlyItsValuesAreSkipped) {
+    config->remoteValues = {
+        {"bonus_level_offer", "3"}, {"hint_start_balance", "5"}, {"sharing_hint", "true"}};
     int calls = 0;
+    Log::ScopedCapture log;
     RemoteConfigLoader::RemoteConfigActivateFetched([&] { ++calls; }, true);
     engine->Step(0.0f);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(Session().tuning.countToBonus, 0);
-    EXPECT_FALSE(SaveManager::GetFirstHintsAdded());
+    EXPECT_TRUE(log.Contains("no ad controller"));
+    EXPECT_EQ(Session().tuning.countToBonus, 3);
+    EXPECT_EQ(SaveManager::GetHintCount(), 5);
+    EXPECT_TRUE(Session().tuning.sharingHint);
+}
+
+TEST(RemoteConfigParse, FlagTexts) {
+    struct Case {
+        const char* text;
+        std::optional<bool> value;
+    };
+    for (const Case& c : {Case{"true", true}, Case{" YES ", true}, Case{"1", true}, Case{"On", true},
+                          Case{"false", false}, Case{"0", false}, Case{"\tno\n", false}, Case{"OFF", false},
+                          Case{"", std::nullopt}, Case{"maybe", std::nullopt}, Case{"2", std::nullopt},
+                          Case{"truee", std::nullopt}, Case{"NaN", std::nullopt}}) {
+        EXPECT_EQ(RemoteConfigLoader::ParseFlag(c.text), c.value) << '"' << c.text << '"';
+        if (c.value) {
+            EXPECT_EQ(*c.value, ConfigValue{c.text}.BooleanValue()) << "as the service reads it";
+        }
+    }
 }
 
 TEST(RemoteConfigParse, Int32Texts) {

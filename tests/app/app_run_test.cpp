@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/sqlite/sqlite_preference_store.h"
 #include "folder_test.h"
 
 namespace hueleaf {
@@ -71,6 +72,27 @@ TEST_F(AppRun, BrokenSettingsFileIsLoggedAndTheRunGoesOn) {
     EXPECT_NE(Read("log.txt").find("is not valid JSON"), std::string::npos) << Read("log.txt");
     EXPECT_EQ(Run("--ad-fill-rate 2"), 2);
     EXPECT_NE(Read("log.txt").find("adFillRate wants"), std::string::npos) << Read("log.txt");
+}
+
+// A remote configuration with bad values among good ones, read by the real service from a file:
+// each bad one is logged by name and keeps its value, the ones after it still arrive, and a
+// starting balance far over the cap grants the cap.
+TEST_F(AppRun, BadRemoteValuesAreSkippedOneByOne) {
+    Write("remote.json", R"({"interstitial_min_interval": "NaN", "bonus_level_offer": -4,
+                            "hint_start_balance": "2147483647", "hint_icon_option": 1.5,
+                            "sharing_hint": "true"})");
+    ASSERT_EQ(Run("--remote-config 'file://" + (dir / "remote.json").string() + "' --quit-after 0.5"), 0)
+        << Read("log.txt");
+    const std::string log = Read("log.txt");
+    for (const char* line : {"interstitial_min_interval \"NaN\" is not a whole number",
+                             "bonus_level_offer \"-4\" is not a whole number",
+                             "hint_start_balance 2147483647 is over 1000; 1000 is used",
+                             "hint_icon_option \"1.5\" is not a whole number"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    const auto store = SqlitePreferenceStore::OpenInFolder((dir / "data").string());
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->GetInt("hintCount"), 1000);
+    EXPECT_EQ(store->GetInt("firstHintsAdded"), 1);
 }
 
 // The soak's figures come every period of game time on its multiples, a frame late at most, so a

@@ -272,6 +272,56 @@ TEST_F(StorageWriter, WritesOfAFileStayInOrderAndCoalesceWhileOthersGoOn) {
     EXPECT_EQ(writer.Failures(), 0);
 }
 
+TEST_F(StorageWriter, AWriteIsToldOnceItsContentOrTheNewerOneThatReplacedItIsOnDisk) {
+    const std::string a = dataFolder + "/a";
+    Gate gate;
+    std::mutex toldMutex;
+    std::vector<std::string> told;  // "name:written:the file's content then", in order
+    auto done = [&](std::string name) {
+        return [&, name](bool written) {
+            const std::vector<uint8_t> now = ReadAll(a);
+            std::lock_guard lock(toldMutex);
+            told.push_back(name + ":" + (written ? "1" : "0") + ":" + std::string(now.begin(), now.end()));
+        };
+    };
+    int failing = 0;
+    Files::SetBeforeReplaceHook([&](const std::string&, const std::string&) { return failing-- <= 0; });
+    {
+        BackgroundWriter writer;
+        writer.Write(
+            a,
+            [&]() -> std::optional<std::vector<uint8_t>> {
+                gate.Enter();
+                return std::vector<uint8_t>{'1'};
+            },
+            done("a1"));
+        gate.AwaitEntered();
+        writer.Write(a, std::vector<uint8_t>{'2'});
+        writer.Write(
+            a, [] { return std::optional<std::vector<uint8_t>>(std::vector<uint8_t>{'2'}); }, done("a2"));
+        writer.Write(
+            a, [] { return std::optional<std::vector<uint8_t>>(std::vector<uint8_t>{'3'}); }, done("a3"));
+        gate.Open();
+        writer.WaitFor(a);
+        {
+            std::lock_guard lock(toldMutex);
+            EXPECT_EQ(told, (std::vector<std::string>{"a1:1:1", "a2:1:3", "a3:1:3"}))
+                << "a2 was replaced by a3 before it was written: told with a3, and before WaitFor returns";
+        }
+
+        // A write that fails twice, and one whose producer gives nothing, are told so.
+        failing = 2;
+        writer.Write(
+            a, [] { return std::optional<std::vector<uint8_t>>(std::vector<uint8_t>{'5'}); }, done("a5"));
+        writer.Flush();
+        writer.Write(
+            a, [] { return std::optional<std::vector<uint8_t>>(); }, done("none"));
+    }
+    Files::SetBeforeReplaceHook(nullptr);
+    EXPECT_EQ(told, (std::vector<std::string>{"a1:1:1", "a2:1:3", "a3:1:3", "a5:0:3", "none:0:3"}))
+        << "the destructor made the last write too";
+}
+
 TEST_F(StorageWriter, AFailedWriteIsTriedOnceMoreThenLoggedAndTheOldFileKept) {
     const std::string path = dataFolder + "/c";
     WriteAll(path, "old");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 #include "catalog/save_manager.h"
 #include "engine/engine.h"
@@ -66,6 +67,55 @@ TEST_F(StoragePrefs, CountersReadAsStored) {
         EXPECT_EQ(store->GetInt(counter.key), -3);
         store->SetInt(counter.key, 41);
         EXPECT_EQ(counter.get(), 41);
+    }
+}
+
+TEST_F(StoragePrefs, CounterAddsSaturateAtTheEndsOfTheRange) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    struct Case {
+        int32_t stored, delta, expected;
+    };
+    const Case cases[] = {
+        {kMax, 1, kMax},       // one rewarded video at the top
+        {kMax - 1, 1, kMax},   // the last step that still fits
+        {kMax - 1, 5, kMax},   // a near-top reward larger than the room left
+        {kMax, kMax, kMax},    //
+        {3, -1, 2},            // a spend
+        {kMin, -1, kMin},      // a spend at the bottom
+        {kMin + 2, -5, kMin},  // a negative grant past the bottom
+        {-4, kMax, kMax - 4},  //
+        {kMax, kMin, -1},      // a whole-range jump down is exact
+    };
+    using Add = int32_t (*)(int32_t);
+    const std::pair<const char*, Add> adds[] = {{"hintCount", SaveManager::AddHintCount},
+                                                {"coloredCounter", SaveManager::AddColoredCounter},
+                                                {"coloredCount", SaveManager::AddColoredCount}};
+    for (const auto& [key, add] : adds) {
+        for (const Case& c : cases) {
+            store->SetInt(key, c.stored);
+            EXPECT_EQ(add(c.delta), c.expected) << key << " " << c.stored << " + " << c.delta;
+            EXPECT_EQ(store->GetInt(key), c.expected) << key << " " << c.stored << " + " << c.delta;
+        }
+    }
+    store->DeleteKey("hintCount");
+    EXPECT_EQ(SaveManager::AddHintCount(1), 1) << "a missing counter counts from 0";
+}
+
+TEST_F(StoragePrefs, TheStartingGrantIsHeldBetweenNoneAndItsCap) {
+    const std::pair<int32_t, int32_t> grants[] = {
+        {2, 2},
+        {0, 0},
+        {SaveManager::kMaxHintStartBalance, SaveManager::kMaxHintStartBalance},
+        {SaveManager::kMaxHintStartBalance + 1, SaveManager::kMaxHintStartBalance},
+        {std::numeric_limits<int32_t>::max(), SaveManager::kMaxHintStartBalance},
+        {-5, 0},
+        {std::numeric_limits<int32_t>::min(), 0}};
+    for (const auto& [grant, balance] : grants) {
+        SaveManager::DeleteAll();
+        SaveManager::AddFirstHints(grant);
+        EXPECT_EQ(SaveManager::GetHintCount(), balance) << grant;
+        EXPECT_EQ(SaveManager::AddHintCount(1), balance + 1) << "a reward still fits after " << grant;
     }
 }
 

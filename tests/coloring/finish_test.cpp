@@ -1,6 +1,8 @@
 // The finishing sequence's end and the scene controls around the picture.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "coloring/main_controller.h"
 #include "coloring_scene.h"
 #include "menu/debug_manager.h"
@@ -66,18 +68,22 @@ TEST_F(ColoringFinish, TheBackKeyClosesTheWindowOnTopElseLeavesThePageShown) {
 }
 
 TEST_F(ColoringFinish, TheRatingWindowOpensOnTheFourthNinthAndSoOnCompletion) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
     struct Case {
-        int countBefore;
+        int32_t countBefore;
         bool rated, opens;
-    } cases[] = {{3, false, true}, {4, false, false}, {8, false, true}, {3, true, false}};
+    } cases[] = {{3, false, true},        {4, false, false},    {8, false, true},
+                 {3, true, false},        {kMax, false, false},  // both counters stay at the top
+                 {kMax - 1, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "coloredCount " << c.countBefore << (c.rated ? " rated" : ""));
+        const int32_t after = c.countBefore == kMax ? kMax : c.countBefore + 1;
         SaveManager::SetColoredCount(c.countBefore);
-        SaveManager::SetColoredCounter(0);
+        SaveManager::SetColoredCounter(c.countBefore);
         SaveManager::SetRated(c.rated);
         FinishPicture();
-        EXPECT_EQ(SaveManager::GetColoredCount(), c.countBefore + 1);
-        EXPECT_EQ(SaveManager::GetColoredCounter(), 1);
+        EXPECT_EQ(SaveManager::GetColoredCount(), after);
+        EXPECT_EQ(SaveManager::GetColoredCounter(), after);
         EXPECT_EQ(Rate().gameObject().activeSelf(), c.opens);
         EXPECT_EQ(Window::IsWindowOpen(), c.opens);
         Rate().Close();

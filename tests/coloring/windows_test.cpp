@@ -6,6 +6,8 @@
 // (3), green (5).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,9 @@
 #include "coloring_scene.h"
 #include "menu/window.h"
 #include "menu/window_info.h"
+#include "platform/background_writer.h"
+#include "platform/files.h"
+#include "platform/log.h"
 #include "text_fit.h"
 
 namespace hueleaf::coloring_test {
@@ -163,6 +168,70 @@ TEST_F(ColoringWindows, UsingAHintSpendsOneForTheRunItStartsAndCloses) {
     EXPECT_TRUE(Part(1).isColored());
 }
 
+// What a kill at this moment leaves on disk: the progress file as the writer has renamed it into
+// place so far, without waiting for the write still being made.
+std::vector<bool> ProgressOnDisk() {
+    const std::string path = FileManager::PathState() + "7";
+    const std::optional<std::vector<uint8_t>> bytes = Files::ReadBytes(path);
+    if (!bytes) return {};
+    const std::optional<SaveData> data = SaveDataCodec::Decode(*bytes, path);
+    return data ? data->filledColors : std::vector<bool>{};
+}
+
+TEST_F(ColoringWindows, AUsedHintIsChargedOnlyOnceItsPartsAreOnDisk) {
+    BackgroundWriter writer;
+    const FileManager::WriterScope writing(writer);
+    SaveManager::SetHintCount(3);
+    OpenPicture();
+    TapHintButton();
+    TapUse();
+    ASSERT_TRUE(Session().picture.inProgress) << "the run started";
+    EXPECT_EQ(SaveManager::GetHintCount(), 3) << "not charged before the write is known to be made";
+    EXPECT_EQ(Session().hints.unchargedSpends, 1);
+    EXPECT_EQ(analytics->Named("Hint_Use").at(0).parameters[0],
+              (AnalyticsParameter{"HintBalance", int64_t{3}}));
+
+    // A kill at any frame from here on leaves the hint unspent or its three parts (red A, B and
+    // blue) saved, though the camera has not reached the first of them yet.
+    auto paidPartsSaved = [] {
+        const std::vector<bool> flags = ProgressOnDisk();
+        return flags.size() == 6 && flags[1] && flags[2] && flags[3];
+    };
+    for (int frame = 0; frame < 20; ++frame) {
+        SCOPED_TRACE(frame);
+        const int32_t balance = SaveManager::GetHintCount();
+        EXPECT_TRUE(balance == 3 || (balance == 2 && paidPartsSaved())) << "balance " << balance;
+        Frames(1);
+    }
+    writer.Flush();
+    Frames(1);
+    EXPECT_EQ(SaveManager::GetHintCount(), 2);
+    EXPECT_EQ(Session().hints.unchargedSpends, 0);
+    EXPECT_EQ(Controls().hintCountText->text, "2");
+    EXPECT_EQ(Flags(), std::vector<bool>(6, false)) << "still flying to the first part";
+    EXPECT_TRUE(paidPartsSaved());
+
+    // Killed now: the next run opens the picture with what was paid for.
+    Restart();
+    Open(Fixture("taps.svg"));
+    EXPECT_EQ(Flags(), (std::vector<bool>{false, true, true, true, false, false}));
+    EXPECT_EQ(SaveManager::GetHintCount(), 2);
+}
+
+TEST_F(ColoringWindows, AHintWhosePartsCannotBeSavedIsNotCharged) {
+    SaveManager::SetHintCount(3);
+    // A folder where the progress file goes: every write of it fails.
+    std::filesystem::create_directory(dataFolder / "coloringStateData7");
+    OpenPicture();
+    TapHintButton();
+    Log::ScopedCapture log;
+    TapUse();
+    EXPECT_TRUE(Session().picture.inProgress) << "the run still colours";
+    EXPECT_EQ(SaveManager::GetHintCount(), 3);
+    EXPECT_EQ(Session().hints.unchargedSpends, 0);
+    EXPECT_TRUE(log.Contains("the hint is not charged"));
+}
+
 TEST_F(ColoringWindows, NoHintIsSpentWhileThePictureIsBusy) {
     SaveManager::SetHintCount(3);
     // During the set-up: the window opens, but the use button waits for the picture.
@@ -222,6 +291,22 @@ TEST_F(ColoringWindows, RewardsCountOnlyWhileTheWindowIsOpen) {
     TapWatch();
     EXPECT_EQ(network->showRewardedCalls, 1);
     EXPECT_EQ(SaveManager::GetHintCount(), 2);
+}
+
+TEST_F(ColoringWindows, ARewardAtTheTopOfTheRangeKeepsTheBalanceThere) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    SaveManager::SetHintCount(kMax - 1);
+    StartAds(true);
+    OpenPicture();
+    TapHintButton();
+    for (int video = 0; video < 2; ++video) {
+        TapWatch();
+        network->FinishRewarded();
+        EXPECT_EQ(SaveManager::GetHintCount(), kMax) << "video " << video;
+    }
+    EXPECT_EQ(Hint().countText->text, "2147483647");
+    EXPECT_EQ(Controls().hintCountText->text, "2147483647");
+    EXPECT_TRUE(Hint().buttonUse->interactable);
 }
 
 TEST_F(ColoringWindows, TheVideoButtonFollowsAvailabilityAtOnce) {
