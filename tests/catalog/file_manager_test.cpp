@@ -52,22 +52,28 @@ TEST_F(StorageFiles, ProgressFileHoldsExactlyTheRecord) {
     ASSERT_TRUE(FileManager::SaveState({"5", {false}}, "5"));
     EXPECT_EQ(fs::file_size(dataFolder + "/coloringStateData5"), 87 + LibraryBytes() + 1 + 1);
     EXPECT_EQ(FileManager::LoadState("5"), (SaveData{"5", {false}}));
-    EXPECT_FALSE(fs::exists(Files::TempPathFor(dataFolder + "/coloringStateData5")));
+    for (const auto& entry : fs::directory_iterator(dataFolder))
+        EXPECT_FALSE(Files::IsTemporaryName(entry.path().filename().string())) << entry.path();
 }
 
 TEST_F(StorageFiles, CrashBeforeTheRenameKeepsTheOldRecord) {
     const SaveData old{"9", {true, true, false}};
     ASSERT_TRUE(FileManager::SaveState(old, "9"));
-    Files::SetBeforeReplaceHook([](const std::string&, const std::string&) { return false; });
+    std::string left;
+    Files::SetBeforeReplaceHook([&](const std::string& temp, const std::string&) {
+        left = temp;
+        return false;
+    });
     EXPECT_FALSE(FileManager::SaveState({"9", {true, true, true, true}}, "9"));
     Files::SetBeforeReplaceHook(nullptr);
 
     EXPECT_EQ(FileManager::LoadState("9"), old);
-    EXPECT_TRUE(fs::exists(Files::TempPathFor(FileManager::PathState() + "9")));  // what the crash left
-    // The next save goes through and takes the leftover's place.
+    EXPECT_TRUE(fs::exists(left));  // what the crash left
+    // The next save goes through beside the leftover, to a temporary file of its own.
     ASSERT_TRUE(FileManager::SaveState({"9", {false}}, "9"));
     EXPECT_EQ(FileManager::LoadState("9"), (SaveData{"9", {false}}));
-    EXPECT_FALSE(fs::exists(Files::TempPathFor(FileManager::PathState() + "9")));
+    EXPECT_TRUE(fs::exists(left));
+    fs::remove(left);
 }
 
 TEST_F(StorageFiles, BrokenOrForeignProgressFileReadsAsNone) {
