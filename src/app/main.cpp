@@ -48,6 +48,29 @@ std::string ResolveDataDir(const AppSettings& settings) {
     return folder;
 }
 
+// Exit code of a start on a data folder another running game holds.
+constexpr int kExitFolderInUse = 3;
+
+// Takes the data folder's lock for the run. False when another process holds it: then nothing of
+// the folder may be touched, the player is told so and the game ends. A lock that cannot be taken
+// at all (a read-only folder, say) is logged and the run goes on without it.
+bool LockDataFolder(const std::string& dataDir, bool dataDirGiven, bool headless,
+                    std::unique_ptr<FolderLock>& lock) {
+    FolderLock::Status status = FolderLock::Status::Failed;
+    lock = FolderLock::TryLock(dataDir, status);
+    if (status != FolderLock::Status::InUse) return true;
+    const std::string said = dataDirGiven
+                                 ? "the data folder " + dataDir + " is in use by another running game"
+                                 : "the game is already running (data folder " + dataDir + ")";
+    Log::Error("Not starting: " + said);
+    if (!headless) {
+        const char* text =
+            dataDirGiven ? "Папка данных уже используется другой запущенной игрой." : "Игра уже запущена.";
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Hueleaf", text, nullptr);
+    }
+    return false;
+}
+
 // --picture: a picture item carrying a local drawing, for the colouring scene to open. False,
 // logged, when the file cannot be read (the game then starts in the menu).
 bool OpenLocalPicture(const std::string& path, GameSession& session) {
@@ -90,6 +113,12 @@ int Main(int argc, char** argv) {
         Log::Error("Data folder " + dataDir + " cannot be made; progress will not be kept");
     }
     Log::Info("Data folder: " + dataDir);
+    // One game at a time on a data folder: two would overwrite each other's saves.
+    std::unique_ptr<FolderLock> folderLock;
+    if (!LockDataFolder(dataDir, !settings.dataDir.empty(), settings.headless, folderLock))
+        return kExitFolderInUse;
+    // Held: whatever temporary file is left in the folder belongs to a write that was cut short.
+    Files::RemoveStaleTemporaries(dataDir);
     const GameSettings game = settings.LoadGameSettings(dataDir);
     Log::Info("Settings:\n" + game.Describe());
     SaveDataCodec::SetSettings({.libraryName = game.saveLibraryName});

@@ -41,8 +41,14 @@ std::string Join(std::string_view suffix) {
     return path;
 }
 
+// The files of the data folder are named by the game: a symlink planted in place of one is not
+// followed, and a FIFO or a folder there is logged and read as no file (Files::ReadBytes).
+std::optional<std::vector<uint8_t>> ReadOwnFile(const std::string& path) {
+    return Files::ReadBytes(path, {.followLinks = false});
+}
+
 std::shared_ptr<Texture> LoadTexture(const std::string& path) {
-    auto bytes = Files::ReadBytes(path);
+    auto bytes = ReadOwnFile(path);
     if (!bytes) {
         Log::Error("Cannot load the image " + path + ": the file is missing or unreadable");
         return nullptr;
@@ -110,12 +116,12 @@ bool FileManager::JSONFileExists() {
 
 std::string FileManager::GetInfoJSON() {
     const std::string path = PathJSON();
-    auto text = Files::ReadText(path);
-    if (!text) {
+    auto bytes = ReadOwnFile(path);
+    if (!bytes) {
         Log::Warning("No catalog file at " + path);
         return {};
     }
-    return WithoutByteOrderMark(std::move(*text));
+    return WithoutByteOrderMark(std::string(bytes->begin(), bytes->end()));
 }
 
 bool FileManager::SetInfoJSON(std::string_view text) {
@@ -140,11 +146,9 @@ bool FileManager::IsPngAvailable(const std::string& id) {
 
 std::optional<std::string> FileManager::LoadSvg(const std::string& id) {
     if (!IsValidId(id)) return std::nullopt;
-    const std::string path = PathSVG() + id;
-    if (!Files::Exists(path)) return std::nullopt;
-    auto text = Files::ReadText(path);
-    if (!text) return std::nullopt;
-    return WithoutByteOrderMark(std::move(*text));
+    auto bytes = ReadOwnFile(PathSVG() + id);
+    if (!bytes) return std::nullopt;
+    return WithoutByteOrderMark(std::string(bytes->begin(), bytes->end()));
 }
 
 std::shared_ptr<Texture> FileManager::LoadWhiteTexture(const std::string& id) {
@@ -254,8 +258,8 @@ std::optional<SaveData> FileManager::LoadState(const std::string& id) {
     if (!IsValidId(id)) return std::nullopt;
     const std::string path = PathState() + id;
     Settled(path);
-    if (!Files::Exists(path)) return std::nullopt;
-    auto bytes = Files::ReadBytes(path);
+    // Missing: no progress yet, quietly; a folder, FIFO or symlink in its place is logged.
+    auto bytes = ReadOwnFile(path);
     if (!bytes) return std::nullopt;
     // A file that is not a valid record is reported and left in place; the next save replaces it.
     return SaveDataCodec::Decode(*bytes, path);
@@ -273,8 +277,7 @@ std::optional<std::vector<uint8_t>> FileManager::LoadGeometryCache(const std::st
     if (!IsValidId(id)) return std::nullopt;
     const std::string path = PathGeometry() + id;
     Settled(path);
-    if (!Files::Exists(path)) return std::nullopt;
-    return Files::ReadBytes(path);
+    return ReadOwnFile(path);
 }
 
 void FileManager::SaveGeometryCache(std::vector<uint8_t> bytes, const std::string& id) {

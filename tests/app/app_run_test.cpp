@@ -1,5 +1,6 @@
 // Runs the real executable headless and looks where its settings end up.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -8,6 +9,7 @@
 
 #include "backends/sqlite/sqlite_preference_store.h"
 #include "folder_test.h"
+#include "platform/files.h"
 
 namespace hueleaf {
 namespace {
@@ -61,6 +63,34 @@ TEST_F(AppRun, SettingsFromFileAndFlagsReachTheirComponents) {
     EXPECT_NE(install.find("\"****************7890\""), std::string::npos) << install;
     EXPECT_EQ(Read("log.txt").find(key), std::string::npos);
     EXPECT_NE(Read("log.txt").find("BANNER LOAD FAILED"), std::string::npos) << Read("log.txt");
+}
+
+// One game at a time on a data folder: while another process holds it, a start says so and exits
+// with code 3 before it touches anything there. Once free, the start clears the temporary files
+// an interrupted write left (a planted link under such a name as a link only) and runs.
+TEST_F(AppRun, AHeldDataFolderRefusesASecondGameAndAFreeOneLosesItsLeftovers) {
+    Write("secret", "keep me");
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string leftover = ".coloringStateData5." + std::to_string(gone) + "-0.tmp";
+    Write("data/" + leftover, "half a record");
+    std::filesystem::create_symlink(dir / "secret", dir / "data/.coloringStateData5.tmp");
+    {
+        FolderLock::Status status = FolderLock::Status::Failed;
+        const auto held = FolderLock::TryLock((dir / "data").string(), status);
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(Run("--quit-after 0.2"), 3);
+        EXPECT_NE(Read("log.txt").find("is in use by another running game"), std::string::npos)
+            << Read("log.txt");
+        EXPECT_TRUE(std::filesystem::exists(dir / "data" / leftover));
+        EXPECT_FALSE(std::filesystem::exists(dir / "data/preferences.sqlite"));
+    }
+    ASSERT_EQ(Run("--quit-after 0.2"), 0) << Read("log.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir / "data" / leftover));
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::symlink_status(dir / "data/.coloringStateData5.tmp")));
+    EXPECT_EQ(Read("secret"), "keep me");
 }
 
 // Bad settings never stop the game: a broken settings file is logged and the run goes on; a bad

@@ -1,5 +1,6 @@
 // The hueleaf-data tool, run as a process on a real data folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -37,6 +38,29 @@ TEST_F(StorageDataTool, WritesAndShowsProgressFiles) {
     EXPECT_EQ(RunTool({"progress", "show", temp / "none"}).exitCode, 1);
     EXPECT_EQ(RunTool({"progress", "write", file, "--flags", "12"}).exitCode, 2);
     EXPECT_EQ(RunTool({"progress", "write", file, "--id"}).exitCode, 2);
+}
+
+// A FIFO where a progress file or the preference database should be is reported at once: the
+// tool read the FIFO, waiting for a writer that never came. Each run is cut off after 5 s
+// (`timeout` exits 124), so a tool that waits fails the test instead of hanging it.
+TEST_F(StorageDataTool, FifosAreReportedNotWaitedOn) {
+    const std::string progress = FileManager::PathState() + "6";
+    const std::string folder = temp / "prefs";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::mkfifo(progress.c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((folder + "/" + SqlitePreferenceStore::kFileName).c_str(), 0644), 0);
+    const auto run = [](std::initializer_list<std::string> args) {
+        std::string command = "timeout 5 " + test::ShellQuote(HUELEAF_DATA_TOOL);
+        for (const std::string& arg : args) command += " " + test::ShellQuote(arg);
+        return test::RunTool("sh", {"-c", command});
+    };
+    const Result shown = run({"progress", "show", progress});
+    EXPECT_EQ(shown.exitCode, 1);
+    EXPECT_NE(shown.output.find("a FIFO"), std::string::npos) << shown.output;
+    EXPECT_EQ(run({"prefs", "list", folder}).exitCode, 1);
+    const Result set = run({"prefs", "set", folder, "hintCount", "2"});
+    EXPECT_EQ(set.exitCode, 1);
+    EXPECT_NE(set.output.find("not a file"), std::string::npos) << set.output;
 }
 
 TEST_F(StorageDataTool, ReadsAndWritesPreferences) {

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -17,12 +19,14 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "storage_fixture.h"
+#include "time_guard.h"
 #include "vector/png.h"
 
 namespace hueleaf::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 using StorageFiles = StorageTest;
 
@@ -52,22 +56,28 @@ TEST_F(StorageFiles, ProgressFileHoldsExactlyTheRecord) {
     ASSERT_TRUE(FileManager::SaveState({"5", {false}}, "5"));
     EXPECT_EQ(fs::file_size(dataFolder + "/coloringStateData5"), 87 + LibraryBytes() + 1 + 1);
     EXPECT_EQ(FileManager::LoadState("5"), (SaveData{"5", {false}}));
-    EXPECT_FALSE(fs::exists(Files::TempPathFor(dataFolder + "/coloringStateData5")));
+    for (const auto& entry : fs::directory_iterator(dataFolder))
+        EXPECT_FALSE(Files::IsTemporaryName(entry.path().filename().string())) << entry.path();
 }
 
 TEST_F(StorageFiles, CrashBeforeTheRenameKeepsTheOldRecord) {
     const SaveData old{"9", {true, true, false}};
     ASSERT_TRUE(FileManager::SaveState(old, "9"));
-    Files::SetBeforeReplaceHook([](const std::string&, const std::string&) { return false; });
+    std::string left;
+    Files::SetBeforeReplaceHook([&](const std::string& temp, const std::string&) {
+        left = temp;
+        return false;
+    });
     EXPECT_FALSE(FileManager::SaveState({"9", {true, true, true, true}}, "9"));
     Files::SetBeforeReplaceHook(nullptr);
 
     EXPECT_EQ(FileManager::LoadState("9"), old);
-    EXPECT_TRUE(fs::exists(Files::TempPathFor(FileManager::PathState() + "9")));  // what the crash left
-    // The next save goes through and takes the leftover's place.
+    EXPECT_TRUE(fs::exists(left));  // what the crash left
+    // The next save goes through beside the leftover, to a temporary file of its own.
     ASSERT_TRUE(FileManager::SaveState({"9", {false}}, "9"));
     EXPECT_EQ(FileManager::LoadState("9"), (SaveData{"9", {false}}));
-    EXPECT_FALSE(fs::exists(Files::TempPathFor(FileManager::PathState() + "9")));
+    EXPECT_TRUE(fs::exists(left));
+    fs::remove(left);
 }
 
 TEST_F(StorageFiles, BrokenOrForeignProgressFileReadsAsNone) {
@@ -370,6 +380,55 @@ TEST_F(StorageWriter, TheStoreReadsChecksAndDeletesWhatWasSavedLastAsIfWrittenAt
     writer.Flush();
     EXPECT_FALSE(fs::exists(FileManager::PathState() + id));
     EXPECT_FALSE(fs::exists(FileManager::PathCurrentTexture() + id));
+}
+
+// A folder, a FIFO or a symlink where the store keeps a picture's files reads as none, at once and
+// with a log line naming the file (a FIFO blocked the read, a folder was passed over without a
+// word); the saves that follow, through the writer, replace the FIFO and the link themselves and
+// leave what the link pointed to alone.
+TEST_F(StorageWriter, SpecialFilesInPlaceOfAPicturesFilesAreLoggedAndNeverBlock) {
+    BackgroundWriter writer;
+    const FileManager::WriterScope writing(writer);
+    const std::string outside = temp / "outside";
+    const SaveData foreign{"2", {true, true}};
+    const auto record = SaveDataCodec::Encode(foreign);
+    WriteAll(outside, std::string(record.begin(), record.end()));
+    struct Case {
+        const char* kind;
+        std::function<void(const std::string&)> plant;
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& path) { fs::create_directory(path); }},
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+        {"a symbolic link", [&](const std::string& path) { fs::create_symlink(outside, path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string id = "2";
+        const std::string state = FileManager::PathState() + id,
+                          image = FileManager::PathCurrentTexture() + id;
+        fs::remove_all(state);
+        fs::remove_all(image);
+        c.plant(state);
+        c.plant(image);
+        Log::ScopedCapture log;
+        test::ReturnsWithin(5s, "a load of a special progress file", [&] {
+            EXPECT_EQ(FileManager::LoadState(id), std::nullopt);
+            EXPECT_EQ(FileManager::LoadCurrentTexture(id), nullptr);
+        });
+        EXPECT_TRUE(log.Contains("coloringStateData2"));
+        EXPECT_TRUE(log.Contains("currentTexture_2"));
+        if (c.kind == std::string("a folder")) continue;  // a save cannot replace a folder
+        ASSERT_TRUE(FileManager::SaveState({id, {false, true}}, id));
+        ASSERT_TRUE(FileManager::SaveCurrentTexture(Texture(2, 2), id));
+        test::ReturnsWithin(5s, "a load after a save over a special file", [&] {
+            EXPECT_EQ(FileManager::LoadState(id), (SaveData{id, {false, true}}));
+            ASSERT_NE(FileManager::LoadCurrentTexture(id), nullptr);
+        });
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(state)));
+        EXPECT_EQ(ReadAll(outside), record);
+    }
+    EXPECT_EQ(writer.Failures(), 0);
 }
 
 // A process killed right after handing a save over leaves the old record or the new one, whole.

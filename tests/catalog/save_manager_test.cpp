@@ -1,6 +1,7 @@
 // The preference accessors over a real SQLite file: keys, the flag rule, the starting grant.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "platform/log.h"
 #include "session/game_session.h"
 #include "storage_fixture.h"
+#include "time_guard.h"
 
 namespace hueleaf::testing {
 namespace {
@@ -274,6 +276,54 @@ TEST_F(StoragePrefs, BrokenOrEmptyFileInTheDataFolderIsMovedAsideAndANewOneMade)
         EXPECT_EQ(again->GetInt("hintCount"), 4) << "the new database persists";
         EXPECT_FALSE(log.Contains("moved to"));
     }
+}
+
+// A symlink or a FIFO planted as the store is not opened: SQLite would write the linked database
+// (wherever it is) or block reading the FIFO's header. It is moved aside, as a broken store is,
+// and a new store made; the file the link pointed to keeps its bytes.
+TEST_F(StoragePrefs, LinkOrFifoInPlaceOfTheStoreIsMovedAsideAndNeverOpened) {
+    namespace fs = std::filesystem;
+    using namespace std::chrono_literals;
+    const std::string outside = temp / "elsewhere.sqlite";
+    {
+        auto elsewhere = SqlitePreferenceStore::Open(outside);
+        ASSERT_NE(elsewhere, nullptr);
+        ASSERT_TRUE(elsewhere->SetInt("hintCount", 9));
+    }
+    const std::vector<uint8_t> outsideBytes = ReadAll(outside);
+    struct Case {
+        const char* what;
+        const char* reason;
+        std::function<void(const std::string&)> plant;
+    };
+    const Case cases[] = {
+        {"link", "a symbolic link", [&](const std::string& path) { fs::create_symlink(outside, path); }},
+        {"fifo", "not a regular file",
+         [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = temp / c.what;
+        fs::create_directories(folder);
+        c.plant((folder / SqlitePreferenceStore::kFileName).string());
+        Log::ScopedCapture log;
+        std::unique_ptr<SqlitePreferenceStore> store;
+        test::ReturnsWithin(5s, "an open of a special store file",
+                            [&] { store = SqlitePreferenceStore::OpenInFolder(folder.string()); });
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(store->GetInt("hintCount"), std::nullopt) << "a new store, not the linked one";
+        EXPECT_TRUE(store->SetInt("hintCount", 2));
+        EXPECT_TRUE(log.Contains(c.reason));
+        EXPECT_TRUE(log.Contains("moved to"));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / SqlitePreferenceStore::kFileName)));
+        store.reset();
+        EXPECT_EQ(ReadAll(outside), outsideBytes);
+    }
+    // A link along the way to the folder is the player's own doing, and the store opens there.
+    fs::create_symlink(temp / "link", temp / "moved");
+    auto store = SqlitePreferenceStore::OpenInFolder(temp / "moved");
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->GetInt("hintCount"), 2);
 }
 
 TEST_F(StoragePrefs, InMemoryStoreBehavesTheSame) {

@@ -48,8 +48,9 @@ int ShowProgress(const std::string& file) {
     Log::ScopedCapture log;
     const auto bytes = Files::ReadBytes(file);
     if (!bytes) {
+        // Missing reads as none without a log line; anything else (a FIFO, a folder) says why.
+        if (log.Lines().empty()) std::cerr << file << ": no such file\n";
         PrintReasons(log);
-        std::cerr << file << ": no such file\n";
         return kFailed;
     }
     const auto data = SaveDataCodec::Decode(*bytes, file);
@@ -114,6 +115,12 @@ int Prefs(const std::string& verb, const std::string& folder, const std::vector<
           (verb == "set" && rest.size() == 2)))
         return Usage();
     const std::string path = (std::filesystem::path(folder) / SqlitePreferenceStore::kFileName).string();
+    // A FIFO or a folder there is no database (SQLite would block reading a FIFO's header).
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !Files::Exists(path)) {
+        std::cerr << path << ": not a file\n";
+        return kFailed;
+    }
     if (verb != "set" && !Files::Exists(path)) {
         std::cerr << folder << ": no preference database (" << SqlitePreferenceStore::kFileName << ")\n";
         return kFailed;

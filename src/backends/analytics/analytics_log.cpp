@@ -1,13 +1,10 @@
 #include "backends/analytics/analytics_log.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "backends/curl/atomic_file.h"
+#include "platform/files.h"
 #include "platform/log.h"
 
 namespace hueleaf {
@@ -20,8 +17,13 @@ CollectorUploader::CollectorUploader(CollectorSettings settings, std::shared_ptr
     settings_.batchSize = std::max(1, settings_.batchSize);
     settings_.maxQueuedEvents = std::max(settings_.batchSize, settings_.maxQueuedEvents);
     if (!settings_.pendingPath.empty()) {
-        std::ifstream in(settings_.pendingPath, std::ios::binary);
-        for (std::string line; std::getline(in, line);) {
+        // Read without blocking and never through a link: a FIFO planted there is logged, not waited on.
+        const std::string text =
+            Files::ReadText(settings_.pendingPath, {.followLinks = false}).value_or(std::string());
+        for (size_t start = 0; start < text.size();) {
+            const size_t end = std::min(text.find('\n', start), text.size());
+            std::string line = text.substr(start, end - start);
+            start = end + 1;
             // A line cut short by a crash is not an event; skip it rather than post it.
             if (nlohmann::json::accept(line)) queue_.push_back(std::move(line));
         }
@@ -51,7 +53,8 @@ CollectorUploader::~CollectorUploader() {
     if (!queue_.empty()) {
         Log::Info("Analytics collector: " + std::to_string(queue_.size()) + " events kept for the next run");
     }
-    WriteFileAtomically(settings_.pendingPath, pending, "Analytics collector");
+    if (!Files::WriteAtomic(settings_.pendingPath, pending))
+        Log::Error("Analytics collector: the events to send are lost");
 }
 
 void CollectorUploader::Enqueue(std::string eventJson) {
@@ -178,25 +181,14 @@ void AnalyticsLog::LogEvent(const std::string& eventName, const AnalyticsParamet
                             .count();
     std::string line = EventJson(now, eventName, parameters);
     {
-        bool endsMidLine = false;
-        if (!endChecked_) {
-            endChecked_ = true;
-            std::ifstream in(path_, std::ios::binary | std::ios::ate);
-            if (in && in.tellg() > 0) {
-                in.seekg(-1, std::ios::end);
-                endsMidLine = in.get() != '\n';
-            }
-        }
-        errno = 0;
-        std::ofstream out(path_, std::ios::app | std::ios::binary);
-        if (endsMidLine) out << '\n';
-        out << line << '\n';
-        out.flush();
-        if (!out && !writeFailedLogged_) {
-            const int error = errno;
+        // The first line of a run starts a line of its own, even after one a crash cut short.
+        // The log is never followed through a link nor waited on as a FIFO (Files::AppendText).
+        std::string error;
+        const bool first = !endChecked_;
+        endChecked_ = true;
+        if (!Files::AppendText(path_, line + '\n', {.mendCutLine = first}, &error) && !writeFailedLogged_) {
             writeFailedLogged_ = true;
-            Log::Error("Analytics: cannot write " + path_ +
-                       (error ? std::string(": ") + std::strerror(error) : ""));
+            Log::Error("Analytics: " + error);
         }
     }
     if (uploader_) uploader_->Enqueue(std::move(line));

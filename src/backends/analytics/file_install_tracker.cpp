@@ -1,12 +1,11 @@
 #include "backends/analytics/file_install_tracker.h"
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <system_error>
+#include <sys/stat.h>
 
-#include "backends/curl/atomic_file.h"
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+#include "platform/files.h"
 #include "platform/log.h"
 
 namespace hueleaf {
@@ -21,11 +20,15 @@ std::string FileInstallTracker::MaskKey(const std::string& key) {
 void FileInstallTracker::Init(const std::string& sdkKey) {
     if (started_) return;
     started_ = true;
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::exists(path_, ec)) {
-        Log::Info("Install tracker started (" + MaskKey(sdkKey) + ")");
-        return;
+    // Only a file is a record: a symlink, a FIFO or a folder there is not looked into (nor
+    // waited on); the record written below replaces a symlink or a FIFO itself.
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) == 0) {
+        if (S_ISREG(st.st_mode)) {
+            Log::Info("Install tracker started (" + MaskKey(sdkKey) + ")");
+            return;
+        }
+        Log::Warning("Install tracker: " + path_ + " is not a file; recording a first launch in its place");
     }
     nlohmann::ordered_json record;
     record["firstLaunchMs"] = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -34,7 +37,10 @@ void FileInstallTracker::Init(const std::string& sdkKey) {
     record["sdkKey"] = MaskKey(sdkKey);
 
     // Written aside and renamed, so a crash never leaves half a record that reads as installed.
-    if (!WriteFileAtomically(path_, record.dump(2) + "\n", "Install tracker")) return;
+    if (!Files::WriteAtomic(path_, record.dump(2) + "\n")) {
+        Log::Error("Install tracker: the first launch is not recorded");
+        return;
+    }
     recordedFirstLaunch_ = true;
     Log::Info("Install tracker: first launch recorded (" + MaskKey(sdkKey) + ")");
 }

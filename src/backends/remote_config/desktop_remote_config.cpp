@@ -1,13 +1,9 @@
 #include "backends/remote_config/desktop_remote_config.h"
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
-#include <system_error>
 
-#include "backends/curl/atomic_file.h"
+#include "platform/files.h"
 #include "platform/log.h"
 
 namespace hueleaf {
@@ -57,12 +53,11 @@ bool DesktopRemoteConfig::ParseDocument(const std::string& text, std::map<std::s
 
 void DesktopRemoteConfig::LoadStore() {
     if (storePath_.empty()) return;
-    std::error_code ec;
-    if (!std::filesystem::exists(storePath_, ec)) return;
-    std::ifstream in(storePath_, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const nlohmann::json stored = nlohmann::json::parse(text.str(), nullptr, false);
+    // Missing: nothing kept yet. A symlink, FIFO or folder in its place is logged and read as
+    // nothing (never followed nor waited on); the next fetch replaces it with a file.
+    const std::optional<std::string> text = Files::ReadText(storePath_, {.followLinks = false});
+    if (!text) return;
+    const nlohmann::json stored = nlohmann::json::parse(*text, nullptr, false);
     std::map<std::string, std::string> values;
     std::string error;
     if (!stored.is_object() || !stored.contains("values") ||
@@ -81,9 +76,9 @@ void DesktopRemoteConfig::SaveStore(const std::map<std::string, std::string>& va
     nlohmann::json stored;
     stored["fetchedAtMs"] = fetchedAtMs;
     stored["values"] = values;
-    WriteFileAtomically(storePath_,
-                        stored.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
-                        "Remote config");
+    if (!Files::WriteAtomic(storePath_,
+                            stored.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"))
+        Log::Error("Remote config: the fetched values are not kept for the next run");
 }
 
 void DesktopRemoteConfig::SetConfigSettings(const ConfigSettings& settings) {

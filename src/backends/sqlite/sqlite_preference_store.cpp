@@ -1,6 +1,7 @@
 #include "backends/sqlite/sqlite_preference_store.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <ctime>
 #include <filesystem>
@@ -68,6 +69,8 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::st
                                                                    bool quietWhenBroken) {
     std::unique_ptr<SqlitePreferenceStore> store(new SqlitePreferenceStore());
     store->path_ = path;
+    // Not SQLITE_OPEN_NOFOLLOW: it refuses a path with a symlink anywhere along it, such as a data
+    // folder the player moved to another disk; OpenInFolder refuses a link as the file itself.
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     code = sqlite3_open_v2(path.c_str(), &store->db_, flags, nullptr);
     if (code != SQLITE_OK) {
@@ -104,7 +107,12 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::OpenInFolder(const
         std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0;
     int code = SQLITE_OK;
     std::string reason = "an empty file";
-    if (!empty) {
+    // A symlink, FIFO or folder in the store's place is not opened (a FIFO would block the read
+    // of its header, a link would be written through): it is moved aside as a broken store is.
+    struct stat st {};
+    const bool special = ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    if (special) reason = S_ISLNK(st.st_mode) ? "a symbolic link" : "not a regular file";
+    if (!empty && !special) {
         auto store = Open(path, code, /*quietWhenBroken=*/true);
         if (store || !IsBrokenDatabase(code)) return store;
         reason = std::string("unusable (") + sqlite3_errstr(code) + ")";

@@ -1,7 +1,9 @@
 // The analytics log file, the collector upload against a real server on 127.0.0.1 (up, down,
 // failing, stalled) and the install tracker's first-launch record.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -12,12 +14,15 @@
 #include "http_test_server.h"
 #include "platform/log.h"
 #include "test_support.h"
+#include "time_guard.h"
 
 namespace hueleaf {
 namespace {
 
 using nlohmann::json;
 using test::HttpTestServer;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 std::vector<json> Lines(const std::string& path) {
     std::vector<json> lines;
@@ -201,6 +206,53 @@ TEST(AnalyticsInstallTracker, RecordsTheFirstLaunchOnceWithoutTheKeyInClear) {
     nextRun.Init(key);
     EXPECT_FALSE(nextRun.RecordedFirstLaunch());
     EXPECT_EQ(test::ReadText(folder.File("install.json")), record);
+}
+
+// A symlink planted as the log, the pending events or the install record is never written
+// through: the link itself is replaced and the file it points to keeps its bytes. A FIFO there is
+// never waited on: logging goes on (the failure logged once), and a FIFO as the pending events
+// or the install record is replaced by the file written at shutdown or first launch.
+TEST_F(AnalyticsDesktop, LinksAndFifosInPlaceOfItsFilesAreNeitherFollowedNorWaitedOn) {
+    test::ScratchFolder outside("outside");
+    const std::string secret = outside.File("secret");
+    std::ofstream(secret) << "keep me";
+    const std::string events = folder.File("analytics.jsonl"),
+                      pending = folder.File("analytics_pending.jsonl"), install = folder.File("install.json");
+    fs::create_symlink(secret, events);
+    fs::create_symlink(secret, install);
+    ASSERT_EQ(::mkfifo(pending.c_str(), 0644), 0);
+    HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::Reply{200, "{}"}; });
+    server.Stop();
+    test::ReturnsWithin(10s, "the analytics log over a FIFO and links", [&] {
+        AnalyticsLog log(Settings(server.Url("/collect")), http);
+        log.LogEvent("Level_Start", {});
+        FileInstallTracker tracker(folder.path());
+        tracker.Init("12345678901234567890");
+        EXPECT_TRUE(tracker.RecordedFirstLaunch());
+    });
+    EXPECT_EQ(test::ReadText(secret), "keep me");
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(events)));
+    EXPECT_EQ(Lines(events).at(0)["event"], "Level_Start");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(install)));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(pending))) << "the events left to send, kept";
+
+    fs::remove(events);
+    ASSERT_EQ(::mkfifo(events.c_str(), 0644), 0);
+    fs::remove(install);
+    ASSERT_EQ(::mkfifo(install.c_str(), 0644), 0);
+    Log::ScopedCapture capture;
+    test::ReturnsWithin(10s, "the analytics log as a FIFO", [&] {
+        AnalyticsLog log(Settings(""), nullptr);
+        log.LogEvent("Level_Start", {});
+        log.LogEvent("Level_End", {});
+        FileInstallTracker tracker(folder.path());
+        tracker.Init("12345678901234567890");
+    });
+    int said = 0;
+    for (const LogLine& line : capture.Lines())
+        said += line.text.find("analytics.jsonl") != std::string::npos;
+    EXPECT_EQ(said, 1) << "one line for a log that cannot be written";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(install)));
 }
 
 }  // namespace

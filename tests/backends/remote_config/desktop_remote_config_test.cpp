@@ -1,7 +1,10 @@
 // The desktop remote-config service against a real server on 127.0.0.1: activation, the values
 // kept for the next start, the minimum fetch interval, and servers that fail in the usual ways.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <future>
 
 #include "backends/curl/curl_http.h"
@@ -9,6 +12,7 @@
 #include "http_test_server.h"
 #include "platform/log.h"
 #include "test_support.h"
+#include "time_guard.h"
 
 namespace hueleaf {
 namespace {
@@ -117,6 +121,44 @@ TEST_F(RemoteConfigDesktop, BadAnswersFailTheFetchAndKeepEarlierValues) {
     EXPECT_FALSE(FetchAndActivate(*next));
     EXPECT_EQ(next->GetValue("interstitial_min_interval").StringValue(), "20");
     EXPECT_EQ(next->GetValue("interstitial_min_interval").source, ConfigValueSource::Default);
+}
+
+// A FIFO or a symlink planted as the kept values is neither waited on (the game's start blocked in
+// open) nor followed: the start goes on with the defaults and a log line, and the next fetch
+// keeps its values in a file of its own, leaving what the link pointed to alone.
+TEST_F(RemoteConfigDesktop, AFifoOrALinkAsTheKeptValuesIsLoggedAndReplaced) {
+    namespace fs = std::filesystem;
+    using namespace std::chrono_literals;
+    HttpTestServer server([](const HttpTestServer::Request&) {
+        return HttpTestServer::Reply{200, R"({"interstitial_min_interval":45})"};
+    });
+    test::ScratchFolder outside("outside");
+    const std::string secret = outside.File("secret");
+    test::WriteText(secret, R"({"fetchedAtMs":1,"values":{"interstitial_min_interval":"77"}})");
+    const std::string kept = folder.File("remote_config.json");
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(kept.c_str(), 0644), 0); }},
+        {"a symbolic link", [&] { fs::create_symlink(secret, kept); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(kept);
+        c.plant();
+        Log::ScopedCapture log;
+        std::unique_ptr<DesktopRemoteConfig> config;
+        test::ReturnsWithin(5s, "a start on a special kept-values file",
+                            [&] { config = Make(server.Url("/remote_config.json")); });
+        EXPECT_TRUE(log.Contains("remote_config.json"));
+        EXPECT_EQ(config->GetValue("interstitial_min_interval").source, ConfigValueSource::Static);
+        ASSERT_TRUE(FetchAndActivate(*config));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(kept)));
+        EXPECT_NE(test::ReadText(kept).find("45"), std::string::npos);
+        EXPECT_NE(test::ReadText(secret).find("77"), std::string::npos);
+    }
 }
 
 TEST_F(RemoteConfigDesktop, SlowServerRunsOffTheCallerAndTimesOut) {
