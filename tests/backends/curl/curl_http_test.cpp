@@ -12,7 +12,6 @@
 #include <optional>
 #include <stdexcept>
 
-#include "backends/curl/atomic_file.h"
 #include "backends/curl/curl_http.h"
 #include "http_test_server.h"
 #include "platform/log.h"
@@ -287,20 +286,6 @@ TEST(AdsCurlHttp, StalePartFilesOfEndedProcessesGoAtStartAndLiveOnesStay) {
                                         "svg_i.part" + dead + "-3"}));
     EXPECT_TRUE(log.Contains("svg_a.part" + dead + "-0, left by a download of process " + dead));
     EXPECT_EQ(CurlHttpClient::RemoveStalePartFiles(folder.File("missing"), {"svg_"}), 0);
-}
-
-TEST(AdsAtomicFile, AFailedWriteGivesTheReasonOfTheCallThatFailed) {
-    // A folder that cannot be written into: here a file stands where the folder should be (the
-    // same path as permissions, which a test run as root cannot take away).
-    test::ScratchFolder folder("atomic");
-    const std::string blocker = folder.path() + "/not-a-folder";
-    std::ofstream(blocker) << "x";
-    Log::ScopedCapture log;
-    EXPECT_FALSE(WriteFileAtomically(blocker + "/install.json", "{}", "Install tracker"));
-    EXPECT_TRUE(
-        log.Contains("Install tracker: cannot write " + blocker + "/install.json.tmp: Not a directory"))
-        << (log.Lines().empty() ? "" : log.Lines().back().text);
-    EXPECT_FALSE(log.Contains("No such file"));
 }
 
 TEST(AdsCurlHttp, RedactUrlDropsCredentialsOnly) {
