@@ -92,23 +92,27 @@ void MenuController::EndConnection() {
     Show(loadingDataObject, false);
 }
 
+// The indicators share the middle of the grid: one shows at a time.
 void MenuController::ConnectionError() {
+    Show(loadingDataObject, false);
+    Show(jsonError, false);
     Show(erorrObject, true);
+    Log::Warning("Menu: no connection message shown");
 }
 
 void MenuController::JsonError() {
-    Show(jsonError, true);
-}
-
-void MenuController::HideConnectionError() {
+    Show(loadingDataObject, false);
     Show(erorrObject, false);
+    Show(jsonError, true);
+    Log::Warning("Menu: catalog error message shown");
 }
 
 void MenuController::InitButtonsInCurrentCategory() {
     Show(loadingDataObject, false);
     ColoringsManager* manager = ColoringsManager::Instance();
     if (!manager || manager->coloringItems.empty()) {
-        Show(erorrObject, true);
+        // An empty catalog is an answer too: the catalog message, not the connection's.
+        JsonError();
         return;
     }
     std::optional<std::string>& current = Session().menu.currentCategory;

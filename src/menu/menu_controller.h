@@ -72,7 +72,6 @@ class MenuController : public Component, public CatalogMenu {
     void EndConnection() override;
     void ConnectionError() override;
     void JsonError() override;
-    void HideConnectionError() override;
     void InitButtonsInCurrentCategory() override;
     void UpdateButtons() override;
 

@@ -22,6 +22,10 @@ struct DownloadOutcome {
     };
     Status status = Status::Faulted;
     std::string message;  // empty when the task carries no error
+    // Whether the store was reached: an HTTP server sent a status (a 404 or a redirect the client
+    // refused to follow included) or a file:// bucket's folder was looked in. False when nothing
+    // answered: no connection, a name that does not resolve, a refused or timed-out connect.
+    bool answered = false;
 
     bool Succeeded() const { return status == Status::RanToCompletion; }
     // "RanToCompletion", "Faulted" or "Canceled".
@@ -75,7 +79,9 @@ class NoCloudStore final : public ICloudStore {
   private:
     static void Fail(const std::string& what, const std::string& localPath, const Completion& done) {
         Log::Warning("No cloud file store: " + what + " is not downloaded to " + localPath);
-        if (done) done(DownloadOutcome{DownloadOutcome::Status::Faulted, "no cloud file store is installed"});
+        if (done)
+            done(
+                DownloadOutcome{DownloadOutcome::Status::Faulted, "no cloud file store is installed", false});
     }
 };
 

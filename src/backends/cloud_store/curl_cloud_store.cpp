@@ -22,9 +22,9 @@ bool HasScheme(const std::string& url, const char* scheme) {
 }
 
 DownloadOutcome ToOutcome(const FileDownloadResult& result) {
-    if (result.ok) return {DownloadOutcome::Status::RanToCompletion, {}};
+    if (result.ok) return {DownloadOutcome::Status::RanToCompletion, {}, true};
     return {result.canceled ? DownloadOutcome::Status::Canceled : DownloadOutcome::Status::Faulted,
-            result.error.empty() ? std::string("the download failed") : result.error};
+            result.error.empty() ? std::string("the download failed") : result.error, result.answered};
 }
 
 }  // namespace

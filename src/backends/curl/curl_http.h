@@ -40,6 +40,7 @@ struct FileDownloadResult {
     bool ok = false;        // the whole file is at the local path
     bool canceled = false;  // the client closed before it could end
     long status = 0;        // HTTP status; 0 for file:// URLs and when none arrived
+    bool answered = false;  // a status arrived (whatever it was), or the file:// URL was looked up
     std::string error;      // why it failed; empty when ok
 };
 
