@@ -8,6 +8,7 @@
 #include "menu/image_button.h"
 #include "menu/window_bonus.h"
 #include "menu/window_settings.h"
+#include "menu/window_storage.h"
 #include "menu/window_terms.h"
 #include "menu/window_unlock_image.h"
 #include "platform/log.h"
@@ -47,6 +48,17 @@ void MenuController::Awake() {
     if (!SaveManager::GetPpAccepted()) {
         if (WindowTerms* terms = windowTerms.get()) terms->Open();
     }
+    CheckStorage();
+}
+
+void MenuController::CheckStorage() {
+    const PreferenceFallback why = SaveManager::Store()->Fallback();
+    bool& shown = Session().menu.storageNoticeShown;
+    WindowStorage* window = windowStorage.get();
+    if (why == PreferenceFallback::None || shown || !window) return;
+    shown = true;
+    Log::Warning("Menu: preferences are kept in memory for this run; the player is told");
+    window->Open(why);
 }
 
 void MenuController::Start() {

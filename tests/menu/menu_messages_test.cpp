@@ -1,6 +1,7 @@
-// What the menu tells the player when the catalog cannot be shown, on the real menu scene built
-// headless: one indicator at a time, whatever order the catalog manager asks in, and no two texts
-// or controls of the screen on top of each other, from a small phone to a wide desktop window.
+// What the menu tells the player when the catalog cannot be shown or the preferences cannot be
+// kept, on the real menu scene built headless: one indicator at a time, whatever order the catalog
+// manager asks in, no two texts or controls of the screen on top of each other from a small phone
+// to a wide desktop window, and the storage window once a run over a full disk.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +9,12 @@
 #include <vector>
 
 #include "backends/sdl_gl/text_renderer.h"
+#include "backends/sqlite/sqlite_preference_store.h"
+#include "catalog/save_manager.h"
 #include "engine/ui.h"
+#include "full_disk_vfs.h"
+#include "menu/window_storage.h"
+#include "menu/window_terms.h"
 #include "menu_scene.h"
 #include "text_fit.h"
 
@@ -148,6 +154,59 @@ TEST_F(MenuScene, NoTwoTextsOrControlsOverlapInAnyStateOnAnyScreen) {
             }
         }
     }
+}
+
+// The data folder's own preference file opened on a full disk: the store runs in memory, so the
+// terms are asked again, and the storage window says why over them, once a run.
+TEST_F(MenuScene, AFullDiskIsToldOnceARunOverTheTerms) {
+    test::RegisterFullDisk();
+    std::shared_ptr<IPreferenceStore> full =
+        SqlitePreferenceStore::OpenInFolderOrMemory(dataFolder.string(), test::kFullDisk);
+    ASSERT_EQ(full->Fallback(), PreferenceFallback::DiskFull);
+    SaveManager::SetStore(full);
+    AddItem("a", "Все");
+    OpenMenu();
+    WindowStorage& storage = *Menu().windowStorage;
+    ASSERT_TRUE(storage.gameObject().activeSelf());
+    EXPECT_TRUE(Menu().windowTerms->gameObject().activeSelf()) << "the accepted terms were not kept";
+    EXPECT_EQ(storage.titleText->text, "Диск заполнен");
+    EXPECT_EQ(storage.bodyText->text, WindowStorage::Body(PreferenceFallback::DiskFull));
+    EXPECT_GT(storage.transform().GetSiblingIndex(), Menu().windowTerms->transform().GetSiblingIndex())
+        << "drawn over the terms";
+    TextRenderer font;
+    if (font.Available()) {
+        // Both texts fit, and the other reason's too.
+        for (const PreferenceFallback why : {PreferenceFallback::Unusable, PreferenceFallback::DiskFull}) {
+            storage.Open(why);
+            std::vector<std::string> overflows;
+            testing::AddTextOverflows(storage.transform(), font, overflows);
+            EXPECT_TRUE(overflows.empty()) << ::testing::PrintToString(overflows);
+        }
+    }
+
+    // "Понятно" closes it and leaves the terms to answer.
+    Frames(10);  // the pop-in
+    Button* close = nullptr;
+    for (Button* b : FindObjectsOfType<Button>())
+        if (b->gameObject().name == "Close" && IsAncestor(&storage.transform(), &b->transform())) close = b;
+    ASSERT_NE(close, nullptr);
+    TapOn(*close);
+    EXPECT_FALSE(storage.gameObject().activeSelf());
+    EXPECT_TRUE(Menu().windowTerms->gameObject().activeSelf());
+
+    // Not again in this run, the next menu included; again in the next run.
+    SceneManager::LoadScene(SceneId::Menu);
+    MenuShown();
+    EXPECT_FALSE(Menu().windowStorage->gameObject().activeSelf());
+    Restart();
+    OpenMenu();
+    EXPECT_TRUE(Menu().windowStorage->gameObject().activeSelf());
+
+    // A store that keeps what it is given never opens it.
+    SaveManager::SetStore(SqlitePreferenceStore::OpenInFolderOrMemory(dataFolder.string()));
+    Restart();
+    OpenMenu();
+    EXPECT_FALSE(Menu().windowStorage->gameObject().activeSelf());
 }
 
 }  // namespace
