@@ -353,8 +353,9 @@ TEST_P(CatalogFailures, ShowOneIndicatorAndLeaveTheStateDocumented) {
     EXPECT_EQ(record->jsonError, c.jsonError);
     EXPECT_FALSE(record->loading);
     EXPECT_EQ(record->builds > 0, c.loaded);
-    if (c.keptFile && !c.served)
+    if (c.keptFile && !c.served) {
         EXPECT_EQ(FileManager::GetInfoJSON(), *c.keptFile) << "a failed load keeps the file";
+    }
     if (!c.loaded) {
         EXPECT_TRUE(Manager().coloringItems.empty());
         EXPECT_EQ(UnderWay(), 0) << "nothing is queued";

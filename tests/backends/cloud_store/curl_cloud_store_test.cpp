@@ -101,7 +101,7 @@ TEST_F(CloudStoreDesktop, FailedDownloadsLeaveTheOldFileOrNoneAndNothingPartial)
         {"/cut", {.body = half, .contentLength = body.size()}, "partial"},
         {"/reset", {.body = half, .contentLength = body.size(), .ending = Ending::Reset}, "reset"},
         {"/moved", {.status = 301, .body = "<h1>Moved, but not said where</h1>"}, "HTTP status 301"},
-        {"/elsewhere", {.status = 302, .location = "ftp://127.0.0.1/file"}, "Protocol"},
+        {"/elsewhere", {.status = 302, .body = "", .location = "ftp://127.0.0.1/file"}, "Protocol"},
         {"/stall",
          {.body = half, .contentLength = body.size(), .ending = Ending::Hold},
          "nothing received for 1 s"},
