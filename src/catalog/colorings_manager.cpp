@@ -55,6 +55,7 @@ void ColoringsManager::LoadColoringData() {
     if (!cloud) {
         Log::Warning("Catalog: no cloud downloads in this scene; the catalog file kept here is used");
         catalogAnswered_ = true;  // no network was asked: what the kept file holds is the answer
+        catalogEnded_ = true;
         if (CatalogMenu* menu = Menu()) menu->EndConnection();
         InitData();
         return;
@@ -66,6 +67,7 @@ void ColoringsManager::LoadColoringData() {
         if (!self) return;
         self->catalogDownloading_ = false;
         self->catalogAnswered_ = answered;
+        self->catalogEnded_ = true;
         if (CatalogMenu* menu = Menu()) menu->EndConnection();
         self->InitData();
     });
@@ -86,6 +88,15 @@ void ColoringsManager::InitData() {
     }
     if (CatalogMenu* menu = Menu()) menu->InitButtonsInCurrentCategory();
     CreateLoadQueue();
+}
+
+void ColoringsManager::ShowCatalogState() {
+    if (dataLoaded) return;
+    if (catalogDownloading_) {
+        if (CatalogMenu* menu = Menu()) menu->StartConnection();
+    } else if (catalogEnded_) {
+        InitData();  // the file is still unusable: the message again
+    }
 }
 
 bool ColoringsManager::TryParseJsonData() {

@@ -50,6 +50,10 @@ class ColoringsManager : public Component {
 
     // Parses the catalog if needed, then builds the menu and runs a download pass.
     void InitData();
+    // For a menu shown while the catalog is not loaded (after a picture opened first, say): the
+    // loading indicator while the catalog's fetch is under way, else the message of the load that
+    // failed; nothing before the first load has begun.
+    void ShowCatalogState();
     // Logs "Retry load data..." and runs the catalog load again.
     void RetryLoadColoringData();
     // Switches to the debug catalog and builds the menu from it; downloads nothing.
@@ -90,6 +94,7 @@ class ColoringsManager : public Component {
     uint64_t pass_ = 0;  // the current pass's number; 0 before the first
     bool catalogDownloading_ = false;
     bool catalogAnswered_ = false;  // the last catalog fetch reached the store (see InitData)
+    bool catalogEnded_ = false;     // a catalog load has ended in this run
     std::map<std::string, PngDownload> pngDownloads_;  // by id
     std::set<std::string> svgDownloads_;               // drawings under way, any pass
     std::set<std::string> svgRequested_;               // drawings asked for by the current pass

@@ -22,6 +22,11 @@ void Show(const Handle<GameObject>& indicator, bool shown) {
     if (GameObject* o = indicator.get()) o->SetActive(shown);
 }
 
+bool Showing(const Handle<GameObject>& indicator) {
+    const GameObject* o = indicator.get();
+    return o && o->activeSelf();
+}
+
 // Takes the objects off the screen at once (the grid and the tabs lay out active children only),
 // then destroys them at the end of the frame.
 template <class T>
@@ -70,6 +75,8 @@ void MenuController::Start() {
         manager->LoadDebugData();
     else if (manager->dataLoaded)
         manager->InitData();
+    else if (!Showing(loadingDataObject))
+        manager->ShowCatalogState();  // a menu shown after the catalog failed says why
 }
 
 void MenuController::ApplyColumnRule() {
@@ -108,15 +115,15 @@ void MenuController::EndConnection() {
 void MenuController::ConnectionError() {
     Show(loadingDataObject, false);
     Show(jsonError, false);
+    if (!Showing(erorrObject)) Log::Warning("Menu: no connection message shown");
     Show(erorrObject, true);
-    Log::Warning("Menu: no connection message shown");
 }
 
 void MenuController::JsonError() {
     Show(loadingDataObject, false);
     Show(erorrObject, false);
+    if (!Showing(jsonError)) Log::Warning("Menu: catalog error message shown");
     Show(jsonError, true);
-    Log::Warning("Menu: catalog error message shown");
 }
 
 void MenuController::InitButtonsInCurrentCategory() {

@@ -28,17 +28,17 @@ bool HasNoConnectionGrey(const Texture& frame) {
 
 class AppMenuMessages : public FolderTest {
   protected:
-    // Runs the game on a fresh data folder whose terms are accepted, with `flags`, for 2.1 s of
-    // fixed frames, with a screenshot at 2 s; the exit code.
-    int Run(const std::string& flags, const std::string& shot) const {
+    // Runs the game on a fresh data folder whose terms are accepted, with `flags`, for `seconds`
+    // and a tenth of fixed frames, with a screenshot at `seconds`; the exit code.
+    int Run(const std::string& flags, const std::string& shot, int seconds = 2) const {
         std::filesystem::remove_all(dir / "data");
         std::filesystem::create_directories(dir / "data");
         SqlitePreferenceStore::OpenInFolder((dir / "data").string())->SetInt("ppAccepted", 1);
-        const std::string command = "SDL_VIDEODRIVER=offscreen '" + std::string(HUELEAF_EXECUTABLE) +
-                                    "' --headless --fixed-dt 0.05 --seed 7 --data-dir '" +
-                                    (dir / "data").string() + "' " + flags + " --screenshot 2:'" +
-                                    (dir / shot).string() + "' --quit-after 2.1 > '" +
-                                    (dir / "log.txt").string() + "' 2>&1";
+        const std::string command =
+            "SDL_VIDEODRIVER=offscreen '" + std::string(HUELEAF_EXECUTABLE) +
+            "' --headless --fixed-dt 0.05 --seed 7 --data-dir '" + (dir / "data").string() + "' " + flags +
+            " --screenshot " + std::to_string(seconds) + ":'" + (dir / shot).string() + "' --quit-after " +
+            std::to_string(seconds) + ".1 > '" + (dir / "log.txt").string() + "' 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -87,6 +87,20 @@ TEST_F(AppMenuMessages, EachFailureShowsItsOneMessageOnEveryScreen) {
                 << "only the panel of the message shown is drawn";
         }
     }
+}
+
+// A picture opened first, with no catalog to be had: the menu it goes back to says why too.
+TEST_F(AppMenuMessages, TheMenuAfterAPictureOpenedFirstSaysWhyItIsEmpty) {
+    const std::string picture = std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/svg/leaf.svg";
+    const std::string replay = Write("back.txt", "1.5 key Escape\n");
+    ASSERT_EQ(Run("--ad-fill-rate 0 --bucket '" + test::HttpTestServer::UnusedUrl("/bucket/") +
+                      "' --picture '" + picture + "' --replay '" + replay + "'",
+                  "back.png", 3),
+              0)
+        << Read("log.txt");
+    EXPECT_NE(Read("log.txt").find("Menu: no connection message shown"), std::string::npos)
+        << Read("log.txt");
+    EXPECT_TRUE(HasNoConnectionGrey(Shot("back.png")));
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ class FakeMenu : public Component, public CatalogMenu {
             manager->LoadDebugData();
         } else if (manager->dataLoaded) {
             manager->InitData();
+        } else if (!record->loading) {
+            manager->ShowCatalogState();
         }
     }
 
@@ -303,9 +305,11 @@ TEST_F(CatalogManager, AFailedLoadIsRetriedByTheRetryControlNotByShowingTheMenuA
     Load(kMenuScene);
     EXPECT_TRUE(record->connectionError);
     Load(kOtherScene);
+    record->connectionError = false;
     Load(kMenuScene);
     EXPECT_FALSE(Manager().dataLoaded);
     EXPECT_TRUE(store->requests.empty());
+    EXPECT_TRUE(record->connectionError) << "the menu shown again says why it is empty";
 
     app.reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
     Manager().RetryLoadColoringData();
@@ -317,6 +321,18 @@ TEST_F(CatalogManager, AFailedLoadIsRetriedByTheRetryControlNotByShowingTheMenuA
     EXPECT_TRUE(Manager().dataLoaded);
     EXPECT_EQ(record->builds, 1);
     EXPECT_EQ(Requested(), (Strings{"catalog", "png a", "svg a"}));
+}
+
+TEST_F(CatalogManager, AMenuShownWhileTheCatalogIsOnItsWayShowsTheRingThenTheOutcome) {
+    Load(kMenuScene);
+    Load(kOtherScene);
+    record->loading = false;
+    Load(kMenuScene);
+    EXPECT_TRUE(record->loading);
+    EXPECT_EQ(Requested(), Strings{"catalog"}) << "asked for once";
+    Fail("catalog");
+    EXPECT_FALSE(record->loading);
+    EXPECT_TRUE(record->jsonError);
 }
 
 // The catalog's failures: what the player sees and whether the catalog is loaded afterwards. One
