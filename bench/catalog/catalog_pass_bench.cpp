@@ -140,7 +140,6 @@ class CountingMenu : public Component, public CatalogMenu {
     void EndConnection() override {}
     void ConnectionError() override {}
     void JsonError() override {}
-    void HideConnectionError() override {}
     void InitButtonsInCurrentCategory() override {}
     void UpdateButtons() override { ++*updates; }
 };

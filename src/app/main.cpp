@@ -127,8 +127,8 @@ int Main(int argc, char** argv) {
     // made before the process ends (the writer's destructor, after the engine's last save).
     BackgroundWriter writer;
     const FileManager::WriterScope writing(writer);
-    std::shared_ptr<IPreferenceStore> preferences = SqlitePreferenceStore::OpenInFolder(dataDir);
-    if (!preferences) preferences = SqlitePreferenceStore::OpenInMemory();
+    // With a full disk (or a file it cannot open) the store runs in memory and the menu says so.
+    std::shared_ptr<IPreferenceStore> preferences = SqlitePreferenceStore::OpenInFolderOrMemory(dataDir);
     SaveManager::SetStore(preferences);
     const std::string assets = HUELEAF_ASSETS_DIR;
     // The catalog and the drawings come through the same downloads from a remote bucket or from

@@ -16,13 +16,13 @@ class CatalogMenu {
     virtual void StartConnection() = 0;
     // Hides the loading indicator.
     virtual void EndConnection() = 0;
-    // Shows the connection-error indicator.
+    // The two error indicators show one at a time, each in place of the other and of the
+    // loading indicator.
+    // Shows the connection-error indicator: nothing answered the catalog's fetch.
     virtual void ConnectionError() = 0;
-    // Shows the catalog-error indicator.
+    // Shows the catalog-error indicator: the store answered, but with no usable catalog.
     virtual void JsonError() = 0;
-    // Hides the connection-error indicator alone (the catalog parse does this first).
-    virtual void HideConnectionError() = 0;
-    // Builds the category tabs and the picture grid from the loaded catalog (the connection-error
+    // Builds the category tabs and the picture grid from the loaded catalog (the catalog-error
     // indicator with no items).
     virtual void InitButtonsInCurrentCategory() = 0;
     // Refreshes every picture button of the grid.

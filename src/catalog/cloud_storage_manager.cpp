@@ -70,10 +70,10 @@ bool CloudStorageManager::InternetReachable() {
            Application::InternetReachability() != NetworkReachability::NotReachable;
 }
 
-void CloudStorageManager::DownloadJSONInfo(Callback callback) {
+void CloudStorageManager::DownloadJSONInfo(CatalogCallback callback) {
     if (!InternetReachable()) {
         Log::Warning("Internet connection error");
-        if (callback) callback(false);
+        if (callback) callback(false, false);
         return;
     }
     Log::Warning("Try download JSON...");
@@ -85,11 +85,11 @@ void CloudStorageManager::DownloadJSONInfo(Callback callback) {
             if (!outcome.Succeeded()) {
                 Log::Warning(std::string("Json download error:\nStatus:") +
                              DownloadOutcome::StatusName(outcome.status) + "\nMessage:" + outcome.message);
-                if (callback) callback(false);
+                if (callback) callback(false, outcome.answered);
                 return;
             }
             Log::Warning("JSON file downloaded.");
-            if (callback) callback(true);
+            if (callback) callback(true, true);
         },
         DownloadRules{caps.catalogBytes, CheckCatalogFile});
 }

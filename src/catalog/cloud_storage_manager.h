@@ -43,6 +43,9 @@ struct DownloadCaps {
 class CloudStorageManager : public Component {
   public:
     using Callback = std::function<void(bool)>;
+    // The catalog's: whether the file arrived, and whether the store answered at all (offline,
+    // or with no connection to the host, false: the menu then says there is no connection).
+    using CatalogCallback = std::function<void(bool success, bool answered)>;
 
     DownloadCaps caps;  // set by the scene
 
@@ -57,7 +60,7 @@ class CloudStorageManager : public Component {
     void Awake() override;
 
     // Downloads the catalog over the local catalog file, logging its progress as warnings.
-    void DownloadJSONInfo(Callback callback);
+    void DownloadJSONInfo(CatalogCallback callback);
     // Downloads one drawing; on success sets its downloaded flag before the callback runs.
     void DownloadSVG(const std::string& id, Callback callback);
     // Downloads one white image; its downloaded flag is the caller's to set.

@@ -1,5 +1,8 @@
 #include "catalog/coloring_item.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "catalog/file_manager.h"
 #include "catalog/geometry_cache.h"
 #include "catalog/image_builder.h"
@@ -13,6 +16,12 @@ namespace {
 // Loaded thumbnails: the whole texture, pivot at the bottom-left corner, 10 texels per unit.
 constexpr Vector2 kThumbnailPivot{0.0f, 0.0f};
 constexpr float kThumbnailPixelsPerUnit = 10.0f;
+
+// What a thumbnail image may decode to (ImageBuilderSettings::maxThumbnailSide, a side squared).
+PngDecodeLimits ThumbnailLimits() {
+    const auto side = static_cast<uint32_t>(std::max(ImageBuilder::Settings().maxThumbnailSide, 1));
+    return {.maxSide = side, .maxPixels = uint64_t{side} * side};
+}
 
 std::shared_ptr<Sprite> ThumbnailFrom(std::shared_ptr<Texture> texture, std::string name) {
     if (!texture) return nullptr;  // the file store has logged why
@@ -114,11 +123,13 @@ void ColoringItem::Unlock() {
 }
 
 std::shared_ptr<Sprite> ColoringItem::LoadLocalWhiteTexture() const {
-    return ThumbnailFrom(FileManager::LoadWhiteTexture(data.id), "WhiteTexture_" + data.id);
+    return ThumbnailFrom(FileManager::LoadWhiteTexture(data.id, ThumbnailLimits()),
+                         "WhiteTexture_" + data.id);
 }
 
 std::shared_ptr<Sprite> ColoringItem::LoadLocalCurrentTexture() const {
-    return ThumbnailFrom(FileManager::LoadCurrentTexture(data.id), "CurrentTexture_" + data.id);
+    return ThumbnailFrom(FileManager::LoadCurrentTexture(data.id, ThumbnailLimits()),
+                         "CurrentTexture_" + data.id);
 }
 
 }  // namespace hueleaf

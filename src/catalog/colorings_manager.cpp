@@ -54,6 +54,8 @@ void ColoringsManager::LoadColoringData() {
     CloudStorageManager* cloud = CloudStorageManager::Instance();
     if (!cloud) {
         Log::Warning("Catalog: no cloud downloads in this scene; the catalog file kept here is used");
+        catalogAnswered_ = true;  // no network was asked: what the kept file holds is the answer
+        catalogEnded_ = true;
         if (CatalogMenu* menu = Menu()) menu->EndConnection();
         InitData();
         return;
@@ -61,50 +63,60 @@ void ColoringsManager::LoadColoringData() {
     catalogDownloading_ = true;
     // Whatever the outcome, the catalog is parsed from the file present now: a fresh one or the
     // one kept from an earlier run.
-    cloud->DownloadJSONInfo([self = Handle<ColoringsManager>(this)](bool) {
+    cloud->DownloadJSONInfo([self = Handle<ColoringsManager>(this)](bool, bool answered) {
         if (!self) return;
         self->catalogDownloading_ = false;
+        self->catalogAnswered_ = answered;
+        self->catalogEnded_ = true;
         if (CatalogMenu* menu = Menu()) menu->EndConnection();
         self->InitData();
     });
 }
 
 void ColoringsManager::InitData() {
-    switch (TryParseJsonData()) {
-        case ParseResult::Parsed:
-            break;
-        case ParseResult::Failed:
-            if (CatalogMenu* menu = Menu()) menu->ConnectionError();
-            return;
-        case ParseResult::Unreadable:
-            return;
+    if (!TryParseJsonData()) {
+        // One message: the store answered but gave nothing usable (a 404, a refused redirect, an
+        // empty or unreadable catalog), or nothing answered at all.
+        if (CatalogMenu* menu = Menu()) {
+            if (catalogAnswered_) {
+                menu->JsonError();
+            } else {
+                menu->ConnectionError();
+            }
+        }
+        return;
     }
     if (CatalogMenu* menu = Menu()) menu->InitButtonsInCurrentCategory();
     CreateLoadQueue();
 }
 
-ColoringsManager::ParseResult ColoringsManager::TryParseJsonData() {
+void ColoringsManager::ShowCatalogState() {
+    if (dataLoaded) return;
+    if (catalogDownloading_) {
+        if (CatalogMenu* menu = Menu()) menu->StartConnection();
+    } else if (catalogEnded_) {
+        InitData();  // the file is still unusable: the message again
+    }
+}
+
+bool ColoringsManager::TryParseJsonData() {
     // Parsed at most once per run: a catalog fetched later in the run is used from the next run on.
-    if (dataLoaded) return ParseResult::Parsed;
-    if (!FileManager::JSONFileExists()) return ParseResult::Failed;
-    if (CatalogMenu* menu = Menu()) menu->HideConnectionError();
+    if (dataLoaded) return true;
+    if (!FileManager::JSONFileExists()) return false;
     coloringItems.clear();
-    // Shown until the catalog proves usable.
-    if (CatalogMenu* menu = Menu()) menu->JsonError();
     std::optional<ColoringPack> pack = ColoringPack::FromJson(FileManager::GetInfoJSON());
-    // The mapping has said why; nothing is built and the catalog error stays alone.
-    if (!pack) return ParseResult::Unreadable;
+    // The mapping has said why.
+    if (!pack) return false;
     if (!pack->IsUsable()) {
         Log::Warning("Catalog: " + FileManager::PathJSON() + " lists no pictures");
-        if (CatalogMenu* menu = Menu()) menu->JsonError();
-        return ParseResult::Failed;
+        return false;
     }
     coloringItems.reserve(pack->colorings.size());
     for (ColoringItemData& data : pack->colorings)
         coloringItems.push_back(std::make_shared<ColoringItem>(std::move(data)));
     dataLoaded = true;
     if (CatalogMenu* menu = Menu()) menu->ClearErrors();
-    return ParseResult::Parsed;
+    return true;
 }
 
 void ColoringsManager::CreateLoadQueue() {

@@ -50,6 +50,10 @@ class ColoringsManager : public Component {
 
     // Parses the catalog if needed, then builds the menu and runs a download pass.
     void InitData();
+    // For a menu shown while the catalog is not loaded (after a picture opened first, say): the
+    // loading indicator while the catalog's fetch is under way, else the message of the load that
+    // failed; nothing before the first load has begun.
+    void ShowCatalogState();
     // Logs "Retry load data..." and runs the catalog load again.
     void RetryLoadColoringData();
     // Switches to the debug catalog and builds the menu from it; downloads nothing.
@@ -67,14 +71,12 @@ class ColoringsManager : public Component {
     void ClearData();
 
   private:
-    // How a parse attempt ended. An unusable catalog (no entries) counts as a failed load, which
-    // shows the connection error too; text that cannot be read as a catalog at all leaves only
-    // the catalog error shown.
-    enum class ParseResult { Parsed, Failed, Unreadable };
-
     // Fetches the catalog file (unless a fetch is under way), then InitData().
     void LoadColoringData();
-    ParseResult TryParseJsonData();
+    // True once the catalog is parsed; false for a missing file, one that cannot be read as a
+    // catalog and one that lists no usable picture. The menu then shows the catalog error if the
+    // last fetch reached the store, else the connection error.
+    bool TryParseJsonData();
     // A new download pass over the catalog.
     void CreateLoadQueue();
     // Once no white image of the pass is left, starts every drawing still in the pass's queue.
@@ -91,6 +93,8 @@ class ColoringsManager : public Component {
     };
     uint64_t pass_ = 0;  // the current pass's number; 0 before the first
     bool catalogDownloading_ = false;
+    bool catalogAnswered_ = false;  // the last catalog fetch reached the store (see InitData)
+    bool catalogEnded_ = false;     // a catalog load has ended in this run
     std::map<std::string, PngDownload> pngDownloads_;  // by id
     std::set<std::string> svgDownloads_;               // drawings under way, any pass
     std::set<std::string> svgRequested_;               // drawings asked for by the current pass

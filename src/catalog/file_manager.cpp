@@ -47,16 +47,17 @@ std::optional<std::vector<uint8_t>> ReadOwnFile(const std::string& path) {
     return Files::ReadBytes(path, {.followLinks = false});
 }
 
-std::shared_ptr<Texture> LoadTexture(const std::string& path) {
+std::shared_ptr<Texture> LoadTexture(const std::string& path, const PngDecodeLimits& limits) {
     auto bytes = ReadOwnFile(path);
     if (!bytes) {
         Log::Error("Cannot load the image " + path + ": the file is missing or unreadable");
         return nullptr;
     }
-    auto decoded = TryDecodePng(bytes->data(), bytes->size());
+    auto decoded = TryDecodePng(bytes->data(), bytes->size(), limits);
     if (!decoded) {
-        // Bytes that are not a PNG leave the new texture as it was made: 1 by 1 (white).
-        Log::Warning("The image " + path + " is not a valid PNG; using a 1x1 texture");
+        // Bytes that are not a PNG (or too large an image) leave the new texture as it was made:
+        // 1 by 1 (white).
+        Log::Warning("The image " + path + " cannot be used (see above); using a 1x1 texture");
         auto blank = std::make_shared<Texture>(1, 1);
         std::fill(blank->rgba.begin(), blank->rgba.end(), uint8_t{255});
         return blank;
@@ -151,22 +152,23 @@ std::optional<std::string> FileManager::LoadSvg(const std::string& id) {
     return WithoutByteOrderMark(std::string(bytes->begin(), bytes->end()));
 }
 
-std::shared_ptr<Texture> FileManager::LoadWhiteTexture(const std::string& id) {
+std::shared_ptr<Texture> FileManager::LoadWhiteTexture(const std::string& id, const PngDecodeLimits& limits) {
     if (!IsValidId(id)) {
         Log::Error("No white image for the id '" + id + "': not a file name");
         return nullptr;
     }
-    return LoadTexture(PathWhitePNG() + id);
+    return LoadTexture(PathWhitePNG() + id, limits);
 }
 
-std::shared_ptr<Texture> FileManager::LoadCurrentTexture(const std::string& id) {
+std::shared_ptr<Texture> FileManager::LoadCurrentTexture(const std::string& id,
+                                                         const PngDecodeLimits& limits) {
     if (!IsValidId(id)) {
         Log::Error("No current-state image for the id '" + id + "': not a file name");
         return nullptr;
     }
     const std::string path = PathCurrentTexture() + id;
     Settled(path);
-    return LoadTexture(path);
+    return LoadTexture(path, limits);
 }
 
 bool FileManager::IsCurrentTextureExists(const std::string& id) {

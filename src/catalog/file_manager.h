@@ -33,6 +33,7 @@
 #include "catalog/save_data.h"
 #include "platform/background_writer.h"
 #include "platform/graphics.h"
+#include "vector/png.h"
 
 namespace hueleaf {
 
@@ -80,9 +81,12 @@ class FileManager {
 
     // The white / current-state image decoded from PNG (RGBA8, no mip maps, sized by the image).
     // A missing or unreadable file gives null with an error line: callers check availability or
-    // existence first. Bytes that are not a valid PNG give a 1x1 texture and a warning line.
-    static std::shared_ptr<Texture> LoadWhiteTexture(const std::string& id);
-    static std::shared_ptr<Texture> LoadCurrentTexture(const std::string& id);
+    // existence first. Bytes that are not a valid PNG, or an image beyond `limits`, give a 1x1
+    // texture and a warning line.
+    static std::shared_ptr<Texture> LoadWhiteTexture(const std::string& id,
+                                                     const PngDecodeLimits& limits = {});
+    static std::shared_ptr<Texture> LoadCurrentTexture(const std::string& id,
+                                                       const PngDecodeLimits& limits = {});
 
     static bool IsCurrentTextureExists(const std::string& id);
     // Encodes `texture` as PNG and replaces the current-state image. False when it failed (with a

@@ -42,6 +42,11 @@ struct ImageBuilderSettings {
     // Largest texture a build makes, in pixels (default 8192 x 8192). A drawing whose bounds need
     // more is refused with a log line instead of exhausting memory.
     int64_t maxPixels = int64_t{1} << 26;
+    // Largest width or height of a thumbnail image decoded from the data folder (the white and the
+    // current-state images), in pixels. A grid cell never shows more than this; a larger image
+    // (a broken or hostile download) is refused with a log line before its pixels are allocated,
+    // and its card shows white.
+    int maxThumbnailSide = 4096;
 };
 
 class ImageBuilder {

@@ -8,6 +8,7 @@
 #include "menu/image_button.h"
 #include "menu/window_bonus.h"
 #include "menu/window_settings.h"
+#include "menu/window_storage.h"
 #include "menu/window_terms.h"
 #include "menu/window_unlock_image.h"
 #include "platform/log.h"
@@ -19,6 +20,11 @@ namespace {
 
 void Show(const Handle<GameObject>& indicator, bool shown) {
     if (GameObject* o = indicator.get()) o->SetActive(shown);
+}
+
+bool Showing(const Handle<GameObject>& indicator) {
+    const GameObject* o = indicator.get();
+    return o && o->activeSelf();
 }
 
 // Takes the objects off the screen at once (the grid and the tabs lay out active children only),
@@ -47,6 +53,17 @@ void MenuController::Awake() {
     if (!SaveManager::GetPpAccepted()) {
         if (WindowTerms* terms = windowTerms.get()) terms->Open();
     }
+    CheckStorage();
+}
+
+void MenuController::CheckStorage() {
+    const PreferenceFallback why = SaveManager::Store()->Fallback();
+    bool& shown = Session().menu.storageNoticeShown;
+    WindowStorage* window = windowStorage.get();
+    if (why == PreferenceFallback::None || shown || !window) return;
+    shown = true;
+    Log::Warning("Menu: preferences are kept in memory for this run; the player is told");
+    window->Open(why);
 }
 
 void MenuController::Start() {
@@ -58,6 +75,8 @@ void MenuController::Start() {
         manager->LoadDebugData();
     else if (manager->dataLoaded)
         manager->InitData();
+    else if (!Showing(loadingDataObject))
+        manager->ShowCatalogState();  // a menu shown after the catalog failed says why
 }
 
 void MenuController::ApplyColumnRule() {
@@ -92,23 +111,27 @@ void MenuController::EndConnection() {
     Show(loadingDataObject, false);
 }
 
+// The indicators share the middle of the grid: one shows at a time.
 void MenuController::ConnectionError() {
+    Show(loadingDataObject, false);
+    Show(jsonError, false);
+    if (!Showing(erorrObject)) Log::Warning("Menu: no connection message shown");
     Show(erorrObject, true);
 }
 
 void MenuController::JsonError() {
-    Show(jsonError, true);
-}
-
-void MenuController::HideConnectionError() {
+    Show(loadingDataObject, false);
     Show(erorrObject, false);
+    if (!Showing(jsonError)) Log::Warning("Menu: catalog error message shown");
+    Show(jsonError, true);
 }
 
 void MenuController::InitButtonsInCurrentCategory() {
     Show(loadingDataObject, false);
     ColoringsManager* manager = ColoringsManager::Instance();
     if (!manager || manager->coloringItems.empty()) {
-        Show(erorrObject, true);
+        // An empty catalog is an answer too: the catalog message, not the connection's.
+        JsonError();
         return;
     }
     std::optional<std::string>& current = Session().menu.currentCategory;

@@ -31,6 +31,7 @@ class ImageButton;
 class WindowBonus;
 class WindowSettings;
 class WindowTerms;
+class WindowStorage;
 class WindowUnlockImage;
 
 class MenuController : public Component, public CatalogMenu {
@@ -55,13 +56,15 @@ class MenuController : public Component, public CatalogMenu {
     Handle<WindowBonus> windowBonus;
     Handle<WindowUnlockImage> windowUnlockImage;
     Handle<WindowSettings> windowSettings;
-    Handle<GameObject> erorrObject;  // connection-error indicator
+    Handle<WindowStorage> windowStorage;  // preferences kept in memory only
+    Handle<GameObject> erorrObject;       // connection-error indicator
 
     // The picture buttons shown, in catalog order, and the tabs, in category-list order.
     std::vector<Handle<ImageButton>> buttons;
     std::vector<Handle<CategoryButton>> categoryButtons;
 
-    // Registers with the session, offers the bonus when due, opens the terms until accepted.
+    // Registers with the session, offers the bonus when due, opens the terms until accepted and,
+    // once a run, the storage window over them when the preferences are kept in memory only.
     void Awake() override;
     // The frame rate cap, the column rule, and the menu from a catalog already loaded.
     void Start() override;
@@ -72,7 +75,6 @@ class MenuController : public Component, public CatalogMenu {
     void EndConnection() override;
     void ConnectionError() override;
     void JsonError() override;
-    void HideConnectionError() override;
     void InitButtonsInCurrentCategory() override;
     void UpdateButtons() override;
 
@@ -83,6 +85,8 @@ class MenuController : public Component, public CatalogMenu {
 
     // Resets the finished-pictures counter and opens the bonus window when an offer is due.
     void CheckBonus();
+    // Opens the storage window if the preference store runs in memory and this run has not said so.
+    void CheckStorage();
     // Three columns when the canvas is wider than kWideRatio; else the grid keeps its count.
     void ApplyColumnRule();
 

@@ -23,6 +23,10 @@ struct DownloadOutcome {
     };
     Status status = Status::Faulted;
     std::string message;  // empty when the task carries no error
+    // Whether the store was reached: an HTTP server sent a status (a 404 or a redirect the client
+    // refused to follow included) or a file:// bucket's folder was looked in. False when nothing
+    // answered: no connection, a name that does not resolve, a refused or timed-out connect.
+    bool answered = false;
     // Faulted because the file broke its DownloadRules (too large, or refused by its check): the
     // server answered, and the local file was left as it was.
     bool refused = false;
@@ -94,7 +98,9 @@ class NoCloudStore final : public ICloudStore {
   private:
     static void Fail(const std::string& what, const std::string& localPath, const Completion& done) {
         Log::Warning("No cloud file store: " + what + " is not downloaded to " + localPath);
-        if (done) done(DownloadOutcome{DownloadOutcome::Status::Faulted, "no cloud file store is installed"});
+        if (done)
+            done(
+                DownloadOutcome{DownloadOutcome::Status::Faulted, "no cloud file store is installed", false});
     }
 };
 

@@ -19,9 +19,20 @@
 
 namespace hueleaf {
 
+// Why a store keeps its values in memory only, although it was opened for a file: nothing written
+// to it survives the run, and the file is left as it was.
+enum class PreferenceFallback {
+    None,      // the store keeps what it is given (or was never meant for a file)
+    DiskFull,  // the file could not be opened for want of space
+    Unusable,  // the file could not be opened for another reason (no access, say)
+};
+
 class IPreferenceStore {
   public:
     virtual ~IPreferenceStore() = default;
+
+    // Whether, and why, this store stands in memory for the file it could not open.
+    virtual PreferenceFallback Fallback() const { return PreferenceFallback::None; }
 
     // The value under `key`, or none when the key is missing (or the store cannot be read,
     // which is logged).

@@ -15,7 +15,7 @@
 //       Loading          spinning ring (RotateAnimation) and "Загрузка..."
 //       ConnectionError  no connection, retry
 //       CatalogError     the catalog could not be read, retry
-//     Windows            terms, bonus, unlock, settings (menu_windows.cpp)
+//     Windows            terms, bonus, unlock, settings, storage (menu_windows.cpp)
 //     Extras             the touch codes' windows (menu_extras.cpp)
 //
 // Templates: ColoringButton (card, thumbnail, lock, loading, drawing and error marks, ImageButton)
@@ -36,6 +36,7 @@
 #include "menu/menu_controller.h"
 #include "menu/window_bonus.h"
 #include "menu/window_settings.h"
+#include "menu/window_storage.h"
 #include "menu/window_terms.h"
 #include "menu/window_unlock_image.h"
 #include "scenes/button_tint.h"
@@ -337,6 +338,7 @@ void BuildMenuScene(const SceneSettings& settings) {
     menu->windowBonus = windows.bonus;
     menu->windowUnlockImage = windows.unlockImage;
     menu->windowSettings = windows.settings;
+    menu->windowStorage = windows.storage;
     menu->gridLayoutGroup = grid;
     menu->coloringButtonsContainer = &content->transform();
     menu->categoryButtonsContainer = &tabRow->transform();

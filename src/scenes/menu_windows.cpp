@@ -11,6 +11,8 @@
 //                      Interstitials, Rewarded and Banner, Rate, Email, ClearImages,
 //                      ClearPreferences, ClearData, Close), ClearWindow (Backdrop, Panel with Body,
 //                      Clear and Cancel)
+//   WindowStorage      Backdrop, Shadow, Panel (Badge with the error mark, Title, Body, Close); over
+//                      the terms, which a first start on a full disk opens too
 #include "scenes/menu_windows.h"
 
 #include <memory>
@@ -18,6 +20,7 @@
 #include "engine/ui.h"
 #include "menu/window_bonus.h"
 #include "menu/window_settings.h"
+#include "menu/window_storage.h"
 #include "menu/window_terms.h"
 #include "menu/window_unlock_image.h"
 #include "scenes/shapes.h"
@@ -180,6 +183,18 @@ WindowSettings* SettingsWindow(Transform& canvas, const WindowArt& art, const Sc
     return window;
 }
 
+WindowStorage* StorageWindow(Transform& canvas, const WindowArt& art) {
+    const PreferenceFallback shown = PreferenceFallback::DiskFull;  // until opened for its reason
+    const auto [window, panel, badge] = window_build::Frame<WindowStorage>(
+        "WindowStorage", canvas, 480.0f, art.Load("icon_error.svg"), WindowStorage::Title(shown), art);
+    if (Transform* title = panel->transform().Find("Title"))
+        window->titleText = title->gameObject().GetComponent<Text>();
+    window->bodyText = Body(panel, -236.0f, 120.0f, WindowStorage::Body(shown));
+    FaceButton("Close", panel, -386.0f, "Понятно", kGreen, Color::White(), art,
+               Call(window, &WindowStorage::Close));
+    return window;
+}
+
 }  // namespace
 
 MenuWindows BuildMenuWindows(GameObject& canvas, const SceneSettings& settings) {
@@ -190,6 +205,7 @@ MenuWindows BuildMenuWindows(GameObject& canvas, const SceneSettings& settings) 
     windows.bonus = BonusWindow(parent, art);
     windows.unlockImage = UnlockWindow(parent, art);
     windows.settings = SettingsWindow(parent, art, settings);
+    windows.storage = StorageWindow(parent, art);
     return windows;
 }
 

@@ -1,4 +1,4 @@
-// The menu scene's windows: terms, bonus offer, premium unlock and settings.
+// The menu scene's windows: terms, bonus offer, premium unlock, settings, and the storage notice.
 //
 // Each is a hidden object over the whole canvas carrying its Window, drawn like the colouring
 // scene's windows: a dimmed backdrop that takes every tap, a white rounded panel with a badge on
@@ -16,6 +16,7 @@ namespace hueleaf {
 
 class WindowBonus;
 class WindowSettings;
+class WindowStorage;
 class WindowTerms;
 class WindowUnlockImage;
 
@@ -24,9 +25,10 @@ struct MenuWindows {
     WindowBonus* bonus = nullptr;
     WindowUnlockImage* unlockImage = nullptr;
     WindowSettings* settings = nullptr;
+    WindowStorage* storage = nullptr;
 };
 
-// Builds the four windows, hidden, as the last children of `canvas` so far (later siblings draw
+// Builds the five windows, hidden, as the last children of `canvas` so far (later siblings draw
 // over them).
 MenuWindows BuildMenuWindows(GameObject& canvas, const SceneSettings& settings);
 

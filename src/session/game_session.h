@@ -69,6 +69,7 @@ struct PictureRun {
 // The menu's state across scenes.
 struct MenuState {
     std::optional<std::string> currentCategory;  // the category shown; none until chosen
+    bool storageNoticeShown = false;             // the player was told preferences are not kept
 };
 
 // Modal windows: one flag for all windows together (set by any Open, cleared by any Close).

@@ -211,7 +211,7 @@ std::vector<uint8_t> EncodePng(const Texture& texture) {
     return bytes;
 }
 
-std::optional<Texture> TryDecodePng(const uint8_t* data, size_t size) {
+std::optional<Texture> TryDecodePng(const uint8_t* data, size_t size, const PngDecodeLimits& limits) {
     if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) {
         Log::Warning("PNG decode: the data is not a PNG (" + std::to_string(size) + " bytes)");
         return std::nullopt;
@@ -223,10 +223,14 @@ std::optional<Texture> TryDecodePng(const uint8_t* data, size_t size) {
         png_image_free(&image);
         return std::nullopt;
     }
-    if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide ||
-        static_cast<uint64_t>(image.width) * image.height > kMaxPixels) {
+    // The header alone has been read: nothing of the image's size is allocated yet.
+    const uint64_t maxSide = std::min<uint64_t>(limits.maxSide, kMaxSide);
+    const uint64_t maxPixels = std::min<uint64_t>(limits.maxPixels, kMaxPixels);
+    if (image.width == 0 || image.height == 0 || image.width > maxSide || image.height > maxSide ||
+        static_cast<uint64_t>(image.width) * image.height > maxPixels) {
         Log::Warning("PNG decode: image size " + std::to_string(image.width) + " x " +
-                     std::to_string(image.height) + " is out of range");
+                     std::to_string(image.height) + " is out of range (at most " + std::to_string(maxSide) +
+                     " a side and " + std::to_string(maxPixels) + " pixels); refused");
         png_image_free(&image);
         return std::nullopt;
     }

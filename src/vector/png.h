@@ -39,9 +39,17 @@ bool EncodePngInBands(int width, int height,
 bool EncodePngInBands(const Texture& texture, const std::function<bool(const uint8_t*, size_t)>& write,
                       const PngBandSettings& settings = {});
 
+// The largest image TryDecodePng makes: a header that claims more is refused, with a warning,
+// before any pixel is allocated (a corrupt or hostile header can claim anything).
+struct PngDecodeLimits {
+    uint32_t maxSide = 16384;                 // width and height, in pixels
+    uint64_t maxPixels = uint64_t{64} << 20;  // width x height
+};
+
 // Decodes PNG bytes of any colour type and bit depth into RGBA8 (rows top to bottom).
-// Returns nothing (and logs a warning) when the bytes are not a readable PNG.
-std::optional<Texture> TryDecodePng(const uint8_t* data, size_t size);
+// Returns nothing (and logs a warning) when the bytes are not a readable PNG or the image is
+// larger than `limits`.
+std::optional<Texture> TryDecodePng(const uint8_t* data, size_t size, const PngDecodeLimits& limits = {});
 
 // The same, but bytes that are not a PNG give a 1 x 1 opaque white placeholder texture (the
 // warning is still logged). Never throws, never crashes.

@@ -55,9 +55,13 @@ class CloudDownloads : public testing::DataFolderTest {
         SceneManager::LoadScene(scene);
         engine->Step(0.0f);
     }
-    // A callback that records its results here.
-    CloudStorageManager::Callback Record() {
-        return [this](bool success) { results.push_back(success); };
+    // A callback that records its results here: a picture's (success) or the catalog's (success,
+    // answered).
+    auto Record() {
+        return [this](bool success, auto... answered) {
+            results.push_back(success);
+            (answers.push_back(answered), ...);
+        };
     }
     static std::vector<std::string> Texts(const Log::ScopedCapture& log) {
         std::vector<std::string> texts;
@@ -72,6 +76,7 @@ class CloudDownloads : public testing::DataFolderTest {
     std::unique_ptr<Engine> engine;
     std::shared_ptr<GameSession> session;
     std::vector<bool> results;
+    std::vector<bool> answers;  // the catalog's
 };
 
 TEST_F(CloudDownloads, OfflineEveryRequestFailsInsideTheCall) {
@@ -84,6 +89,7 @@ TEST_F(CloudDownloads, OfflineEveryRequestFailsInsideTheCall) {
         Log::ScopedCapture log;
         cloud->DownloadJSONInfo(Record());
         EXPECT_EQ(results, std::vector<bool>{false});
+        EXPECT_EQ(answers, std::vector<bool>{false}) << "offline, nothing answered";
         EXPECT_EQ(Texts(log), std::vector<std::string>{"warning: Internet connection error"});
     }
     {
@@ -124,16 +130,20 @@ TEST_F(CloudDownloads, TheCatalogLogsItsProgressAndHowItEnded) {
         std::string lastLine;
     };
     const Case cases[] = {
-        {{Status::RanToCompletion, ""}, true, "JSON file downloaded."},
-        {{Status::Faulted, "HTTP status 404"},
+        {{Status::RanToCompletion, "", true}, true, "JSON file downloaded."},
+        {{Status::Faulted, "HTTP status 404", true},
          false,
          "Json download error:\nStatus:Faulted\nMessage:HTTP status 404"},
+        {{Status::Faulted, "Could not resolve host", false},
+         false,
+         "Json download error:\nStatus:Faulted\nMessage:Could not resolve host"},
         {{Status::Canceled, ""}, false, "Json download error:\nStatus:Canceled\nMessage:"},
     };
     Load(kMenuScene);
     for (const Case& c : cases) {
         store->requests.clear();
         results.clear();
+        answers.clear();
         Log::ScopedCapture log;
         CloudStorageManager::Instance()->DownloadJSONInfo(Record());
         ASSERT_EQ(store->requests.size(), 1u);
@@ -149,6 +159,7 @@ TEST_F(CloudDownloads, TheCatalogLogsItsProgressAndHowItEnded) {
             store->End(0, c.outcome);
         }
         EXPECT_EQ(results, std::vector<bool>{c.success}) << c.lastLine;
+        EXPECT_EQ(answers, std::vector<bool>{c.outcome.answered || c.success}) << c.lastLine;
         EXPECT_EQ(Texts(log),
                   (std::vector<std::string>{"warning: Try download JSON...", "warning: " + c.lastLine}));
     }
@@ -267,7 +278,7 @@ TEST_F(CloudDownloads, WithTheDesktopStoreFilesArriveOnTheMainThread) {
     CloudStorageManager* cloud = CloudStorageManager::Instance();
 
     bool allOnMainThread = true;
-    auto record = [&](bool success) {
+    auto record = [&](bool success, auto...) {
         allOnMainThread = allOnMainThread && MainThread::IsMainThread();
         results.push_back(success);
     };

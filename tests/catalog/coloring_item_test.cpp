@@ -8,6 +8,7 @@
 
 #include "catalog/file_manager.h"
 #include "catalog/geometry_cache.h"
+#include "catalog/image_builder.h"
 #include "catalog/picture_loader.h"
 #include "catalog/save_manager.h"
 #include "data_folder.h"
@@ -93,6 +94,32 @@ TEST_F(CatalogItem, LoadedThumbnailsCoverTheTexturePivotBottomLeftTenPixelsPerUn
         EXPECT_EQ(sprite->texture->height, height);
         EXPECT_EQ(sprite->texture->Pixel(width - 1, height - 1)[0], grey);
     }
+}
+
+TEST_F(CatalogItem, AThumbnailImageOverTheCapIsRefusedAndShowsWhite) {
+    struct Restore {
+        ~Restore() { ImageBuilder::SetSettings({}); }
+    } restore;
+    ImageBuilderSettings settings;
+    settings.maxThumbnailSide = 64;
+    ImageBuilder::SetSettings(settings);
+    PutWhitePng("fits", 64, 64);
+    PutWhitePng("wide", 65, 8);
+    PutWhitePng("tall", 8, 65);
+    ASSERT_TRUE(FileManager::SaveCurrentTexture(Plain(65, 65, 100), "tall"));
+    Log::ScopedCapture log;
+    for (const auto& [id, side] : {std::pair{"fits", 64}, std::pair{"wide", 1}, std::pair{"tall", 1}}) {
+        SCOPED_TRACE(id);
+        ColoringItem item = Item(id);
+        const auto white = item.WhiteSprite();
+        ASSERT_NE(white, nullptr);
+        EXPECT_EQ(white->texture->width, side);
+    }
+    EXPECT_EQ(log.Count("is out of range"), 2);
+    ColoringItem tall = Item("tall");
+    ASSERT_NE(tall.CurrentSprite(), nullptr);
+    EXPECT_EQ(tall.CurrentSprite()->texture->width, 1) << "the current-state image has the same cap";
+    EXPECT_EQ(log.Count("is out of range"), 3);
 }
 
 TEST_F(CatalogItem, CachesSurviveFileChangesUntilCleared) {

@@ -61,6 +61,8 @@ class FakeMenu : public Component, public CatalogMenu {
             manager->LoadDebugData();
         } else if (manager->dataLoaded) {
             manager->InitData();
+        } else if (!record->loading) {
+            manager->ShowCatalogState();
         }
     }
 
@@ -79,21 +81,19 @@ class FakeMenu : public Component, public CatalogMenu {
     }
     void ConnectionError() override {
         Note("ConnectionError");
+        record->loading = record->jsonError = false;
         record->connectionError = true;
     }
     void JsonError() override {
         Note("JsonError");
+        record->loading = record->connectionError = false;
         record->jsonError = true;
-    }
-    void HideConnectionError() override {
-        Note("HideConnectionError");
-        record->connectionError = false;
     }
     void InitButtonsInCurrentCategory() override {
         Note("InitButtonsInCurrentCategory");
         record->loading = false;
         if (ColoringsManager::Instance()->coloringItems.empty()) {
-            record->connectionError = true;
+            record->jsonError = true;
         } else {
             ++record->builds;
         }
@@ -173,14 +173,17 @@ class CatalogManager : public testing::DataFolderTest {
         if (path.starts_with("colorings/svg/")) return strip("colorings/svg/", ".svg", "svg");
         return strip("colorings/png_white/", ".png", "png");
     }
-    // Ends the request named `name` still under way: with `bytes` as its file, or failed.
-    void End(const std::string& name, std::optional<std::string> bytes) {
+    // Ends the request named `name` still under way: with `bytes` as its file, or failed (with a
+    // 404 from the server, or with no answer at all).
+    void End(const std::string& name, std::optional<std::string> bytes, bool answered = true) {
         for (size_t i = 0; i < store->requests.size(); ++i) {
             if (store->requests[i].ended || Name(store->requests[i]) != name) continue;
             if (bytes) {
                 store->Succeed(i, *bytes);
+            } else if (answered) {
+                store->End(i, {Status::Faulted, "HTTP status 404", true});
             } else {
-                store->End(i, {Status::Faulted, "HTTP status 404"});
+                store->End(i, {Status::Faulted, "Could not connect to server", false});
             }
             return;
         }
@@ -209,8 +212,8 @@ TEST_F(CatalogManager, APassStartsEveryWhiteImageAndOneDrawingThenTheRestAfterTh
     End("catalog", CatalogJson({"a", "b", "c"}));
     EXPECT_TRUE(Manager().dataLoaded);
     ASSERT_EQ(Manager().coloringItems.size(), 3u);
-    EXPECT_EQ(record->calls, (Strings{"StartConnection", "EndConnection", "HideConnectionError", "JsonError",
-                                      "ClearErrors", "InitButtonsInCurrentCategory"}));
+    EXPECT_EQ(record->calls,
+              (Strings{"StartConnection", "EndConnection", "ClearErrors", "InitButtonsInCurrentCategory"}));
     EXPECT_FALSE(record->loading || record->jsonError || record->connectionError);
     EXPECT_EQ(record->builds, 1);
     // Four at once: the three white images and the first drawing.
@@ -302,9 +305,11 @@ TEST_F(CatalogManager, AFailedLoadIsRetriedByTheRetryControlNotByShowingTheMenuA
     Load(kMenuScene);
     EXPECT_TRUE(record->connectionError);
     Load(kOtherScene);
+    record->connectionError = false;
     Load(kMenuScene);
     EXPECT_FALSE(Manager().dataLoaded);
     EXPECT_TRUE(store->requests.empty());
+    EXPECT_TRUE(record->connectionError) << "the menu shown again says why it is empty";
 
     app.reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
     Manager().RetryLoadColoringData();
@@ -318,12 +323,27 @@ TEST_F(CatalogManager, AFailedLoadIsRetriedByTheRetryControlNotByShowingTheMenuA
     EXPECT_EQ(Requested(), (Strings{"catalog", "png a", "svg a"}));
 }
 
-// The catalog's failures: what the player sees and whether the catalog is loaded afterwards.
+TEST_F(CatalogManager, AMenuShownWhileTheCatalogIsOnItsWayShowsTheRingThenTheOutcome) {
+    Load(kMenuScene);
+    Load(kOtherScene);
+    record->loading = false;
+    Load(kMenuScene);
+    EXPECT_TRUE(record->loading);
+    EXPECT_EQ(Requested(), Strings{"catalog"}) << "asked for once";
+    Fail("catalog");
+    EXPECT_FALSE(record->loading);
+    EXPECT_TRUE(record->jsonError);
+}
+
+// The catalog's failures: what the player sees and whether the catalog is loaded afterwards. One
+// message at most: the catalog's when the store answered (with an error, or with a file that is
+// no usable catalog), the connection's when nothing answered, whatever file was kept.
 struct CatalogCase {
     const char* name;
     bool offline;
     std::optional<std::string> keptFile;  // the catalog file from an earlier run
-    bool downloadFails;                   // online: the download fails (else the file arrives)
+    std::optional<std::string> served;    // online: the file that arrives (none: the download fails)
+    bool answered;                        // online, a failed download: the server answered it
     bool loaded;
     bool connectionError;
     bool jsonError;
@@ -335,25 +355,23 @@ void PrintTo(const CatalogCase& c, std::ostream* out) {
 
 class CatalogFailures : public CatalogManager, public ::testing::WithParamInterface<CatalogCase> {};
 
-TEST_P(CatalogFailures, ShowTheirIndicatorsAndLeaveTheStateDocumented) {
+TEST_P(CatalogFailures, ShowOneIndicatorAndLeaveTheStateDocumented) {
     const CatalogCase& c = GetParam();
     if (c.keptFile) ASSERT_TRUE(FileManager::SetInfoJSON(*c.keptFile));
     if (c.offline) app.reachability = NetworkReachability::NotReachable;
     Load(kMenuScene);
     if (!c.offline) {
         ASSERT_EQ(Requested(), Strings{"catalog"});
-        if (c.downloadFails) {
-            Fail("catalog");
-        } else {
-            Succeed("catalog");
-        }
+        End("catalog", c.served, c.answered);
     }
     EXPECT_EQ(Manager().dataLoaded, c.loaded);
     EXPECT_EQ(record->connectionError, c.connectionError);
     EXPECT_EQ(record->jsonError, c.jsonError);
     EXPECT_FALSE(record->loading);
     EXPECT_EQ(record->builds > 0, c.loaded);
-    if (c.keptFile) EXPECT_EQ(FileManager::GetInfoJSON(), *c.keptFile) << "a failed load keeps the file";
+    if (c.keptFile && !c.served) {
+        EXPECT_EQ(FileManager::GetInfoJSON(), *c.keptFile) << "a failed load keeps the file";
+    }
     if (!c.loaded) {
         EXPECT_TRUE(Manager().coloringItems.empty());
         EXPECT_EQ(UnderWay(), 0) << "nothing is queued";
@@ -361,19 +379,26 @@ TEST_P(CatalogFailures, ShowTheirIndicatorsAndLeaveTheStateDocumented) {
 }
 
 const std::string kOne = CatalogJson({"a"});
+const std::string kEmpty = R"({"colorings":[]})";
+const std::nullopt_t kNone = std::nullopt;
 INSTANTIATE_TEST_SUITE_P(
     CatalogManager, CatalogFailures,
-    ::testing::Values(CatalogCase{"OfflineWithNoFile", true, std::nullopt, false, false, true, false},
-                      CatalogCase{"OfflineWithAKeptFile", true, kOne, false, true, false, false},
-                      CatalogCase{"DownloadFailedWithAKeptFile", false, kOne, true, true, false, false},
-                      CatalogCase{"DownloadFailedWithNoFile", false, std::nullopt, true, false, true, false},
-                      CatalogCase{"NoEntries", true, R"({"colorings":[]})", false, false, true, true},
-                      CatalogCase{"NoColorings", true, R"({"version":"3"})", false, false, true, true},
-                      CatalogCase{"NoUsableEntry", true, R"({"colorings":[{"id":"a"}]})", false, false, true,
-                                  true},
-                      CatalogCase{"EmptyFile", true, "", false, false, false, true},
-                      CatalogCase{"NotJson", true, "{colorings", false, false, false, true},
-                      CatalogCase{"NotAnObject", true, "[1,2]", false, false, false, true}),
+    ::testing::Values(
+        CatalogCase{"OfflineWithNoFile", true, kNone, kNone, false, false, true, false},
+        CatalogCase{"OfflineWithAKeptFile", true, kOne, kNone, false, true, false, false},
+        CatalogCase{"DownloadFailedWithAKeptFile", false, kOne, kNone, true, true, false, false},
+        CatalogCase{"NoAnswerWithNoFile", false, kNone, kNone, false, false, true, false},
+        CatalogCase{"ServerErrorWithNoFile", false, kNone, kNone, true, false, false, true},
+        CatalogCase{"ServerErrorWithABrokenFile", false, "{colorings", kNone, true, false, false, true},
+        CatalogCase{"ServedNoEntries", false, kNone, kEmpty, true, false, false, true},
+        CatalogCase{"ServedNotJson", false, kNone, "{colorings", true, false, false, true},
+        CatalogCase{"ServedNoUsableEntry", false, kOne, R"({"colorings":[{"id":"a"}]})", true, false, false,
+                    true},
+        CatalogCase{"OfflineWithNoEntries", true, kEmpty, kNone, false, false, true, false},
+        CatalogCase{"OfflineWithNoColorings", true, R"({"version":"3"})", kNone, false, false, true, false},
+        CatalogCase{"OfflineWithAnEmptyFile", true, "", kNone, false, false, true, false},
+        CatalogCase{"OfflineWithNotJson", true, "{colorings", kNone, false, false, true, false},
+        CatalogCase{"OfflineWithNotAnObject", true, "[1,2]", kNone, false, false, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CatalogManager, OfflineWithAKeptCatalogEveryMissingFileFailsAtOnce) {
@@ -563,10 +588,11 @@ class CatalogManagerOverHttp : public CatalogManager {
         CatalogManager::TearDown();
     }
 
-    // A new desktop store on the server's bucket; a transfer that receives nothing for a second fails.
-    void UseServer() {
+    // A new desktop store on the server's bucket (or `bucketUrl`); a transfer that receives nothing
+    // for a second fails.
+    void UseServer(const std::string& bucketUrl = {}) {
         CurlCloudStoreSettings settings;
-        settings.bucketUrl = server->Url("/bucket");
+        settings.bucketUrl = bucketUrl.empty() ? server->Url("/bucket") : bucketUrl;
         settings.stallTimeoutSeconds = 1;
         CloudStoreService::Install(std::make_shared<CurlCloudStore>(
             settings, [](std::function<void()> task) { MainThread::Post(std::move(task)); }));
@@ -748,6 +774,41 @@ TEST_F(CatalogManagerOverHttp, ADrawingThatDoesNotImportIsNotFlaggedAndTheNextPa
         EXPECT_EQ(RequestsFor("svg/" + c.id + ".svg"), 2) << c.id;
         EXPECT_TRUE(FileManager::IsSvgAvailable(c.id)) << c.id;
         EXPECT_EQ(FileManager::LoadSvg(c.id), drawing) << c.id;
+    }
+}
+
+// A server that answers with anything but the catalog is the catalog's failure, not the
+// connection's; only a host that does not answer is "no connection".
+TEST_F(CatalogManagerOverHttp, AnAnswerWithoutACatalogShowsTheCatalogErrorAndNoAnswerTheConnections) {
+    struct Case {
+        const char* name;
+        std::optional<Reply> reply;  // none: info.json is not there (404)
+        bool nothingListens = false;
+        bool connectionError = false;
+    };
+    const Case cases[] = {
+        {"NotFound", std::nullopt},
+        {"ServerError", Reply{.status = 500, .body = "<h1>Broken</h1>"}},
+        {"RedirectToARefusedScheme",
+         Reply{.status = 302, .body = "", .location = "ftp://127.0.0.1/info.json"}},
+        {"NoEntries", Reply{200, R"({"colorings":[]})"}},
+        {"NothingListens", std::nullopt, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartEngine();
+        FileManager::DeleteJSON();
+        {
+            std::lock_guard lock(mutex);
+            files.clear();
+        }
+        if (c.reply) Serve("info.json", *c.reply);
+        UseServer(c.nothingListens ? test::HttpTestServer::UnusedUrl("/bucket") : std::string());
+        Load(kMenuScene);
+        ASSERT_TRUE(StepUntil([&] { return record->jsonError || record->connectionError; }));
+        EXPECT_EQ(record->connectionError, c.connectionError);
+        EXPECT_EQ(record->jsonError, !c.connectionError);
+        EXPECT_FALSE(Manager().dataLoaded);
     }
 }
 

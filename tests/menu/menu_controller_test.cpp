@@ -275,13 +275,14 @@ TEST_F(MenuScene, SavedProgressRebuildsTheThumbnailAtTheNextRefresh) {
     EXPECT_LT(red[2], 60);
 }
 
-TEST_F(MenuScene, AnEmptyCatalogShowsTheConnectionErrorAndLeavesTheGridAsItWas) {
+TEST_F(MenuScene, AnEmptyCatalogShowsTheCatalogErrorAloneAndLeavesTheGridAsItWas) {
     AddItem("a", "Все");
     OpenMenu();
     ASSERT_EQ(PictureButtons().size(), 1u);
     Manager().coloringItems.clear();
     Menu().InitButtonsInCurrentCategory();
-    EXPECT_TRUE(Shown(Menu().erorrObject));
+    EXPECT_TRUE(Shown(Menu().jsonError));
+    EXPECT_FALSE(Shown(Menu().erorrObject));
     EXPECT_FALSE(Shown(Menu().loadingDataObject));
     EXPECT_EQ(PictureButtons().size(), 1u);
     // A category no item lists any more gives an empty grid.

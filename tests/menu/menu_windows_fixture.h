@@ -46,7 +46,6 @@ class CountingMenu : public Component, public CatalogMenu {
     void EndConnection() override {}
     void ConnectionError() override {}
     void JsonError() override {}
-    void HideConnectionError() override {}
     void InitButtonsInCurrentCategory() override { ++rebuilds; }
     void UpdateButtons() override { ++updates; }
 };

@@ -160,6 +160,7 @@ void HttpTestServer::Answer(int connection) {
     const Reply reply = handler ? handler(request) : Reply{404, ""};
     std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + StatusText(reply.status) + "\r\n";
     head += "Content-Type: " + reply.contentType + "\r\n";
+    if (!reply.location.empty()) head += "Location: " + reply.location + "\r\n";
     if (reply.announceLength) {
         head += "Content-Length: " + std::to_string(reply.contentLength.value_or(reply.body.size())) + "\r\n";
     }

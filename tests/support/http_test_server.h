@@ -37,6 +37,7 @@ class HttpTestServer {
         int status = 200;
         std::string body;
         std::string contentType = "application/json";
+        std::string location{};  // sent as a Location header (a redirect's target) when not empty
         // To play a bad network; by default the whole body goes out at once and the connection closes.
         std::optional<size_t> contentLength = std::nullopt;  // announced length; default: the body's
         size_t pieceBytes = 0;  // the body goes out in pieces of this size (0: one)

@@ -102,6 +102,52 @@ TEST(VectorPng, BadBytesGiveAPlaceholderAndALogLine) {
     EXPECT_EQ(DecodePng(nullptr, 100).width, 1);
 }
 
+// `png` with the width and height of its header replaced (and the header's CRC mended), so that
+// the header alone lies about the image.
+std::vector<uint8_t> Claiming(std::vector<uint8_t> png, uint32_t width, uint32_t height) {
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) png[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    };
+    put(16, width);
+    put(20, height);
+    uint32_t crc = 0xffffffffu;  // over the chunk's type and data: bytes 12 to 28
+    for (size_t i = 12; i < 29; ++i) {
+        crc ^= png[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    put(29, ~crc);
+    return png;
+}
+
+TEST(VectorPng, AnImageBeyondTheLimitsIsRefusedFromItsHeader) {
+    const auto png = [](int width, int height) { return EncodePng(Texture(width, height)); };
+    const PngDecodeLimits thumbnail{.maxSide = 64, .maxPixels = 64 * 64};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        PngDecodeLimits limits;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"a small file claiming 100000 a side", Claiming(png(4, 4), 100000, 100000), {}, false},
+        {"a small file claiming 16384 x 16384", Claiming(png(4, 4), 16384, 16384), {}, false},
+        {"a small file claiming a little over the cap", Claiming(png(4, 4), 65, 64), thumbnail, false},
+        {"at the cap", png(64, 64), thumbnail, true},
+        {"one column over the side", png(65, 64), thumbnail, false},
+        {"one row over the side", png(64, 65), thumbnail, false},
+        {"within the side, over the pixels", png(64, 65), {.maxSide = 100, .maxPixels = 64 * 64}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log::ScopedCapture capture;
+        const std::optional<Texture> decoded = TryDecodePng(c.bytes.data(), c.bytes.size(), c.limits);
+        EXPECT_EQ(decoded.has_value(), c.decodes);
+        if (c.decodes) continue;
+        EXPECT_TRUE(capture.Contains("is out of range")) << "refused for its size";
+        EXPECT_FALSE(capture.Contains("PNG decode failed")) << "refused before the pixels were read";
+    }
+}
+
 TEST(VectorPng, EncodingAnEmptyOrBrokenTextureFails) {
     Log::ScopedCapture capture;
     EXPECT_TRUE(EncodePng(Texture{}).empty());

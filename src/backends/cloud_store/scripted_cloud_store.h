@@ -42,7 +42,7 @@ class ScriptedCloudStore final : public ICloudStore {
     // Ends request `index` successfully: `bytes` become the local file, then the completion runs.
     void Succeed(size_t index, const std::string& bytes) {
         Files::WriteAtomic(requests.at(index).localPath, bytes);
-        End(index, {DownloadOutcome::Status::RanToCompletion, {}});
+        End(index, {DownloadOutcome::Status::RanToCompletion, {}, true});
     }
     // Ends request `index` with `outcome`, leaving the local file alone.
     void End(size_t index, DownloadOutcome outcome) {

@@ -291,6 +291,7 @@ FileDownloadResult CurlHttpClient::DownloadHere(const std::string& url, const st
         return result;
     };
     if (IsFileUrl(url)) {
+        result.answered = true;  // the folder was there to look in, whatever it holds
         std::string problem = LocalFileProblem(url);
         if (!problem.empty()) return fail(std::move(problem));
     }
@@ -334,6 +335,8 @@ FileDownloadResult CurlHttpClient::DownloadHere(const std::string& url, const st
         }
         code = curl_easy_perform(easy.get());
         curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &result.status);
+        // The last status received: a redirect to a refused scheme leaves the 3xx here.
+        if (result.status > 0) result.answered = true;
     }
     const bool flushed = std::fflush(file.get()) == 0 && !std::ferror(file.get());
     file.reset();

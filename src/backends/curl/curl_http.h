@@ -51,6 +51,7 @@ struct FileDownloadResult {
     bool canceled = false;  // the client closed before it could end
     bool refused = false;   // it arrived, but too large or refused by its check
     long status = 0;        // HTTP status; 0 for file:// URLs and when none arrived
+    bool answered = false;  // a status arrived (whatever it was), or the file:// URL was looked up
     std::string error;      // why it failed; empty when ok
 };
 

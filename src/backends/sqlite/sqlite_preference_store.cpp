@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 
@@ -62,18 +63,25 @@ std::string MoveAside(const std::string& path) {
 
 std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::string& path) {
     int code = SQLITE_OK;
-    return Open(path, code, /*quietWhenBroken=*/false);
+    return Open(path, {}, code, /*quietWhenBroken=*/false);
 }
 
-std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::string& path, int& code,
+std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::string& path,
+                                                                   const std::string& vfs, int& code,
                                                                    bool quietWhenBroken) {
     std::unique_ptr<SqlitePreferenceStore> store(new SqlitePreferenceStore());
     store->path_ = path;
     // Not SQLITE_OPEN_NOFOLLOW: it refuses a path with a symlink anywhere along it, such as a data
     // folder the player moved to another disk; OpenInFolder refuses a link as the file itself.
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    code = sqlite3_open_v2(path.c_str(), &store->db_, flags, nullptr);
+    code = sqlite3_open_v2(path.c_str(), &store->db_, flags, vfs.empty() ? nullptr : vfs.c_str());
+    // Out of space shows as SQLITE_FULL from a write, or as an I/O error (the WAL index) on ENOSPC.
+    auto noteFullDisk = [&] {
+        if (store->db_ && sqlite3_system_errno(store->db_) == ENOSPC) code = SQLITE_FULL;
+        if ((code & 0xff) == SQLITE_FULL) code = SQLITE_FULL;
+    };
     if (code != SQLITE_OK) {
+        noteFullDisk();
         if (!(quietWhenBroken && IsBrokenDatabase(code))) store->Fail("open");
         return nullptr;
     }
@@ -89,6 +97,7 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::st
     code = sqlite3_exec(store->db_, setup, nullptr, nullptr, nullptr);
     if (code != SQLITE_OK || !store->Prepare()) {
         if (code == SQLITE_OK) code = sqlite3_errcode(store->db_);
+        noteFullDisk();
         if (!(quietWhenBroken && IsBrokenDatabase(code))) store->Fail("set up");
         return nullptr;
     }
@@ -96,16 +105,36 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::st
     return store;
 }
 
-std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::OpenInFolder(const std::string& folder) {
+std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::OpenInFolder(const std::string& folder,
+                                                                           const std::string& vfs) {
+    int code = SQLITE_OK;
+    return OpenInFolder(folder, vfs, code);
+}
+
+std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::OpenInFolderOrMemory(const std::string& folder,
+                                                                                   const std::string& vfs) {
+    int code = SQLITE_OK;
+    if (auto store = OpenInFolder(folder, vfs, code)) return store;
+    auto memory = OpenInMemory();
+    memory->fallback_ = code == SQLITE_FULL ? PreferenceFallback::DiskFull : PreferenceFallback::Unusable;
+    Log::Error(std::string("Preference store: kept in memory for this run (") +
+               (code == SQLITE_FULL ? "the disk is full" : sqlite3_errstr(code)) +
+               "); nothing set now is kept and the file in " + folder + " is left as it was");
+    return memory;
+}
+
+std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::OpenInFolder(const std::string& folder,
+                                                                           const std::string& vfs,
+                                                                           int& code) {
+    namespace fs = std::filesystem;
     std::string path = folder;
     if (!path.empty() && path.back() != '/') path += '/';
     path += kFileName;
     std::error_code ec;
     // An empty file is what an interrupted first write leaves: a database SQLite would quietly
     // start in, losing nothing that can be told apart from a lost file. It is kept aside too.
-    const bool empty =
-        std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0;
-    int code = SQLITE_OK;
+    const bool empty = fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0;
+    code = SQLITE_OK;
     std::string reason = "an empty file";
     // A symlink, FIFO or folder in the store's place is not opened (a FIFO would block the read
     // of its header, a link would be written through): it is moved aside as a broken store is.
@@ -113,7 +142,19 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::OpenInFolder(const
     const bool special = ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
     if (special) reason = S_ISLNK(st.st_mode) ? "a symbolic link" : "not a regular file";
     if (!empty && !special) {
-        auto store = Open(path, code, /*quietWhenBroken=*/true);
+        // The empty files a failed open made here are taken away again: an empty database left by
+        // a full disk would be moved aside as broken at the next start.
+        const char* suffixes[] = {"", "-wal", "-shm", "-journal"};
+        bool existed[4];
+        for (int i = 0; i < 4; ++i) existed[i] = fs::exists(fs::symlink_status(path + suffixes[i], ec));
+        auto store = Open(path, vfs, code, /*quietWhenBroken=*/true);
+        if (!store && !IsBrokenDatabase(code)) {
+            for (int i = 0; i < 4; ++i) {
+                const std::string made = path + suffixes[i];
+                if (!existed[i] && fs::is_regular_file(made, ec) && fs::file_size(made, ec) == 0)
+                    fs::remove(made, ec);
+            }
+        }
         if (store || !IsBrokenDatabase(code)) return store;
         reason = std::string("unusable (") + sqlite3_errstr(code) + ")";
     }
@@ -125,7 +166,7 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::OpenInFolder(const
     }
     Log::Error("Preference store " + path + " is " + reason + "; moved to " + aside +
                ", starting a new one (preferences reset)");
-    return Open(path);
+    return Open(path, vfs, code, /*quietWhenBroken=*/false);
 }
 
 std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::OpenInMemory() {

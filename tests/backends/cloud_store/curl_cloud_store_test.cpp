@@ -93,6 +93,7 @@ TEST_F(CloudStoreDesktop, FailedDownloadsLeaveTheOldFileOrNoneAndNothingPartial)
         std::string path;
         Reply reply;
         std::string messageHas;
+        bool answered = true;  // a status arrived
     };
     const std::vector<Case> cases = {
         {"/404", {.status = 404, .body = "<h1>Not here</h1>"}, "404"},
@@ -100,10 +101,11 @@ TEST_F(CloudStoreDesktop, FailedDownloadsLeaveTheOldFileOrNoneAndNothingPartial)
         {"/cut", {.body = half, .contentLength = body.size()}, "partial"},
         {"/reset", {.body = half, .contentLength = body.size(), .ending = Ending::Reset}, "reset"},
         {"/moved", {.status = 301, .body = "<h1>Moved, but not said where</h1>"}, "HTTP status 301"},
+        {"/elsewhere", {.status = 302, .body = "", .location = "ftp://127.0.0.1/file"}, "Protocol"},
         {"/stall",
          {.body = half, .contentLength = body.size(), .ending = Ending::Hold},
          "nothing received for 1 s"},
-        {"/silent", {}, "nothing received for 1 s"},
+        {"/silent", {}, "nothing received for 1 s", false},
     };
     HttpTestServer server(
         [&](const HttpTestServer::Request& request) {
@@ -134,6 +136,7 @@ TEST_F(CloudStoreDesktop, FailedDownloadsLeaveTheOldFileOrNoneAndNothingPartial)
             EXPECT_FALSE(outcome->message.empty()) << name;
             EXPECT_NE(outcome->message.find(cases[i].messageHas), std::string::npos)
                 << name << ": " << outcome->message;
+            EXPECT_EQ(outcome->answered, cases[i].answered) << name;
         }
         EXPECT_FALSE(std::filesystem::exists(folder.File("new_" + name))) << name;
         EXPECT_EQ(test::ReadText(folder.File("old_" + name)), "good old file") << name;
@@ -143,6 +146,13 @@ TEST_F(CloudStoreDesktop, FailedDownloadsLeaveTheOldFileOrNoneAndNothingPartial)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(FilesIn(folder.path()), expected) << "no temporary or partial file is left";
     EXPECT_TRUE(log.Contains("Download failed"));
+}
+
+TEST_F(CloudStoreDesktop, AHostThatDoesNotAnswerIsToldApartFromAnAnswer) {
+    auto store = Store(HttpTestServer::UnusedUrl("/"));
+    const DownloadOutcome refused = Download(*store, store->BucketUrl() + "info.json", folder.File("info"));
+    EXPECT_EQ(refused.status, Status::Faulted);
+    EXPECT_FALSE(refused.answered) << refused.message;
 }
 
 TEST_F(CloudStoreDesktop, CompleteAnswersReplaceTheFileWholeEvenWhenSlow) {
@@ -286,6 +296,7 @@ TEST_F(CloudStoreDesktop, FileBucketsServeExistingFilesOnly) {
         const DownloadOutcome failed = Download(*store, svg + name, folder.File("data/svg_kept"));
         EXPECT_EQ(failed.status, Status::Faulted) << name;
         EXPECT_NE(failed.message.find("no such file"), std::string::npos) << failed.message;
+        EXPECT_TRUE(failed.answered) << "the bucket's folder was looked in: " << name;
         EXPECT_EQ(test::ReadText(folder.File("data/svg_kept")), "kept") << name;
         EXPECT_FALSE(Download(*store, svg + name, folder.File("data/svg_none")).Succeeded());
         EXPECT_FALSE(std::filesystem::exists(folder.File("data/svg_none"))) << name;
