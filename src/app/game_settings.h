@@ -39,6 +39,7 @@ struct GameSettings {
     LinkSettings links;
     TouchCodes touchCodes;
     ScreenSettings screen;
+    PictureBudgetSettings pictureBudget;
 
     // Sets the setting `key` from its text. False, with `error` set and nothing changed, for an
     // unknown key or a value the setting does not take.

@@ -31,6 +31,7 @@
 #include "platform/cloud_store.h"
 #include "platform/files.h"
 #include "platform/http.h"
+#include "platform/job_queue.h"
 #include "platform/log.h"
 #include "scenes/scenes.h"
 #include "session/game_session.h"
@@ -97,6 +98,9 @@ int Main(int argc, char** argv) {
     // made before the process ends (the writer's destructor, after the engine's last save).
     BackgroundWriter writer;
     const FileManager::WriterScope writing(writer);
+    // Long work off the frame (a picture's drawing imported and tessellated): one worker. It
+    // outlives the engine, whose scenes abandon the jobs they leave running.
+    JobQueue jobs(1);
     std::shared_ptr<IPreferenceStore> preferences = SqlitePreferenceStore::OpenInFolder(dataDir);
     if (!preferences) preferences = SqlitePreferenceStore::OpenInMemory();
     SaveManager::SetStore(preferences);
@@ -201,6 +205,11 @@ int Main(int argc, char** argv) {
         sceneSettings.links = game.links;
         sceneSettings.touchCodes = game.touchCodes;
         sceneSettings.screen = game.screen;
+        sceneSettings.pictureBudget = game.pictureBudget;
+        sceneSettings.jobs = &jobs;
+        // A fixed-step run repeats frame for frame: its colouring scene waits for the drawing
+        // within the start frame, as a load on the main thread would.
+        sceneSettings.waitForJobs = settings.fixedDt > 0.0f;
         sceneSettings.openColoringFirst =
             !settings.picture.empty() && OpenLocalPicture(settings.picture, *session);
         RegisterScenes(sceneSettings);

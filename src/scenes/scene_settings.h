@@ -3,9 +3,11 @@
 // into the scenes. Each default is written here and nowhere else.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "services/sim_device.h"
+#include "vector/vector.h"
 
 namespace hueleaf {
 
@@ -40,6 +42,19 @@ struct ScreenSettings {
     std::string safeAreaDevice = "None";
 
     SimDevice SafeAreaDevice() const { return SimDeviceNamed(safeAreaDevice).value_or(SimDevice::None); }
+};
+
+// How much a picture's drawing may take to load: past either limit its tessellation stops and the
+// colouring scene says "Не удалось открыть рисунок" in its place. The defaults are the vector
+// library's (TessellationBudget::Limits), in millions of work units and megabytes.
+struct PictureBudgetSettings {
+    float pictureWorkBudget = static_cast<float>(TessellationBudget::Limits{}.work / 1'000'000);
+    float pictureMemoryBudget = static_cast<float>(TessellationBudget::Limits{}.memoryBytes >> 20);
+
+    uint64_t WorkUnits() const { return static_cast<uint64_t>(static_cast<double>(pictureWorkBudget) * 1e6); }
+    uint64_t MemoryBytes() const {
+        return static_cast<uint64_t>(static_cast<double>(pictureMemoryBudget) * 1024.0 * 1024.0);
+    }
 };
 
 // The menu's hidden touch codes: digits 0 (left half of the screen) and 1 (right half); the four

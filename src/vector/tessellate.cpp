@@ -327,7 +327,7 @@ void ResolveBox(ClipperLib::Paths& rings, ClipperLib::PolyFillType rule, const B
                 // Spent at once, so that the threads tessellating other shapes stop too.
                 if (budget) budget->Charge(budget->limits().work + 1);
                 throw TessellationStopped(TessellationBudget::Stop::OverWork,
-                                          "the drawing piles too many outline points on one spot");
+                                          "it piles too many outline points on one spot");
             }
             Charge(budget, crossings);
         }

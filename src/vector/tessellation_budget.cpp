@@ -12,14 +12,14 @@ namespace {
         case TessellationBudget::Stop::Cancelled:
             throw TessellationStopped(reason, "the tessellation was abandoned");
         case TessellationBudget::Stop::OverWork:
-            throw TessellationStopped(reason, "the drawing takes more than its budget of " +
+            throw TessellationStopped(reason, "its tessellation takes more than its budget of " +
                                                   std::to_string(budget.limits().work) + " work units");
         case TessellationBudget::Stop::OverMemory:
         case TessellationBudget::Stop::None:
             break;
     }
     throw TessellationStopped(TessellationBudget::Stop::OverMemory,
-                              "the drawing's triangles take more than their budget of " +
+                              "its triangles take more than their budget of " +
                                   std::to_string(budget.limits().memoryBytes >> 20) + " MB");
 }
 
