@@ -65,6 +65,7 @@ Coroutine SVGController::ICreateSVG() {
         PictureLoadSettings settings = item->LoadSettings(LoadName(*item));
         settings.workBudget = pictureWorkBudget;
         settings.memoryBudget = pictureMemoryBudget;
+        Log::Info("Colouring scene: picture " + item->data.id + " loads on its job");
         loadJob_ = PictureLoadJob::Start(jobs, item->TextAsset(), std::move(settings));
         if (waitForLoad) loadJob_->Wait();
         if (!loadJob_->Done()) {
