@@ -62,9 +62,11 @@ std::shared_ptr<const PictureLoadResult> ColoringItem::KeepPicture(PictureLoadRe
     auto result = std::make_shared<const PictureLoadResult>(std::move(loaded));
     const std::optional<std::string>& text = TextAsset();
     if (text && result->Imported())
-        FileManager::SaveGeometryCache([picture = result, key = GeometryCache::KeyOf(*text, fitAcross)] {
-            return GeometryCache::Encode(*picture, key);
-        }, data.id);
+        FileManager::SaveGeometryCache(
+            [picture = result, key = GeometryCache::KeyOf(*text, fitAcross)] {
+                return GeometryCache::Encode(*picture, key);
+            },
+            data.id);
     loaded_ = result;
     return result;
 }

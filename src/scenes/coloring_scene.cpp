@@ -211,8 +211,8 @@ void BuildColoringScene(const SceneSettings& settings) {
     // Shown while the drawing loads on its job: the menu's turning ring and its words.
     GameObject* loadingPicture = Place("LoadingPicture", &pageColoring->transform(), {0.5f, 0.5f},
                                        {0.5f, 0.5f}, {0.0f, 0.0f}, {400.0f, 200.0f});
-    GameObject* ring = Place("Ring", &loadingPicture->transform(), {0.5f, 1.0f}, {0.5f, 0.5f},
-                             {0.0f, -55.0f}, {110.0f, 110.0f});
+    GameObject* ring = Place("Ring", &loadingPicture->transform(), {0.5f, 1.0f}, {0.5f, 0.5f}, {0.0f, -55.0f},
+                             {110.0f, 110.0f});
     Image* ringImage = AddImage(ring, shapes::Ring(0.36f, 0.5f, 0.5f), kGreen);
     ringImage->type = ImageType::Filled;
     ringImage->fillAmount = 0.75f;

@@ -146,8 +146,8 @@ std::string GenerateTangledPath(int points, uint32_t seed) {
         "2048\">\n<path fill=\"#3a7bd5\" d=\"M";
     char buffer[32];
     for (int i = 0; i < points; ++i) {
-        std::snprintf(buffer, sizeof buffer, "%s%.1f %.1f", i == 0 ? "" : " L", 2048.0 * (rng() / 4294967296.0),
-                      2048.0 * (rng() / 4294967296.0));
+        std::snprintf(buffer, sizeof buffer, "%s%.1f %.1f", i == 0 ? "" : " L",
+                      2048.0 * (rng() / 4294967296.0), 2048.0 * (rng() / 4294967296.0));
         out += buffer;
     }
     return out + " Z\"/>\n</svg>\n";

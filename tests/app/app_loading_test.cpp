@@ -31,8 +31,8 @@ class AppLoading : public FolderTest {
     // Starts hueleaf headless on the clock (no fixed step) with `flags` on this test's data
     // folder, its output in log.txt; the process id.
     pid_t Start(const std::vector<std::string>& flags) const {
-        std::vector<std::string> args = {HUELEAF_EXECUTABLE, "--headless", "--data-dir",
-                                         (dir / "data").string(), "--picture", drawing};
+        std::vector<std::string> args = {HUELEAF_EXECUTABLE,      "--headless", "--data-dir",
+                                         (dir / "data").string(), "--picture",  drawing};
         args.insert(args.end(), flags.begin(), flags.end());
         const std::string log = (dir / "log.txt").string();
         const pid_t pid = fork();
