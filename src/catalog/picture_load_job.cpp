@@ -17,6 +17,7 @@ PictureLoadJob::PictureLoadJob(std::optional<std::string> text, PictureLoadSetti
 std::shared_ptr<PictureLoadJob> PictureLoadJob::Start(JobQueue* jobs, std::optional<std::string> text,
                                                       PictureLoadSettings settings) {
     auto job = std::make_shared<PictureLoadJob>(std::move(text), std::move(settings));
+    if (jobs) job->budget_.CancelWith(&jobs->Stopping());
     if (!jobs) {
         job->Run();
         return job;

@@ -7,8 +7,8 @@
 //                                                // a second; its result is dropped
 //
 // The job holds what it loads (a copy of the text); the queue holds the job while it runs, so an
-// owner may go at any time. The job's end posts an empty piece of work to the main-thread queue,
-// which wakes an idle frame loop.
+// owner may go at any time. A queue that goes stops the job it runs as Abandon does. The job's end posts an
+// empty piece of work to the main-thread queue, which wakes an idle frame loop.
 #pragma once
 
 #include <condition_variable>
@@ -37,7 +37,6 @@ class PictureLoadJob {
     void Wait();
     // Any thread: stops the tessellation at its next charge; the result reads Abandoned.
     void Abandon() { budget_.Cancel(); }
-    bool Abandoned() const { return budget_.IsCancelled(); }
     // The load, moved out, once Done (a second call gives a load of status NoDrawing).
     PictureLoadResult Take();
 

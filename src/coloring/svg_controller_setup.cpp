@@ -159,7 +159,8 @@ std::string SVGController::LoadName(const ColoringItem& item) {
 
 void SVGController::OnDestroy() {
     if (!loadJob_) return;
-    Log::Info("Colouring scene: left while picture " + PictureId() + " loads; its load is abandoned");
+    if (!loadJob_->Done())
+        Log::Info("Colouring scene: left while picture " + PictureId() + " loads; its load is abandoned");
     loadJob_->Abandon();
     loadJob_.reset();
 }

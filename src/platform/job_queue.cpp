@@ -22,6 +22,7 @@ JobQueue::~JobQueue() {
         stopping_ = true;
         dropped.swap(jobs_);
     }
+    stoppingFlag_.store(true, std::memory_order_relaxed);
     wake_.notify_all();
     for (std::thread& worker : workers_) worker.join();
     // What the dropped jobs hold goes here, outside the lock.

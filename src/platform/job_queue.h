@@ -5,11 +5,12 @@
 //     JobQueue jobs(1);
 //     jobs.Post([job] { job->Run(); });   // runs on a worker, in order of posting
 //
-// Destroying the queue drops the jobs not started yet and waits for those running now: a job
-// that may run long gives its owner a way to stop it (the picture load's budget), and the owner
-// stops it before the queue goes.
+// Destroying the queue drops the jobs not started yet, raises Stopping() and waits for the jobs
+// running now: a job that may run long watches that flag (the picture load's budget does) as
+// well as its owner's own way to stop it.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -28,6 +29,8 @@ class JobQueue {
 
     // Any thread. An exception that escapes a job is logged and ends that job only.
     void Post(std::function<void()> job);
+    // Set once the queue is going: the jobs running then should end soon.
+    const std::atomic<bool>& Stopping() const noexcept { return stoppingFlag_; }
 
   private:
     void Work();
@@ -36,6 +39,7 @@ class JobQueue {
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;
+    std::atomic<bool> stoppingFlag_{false};
     std::vector<std::thread> workers_;
 };
 

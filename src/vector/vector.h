@@ -191,7 +191,12 @@ class TessellationBudget {
 
     // Any thread: the tessellation stops at its next charge.
     void Cancel() noexcept { cancelled_.store(true, std::memory_order_relaxed); }
-    bool IsCancelled() const noexcept { return cancelled_.load(std::memory_order_relaxed); }
+    // Cancelled also once `flag` is set (not owned; it outlives the budget): a worker's own stop.
+    void CancelWith(const std::atomic<bool>* flag) noexcept { alsoCancel_ = flag; }
+    bool IsCancelled() const noexcept {
+        return cancelled_.load(std::memory_order_relaxed) ||
+               (alsoCancel_ && alsoCancel_->load(std::memory_order_relaxed));
+    }
 
     // The tessellator's accounts: `work` units done, `bytes` more held for the result. Each throws
     // TessellationStopped once the budget is cancelled or a limit is passed.
@@ -209,6 +214,7 @@ class TessellationBudget {
   private:
     Limits limits_;
     std::atomic<bool> cancelled_{false};
+    const std::atomic<bool>* alsoCancel_ = nullptr;
     std::atomic<uint64_t> work_{0};
     std::atomic<uint64_t> memory_{0};
 };

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "catalog/image_builder.h"
+#include "catalog/picture_load_job.h"
 #include "coloring_scene.h"
+#include "platform/job_queue.h"
 #include "platform/log.h"
 #include "vector/benchmark_drawing.h"
 
@@ -147,6 +152,23 @@ TEST(CatalogPictureBudget, ALoadPastItsLimitsIsRefusedAndACancelledOneAbandoned)
         const bool error = c.status == PictureStatus::TooComplex;
         EXPECT_EQ(log.Lines().size() == 1 && log.Lines()[0].level == LogLevel::Error, error);
     }
+}
+
+// A load on a queue that goes (the app quitting) stops at once, however long its drawing would
+// take; one posted after it never runs.
+TEST(CatalogPictureLoadJob, AQueueThatGoesStopsTheLoadItRuns) {
+    const PictureLoadSettings unbounded{.workBudget = UINT64_MAX, .memoryBudget = UINT64_MAX};
+    std::optional<JobQueue> jobs(std::in_place, 1);
+    const auto running = PictureLoadJob::Start(&*jobs, GenerateTangledPath(1400, 22), unbounded);
+    const auto queued = PictureLoadJob::Start(&*jobs, GenerateTangledPath(10, 1), unbounded);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(running->Done());
+    const auto start = std::chrono::steady_clock::now();
+    jobs.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    ASSERT_TRUE(running->Done());
+    EXPECT_EQ(running->Take().status, PictureStatus::Abandoned);
+    EXPECT_FALSE(queued->Done());
 }
 
 // A drawing made for another size is fitted as if its root carried one uniform transform: the

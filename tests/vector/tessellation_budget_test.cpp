@@ -61,13 +61,13 @@ TEST(TessellationBudget, LimitsStopATangledFillAndLeaveOrdinaryDrawingsAlone) {
     }
 }
 
-TEST(TessellationBudget, ATangledFillOfThousandsOfPointsIsRefusedWithinASecond) {
-    // Unbudgeted, 1,400 points kept one core busy for over a minute.
+TEST(TessellationBudget, ATangledFillOfThousandsOfPointsIsRefusedAsSoonAsItIsSpent) {
+    // Unbudgeted, 1,400 points kept one core busy for over a minute; the default budget is spent
+    // in about half a second of an optimised build, and the tessellation stops right there.
     const SvgScene tangled = Imported(GenerateTangledPath(1400, 22));
     TessellationBudget budget;
-    const Clock::time_point start = Clock::now();
     EXPECT_EQ(StopOf(tangled, budget), TessellationBudget::Stop::OverWork);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+    EXPECT_LT(budget.WorkDone(), budget.limits().work + 1'000'000);
 }
 
 TEST(TessellationBudget, CancellingFromAnotherThreadStopsTheTessellationSoon) {
