@@ -178,8 +178,8 @@ class SVGController : public Component {
     void SetInProgress(bool inProgress);
     ColoringItem* Item() const;
     std::string PictureId() const;
-    // How the loader's log lines name this scene's drawing.
-    static std::string LoadName(const ColoringItem& item);
+    // The item's load settings with this scene's name for it and its budget.
+    PictureLoadSettings LoadSettings(const ColoringItem& item) const;
     void ShowProgress();
     void SaveOnLeave(const char* why);
 

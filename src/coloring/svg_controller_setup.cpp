@@ -59,14 +59,11 @@ Coroutine SVGController::ICreateSVG() {
     // drawing.
     // A drawing the tessellation cache holds is read in the start frame; any other is loaded
     // on the job queue while the frames go on and the ring turns.
-    ColoringItem* item = Item();
+    const std::shared_ptr<ColoringItem> item = Run().currentColoringItem;
     loadedPicture_ = item && jobs ? item->ReadyPicture() : nullptr;
     if (item && jobs && !loadedPicture_) {
-        PictureLoadSettings settings = item->LoadSettings(LoadName(*item));
-        settings.workBudget = pictureWorkBudget;
-        settings.memoryBudget = pictureMemoryBudget;
         Log::Info("Colouring scene: picture " + item->data.id + " loads on its job");
-        loadJob_ = PictureLoadJob::Start(jobs, item->TextAsset(), std::move(settings));
+        loadJob_ = PictureLoadJob::Start(jobs, item->TextAsset(), LoadSettings(*item));
         if (waitForLoad) loadJob_->Wait();
         if (!loadJob_->Done()) {
             if (GameObject* ring = loadingPicture.get()) ring->SetActive(true);
@@ -79,8 +76,8 @@ Coroutine SVGController::ICreateSVG() {
         PictureLoadResult loaded = loadJob_->Take();
         loadJob_.reset();
         // The run's item may have changed meanwhile: the load then stays this scene's own.
-        loadedPicture_ = Item() == item ? item->KeepPicture(std::move(loaded))
-                                        : std::make_shared<const PictureLoadResult>(std::move(loaded));
+        loadedPicture_ = Item() == item.get() ? item->KeepPicture(std::move(loaded))
+                                              : std::make_shared<const PictureLoadResult>(std::move(loaded));
     }
     if (!loadedPicture_) loadedPicture_ = loadSVG();
     const PictureLoadResult& picture = *loadedPicture_;
@@ -147,14 +144,14 @@ std::shared_ptr<const PictureLoadResult> SVGController::loadSVG() {
         return std::make_shared<const PictureLoadResult>(
             LoadPicture(std::nullopt, {.name = "Colouring scene, no picture open"}));
     if (auto ready = item->ReadyPicture()) return ready;
-    PictureLoadSettings settings = item->LoadSettings(LoadName(*item));
-    settings.workBudget = pictureWorkBudget;
-    settings.memoryBudget = pictureMemoryBudget;
-    return item->KeepPicture(LoadPicture(item->TextAsset(), settings));
+    return item->KeepPicture(LoadPicture(item->TextAsset(), LoadSettings(*item)));
 }
 
-std::string SVGController::LoadName(const ColoringItem& item) {
-    return "Colouring scene, picture " + item.data.id;
+PictureLoadSettings SVGController::LoadSettings(const ColoringItem& item) const {
+    PictureLoadSettings settings = item.LoadSettings("Colouring scene, picture " + item.data.id);
+    settings.workBudget = pictureWorkBudget;
+    settings.memoryBudget = pictureMemoryBudget;
+    return settings;
 }
 
 void SVGController::OnDestroy() {
