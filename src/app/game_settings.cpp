@@ -123,6 +123,7 @@ const std::vector<Entry>& Entries() {
     using Codes = TouchCodes;
     using Screens = ScreenSettings;
     using Downloads = DownloadSettings;
+    using Budget = PictureBudgetSettings;
     static const char* kUrl = "empty or an http://, https:// or file:// URL";
     static const std::vector<Entry> entries = {
         Text("bucketUrl", "catalog bucket URL (empty: the bundled sample bucket)", Top<&G::bucketUrl>, Url,
@@ -158,6 +159,10 @@ const std::vector<Entry>& Entries() {
              TouchCode<9>, "9 digits 0 or 1"),
         Text("codeDebugToggle", "touch code of debug mode", In<&G::touchCodes, &Codes::codeDebugToggle>,
              TouchCode<8>, "8 digits 0 or 1"),
+        Number("pictureWorkBudget", "millions of work units a drawing's tessellation may take at most",
+               In<&G::pictureBudget, &Budget::pictureWorkBudget>, 1.0f, 1'000'000.0f),
+        Number("pictureMemoryBudget", "megabytes of triangles a drawing's tessellation may hold at most",
+               In<&G::pictureBudget, &Budget::pictureMemoryBudget>, 1.0f, 65'536.0f),
         Text("safeAreaDevice", "phone whose safe area --editor simulates (None: the whole window)",
              In<&G::screen, &Screens::safeAreaDevice>, SafeAreaDevice,
              "None, iPhoneX, iPhoneXsMax, Pixel3XL_LSL or Pixel3XL_LSR"),

@@ -40,6 +40,7 @@ struct GameSettings {
     TouchCodes touchCodes;
     ScreenSettings screen;
     DownloadSettings downloads;
+    PictureBudgetSettings pictureBudget;
 
     // Sets the setting `key` from its text. False, with `error` set and nothing changed, for an
     // unknown key or a value the setting does not take.

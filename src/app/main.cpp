@@ -32,6 +32,7 @@
 #include "platform/cloud_store.h"
 #include "platform/files.h"
 #include "platform/http.h"
+#include "platform/job_queue.h"
 #include "platform/log.h"
 #include "scenes/scenes.h"
 #include "session/game_session.h"
@@ -127,6 +128,9 @@ int Main(int argc, char** argv) {
     // made before the process ends (the writer's destructor, after the engine's last save).
     BackgroundWriter writer;
     const FileManager::WriterScope writing(writer);
+    // Long work off the frame (a picture's drawing imported and tessellated): one worker. It
+    // outlives the engine, whose scenes abandon the jobs they leave running.
+    JobQueue jobs(1);
     // With a full disk (or a file it cannot open) the store runs in memory and the menu says so.
     std::shared_ptr<IPreferenceStore> preferences = SqlitePreferenceStore::OpenInFolderOrMemory(dataDir);
     SaveManager::SetStore(preferences);
@@ -243,6 +247,11 @@ int Main(int argc, char** argv) {
         sceneSettings.touchCodes = game.touchCodes;
         sceneSettings.screen = game.screen;
         sceneSettings.downloads = game.downloads;
+        sceneSettings.pictureBudget = game.pictureBudget;
+        sceneSettings.jobs = &jobs;
+        // A fixed-step run repeats frame for frame: its colouring scene waits for the drawing
+        // within the start frame, as a load on the main thread would.
+        sceneSettings.waitForJobs = settings.fixedDt > 0.0f;
         sceneSettings.openColoringFirst =
             !settings.picture.empty() && OpenLocalPicture(settings.picture, *session);
         RegisterScenes(sceneSettings);

@@ -45,25 +45,37 @@ const std::optional<std::string>& ColoringItem::TextAsset() {
 }
 
 std::shared_ptr<const PictureLoadResult> ColoringItem::LoadedPicture(const std::string& name, int threads) {
+    if (auto ready = ReadyPicture()) return ready;
+    return KeepPicture(LoadPicture(TextAsset(), LoadSettings(name, threads)));
+}
+
+PictureLoadSettings ColoringItem::LoadSettings(const std::string& name, int threads) const {
+    return {.name = name, .threads = threads, .fitAcross = fitAcross};
+}
+
+std::shared_ptr<const PictureLoadResult> ColoringItem::ReadyPicture() {
     if (auto held = loaded_.lock()) return held;
     const std::optional<std::string>& text = TextAsset();
-    std::shared_ptr<const PictureLoadResult> result;
-    const uint64_t key = text ? GeometryCache::KeyOf(*text, fitAcross) : 0;
-    if (text) {
-        if (auto bytes = FileManager::LoadGeometryCache(data.id)) {
-            if (auto cached = GeometryCache::Decode(*bytes, key, FileManager::PathGeometry() + data.id))
-                result = std::make_shared<const PictureLoadResult>(std::move(*cached));
-        }
-    }
-    if (!result) {
-        auto loaded = std::make_shared<PictureLoadResult>(
-            LoadPicture(text, {.name = name, .threads = threads, .fitAcross = fitAcross}));
-        if (text && loaded->Imported())
-            FileManager::SaveGeometryCache([picture = std::shared_ptr<const PictureLoadResult>(loaded),
-                                            key] { return GeometryCache::Encode(*picture, key); },
-                                           data.id);
-        result = std::move(loaded);
-    }
+    if (!text) return nullptr;
+    auto bytes = FileManager::LoadGeometryCache(data.id);
+    if (!bytes) return nullptr;
+    auto cached = GeometryCache::Decode(*bytes, GeometryCache::KeyOf(*text, fitAcross),
+                                        FileManager::PathGeometry() + data.id);
+    if (!cached) return nullptr;
+    auto result = std::make_shared<const PictureLoadResult>(std::move(*cached));
+    loaded_ = result;
+    return result;
+}
+
+std::shared_ptr<const PictureLoadResult> ColoringItem::KeepPicture(PictureLoadResult loaded) {
+    auto result = std::make_shared<const PictureLoadResult>(std::move(loaded));
+    const std::optional<std::string>& text = TextAsset();
+    if (text && result->Imported())
+        FileManager::SaveGeometryCache(
+            [picture = result, key = GeometryCache::KeyOf(*text, fitAcross)] {
+                return GeometryCache::Encode(*picture, key);
+            },
+            data.id);
     loaded_ = result;
     return result;
 }

@@ -56,6 +56,14 @@ class ColoringItem {
     // handed out again; otherwise it is read from the tessellation cache beside the drawing when
     // that matches the text, or loaded and then cached there. Callers copy what they change.
     std::shared_ptr<const PictureLoadResult> LoadedPicture(const std::string& name, int threads = 1);
+    // The two halves of LoadedPicture, for a caller that tessellates elsewhere (on a job):
+    // the load held now or read from the tessellation cache (a file read, no tessellation), null
+    // when there is neither; and a load made elsewhere from TextAsset() with LoadSettings, taken
+    // as this item's (cached beside the drawing when it imported, handed out while held).
+    std::shared_ptr<const PictureLoadResult> ReadyPicture();
+    std::shared_ptr<const PictureLoadResult> KeepPicture(PictureLoadResult loaded);
+    // The settings LoadedPicture loads this item with.
+    PictureLoadSettings LoadSettings(const std::string& name, int threads = 1) const;
     // The white thumbnail, loaded once the white image is available. Null until then.
     std::shared_ptr<Sprite> WhiteSprite();
     // The progress thumbnail. Null for a picture that has no progress yet.

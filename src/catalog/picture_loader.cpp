@@ -72,7 +72,10 @@ PictureLoadResult Failed(PictureLoadResult result, PictureStatus status, std::st
                          const PictureLoadSettings& settings) {
     result.status = status;
     result.error = std::move(error);
-    Log::Error(settings.name + ": " + result.error);
+    if (status == PictureStatus::Abandoned)
+        Log::Info(settings.name + ": " + result.error);
+    else
+        Log::Error(settings.name + ": " + result.error);
     return result;
 }
 
@@ -120,15 +123,23 @@ std::vector<std::vector<Geometry>> TessellatePictureRuns(SvgScene& scene, const 
     // The runs are the threads' work: each one is tessellated on its worker alone.
     TessellationOptions runOptions = options;
     runOptions.threads = 1;
-    ParallelFor(runCount, ResolveThreads(threads), [&](size_t r) {
-        runs[r] = TessellateScene(parts[r], runOptions);
-        const int first = static_cast<int>(r * kPictureShapesPerRun);
-        for (Geometry& g : runs[r]) g.shapeIndex += first;
-    });
-    for (size_t r = 0; r < runCount; ++r) {
-        std::move(parts[r].shapes.begin(), parts[r].shapes.end(),
-                  scene.shapes.begin() + r * kPictureShapesPerRun);
+    auto putBack = [&] {
+        for (size_t r = 0; r < runCount; ++r) {
+            std::move(parts[r].shapes.begin(), parts[r].shapes.end(),
+                      scene.shapes.begin() + r * kPictureShapesPerRun);
+        }
+    };
+    try {
+        ParallelFor(runCount, ResolveThreads(threads), [&](size_t r) {
+            runs[r] = TessellateScene(parts[r], runOptions);
+            const int first = static_cast<int>(r * kPictureShapesPerRun);
+            for (Geometry& g : runs[r]) g.shapeIndex += first;
+        });
+    } catch (...) {
+        putBack();
+        throw;
     }
+    putBack();
     return runs;
 }
 
@@ -149,8 +160,17 @@ PictureLoadResult LoadPicture(const std::optional<std::string>& svgText,
                    .width = imported.scene.width,
                    .height = imported.scene.height,
                    .shapeCount = imported.scene.shapes.size()};
+    TessellationBudget ownBudget({.work = settings.workBudget, .memoryBytes = settings.memoryBudget});
+    TessellationOptions options = ColoringTessellationOptions();
+    options.budget = settings.budget ? settings.budget : &ownBudget;
     try {
-        result.runs = TessellatePictureRuns(imported.scene, ColoringTessellationOptions(), settings.threads);
+        result.runs = TessellatePictureRuns(imported.scene, options, settings.threads);
+    } catch (const TessellationStopped& stopped) {
+        result.runs.clear();
+        if (stopped.reason() == TessellationBudget::Stop::Cancelled)
+            return Failed(std::move(result), PictureStatus::Abandoned, "the load was abandoned", settings);
+        return Failed(std::move(result), PictureStatus::TooComplex,
+                      std::string("the drawing is too complex: ") + stopped.what(), settings);
     } catch (const std::exception& e) {
         // Out of memory, or no worker thread to be had: nothing of the drawing is usable.
         result.runs.clear();

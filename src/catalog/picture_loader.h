@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ enum class PictureStatus {
     NoDrawing,         // there is no text to load (no drawing on the device, no picture open)
     ImportFailed,      // the text is no drawing the importer reads (or it cannot be tessellated)
     NoColorableShape,  // imported and tessellated, but every geometry is black or white (or none)
+    TooComplex,        // imported, but its tessellation went past the load's work or memory budget
+    Abandoned,         // the load was cancelled while it tessellated (nobody waits for it any more)
 };
 
 struct PictureLoadSettings {
@@ -48,6 +51,13 @@ struct PictureLoadSettings {
     // viewBox spans this many units from the origin, the shorter side centred within them (for
     // drawings made for another size). 0: the drawing is used as it is.
     float fitAcross = 0.0f;
+    // The tessellation's work units and bytes of triangles at most (TessellationBudget::Limits): a
+    // drawing past them is refused (TooComplex).
+    uint64_t workBudget = TessellationBudget::Limits{}.work;
+    uint64_t memoryBudget = TessellationBudget::Limits{}.memoryBytes;
+    // The budget of a load that another thread may abandon (not owned; it outlives the call, its
+    // own limits apply, the two above are not read). Null: a budget of those, never abandoned.
+    TessellationBudget* budget = nullptr;
 };
 
 // What the imported drawing's root says of its frame.
@@ -75,8 +85,9 @@ struct PictureLoadResult {
 };
 
 // Loads a picture drawing: imports `svgText` with ColoringImportSettings and tessellates it with
-// ColoringTessellationOptions in runs (TessellatePictureRuns). Never throws. A load that is not
-// Ok is logged once, as an error: settings.name, ": ", then `error`.
+// ColoringTessellationOptions in runs (TessellatePictureRuns), within the settings' budget. Never
+// throws. A load that is not Ok is logged once, as an error (an abandoned one as information):
+// settings.name, ": ", then `error`.
 PictureLoadResult LoadPicture(const std::optional<std::string>& svgText,
                               const PictureLoadSettings& settings = {});
 
@@ -88,7 +99,7 @@ inline constexpr size_t kPictureShapesPerRun = 64;
 // TessellateScene(scene, options), and the runs do not depend on the threads. A drawing large
 // enough to reach the tessellator's point budget per drawing comes as one run, tessellated at
 // once, so that it is cut off where a tessellation of the whole is. The shapes are borrowed while
-// it runs and put back.
+// it runs and put back, also when options.budget stops it (TessellationStopped is rethrown).
 std::vector<std::vector<Geometry>> TessellatePictureRuns(SvgScene& scene, const TessellationOptions& options,
                                                          int threads);
 

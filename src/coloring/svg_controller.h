@@ -43,6 +43,8 @@ namespace hueleaf {
 
 class ColorSelectionButton;
 class ColoringItem;
+class JobQueue;
+class PictureLoadJob;
 
 class SVGController : public Component {
   public:
@@ -66,13 +68,25 @@ class SVGController : public Component {
     Handle<Text> filledText;                 // overall progress in percent
     Handle<Text> fillText;                   // parts still to be filled by a running hint
     Handle<Text> allFilledText;              // congratulation on the finished page
-    Handle<Text> noPictureText;              // shown when the drawing does not import
+    Handle<Text> noPictureText;              // shown when the drawing does not import (or is refused)
+    Handle<GameObject> loadingPicture;       // the turning ring shown while the drawing loads
     Handle<Component> windowRate;            // the rating window, opened at some completions
 
     // ---- scene values
     int32_t colorsToFill = 3;       // parts one hint colours (positive); default 3
     int32_t colorsToFillFast = 10;  // parts _FillNextSlow_ colours (positive); default 10
     float colorFillDelay = 0.4f;    // step delay of both hint variants, seconds; default 0.4
+    // Where the drawing is imported and tessellated when the tessellation cache has no copy: a
+    // job on this queue while the frames go on (the app's; not owned), or, when null, within the
+    // start frame.
+    JobQueue* jobs = nullptr;
+    // Whether the start frame waits for that job (runs with a fixed frame step, whose frames must
+    // find the picture in the same frame every time).
+    bool waitForLoad = false;
+    // The tessellation's work units and bytes of triangles at most; past them the drawing is
+    // refused (PictureStatus::TooComplex) and the player told in place of the picture.
+    uint64_t pictureWorkBudget = PictureLoadSettings{}.workBudget;
+    uint64_t pictureMemoryBudget = PictureLoadSettings{}.memoryBudget;
 
     // ---- fixed texts
     const std::array<std::string, 4> filledTexts{"Продолжай в том же духе!", "Молодец:)", "Раскрашено!",
@@ -96,7 +110,11 @@ class SVGController : public Component {
     // ---- set-up
     void Awake() override;
     void Start() override;
+    // Leaving the scene (or the app) while the drawing loads abandons its job.
+    void OnDestroy() override;
     Coroutine ICreateSVG();
+    // Whether the drawing's load runs on its job now (the ring turns meanwhile).
+    bool IsLoadingPicture() const;
     // The current item's drawing through the picture loader, which logs a load that is not Ok.
     std::shared_ptr<const PictureLoadResult> loadSVG();
     void AddColorToPalette(Color colorToAdd);
@@ -178,12 +196,15 @@ class SVGController : public Component {
     void SetInProgress(bool inProgress);
     ColoringItem* Item() const;
     std::string PictureId() const;
+    // The item's load settings with this scene's name for it and its budget.
+    PictureLoadSettings LoadSettings(const ColoringItem& item) const;
     void ShowProgress();
     void SaveOnLeave(const char* why);
 
     std::shared_ptr<PartTally> tally_ = std::make_shared<PartTally>();
     std::vector<size_t> paidParts_;  // the running hint run's parts (indices), saved as coloured
     std::shared_ptr<const PictureLoadResult> loadedPicture_;  // the open drawing's load, while held
+    std::shared_ptr<PictureLoadJob> loadJob_;                 // the drawing's load while it runs
     std::unordered_set<Color, ColorExactHash, ColorExactEqual> paletteIndex_;  // `colors`, for lookups
     std::vector<Collider2D*> hits_;                                            // reused by every tap
     Connection bannerLoaded_;                // the ad controller's banner has loaded: make room for it

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "catalog/coloring_item.h"
+#include "catalog/picture_load_job.h"
 #include "catalog/picture_loader.h"
 #include "catalog/save_manager.h"
 #include "coloring/color_selection_button.h"
@@ -56,7 +57,29 @@ Coroutine SVGController::ICreateSVG() {
     // while its parts are built: each part keeps the mesh it needs, and later builds of the
     // picture's images (the thumbnail, the finished page) read the tessellation cache beside the
     // drawing.
-    loadedPicture_ = loadSVG();
+    // A drawing the tessellation cache holds is read in the start frame; any other is loaded
+    // on the job queue while the frames go on and the ring turns.
+    const std::shared_ptr<ColoringItem> item = Run().currentColoringItem;
+    loadedPicture_ = item && jobs ? item->ReadyPicture() : nullptr;
+    if (item && jobs && !loadedPicture_) {
+        Log::Info("Colouring scene: picture " + item->data.id + " loads on its job");
+        loadJob_ = PictureLoadJob::Start(jobs, item->TextAsset(), LoadSettings(*item));
+        if (waitForLoad) loadJob_->Wait();
+        if (!loadJob_->Done()) {
+            if (GameObject* ring = loadingPicture.get()) ring->SetActive(true);
+            // Polled once a frame. (Not WaitUntil with the job captured: GCC 12 let go of that
+            // capture too soon, and the job was freed while it ran.)
+            while (loadJob_ && !loadJob_->Done()) co_await NextFrame();
+            if (!loadJob_) co_return;
+            if (GameObject* ring = loadingPicture.get()) ring->SetActive(false);
+        }
+        PictureLoadResult loaded = loadJob_->Take();
+        loadJob_.reset();
+        // The run's item may have changed meanwhile: the load then stays this scene's own.
+        loadedPicture_ = Item() == item.get() ? item->KeepPicture(std::move(loaded))
+                                              : std::make_shared<const PictureLoadResult>(std::move(loaded));
+    }
+    if (!loadedPicture_) loadedPicture_ = loadSVG();
     const PictureLoadResult& picture = *loadedPicture_;
     pictureStatus = picture.status;
     // A drawing that does not import was logged by the loader, and the player is told in place of
@@ -120,7 +143,27 @@ std::shared_ptr<const PictureLoadResult> SVGController::loadSVG() {
     if (!item)
         return std::make_shared<const PictureLoadResult>(
             LoadPicture(std::nullopt, {.name = "Colouring scene, no picture open"}));
-    return item->LoadedPicture("Colouring scene, picture " + item->data.id);
+    if (auto ready = item->ReadyPicture()) return ready;
+    return item->KeepPicture(LoadPicture(item->TextAsset(), LoadSettings(*item)));
+}
+
+PictureLoadSettings SVGController::LoadSettings(const ColoringItem& item) const {
+    PictureLoadSettings settings = item.LoadSettings("Colouring scene, picture " + item.data.id);
+    settings.workBudget = pictureWorkBudget;
+    settings.memoryBudget = pictureMemoryBudget;
+    return settings;
+}
+
+void SVGController::OnDestroy() {
+    if (!loadJob_) return;
+    if (!loadJob_->Done())
+        Log::Info("Colouring scene: left while picture " + PictureId() + " loads; its load is abandoned");
+    loadJob_->Abandon();
+    loadJob_.reset();
+}
+
+bool SVGController::IsLoadingPicture() const {
+    return loadJob_ && !loadJob_->Done();
 }
 
 void SVGController::AddColorToPalette(Color colorToAdd) {

@@ -39,6 +39,7 @@
 #include "scenes/shapes.h"
 #include "scenes/ui_build.h"
 #include "services/new_safe_area.h"
+#include "services/rotate_animation.h"
 #include "services/sound_manager.h"
 
 namespace hueleaf {
@@ -207,6 +208,23 @@ void BuildColoringScene(const SceneSettings& settings) {
     noPictureText->raycastTarget = false;
     noPicture->SetActive(false);
 
+    // Shown while the drawing loads on its job: the menu's turning ring and its words.
+    GameObject* loadingPicture = Place("LoadingPicture", &pageColoring->transform(), {0.5f, 0.5f},
+                                       {0.5f, 0.5f}, {0.0f, 0.0f}, {400.0f, 200.0f});
+    GameObject* ring = Place("Ring", &loadingPicture->transform(), {0.5f, 1.0f}, {0.5f, 0.5f}, {0.0f, -55.0f},
+                             {110.0f, 110.0f});
+    Image* ringImage = AddImage(ring, shapes::Ring(0.36f, 0.5f, 0.5f), kGreen);
+    ringImage->type = ImageType::Filled;
+    ringImage->fillAmount = 0.75f;
+    ringImage->raycastTarget = false;
+    ring->AddComponent<RotateAnimation>();
+    GameObject* loadingWords = Place("Text", &loadingPicture->transform(), {0.5f, 0.0f}, {0.5f, 0.0f},
+                                     {0.0f, 10.0f}, {400.0f, 50.0f});
+    Text* loadingText = AddText(loadingWords, 32.0f, kInk);
+    loadingText->text = "Загрузка...";
+    loadingText->raycastTarget = false;
+    loadingPicture->SetActive(false);
+
     // Top bar: back, overall progress, hint button with its counter, debug fills.
     GameObject* topBar = Band("TopBar", &pageColoring->transform(), 1.0f, 1.0f, 0.0f, kTopBarHeight);
     AddImage(topBar, looks.topBar.sprite, looks.topBar.Tint({1.0f, 1.0f, 1.0f, 0.92f}));
@@ -372,6 +390,11 @@ void BuildColoringScene(const SceneSettings& settings) {
     svg->fillText = fillText;
     svg->allFilledText = allFilledText;
     svg->noPictureText = noPictureText;
+    svg->loadingPicture = loadingPicture;
+    svg->jobs = settings.jobs;
+    svg->waitForLoad = settings.waitForJobs;
+    svg->pictureWorkBudget = settings.pictureBudget.WorkUnits();
+    svg->pictureMemoryBudget = settings.pictureBudget.MemoryBytes();
     svg->windowRate = windows.rate;
     svg->colorsToFill = settings.colorsToFill;
     svg->colorsToFillFast = settings.colorsToFillFast;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "services/sim_device.h"
+#include "vector/vector.h"
 
 namespace hueleaf {
 
@@ -56,6 +57,19 @@ struct DownloadSettings {
     static uint64_t Bytes(float megabytes) {
         const double bytes = static_cast<double>(megabytes) * 1048576.0;
         return bytes < 1.0 ? 1 : static_cast<uint64_t>(bytes);
+    }
+};
+
+// How much a picture's drawing may take to load: past either limit its tessellation stops and the
+// colouring scene says "Не удалось открыть рисунок" in its place. The defaults are the vector
+// library's (TessellationBudget::Limits), in millions of work units and megabytes.
+struct PictureBudgetSettings {
+    float pictureWorkBudget = static_cast<float>(TessellationBudget::Limits{}.work / 1'000'000);
+    float pictureMemoryBudget = static_cast<float>(TessellationBudget::Limits{}.memoryBytes >> 20);
+
+    uint64_t WorkUnits() const { return static_cast<uint64_t>(static_cast<double>(pictureWorkBudget) * 1e6); }
+    uint64_t MemoryBytes() const {
+        return static_cast<uint64_t>(static_cast<double>(pictureMemoryBudget) * 1024.0 * 1024.0);
     }
 };
 

@@ -15,6 +15,8 @@
 
 namespace hueleaf {
 
+class JobQueue;
+
 struct SceneSettings {
     std::string soundsFolder = "assets/sounds";  // where progress.wav, chime.wav and buzz.wav are
     std::string uiFolder = "assets/ui";          // our UI art (assets/ui); empty: plain shapes drawn by code
@@ -28,6 +30,12 @@ struct SceneSettings {
     ScreenSettings screen;  // the safe area simulated in the editor
     // The cloud downloads' size caps (the speed floor is the app's, for the store it makes).
     DownloadSettings downloads;
+    PictureBudgetSettings pictureBudget;  // how much a drawing may take to load
+    // Where the colouring scene loads a drawing the tessellation cache does not hold: the app's
+    // job queue (not owned), or, when null, within the scene's start frame. With waitForJobs the
+    // start frame waits for the job (fixed-step runs, which must repeat frame for frame).
+    JobQueue* jobs = nullptr;
+    bool waitForJobs = false;
     // The first menu scene of the run hands over to the colouring scene at once, so that a picture
     // opened from the command line (hueleaf --picture) runs with the services the menu starts
     // (catalog manager, ad controller, analytics logger, downloads), as one opened from the menu

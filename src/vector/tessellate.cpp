@@ -55,6 +55,29 @@ constexpr size_t kMaxFlattenedPoints = kTessellationPointBudget;
 constexpr size_t kSimpleRingPoints = 4096;
 // Curve segments a scene needs at least before it is tessellated on several threads.
 constexpr size_t kParallelSegments = 4096;
+// Segments of one contour flattened between two charges of the budget (a few hundred
+// microseconds of work), so that a contour of millions of segments stops soon when asked.
+constexpr size_t kSegmentsPerCharge = 1024;
+// The most edge crossings one Clipper union may be asked to resolve, in the worst case its input
+// allows (a quarter of its points squared). Boxes of kBoxPoints give at most 22,500 (tens of
+// milliseconds); only a box that can be halved no more goes over kBoxPoints, and past this bound
+// (about 14,000 points piled in one box: only hostile or broken drawings) its one union could run
+// for many seconds beyond any budget's reach, so the drawing is refused instead.
+constexpr uint64_t kMaxCallCrossings = 50'000'000;
+
+// The budget's accounts, for a tessellation that has one.
+void Charge(TessellationBudget* budget, uint64_t work) {
+    if (budget) budget->Charge(work);
+}
+uint64_t TriangleBytes(const Geometry& g) {
+    return g.vertices.size() * sizeof(Vector2) + g.indices.size() * sizeof(uint32_t);
+}
+// Holds in the budget what `g` grew by since `held` bytes of it were held.
+void HoldGrowth(TessellationBudget* budget, const Geometry& g, uint64_t& held) {
+    const uint64_t now = TriangleBytes(g);
+    if (budget && now > held) budget->Hold(now - held);
+    held = std::max(held, now);
+}
 
 // Whether the angle between two tangents exceeds the one whose cosine is `cosLimit` (no trigonometry
 // per sample). A zero tangent never exceeds.
@@ -175,7 +198,7 @@ struct Junction {
 // Flattens a contour in drawing units, noting its junctions. Returns false for coordinates out of
 // range.
 bool FlattenContour(const Contour& c, const Affine2D& t, Flattener& flattener, std::vector<Vector2>& out,
-                    std::vector<Junction>& junctions) {
+                    std::vector<Junction>& junctions, TessellationBudget* budget) {
     out.clear();
     junctions.clear();
     Vector2 prev = Apply(t, c.start);
@@ -190,7 +213,9 @@ bool FlattenContour(const Contour& c, const Affine2D& t, Flattener& flattener, s
         flattener.Segment(prev, s, out);
         lastDirection = EndDirection(prev, s);
         prev = s.p3;
+        if ((k + 1) % kSegmentsPerCharge == 0) Charge(budget, kSegmentsPerCharge);
     }
+    Charge(budget, out.size());
     if (c.closed && !c.segments.empty()) junctions.push_back({0, lastDirection, firstDirection});
     for (const Vector2& p : out)
         if (!(std::fabs(p.x) <= kMaxDrawingCoordinate && std::fabs(p.y) <= kMaxDrawingCoordinate))
@@ -283,17 +308,38 @@ void ClipRing(const ClipperLib::Path& ring, bool alongX, ClipperLib::cInt cut, b
 
 // Resolves the fill rule over `rings` inside `box` and triangulates the result into `g`: in one
 // piece when they are small, else in the two halves of the box along its longer side.
+// The budget is charged for every point handled and for what the union gave, the triangles held
+// as they are made.
 void ResolveBox(ClipperLib::Paths& rings, ClipperLib::PolyFillType rule, const Box& box, int depth,
-                Geometry& g) {
+                Geometry& g, TessellationBudget* budget, uint64_t& held) {
     size_t points = 0;
     for (const auto& r : rings) points += r.size();
+    Charge(budget, points);
     const bool splittable = depth < kMaxBoxDepth && (box.x1 - box.x0 > 1 || box.y1 - box.y0 > 1);
     if (points <= kBoxPoints || !splittable) {
+        if (points > kBoxPoints) {
+            // A pile no halving thins out: charged for the crossings it may hold, before the one
+            // call that resolves them.
+            const uint64_t crossings = static_cast<uint64_t>(points) * points / 4;
+            if (crossings > kMaxCallCrossings) {
+                Log::Error("Tessellation: " + std::to_string(points) +
+                           " outline points pile up on one spot, too many to resolve");
+                // Spent at once, so that the threads tessellating other shapes stop too.
+                if (budget) budget->Charge(budget->limits().work + 1);
+                throw TessellationStopped(TessellationBudget::Stop::OverWork,
+                                          "it piles too many outline points on one spot");
+            }
+            Charge(budget, crossings);
+        }
         ClipperLib::Clipper clipper;
         clipper.AddPaths(rings, ClipperLib::ptSubject, true);
         ClipperLib::Paths region;
         clipper.Execute(ClipperLib::ctUnion, region, rule, rule);
+        size_t resolved = 0;
+        for (const auto& r : region) resolved += r.size();
+        Charge(budget, resolved);
         TriangulatePaths(region, g);
+        HoldGrowth(budget, g, held);
         return;
     }
     const bool alongX = box.x1 - box.x0 >= box.y1 - box.y0;
@@ -322,13 +368,14 @@ void ResolveBox(ClipperLib::Paths& rings, ClipperLib::PolyFillType rule, const B
     Box lowBox = box, highBox = box;
     (alongX ? lowBox.x1 : lowBox.y1) = cut;
     (alongX ? highBox.x0 : highBox.y0) = cut;
-    ResolveBox(low, rule, lowBox, depth + 1, g);
-    ResolveBox(high, rule, highBox, depth + 1, g);
+    ResolveBox(low, rule, lowBox, depth + 1, g, budget, held);
+    ResolveBox(high, rule, highBox, depth + 1, g, budget, held);
 }
 
 // Resolves the fill rule over `rings` (Clipper units) and triangulates the region into `g`, at a
 // cost that grows about linearly with the rings' points.
-void ResolveRegion(ClipperLib::Paths rings, ClipperLib::PolyFillType rule, Geometry& g) {
+void ResolveRegion(ClipperLib::Paths rings, ClipperLib::PolyFillType rule, Geometry& g,
+                   TessellationBudget* budget, uint64_t& held) {
     std::erase_if(rings, [](const ClipperLib::Path& r) { return r.size() < 3; });
     if (rings.empty()) return;
     Box box{rings[0][0].X, rings[0][0].Y, rings[0][0].X, rings[0][0].Y};
@@ -337,7 +384,7 @@ void ResolveRegion(ClipperLib::Paths rings, ClipperLib::PolyFillType rule, Geome
             box.x0 = std::min(box.x0, p.X), box.y0 = std::min(box.y0, p.Y);
             box.x1 = std::max(box.x1, p.X), box.y1 = std::max(box.y1, p.Y);
         }
-    ResolveBox(rings, rule, box, 0, g);
+    ResolveBox(rings, rule, box, 0, g, budget, held);
 }
 
 // A convex contour needs no clipping: one ring that turns one way, once around.
@@ -664,7 +711,7 @@ void AddCaps(const ClipperLib::Path& path, double d, LineCap cap, double arcTole
 // so that each corner lies inside one of them, and the caps added apart. True when the pieces
 // came from one offset: then they are already the stroke's region, resolved.
 bool OffsetPath(const ClipperLib::Path& path, bool closed, const SvgShape& shape, double delta,
-                double arcTolerance, ClipperLib::Paths& pieces) {
+                double arcTolerance, ClipperLib::Paths& pieces, TessellationBudget* budget) {
     const size_t n = path.size();
     if (n == 1) {
         AddDot({static_cast<double>(path[0].X), static_cast<double>(path[0].Y)}, delta, shape.lineCap,
@@ -678,7 +725,12 @@ bool OffsetPath(const ClipperLib::Path& path, bool closed, const SvgShape& shape
         o.AddPath(run, join, end);
         ClipperLib::Paths out;
         o.Execute(out, delta);
-        for (auto& ring : out) pieces.push_back(std::move(ring));
+        size_t outline = run.size();
+        for (auto& ring : out) {
+            outline += ring.size();
+            pieces.push_back(std::move(ring));
+        }
+        Charge(budget, outline);
     };
     if (n <= kRunPoints || (closed && n <= kRingPoints)) {
         const ClipperLib::EndType openEnd = shape.lineCap == LineCap::Round    ? ClipperLib::etOpenRound
@@ -722,7 +774,8 @@ bool ChordJoinsFit(const ClipperLib::Paths& paths, const std::vector<std::vector
 ClipperLib::Paths StrokeOutlinePieces(const ClipperLib::Paths& paths,
                                       const std::vector<std::vector<CornerDirections>>& corners,
                                       const std::vector<bool>& closed, const SvgShape& shape, double delta,
-                                      double arcTolerance, double tipTolerance, bool& resolved) {
+                                      double arcTolerance, double tipTolerance, bool& resolved,
+                                      TessellationBudget* budget) {
     ClipperLib::Paths pieces;
     resolved = false;
     const bool clipperJoins = shape.lineJoin == LineJoin::Round ||
@@ -731,13 +784,14 @@ ClipperLib::Paths StrokeOutlinePieces(const ClipperLib::Paths& paths,
     for (size_t i = 0; i < paths.size(); ++i) {
         if (clipperJoins) {
             // Clipper's offset gives round joins and miters within the limit exactly.
-            const bool whole = OffsetPath(paths[i], closed[i], shape, delta, arcTolerance, pieces);
+            const bool whole = OffsetPath(paths[i], closed[i], shape, delta, arcTolerance, pieces, budget);
             resolved = whole && paths.size() == 1;
         } else {
             // Clipper squares off corners past the miter limit where a stroke is bevelled, and
             // it has no bevel join: a piece per segment and corner is built here.
             StrokePieces(paths[i], corners[i], closed[i], delta, shape.lineJoin == LineJoin::Miter,
                          shape.miterLimit, shape.lineCap, arcTolerance, pieces);
+            Charge(budget, paths[i].size());
         }
     }
     return pieces;
@@ -1183,8 +1237,10 @@ void MapPath(ClipperLib::Path& path, const Affine2D& t, double inScale, double o
 
 // One thread's buffers for flattening shapes, reused from shape to shape.
 struct ShapeWorkspace {
-    explicit ShapeWorkspace(const TessellationOptions& options) : flattener(options) {}
+    explicit ShapeWorkspace(const TessellationOptions& options)
+        : flattener(options), budget(options.budget) {}
     Flattener flattener;
+    TessellationBudget* budget;
     std::vector<Vector2> points;
     std::vector<Junction> junctions;
     std::vector<size_t> kept;
@@ -1209,7 +1265,8 @@ std::optional<size_t> FlattenShape(const SvgShape& shape, ShapeWorkspace& ws) {
     ws.closed.clear();
     ws.corners.clear();
     for (const Contour& c : shape.contours) {
-        if (!FlattenContour(c, shape.transform, ws.flattener, ws.points, ws.junctions)) return std::nullopt;
+        if (!FlattenContour(c, shape.transform, ws.flattener, ws.points, ws.junctions, ws.budget))
+            return std::nullopt;
         ClipperLib::Path path = ToClipper(ws.points, c.closed, hasStroke ? &ws.kept : nullptr);
         if (path.empty()) continue;
         if (hasStroke) {
@@ -1234,10 +1291,16 @@ void TessellateFlattened(const SvgShape& shape, int index, const TessellationOpt
     const ClipperLib::Paths& paths = ws.paths;
     const std::vector<bool>& closed = ws.closed;
     std::vector<std::vector<CornerDirections>>& corners = ws.corners;
+    TessellationBudget* budget = options.budget;
+    size_t pathPoints = 0;
+    for (const auto& path : paths) pathPoints += path.size();
     if (hasFill) {
         Geometry g;
         g.shapeIndex = index;
         SetPaint(g, shape.fill);
+        uint64_t held = 0;
+        // The tests of a ring before its triangulation: a few passes over its points.
+        Charge(budget, pathPoints);
         if (paths.size() == 1 && IsConvex(paths[0])) {
             tess::TriangulateConvex(ToRing(paths[0]), kInvClipperScale, g.vertices, g.indices);
         } else if (paths.size() == 1 && paths[0].size() <= kSimpleRingPoints &&
@@ -1247,8 +1310,9 @@ void TessellateFlattened(const SvgShape& shape, int index, const TessellationOpt
         } else {
             ResolveRegion(
                 paths, shape.fillRule == FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero,
-                g);
+                g, budget, held);
         }
+        HoldGrowth(budget, g, held);
         if (!g.indices.empty()) {
             FinishGeometry(g);
             result.push_back(std::move(g));
@@ -1265,17 +1329,21 @@ void TessellateFlattened(const SvgShape& shape, int index, const TessellationOpt
     // units, so at least as strict in the finer local units below).
     const double tipTolerance = options.maxCordDeviation * kClipperScale;
     const std::optional<Affine2D> toLocal = shape.transform.Inverse();
+    uint64_t held = 0;
     if (IsSimilarity(shape.transform) || !toLocal) {
         const double delta = shape.strokeWidth * ScaleOf(shape.transform) * 0.5 * kClipperScale;
+        // The strip's attempts: a few rounds over the pieces, a few per point.
+        Charge(budget, 8 * kStripRounds * pathPoints);
         if ((shape.lineJoin == LineJoin::Round ||
              ChordJoinsFit(paths, corners, closed, shape, delta, tipTolerance)) &&
             StrokeStrip(paths, closed, shape, delta, ArcTolerance(options, delta), g)) {
+            HoldGrowth(budget, g, held);
             FinishGeometry(g);
             result.push_back(std::move(g));
             return;
         }
         pieces = StrokeOutlinePieces(paths, corners, closed, shape, delta, ArcTolerance(options, delta),
-                                     tipTolerance, resolved);
+                                     tipTolerance, resolved, budget);
     } else {
         // A stretching or skewing transform stretches the pen too: the stroke is outlined in
         // the shape's own units, scaled so one integer step stays within 1/1024 drawing unit,
@@ -1291,7 +1359,7 @@ void TessellateFlattened(const SvgShape& shape, int index, const TessellationOpt
             }
         const double delta = shape.strokeWidth * 0.5 * localScale;
         pieces = StrokeOutlinePieces(local, corners, closed, shape, delta, ArcTolerance(options, delta),
-                                     tipTolerance, resolved);
+                                     tipTolerance, resolved, budget);
         // Rounded onto the drawing's grid, the mapped outline may cross itself where it touched.
         resolved = false;
         for (auto& path : pieces) MapPath(path, shape.transform, 1.0 / localScale, kClipperScale);
@@ -1301,7 +1369,8 @@ void TessellateFlattened(const SvgShape& shape, int index, const TessellationOpt
     if (resolved && outlinePoints <= kBoxPoints)
         TriangulatePaths(pieces, g);
     else
-        ResolveRegion(std::move(pieces), ClipperLib::pftNonZero, g);
+        ResolveRegion(std::move(pieces), ClipperLib::pftNonZero, g, budget, held);
+    HoldGrowth(budget, g, held);
     if (!g.indices.empty()) {
         FinishGeometry(g);
         result.push_back(std::move(g));

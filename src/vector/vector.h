@@ -23,10 +23,12 @@
 // when they are done.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -159,6 +161,75 @@ SvgImportResult ImportSvg(std::string_view svgText, const SvgImportSettings& set
 // ---------------------------------------------------------------------------------------------
 // Tessellation.
 
+// A tessellation's account of its work and memory, and the way to stop it early: cancelled from
+// any thread (a picture whose scene was left), or past one of its limits (a hostile drawing whose
+// fill rule would take minutes to resolve). The tessellator charges it as it goes, between shapes,
+// between Clipper operations and every few thousand points of a long loop, and throws
+// TessellationStopped there once it is cancelled or spent; no single step it charges between
+// runs longer than a fraction of a second (see tessellate.cpp for the bounds). One budget may be
+// charged by several threads at once.
+class TessellationBudget {
+  public:
+    struct Limits {
+        // Work units at most: about one outline point handled once by one step (flattened,
+        // clipped, unioned or triangulated). The sample pictures take 15,000 to 120,000, the
+        // generated 3,000-shape and 2,000-region drawings 1.5 and 2.7 million (40 million a
+        // second on one core); a fill that crosses itself all over is charged faster, about a
+        // billion a second, so this refuses one in about half a second and gives any drawing of
+        // the catalog's kind well over a hundred times its need.
+        uint64_t work = 500'000'000;
+        // Bytes of triangles (vertices and indices) the result may hold at most: the generated
+        // drawings hold 8 and 12 MB; a drawing at the flattened points' budget about 400 MB.
+        uint64_t memoryBytes = 512ull << 20;
+    };
+    enum class Stop : uint8_t { None, Cancelled, OverWork, OverMemory };
+
+    TessellationBudget() = default;
+    explicit TessellationBudget(Limits limits) : limits_(limits) {}
+    TessellationBudget(const TessellationBudget&) = delete;
+    TessellationBudget& operator=(const TessellationBudget&) = delete;
+
+    // Any thread: the tessellation stops at its next charge.
+    void Cancel() noexcept { cancelled_.store(true, std::memory_order_relaxed); }
+    // Cancelled also once `flag` is set (not owned; it outlives the budget): a worker's own stop.
+    void CancelWith(const std::atomic<bool>* flag) noexcept { alsoCancel_ = flag; }
+    bool IsCancelled() const noexcept {
+        return cancelled_.load(std::memory_order_relaxed) ||
+               (alsoCancel_ && alsoCancel_->load(std::memory_order_relaxed));
+    }
+
+    // The tessellator's accounts: `work` units done, `bytes` more held for the result. Each throws
+    // TessellationStopped once the budget is cancelled or a limit is passed.
+    void Charge(uint64_t work);
+    void Hold(uint64_t bytes);
+    // Throws TessellationStopped when cancelled or spent, and charges nothing.
+    void Check() const;
+
+    // Why the tessellation stopped (None while it may go on).
+    Stop Stopped() const;
+    uint64_t WorkDone() const noexcept { return work_.load(std::memory_order_relaxed); }
+    uint64_t MemoryHeld() const noexcept { return memory_.load(std::memory_order_relaxed); }
+    const Limits& limits() const noexcept { return limits_; }
+
+  private:
+    Limits limits_;
+    std::atomic<bool> cancelled_{false};
+    const std::atomic<bool>* alsoCancel_ = nullptr;
+    std::atomic<uint64_t> work_{0};
+    std::atomic<uint64_t> memory_{0};
+};
+
+// Thrown out of a tessellation whose budget was cancelled or spent; nothing of it is kept.
+class TessellationStopped : public std::runtime_error {
+  public:
+    TessellationStopped(TessellationBudget::Stop reason, const std::string& what)
+        : std::runtime_error(what), reason_(reason) {}
+    TessellationBudget::Stop reason() const noexcept { return reason_; }
+
+  private:
+    TessellationBudget::Stop reason_;
+};
+
 struct TessellationOptions {
     float stepDistance = 100.0f;        // longest flattened segment, drawing units
     float maxCordDeviation = 0.5f;      // largest distance of the curve from a segment, drawing units
@@ -167,6 +238,9 @@ struct TessellationOptions {
     // Threads a large scene's shapes are tessellated on (small ones stay on the calling thread):
     // 0 or less is one per hardware thread. The geometries do not depend on it.
     int threads = 0;
+    // Charged as the tessellation goes (not owned; it outlives the call): it may stop the call,
+    // which then throws TessellationStopped. Null: no limits, never stopped.
+    TessellationBudget* budget = nullptr;
 };
 
 // One filled or stroked shape, triangulated. Plain mutable data: the thumbnail renderer whitens

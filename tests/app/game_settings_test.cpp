@@ -123,6 +123,11 @@ TEST_F(AppGameSettings, FileOverDefaultsAndFlagsOverFile) {
          nullptr,
          {},
          R"(safeAreaDevice = "Pixel3XL_LSR")"},
+        {"picture budget",
+         R"({"pictureWorkBudget": 2.5})",
+         nullptr,
+         {"--set", "pictureMemoryBudget=64"},
+         "pictureWorkBudget = 2.5\npictureMemoryBudget = 64"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir);
@@ -286,6 +291,8 @@ TEST(AppFlags, HelpListsTheSettingFlagsAndEveryKey) {
                              "codeErrorWindow",
                              "codeDebugToggle",
                              "safeAreaDevice",
+                             "pictureWorkBudget",
+                             "pictureMemoryBudget",
                              "\"2600001\""}) {
         EXPECT_NE(usage.find(text), std::string::npos) << text;
     }

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "catalog/image_builder.h"
+#include "catalog/picture_load_job.h"
 #include "coloring_scene.h"
+#include "platform/job_queue.h"
 #include "platform/log.h"
 #include "vector/benchmark_drawing.h"
 
@@ -90,6 +95,7 @@ TEST_F(CatalogPictureLoader, BadDrawingsGiveTheSameStatusOnBothPaths) {
          PictureStatus::NoColorableShape},
         {"no shape at all", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"/>)",
          PictureStatus::NoColorableShape},
+        {"a fill past the tessellation's budget", GenerateTangledPath(1400, 22), PictureStatus::TooComplex},
         {"one colourable shape",
          R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><rect width="9" height="9" fill="#0a0"/></svg>)",
          PictureStatus::Ok},
@@ -116,6 +122,53 @@ TEST_F(CatalogPictureLoader, BadDrawingsGiveTheSameStatusOnBothPaths) {
         // The thumbnails show what the scene shows: a picture without a colour to pick included.
         EXPECT_EQ(ImageBuilder::BuildColoredSprite(Current()) != nullptr, imported);
     }
+}
+
+// The load's budget: past its work or memory limit the drawing is refused, a cancelled one reads
+// abandoned (logged as information only), and the same drawing loads within the defaults.
+TEST(CatalogPictureBudget, ALoadPastItsLimitsIsRefusedAndACancelledOneAbandoned) {
+    const std::string tangled = GenerateTangledPath(300, 5);
+    TessellationBudget cancelled;
+    cancelled.Cancel();
+    struct Case {
+        const char* name;
+        PictureLoadSettings settings;
+        PictureStatus status;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"work", {.workBudget = 20'000}, PictureStatus::TooComplex, "work units"},
+        {"memory", {.memoryBudget = 4096}, PictureStatus::TooComplex, "MB"},
+        {"cancelled", {.budget = &cancelled}, PictureStatus::Abandoned, "abandoned"},
+        {"defaults", {}, PictureStatus::Ok, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log::ScopedCapture log;
+        const PictureLoadResult loaded = LoadPicture(tangled, c.settings);
+        EXPECT_EQ(loaded.status, c.status);
+        EXPECT_NE(loaded.error.find(c.error), std::string::npos) << loaded.error;
+        EXPECT_EQ(loaded.GeometryCount(), c.status == PictureStatus::Ok ? 1u : 0u);
+        const bool error = c.status == PictureStatus::TooComplex;
+        EXPECT_EQ(log.Lines().size() == 1 && log.Lines()[0].level == LogLevel::Error, error);
+    }
+}
+
+// A load on a queue that goes (the app quitting) stops at once, however long its drawing would
+// take; one posted after it never runs.
+TEST(CatalogPictureLoadJob, AQueueThatGoesStopsTheLoadItRuns) {
+    const PictureLoadSettings unbounded{.workBudget = UINT64_MAX, .memoryBudget = UINT64_MAX};
+    std::optional<JobQueue> jobs(std::in_place, 1);
+    const auto running = PictureLoadJob::Start(&*jobs, GenerateTangledPath(1400, 22), unbounded);
+    const auto queued = PictureLoadJob::Start(&*jobs, GenerateTangledPath(10, 1), unbounded);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(running->Done());
+    const auto start = std::chrono::steady_clock::now();
+    jobs.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    ASSERT_TRUE(running->Done());
+    EXPECT_EQ(running->Take().status, PictureStatus::Abandoned);
+    EXPECT_FALSE(queued->Done());
 }
 
 // A drawing made for another size is fitted as if its root carried one uniform transform: the

@@ -12,6 +12,7 @@
 
 #include "run_tool.h"
 #include "test_support.h"
+#include "vector/benchmark_drawing.h"
 #include "vector/vector.h"
 
 namespace hueleaf {
@@ -110,6 +111,8 @@ TEST(CatalogTool, BuildRefusesWhatTheGameCannotUseAndWritesNothing) {
         const char* drawing;  // a.svg; null: none
         const char* message;
     };
+    // One fill through 1,400 random points: refused within a second rather than resolved for minutes.
+    const std::string tangled = GenerateTangledPath(1400, 22);
     const Case cases[] = {
         {"a drawing that does not import", "", "this is no drawing", "a: error: the drawing does not import"},
         {"a drawing with nothing to colour", "",
@@ -118,6 +121,8 @@ TEST(CatalogTool, BuildRefusesWhatTheGameCannotUseAndWritesNothing) {
               <circle cx="1024" cy="1024" r="300" fill="#000000"/></svg>)",
          "a: error: it has no part to colour"},
         {"no drawing", "", nullptr, "a: error: no drawing"},
+        {"a drawing past the tessellation's budget", "", tangled.c_str(),
+         "a: error: the drawing is too complex"},
         {"a misspelt key",
          R"({"version": "1", "pictures": [{"id": "a", "categories": ["Еда"], "premuim": true}]})",
          kGoodDrawing, "unknown key \"premuim\""},
@@ -347,6 +352,16 @@ TEST(CatalogTool, NormalizeRefusesDrawingsWithNothingToColour) {
     EXPECT_TRUE(Contains(run.output, "no part to colour")) << run.output;
     EXPECT_FALSE(fs::exists(folder.File("out.svg")));
     EXPECT_EQ(Catalog({"normalize", in, folder.File("out.svg"), "--black-distance", "300"}).exitCode, 2);
+
+    // A fill too tangled for the game's tessellation budget, with no viewBox to size it by: its
+    // bounds come from a tessellation, which the budget ends too.
+    std::string tangled = GenerateTangledPath(1400, 22);
+    tangled.erase(tangled.find(" width="), tangled.find(">") - tangled.find(" width="));
+    test::WriteText(folder.File("tangled.svg"), tangled);
+    const ToolRun refused = Catalog({"normalize", folder.File("tangled.svg"), folder.File("out.svg")});
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    EXPECT_TRUE(Contains(refused.output, "the drawing is too complex")) << refused.output;
+    EXPECT_FALSE(fs::exists(folder.File("out.svg")));
 }
 
 }  // namespace

@@ -192,7 +192,11 @@ std::string PhysicalUnit(const std::string& text) {
 
 }  // namespace
 
-NormalizeResult NormalizeDrawing(const std::string& svgText, const NormalizeSettings& settings) {
+namespace {
+
+// NormalizeDrawing with every tessellation under `options`.
+NormalizeResult NormalizeWithin(const std::string& svgText, const NormalizeSettings& settings,
+                                const TessellationOptions& options) {
     NormalizeResult result;
     const SvgImportResult imported = ImportSvg(svgText);
     if (!imported.ok) {
@@ -201,7 +205,7 @@ NormalizeResult NormalizeDrawing(const std::string& svgText, const NormalizeSett
     }
     const SvgScene& scene = imported.scene;
     Rect area = scene.viewBox;
-    if (area.width <= 0 || area.height <= 0) area = GeometryBounds(TessellateScene(scene));
+    if (area.width <= 0 || area.height <= 0) area = GeometryBounds(TessellateScene(scene, options));
     if (area.width <= 0 || area.height <= 0) {
         result.error = "the drawing has no size and nothing to draw";
         return result;
@@ -237,7 +241,7 @@ NormalizeResult NormalizeDrawing(const std::string& svgText, const NormalizeSett
         SvgScene one;
         one.viewBox = scene.viewBox;
         one.shapes.push_back(shape);
-        for (const Geometry& g : TessellateBrowserView(one)) writer.Outline(g);
+        for (const Geometry& g : TessellateBrowserView(one, options)) writer.Outline(g);
     }
     if (dropped)
         result.changes.push_back("dropped " + std::to_string(dropped) + " shape(s) with nothing visible");
@@ -263,6 +267,23 @@ NormalizeResult NormalizeDrawing(const std::string& svgText, const NormalizeSett
         result.svg.clear();
     }
     return result;
+}
+
+}  // namespace
+
+NormalizeResult NormalizeDrawing(const std::string& svgText, const NormalizeSettings& settings) {
+    // The game's limits on a drawing's tessellation hold here too: one too complex for them is
+    // refused as the game would refuse it, and refused soon.
+    TessellationBudget budget;
+    TessellationOptions options;
+    options.budget = &budget;
+    try {
+        return NormalizeWithin(svgText, settings, options);
+    } catch (const TessellationStopped& stopped) {
+        NormalizeResult result;
+        result.error = std::string("the drawing is too complex: ") + stopped.what();
+        return result;
+    }
 }
 
 }  // namespace hueleaf::catalog_tool

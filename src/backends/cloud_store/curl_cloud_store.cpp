@@ -23,9 +23,9 @@ bool HasScheme(const std::string& url, const char* scheme) {
 
 DownloadOutcome ToOutcome(const FileDownloadResult& result) {
     if (result.ok) return {DownloadOutcome::Status::RanToCompletion, {}, true};
-    DownloadOutcome outcome{result.canceled ? DownloadOutcome::Status::Canceled : DownloadOutcome::Status::Faulted,
-                            result.error.empty() ? std::string("the download failed") : result.error,
-                            result.answered};
+    DownloadOutcome outcome{
+        result.canceled ? DownloadOutcome::Status::Canceled : DownloadOutcome::Status::Faulted,
+        result.error.empty() ? std::string("the download failed") : result.error, result.answered};
     outcome.refused = result.refused;
     return outcome;
 }

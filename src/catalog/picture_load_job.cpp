@@ -1,0 +1,61 @@
+#include "catalog/picture_load_job.h"
+
+#include <utility>
+
+#include "engine/main_thread.h"
+#include "platform/job_queue.h"
+
+namespace hueleaf {
+
+PictureLoadJob::PictureLoadJob(std::optional<std::string> text, PictureLoadSettings settings)
+    : text_(std::move(text)),
+      settings_(std::move(settings)),
+      budget_({.work = settings_.workBudget, .memoryBytes = settings_.memoryBudget}) {
+    settings_.budget = &budget_;
+}
+
+std::shared_ptr<PictureLoadJob> PictureLoadJob::Start(JobQueue* jobs, std::optional<std::string> text,
+                                                      PictureLoadSettings settings) {
+    auto job = std::make_shared<PictureLoadJob>(std::move(text), std::move(settings));
+    if (jobs) job->budget_.CancelWith(&jobs->Stopping());
+    if (!jobs) {
+        job->Run();
+        return job;
+    }
+    jobs->Post([job] {
+        job->Run();
+        // Wakes a frame loop that idles while nothing changes on screen.
+        MainThread::Post([] {});
+    });
+    return job;
+}
+
+void PictureLoadJob::Run() {
+    PictureLoadResult loaded = LoadPicture(text_, settings_);
+    text_.reset();
+    {
+        std::lock_guard lock(mutex_);
+        result_ = std::move(loaded);
+    }
+    finished_.notify_all();
+}
+
+bool PictureLoadJob::Done() const {
+    std::lock_guard lock(mutex_);
+    return result_.has_value();
+}
+
+void PictureLoadJob::Wait() {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [this] { return result_.has_value(); });
+}
+
+PictureLoadResult PictureLoadJob::Take() {
+    std::lock_guard lock(mutex_);
+    if (!result_) return {};
+    PictureLoadResult taken = std::move(*result_);
+    result_ = PictureLoadResult{};
+    return taken;
+}
+
+}  // namespace hueleaf
