@@ -42,6 +42,9 @@ bool GlRenderer::Init() {
     }
     if (!program_.Build(gl_shaders::VertexShader().c_str(), gl_shaders::kFragmentShader)) return false;
     if (!copyProgram_.Build(gl_shaders::kCopyVertexShader, gl_shaders::kCopyFragmentShader)) return false;
+    if (!scaleProgram_.Build(gl_shaders::kScaleVertexShader, gl_shaders::kScaleFragmentShader)) return false;
+    scaleLayer_ = scaleProgram_.Uniform("uLayer");
+    scalePlace_ = scaleProgram_.Uniform("uPlace");
     copyLayer_ = copyProgram_.Uniform("uLayer");
     copyShift_ = copyProgram_.Uniform("uShift");
     u_ = {program_.Uniform("uRows"),         program_.Uniform("uLocal"),      program_.Uniform("uMode"),
@@ -91,6 +94,7 @@ void GlRenderer::DestroyTargets() {
     glDeleteTextures(1, &layerTexture_);
     msaaFbo_ = resolveFbo_ = msaaColor_ = msaaDepthStencil_ = resolveColor_ = layerFbo_ = layerTexture_ = 0;
     layerValid_ = false;
+    layerScaledFrom_ = false;
     width_ = height_ = 0;
 }
 
@@ -132,7 +136,8 @@ bool GlRenderer::EnsureTargets(int width, int height) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
     complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (complete && settings_.keepLayer) {
-        layerTexture_ = NewTexture(width, height, GL_NEAREST);  // drawn 1:1: a fragment takes its texel
+        // Copied 1:1 by texel; filtered when drawn scaled.
+        layerTexture_ = NewTexture(width, height, GL_LINEAR);
         glGenFramebuffers(1, &layerFbo_);
         glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layerTexture_, 0);
@@ -239,6 +244,39 @@ size_t FirstSlot(uint64_t id, size_t mask) {
     return static_cast<size_t>((id * 0x9e3779b97f4a7c15ULL) >> 32) & mask;
 }
 
+// Whether the camera moved from `from` to `to` (the same size) by whole pixels, at most half the
+// frame on each axis: the pixels the layer moves by. `worldToClip` is `to`'s.
+bool WholePixelPan(const CameraView& from, const CameraView& to, const Affine2D& worldToClip, int width,
+                   int height, int& dx, int& dy) {
+    const float fx = (from.position.x - to.position.x) * worldToClip.m[0] * 0.5f * static_cast<float>(width);
+    const float fy = (from.position.y - to.position.y) * worldToClip.m[3] * 0.5f * static_cast<float>(height);
+    const float rx = std::round(fx), ry = std::round(fy);
+    if (std::fabs(fx - rx) > kWholePixel || std::fabs(fy - ry) > kWholePixel ||
+        std::fabs(rx) * 2.0f > static_cast<float>(width) || std::fabs(ry) * 2.0f > static_cast<float>(height))
+        return false;
+    dx = static_cast<int>(rx);
+    dy = static_cast<int>(ry);
+    return true;
+}
+
+// Whether `now` keeps nearly all of `before`'s sprites, in order, by their renderers' ids: the same
+// world, which a moving camera may show scaled, rather than another scene's or picture's. A sprite
+// or two gone before a kept one are stepped over; one that came is not found.
+bool KeepsMostSprites(const std::vector<SpriteDraw>& now, const std::vector<SpriteDraw>& before) {
+    const size_t most = std::max(now.size(), before.size());
+    size_t kept = 0;
+    for (size_t i = 0, j = 0; i < now.size() && j < before.size(); ++i) {
+        for (size_t k = j; k < std::min(j + 3, before.size()); ++k) {
+            if (before[k].objectId == now[i].objectId) {
+                ++kept;
+                j = k + 1;
+                break;
+            }
+        }
+    }
+    return kept * 10 >= most * 9;
+}
+
 }  // namespace
 
 GlRenderer::LayerPlan GlRenderer::PlanLayer(const RenderList& list) {
@@ -252,19 +290,11 @@ GlRenderer::LayerPlan GlRenderer::PlanLayer(const RenderList& list) {
     plan.boxes.clear();
     if (!(c.position == d.position)) {
         // A pan by whole pixels moves the layer; only the strips it uncovers are drawn anew.
-        const float dx = (d.position.x - c.position.x) * worldToClip_.m[0] * 0.5f * static_cast<float>(width);
-        const float dy =
-            (d.position.y - c.position.y) * worldToClip_.m[3] * 0.5f * static_cast<float>(height);
-        const float rx = std::round(dx), ry = std::round(dy);
-        if (std::fabs(dx - rx) > kWholePixel || std::fabs(dy - ry) > kWholePixel ||
-            std::fabs(rx) * 2.0f > static_cast<float>(width) ||
-            std::fabs(ry) * 2.0f > static_cast<float>(height)) {
+        if (!WholePixelPan(d, c, worldToClip_, width, height, plan.dx, plan.dy)) {
             plan.boxes = {{0, 0, width, height}};
             return plan;
         }
         plan.whole = false;
-        plan.dx = static_cast<int>(rx);
-        plan.dy = static_cast<int>(ry);
         if (plan.dx > 0) plan.boxes.push_back({0, 0, plan.dx, height});
         if (plan.dx < 0) plan.boxes.push_back({width + plan.dx, 0, -plan.dx, height});
         if (plan.dy > 0) plan.boxes.push_back({0, 0, width, plan.dy});
@@ -436,6 +466,8 @@ void GlRenderer::DrawWithLayer(const RenderList& list, const Rect& view) {
     stats_.layerWhole = plan.whole;
     stats_.layerShifted = shifted;
     layerValid_ = true;
+    layerScaledFrom_ = false;
+    layerCamera_ = list.camera;
 
     // Unless the framebuffer holds the whole layer now, the layer is copied where the last frame's
     // UI covered it; then the UI over it.
@@ -447,6 +479,53 @@ void GlRenderer::DrawWithLayer(const RenderList& list, const Rect& view) {
         }
         glDisable(GL_SCISSOR_TEST);
     }
+    DrawUi(list);
+}
+
+bool GlRenderer::ScalesLayer(const RenderList& list) const {
+    if (settings_.settleFrames <= 0 || stillCalls_ >= settings_.settleFrames || invalid_ || !hasFrame_ ||
+        !(layerValid_ || layerScaledFrom_) || list.width != drawn_.width || list.height != drawn_.height ||
+        !SameColor(list.camera.background, layerCamera_.background) ||
+        !KeepsMostSprites(list.sprites, drawn_.sprites))
+        return false;
+    if (layerScaledFrom_) return true;
+    // From a crisp layer: a zoom, or a pan the layer cannot follow by whole pixels.
+    const CameraView &c = list.camera, &d = drawn_.camera;
+    int dx = 0, dy = 0;
+    return c.orthographicSize != d.orthographicSize ||
+           (!(c.position == d.position) &&
+            !WholePixelPan(d, c, worldToClip_, list.width, list.height, dx, dy));
+}
+
+void GlRenderer::DrawScaledLayer(const RenderList& list) {
+    // The layer keeps layerCamera_'s world until it is redrawn crisp.
+    layerValid_ = false;
+    layerScaledFrom_ = true;
+    {
+        DriverTimer timer(stats_.driverSeconds);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+    // A point at clip position p under the layer's camera lies at p * s + o under this one's.
+    const float aspect = static_cast<float>(list.width) / static_cast<float>(list.height);
+    const float from = layerCamera_.orthographicSize > 0 ? layerCamera_.orthographicSize : 1.0f;
+    const float to = list.camera.orthographicSize > 0 ? list.camera.orthographicSize : 1.0f;
+    const Vector2 shift = layerCamera_.position - list.camera.position;
+    glDisable(GL_BLEND);
+    glUseProgram(scaleProgram_.Id());
+    glUniform1i(scaleLayer_, 0);
+    glUniform4f(scalePlace_, from / to, from / to, shift.x / (to * aspect), shift.y / to);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, layerTexture_);
+    glBindVertexArray(quad_.vao);
+    {
+        DriverTimer timer(stats_.driverSeconds);
+        glDrawElements(GL_TRIANGLES, quad_.indexCount, GL_UNSIGNED_INT, nullptr);
+    }
+    ++stats_.drawCalls;
+    stats_.triangles += static_cast<size_t>(quad_.indexCount) / 3;
+    stats_.layerScaled = true;
+    glUseProgram(program_.Id());
+    glEnable(GL_BLEND);
     DrawUi(list);
 }
 
@@ -497,7 +576,11 @@ bool GlRenderer::Render(const RenderList& list) {
         Sweep();
         batcher_.Sweep();
     }
-    if (hasFrame_ && !invalid_ && SameAsDrawn(list)) {
+    const bool cameraStill = list.camera.position == drawn_.camera.position &&
+                             list.camera.orthographicSize == drawn_.camera.orthographicSize;
+    stillCalls_ = cameraStill ? stillCalls_ + 1 : 0;
+    // A layer drawn scaled is drawn again (the engine keeps stepping frames) until it is crisp.
+    if (hasFrame_ && !invalid_ && !layerScaledFrom_ && SameAsDrawn(list)) {
         if (!still_) batcher_.DropChunksOfEarlierFrames();
         still_ = true;
         stats_.unchanged = true;
@@ -550,7 +633,9 @@ bool GlRenderer::Render(const RenderList& list) {
     worldToClip_ = Affine2D::ScaleOffset(ax, ay, -list.camera.position.x * ax, -list.camera.position.y * ay);
     const Vector2 eye = list.camera.position;
     const Rect view{eye.x - size * aspect, eye.y - size, 2.0f * size * aspect, 2.0f * size};
-    if (settings_.keepLayer) {
+    if (settings_.keepLayer && ScalesLayer(list)) {
+        DrawScaledLayer(list);
+    } else if (settings_.keepLayer) {
         DrawWithLayer(list, view);
     } else {
         {

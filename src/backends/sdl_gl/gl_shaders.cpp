@@ -145,6 +145,25 @@ void main() {
 }
 )";
 
+const char* const kScaleVertexShader = R"(#version 300 es
+layout(location = 0) in vec2 aPosition;
+uniform vec4 uPlace;  // (scale, offset): the layer's clip space onto the frame's
+out vec2 vUv;
+void main() {
+    vUv = aPosition;
+    gl_Position = vec4((aPosition * 2.0 - 1.0) * uPlace.xy + uPlace.zw, 0.0, 1.0);
+}
+)";
+const char* const kScaleFragmentShader = R"(#version 300 es
+precision highp float;
+uniform sampler2D uLayer;
+in vec2 vUv;
+out vec4 fragColor;
+void main() {
+    fragColor = texture(uLayer, vUv);
+}
+)";
+
 std::string VertexShader() {
     return std::string("#version 300 es\n#define SLOTS_PER_ROW ") +
            std::to_string(SpriteBatcher::kSlotsPerRow) + "\n#define TEXELS_PER_SLOT " +

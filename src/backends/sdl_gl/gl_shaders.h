@@ -17,5 +17,8 @@ extern const char* const kFragmentShader;
 // The layer's copy: the unit quad covers the frame.
 extern const char* const kCopyVertexShader;
 extern const char* const kCopyFragmentShader;
+// The layer scaled and moved onto another view, filtered: the unit quad's corners are the layer's.
+extern const char* const kScaleVertexShader;
+extern const char* const kScaleFragmentShader;
 
 }  // namespace hueleaf::gl_shaders
