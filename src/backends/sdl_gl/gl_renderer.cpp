@@ -42,9 +42,6 @@ bool GlRenderer::Init() {
     }
     if (!program_.Build(gl_shaders::VertexShader().c_str(), gl_shaders::kFragmentShader)) return false;
     if (!copyProgram_.Build(gl_shaders::kCopyVertexShader, gl_shaders::kCopyFragmentShader)) return false;
-    if (!scaleProgram_.Build(gl_shaders::kScaleVertexShader, gl_shaders::kScaleFragmentShader)) return false;
-    scaleLayer_ = scaleProgram_.Uniform("uLayer");
-    scalePlace_ = scaleProgram_.Uniform("uPlace");
     copyLayer_ = copyProgram_.Uniform("uLayer");
     copyShift_ = copyProgram_.Uniform("uShift");
     u_ = {program_.Uniform("uRows"),         program_.Uniform("uLocal"),      program_.Uniform("uMode"),
@@ -482,6 +479,14 @@ void GlRenderer::DrawWithLayer(const RenderList& list, const Rect& view) {
     DrawUi(list);
 }
 
+bool GlRenderer::EnsureScaleProgram() {
+    if (scaleProgram_.Id() || scaleFailed_) return !scaleFailed_;
+    scaleFailed_ = !scaleProgram_.Build(gl_shaders::kScaleVertexShader, gl_shaders::kScaleFragmentShader);
+    scaleLayer_ = scaleProgram_.Uniform("uLayer");
+    scalePlace_ = scaleProgram_.Uniform("uPlace");
+    return !scaleFailed_;
+}
+
 bool GlRenderer::ScalesLayer(const RenderList& list) const {
     if (settings_.settleFrames <= 0 || stillCalls_ >= settings_.settleFrames || invalid_ || !hasFrame_ ||
         !(layerValid_ || layerScaledFrom_) || list.width != drawn_.width || list.height != drawn_.height ||
@@ -633,7 +638,7 @@ bool GlRenderer::Render(const RenderList& list) {
     worldToClip_ = Affine2D::ScaleOffset(ax, ay, -list.camera.position.x * ax, -list.camera.position.y * ay);
     const Vector2 eye = list.camera.position;
     const Rect view{eye.x - size * aspect, eye.y - size, 2.0f * size * aspect, 2.0f * size};
-    if (settings_.keepLayer && ScalesLayer(list)) {
+    if (settings_.keepLayer && ScalesLayer(list) && EnsureScaleProgram()) {
         DrawScaledLayer(list);
     } else if (settings_.keepLayer) {
         DrawWithLayer(list, view);

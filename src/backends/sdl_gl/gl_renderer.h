@@ -206,6 +206,8 @@ class GlRenderer final : public IRenderer {
     void DrawWithLayer(const RenderList& list, const Rect& view);
     // Whether the frame shows the layer scaled from the view it was drawn crisp in (settleFrames).
     bool ScalesLayer(const RenderList& list) const;
+    // Builds scaleProgram_ unless it was built or failed; false when it cannot be used.
+    bool EnsureScaleProgram();
     // Draws the layer scaled and moved from layerCamera_'s view onto `list`'s, and the UI over it.
     void DrawScaledLayer(const RenderList& list);
     // What a frame drawn whole with the camera's `view` culls by (world units): an earlier view,
@@ -217,8 +219,11 @@ class GlRenderer final : public IRenderer {
     GlProgram program_;
     GlProgram copyProgram_;  // the layer into the frame
     GLint copyLayer_ = -1, copyShift_ = -1;
-    GlProgram scaleProgram_;  // the layer onto a moving camera's view
+    // The layer onto a moving camera's view; built when first needed, which keeps its compiling
+    // out of the start-up.
+    GlProgram scaleProgram_;
     GLint scaleLayer_ = -1, scalePlace_ = -1;
+    bool scaleFailed_ = false;  // it could not be built: moving cameras redraw whole
     Uniforms u_{};
     int samples_ = 1;
     GLint maxSize_ = 0;  // largest frame side the GPU can draw, pixels
