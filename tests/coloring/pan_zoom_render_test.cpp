@@ -21,13 +21,8 @@ class ColoringPanZoomRender : public ColoringScene {
 
     void SetUp() override {
         ColoringScene::SetUp();
-        SdlWindowSettings ws;
-        ws.width = kWidth;
-        ws.height = kHeight;
-        ws.hidden = true;
-        ws.offscreen = true;
-        ws.vsync = false;
-        glWindow = SdlGlWindow::Create(ws);
+        glWindow = SdlGlWindow::Create(
+            {.width = kWidth, .height = kHeight, .hidden = true, .offscreen = true, .vsync = false});
         ASSERT_NE(glWindow, nullptr);
         gl = GlRenderer::Create();
         ASSERT_NE(gl, nullptr);

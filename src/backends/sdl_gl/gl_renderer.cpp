@@ -388,20 +388,10 @@ void GlRenderer::DrawWithLayer(const RenderList& list, const Rect& view) {
     const bool shifted = plan.dx != 0 || plan.dy != 0;
     // Draws the layer 1:1, moved by (dx, dy) pixels, over the whole framebuffer, its alpha too.
     const auto copyLayer = [&](int dx, int dy) {
-        glDisable(GL_BLEND);
         glUseProgram(copyProgram_.Id());
         glUniform1i(copyLayer_, 0);
         glUniform2i(copyShift_, dx, dy);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, layerTexture_);
-        glBindVertexArray(quad_.vao);
-        {
-            DriverTimer timer(stats_.driverSeconds);
-            glDrawElements(GL_TRIANGLES, quad_.indexCount, GL_UNSIGNED_INT, nullptr);
-        }
-        ++stats_.drawCalls;
-        glUseProgram(program_.Id());
-        glEnable(GL_BLEND);
+        DrawLayerQuad();
     };
     if (shifted) copyLayer(plan.dx, plan.dy);
 
@@ -515,10 +505,17 @@ void GlRenderer::DrawScaledLayer(const RenderList& list) {
     const float from = layerCamera_.orthographicSize > 0 ? layerCamera_.orthographicSize : 1.0f;
     const float to = list.camera.orthographicSize > 0 ? list.camera.orthographicSize : 1.0f;
     const Vector2 shift = layerCamera_.position - list.camera.position;
-    glDisable(GL_BLEND);
     glUseProgram(scaleProgram_.Id());
     glUniform1i(scaleLayer_, 0);
     glUniform4f(scalePlace_, from / to, from / to, shift.x / (to * aspect), shift.y / to);
+    DrawLayerQuad();
+    stats_.triangles += static_cast<size_t>(quad_.indexCount) / 3;
+    stats_.layerScaled = true;
+    DrawUi(list);
+}
+
+void GlRenderer::DrawLayerQuad() {
+    glDisable(GL_BLEND);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, layerTexture_);
     glBindVertexArray(quad_.vao);
@@ -527,11 +524,8 @@ void GlRenderer::DrawScaledLayer(const RenderList& list) {
         glDrawElements(GL_TRIANGLES, quad_.indexCount, GL_UNSIGNED_INT, nullptr);
     }
     ++stats_.drawCalls;
-    stats_.triangles += static_cast<size_t>(quad_.indexCount) / 3;
-    stats_.layerScaled = true;
     glUseProgram(program_.Id());
     glEnable(GL_BLEND);
-    DrawUi(list);
 }
 
 Rect GlRenderer::CullRect(const Rect& view) {

@@ -206,6 +206,9 @@ class GlRenderer final : public IRenderer {
     void DrawWithLayer(const RenderList& list, const Rect& view);
     // Whether the frame shows the layer scaled from the view it was drawn crisp in (settleFrames).
     bool ScalesLayer(const RenderList& list) const;
+    // Draws the unit quad over the frame with the layer on texture unit 0, unblended, by the program
+    // in use (its uniforms set); the sprite program and blending are back afterwards.
+    void DrawLayerQuad();
     // Builds scaleProgram_ unless it was built or failed; false when it cannot be used.
     bool EnsureScaleProgram();
     // Draws the layer scaled and moved from layerCamera_'s view onto `list`'s, and the UI over it.
