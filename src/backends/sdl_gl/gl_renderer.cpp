@@ -577,7 +577,7 @@ bool GlRenderer::Render(const RenderList& list) {
     }
     const bool cameraStill = list.camera.position == drawn_.camera.position &&
                              list.camera.orthographicSize == drawn_.camera.orthographicSize;
-    stillCalls_ = cameraStill ? stillCalls_ + 1 : 0;
+    stillCalls_ = cameraStill ? std::min(stillCalls_ + 1, settings_.settleFrames) : 0;
     // A layer drawn scaled is drawn again (the engine keeps stepping frames) until it is crisp.
     if (hasFrame_ && !invalid_ && !layerScaledFrom_ && SameAsDrawn(list)) {
         if (!still_) batcher_.DropChunksOfEarlierFrames();

@@ -241,7 +241,7 @@ class GlRenderer final : public IRenderer {
     // The layer shows the world under layerCamera_, and the frames since have drawn it scaled.
     bool layerScaledFrom_ = false;
     CameraView layerCamera_;  // the camera the layer was last drawn crisp under
-    int stillCalls_ = 0;      // Render calls since the camera last moved
+    int stillCalls_ = 0;      // Render calls since the camera last moved, up to settleFrames
     Rect cullRect_;           // CullRect's, once hasCullRect_
     bool hasCullRect_ = false;
     // The pixels the last frame's UI may have touched; elsewhere the framebuffer holds the layer.
