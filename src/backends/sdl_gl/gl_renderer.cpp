@@ -483,9 +483,11 @@ bool GlRenderer::ScalesLayer(const RenderList& list) const {
         !SameColor(list.camera.background, layerCamera_.background) ||
         !KeepsMostSprites(list.sprites, drawn_.sprites))
         return false;
+    const CameraView &c = list.camera, &d = drawn_.camera;
+    const float scale = layerCamera_.orthographicSize / c.orthographicSize;
+    if (!(scale <= settings_.maxLayerScale && scale * settings_.maxLayerScale >= 1.0f)) return false;
     if (layerScaledFrom_) return true;
     // From a crisp layer: a zoom, or a pan the layer cannot follow by whole pixels.
-    const CameraView &c = list.camera, &d = drawn_.camera;
     int dx = 0, dy = 0;
     return c.orthographicSize != d.orthographicSize ||
            (!(c.position == d.position) &&

@@ -74,6 +74,9 @@ struct RendererSettings {
     // 0.15 s at 60 frames a second); then the layer is redrawn crisp. Sprites that change meanwhile
     // show once it is. 0: every such frame is redrawn whole at once.
     int settleFrames = 9;
+    // A layer that would show more than this many times larger or smaller than it was drawn is
+    // redrawn crisp at once (the border a shrunk layer leaves bare grows, a magnified one blurs).
+    float maxLayerScale = 2.0f;
     FontSettings font;
 };
 

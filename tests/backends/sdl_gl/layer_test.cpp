@@ -316,9 +316,10 @@ TEST_F(LayerTest, AMovingCameraShowsTheLayerScaledUntilItSettlesCrisp) {
     EXPECT_FALSE(moving->Render(list));  // still now: nothing to draw
 }
 
-// Scaling stands for the same world only: a moving camera over sprites that are mostly others (a
-// new scene or picture) redraws, and so does a pan by whole pixels, which moves the crisp layer.
-TEST_F(LayerTest, AMovingCameraRedrawsWhenTheWorldIsAnotherOrThePanIsByWholePixels) {
+// Scaling stands for the same world only, and for a layer at most twice as large or small as it was
+// drawn: a moving camera over sprites that are mostly others (a new scene or picture) redraws, so
+// does a zoom beyond that scale, and a pan by whole pixels moves the crisp layer.
+TEST_F(LayerTest, AMovingCameraRedrawsForAnotherWorldAFarZoomOrAPanByWholePixels) {
     RendererSettings settings;
     settings.settleFrames = 3;
     struct Case {
@@ -346,6 +347,9 @@ TEST_F(LayerTest, AMovingCameraRedrawsWhenTheWorldIsAnotherOrThePanIsByWholePixe
              l.camera.position = {3, -2};
          },
          false},
+        {"a zoom to twice the size", [](RenderList& l) { l.camera.orthographicSize = 25; }, true},
+        {"a zoom past twice the size", [](RenderList& l) { l.camera.orthographicSize = 24; }, false},
+        {"a zoom past half the size", [](RenderList& l) { l.camera.orthographicSize = 101; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
