@@ -62,7 +62,7 @@ void ColoringScene::Restart() {
     engine.reset();
     window.width = app.screenWidth;
     window.height = app.screenHeight;
-    engine = std::make_unique<Engine>(EngineSettings{}, &window);
+    engine = std::make_unique<Engine>(EngineSettings{}, &window, renderer);
     session = ProvideFreshSession();
 }
 

@@ -89,6 +89,7 @@ class ColoringScene : public ::testing::Test {
     HeadlessAudio audio{[] { return static_cast<double>(Time::time); }};
     std::unique_ptr<AudioOutput::Scope> audioScope;
     std::shared_ptr<RecordingEvents> analytics = std::make_shared<RecordingEvents>();
+    IRenderer* renderer = nullptr;  // the engines draw with it (set before Restart); none: null
     std::unique_ptr<Engine> engine;
     std::shared_ptr<GameSession> session;  // a fresh one with every engine, as a new run has
 };

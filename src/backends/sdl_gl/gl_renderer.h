@@ -27,6 +27,10 @@
 // uncovers (several boxes are kept apart by the depth buffer). A zoom, a pan by part of a pixel, a
 // new size or background, or changes covering more than half the frame redraw the whole layer. Inside the box
 // the samples are those a whole frame gets, so the layer holds the same pixels a full redraw would.
+// While the camera moves in ways the layer cannot follow by whole pixels (a pinch, a wheel zoom, a
+// camera flying), frames show the layer scaled and moved from the view it was drawn in, filtered,
+// with the border it leaves bare in the background colour, and the world is not drawn; once the
+// camera has held still for RendererSettings::settleFrames calls the layer is redrawn whole, crisp.
 //
 // World sprites whose bounds, placed in the world, lie wholly outside the camera's view are left
 // out (of their batch's run, or not drawn at all). A frame drawn whole culls by the view the camera
@@ -64,6 +68,15 @@ struct RendererSettings {
     bool presentToWindow = true;  // copy each frame to the window's framebuffer (0)
     int textKeepFrames = 600;     // a text texture not drawn for this many frames is freed
     bool keepLayer = true;        // keep the world's picture between frames, redrawing what changed
+    // With the layer kept: while the camera zooms, or pans by part of a pixel, the layer is drawn
+    // scaled and moved onto the new view (what it leaves bare in the background colour) instead of
+    // the world being redrawn, until the camera has held still for this many Render calls (about
+    // 0.15 s at 60 frames a second); then the layer is redrawn crisp. Sprites that change meanwhile
+    // show once it is. 0: every such frame is redrawn whole at once.
+    int settleFrames = 9;
+    // A layer that would show more than this many times larger or smaller than it was drawn is
+    // redrawn crisp at once (the border a shrunk layer leaves bare grows, a magnified one blurs).
+    float maxLayerScale = 2.0f;
     FontSettings font;
 };
 
@@ -91,6 +104,7 @@ struct RenderStats {
     long long layerPixels = 0;
     bool layerWhole = false;
     bool layerShifted = false;  // a pan moved the layer by whole pixels
+    bool layerScaled = false;   // the camera moves: the layer was drawn scaled from its crisp view
 };
 
 class GlRenderer final : public IRenderer {
@@ -193,6 +207,15 @@ class GlRenderer final : public IRenderer {
     // Brings the layer up to date with `list`'s world, in `view` (world units), and draws the frame
     // from it.
     void DrawWithLayer(const RenderList& list, const Rect& view);
+    // Whether the frame shows the layer scaled from the view it was drawn crisp in (settleFrames).
+    bool ScalesLayer(const RenderList& list) const;
+    // Draws the unit quad over the frame with the layer on texture unit 0, unblended, by the program
+    // in use (its uniforms set); the sprite program and blending are back afterwards.
+    void DrawLayerQuad();
+    // Builds scaleProgram_ unless it was built or failed; false when it cannot be used.
+    bool EnsureScaleProgram();
+    // Draws the layer scaled and moved from layerCamera_'s view onto `list`'s, and the UI over it.
+    void DrawScaledLayer(const RenderList& list);
     // What a frame drawn whole with the camera's `view` culls by (world units): an earlier view,
     // kept while `view` lies inside it and is at least half its width.
     Rect CullRect(const Rect& view);
@@ -202,6 +225,11 @@ class GlRenderer final : public IRenderer {
     GlProgram program_;
     GlProgram copyProgram_;  // the layer into the frame
     GLint copyLayer_ = -1, copyShift_ = -1;
+    // The layer onto a moving camera's view; built when first needed, which keeps its compiling
+    // out of the start-up.
+    GlProgram scaleProgram_;
+    GLint scaleLayer_ = -1, scalePlace_ = -1;
+    bool scaleFailed_ = false;  // it could not be built: moving cameras redraw whole
     Uniforms u_{};
     int samples_ = 1;
     GLint maxSize_ = 0;  // largest frame side the GPU can draw, pixels
@@ -213,7 +241,11 @@ class GlRenderer final : public IRenderer {
     GLuint resolveFbo_ = 0, resolveColor_ = 0;
     GLuint layerFbo_ = 0, layerTexture_ = 0;
     bool layerValid_ = false;  // the layer shows drawn_'s world
-    Rect cullRect_;            // CullRect's, once hasCullRect_
+    // The layer shows the world under layerCamera_, and the frames since have drawn it scaled.
+    bool layerScaledFrom_ = false;
+    CameraView layerCamera_;  // the camera the layer was last drawn crisp under
+    int stillCalls_ = 0;      // Render calls since the camera last moved, up to settleFrames
+    Rect cullRect_;           // CullRect's, once hasCullRect_
     bool hasCullRect_ = false;
     // The pixels the last frame's UI may have touched; elsewhere the framebuffer holds the layer.
     std::vector<PixelBox> uiCovered_;

@@ -40,6 +40,11 @@ class LayerTest : public RenderTest {
   protected:
     void SetUp() override {
         RenderTest::SetUp();
+        // The tests of the crisp layer draw every camera move at once, as a settled layer does.
+        RendererSettings crisp;
+        crisp.settleFrames = 0;
+        renderer = GlRenderer::Create(crisp);
+        ASSERT_NE(renderer, nullptr);
         RendererSettings whole;
         whole.keepLayer = false;
         redrawn = GlRenderer::Create(whole);
@@ -246,6 +251,119 @@ TEST_F(LayerTest, AZoomingCameraDrawsTheFramesAFirstFrameDraws) {
         else
             EXPECT_LT(culled, culledFirst) << z.size;
         EXPECT_EQ(renderer->ReadFrame().rgba, first->ReadFrame().rgba) << z.size;
+    }
+}
+
+// While the camera zooms or pans by part of a pixel, frames show the layer scaled from the view it
+// was drawn in: two triangles and the UI, the parts where a redraw has them (but for their blurred
+// edges and what changed meanwhile). Once the camera holds still for the settle, the layer is
+// redrawn whole and the frame is the one a renderer drawing it first shows.
+TEST_F(LayerTest, AMovingCameraShowsTheLayerScaledUntilItSettlesCrisp) {
+    RendererSettings settings;
+    settings.settleFrames = 3;
+    std::unique_ptr<GlRenderer> moving = GlRenderer::Create(settings);
+    ASSERT_NE(moving, nullptr);
+    RenderList list = Picture();
+    list.ui.pop_back();  // the text's glyph edges would count as differences
+    ASSERT_TRUE(moving->Render(list));
+    EXPECT_FALSE(moving->Stats().layerScaled);
+    const Color changed{1, 1, 0, 1};
+    struct Move {
+        std::string what;
+        float size;
+        Vector2 at;
+        bool partChanges = false;  // part 12 takes `changed` in this frame
+    };
+    const Move moves[] = {{"zooms in about a point", 40, {5, 4}},
+                          {"zooms out, leaving a border", 70, {5, 4}},
+                          {"pans by half a pixel while a part changes", 70, {5.5f, 4}, true},
+                          {"zooms in past the first view", 30, {-10, 8}}};
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.what);
+        list.camera.orthographicSize = m.size;
+        list.camera.position = m.at;
+        if (m.partChanges) list.sprites[12].color = changed;
+        ASSERT_TRUE(moving->Render(list));
+        ASSERT_TRUE(redrawn->Render(list));
+        const RenderStats& stats = moving->Stats();
+        EXPECT_TRUE(stats.layerScaled);
+        EXPECT_FALSE(stats.layerWhole);
+        EXPECT_EQ(stats.spritesDrawn, 0);
+        EXPECT_EQ(stats.triangles, 4u);  // the layer's quad and the button's
+        const Frame scaled = moving->ReadFrame(), fresh = redrawn->ReadFrame();
+        // Inside the parts and the background the colours are a redraw's, within filtering.
+        EXPECT_LT(DifferingPixels(scaled, fresh, 12), kSize * kSize / 25);
+    }
+    // Zoomed out to 70 from 50, the layer covers the middle 71 % of the frame: the corner is the
+    // background.
+    list.camera.orthographicSize = 70;
+    list.camera.position = {0, 0};
+    ASSERT_TRUE(moving->Render(list));
+    const Rgba corner = Pixel(moving->ReadFrame(), 2, 50);
+    EXPECT_EQ(corner.r, 245);
+    EXPECT_EQ(corner.g, 242);
+    // Held still: scaled until the settle, then crisp.
+    for (int call = 1; call <= settings.settleFrames; ++call) {
+        SCOPED_TRACE(call);
+        ASSERT_TRUE(moving->Render(list));  // drawn, so the engine keeps stepping frames
+        EXPECT_EQ(moving->Stats().layerScaled, call < settings.settleFrames);
+        EXPECT_EQ(moving->Stats().layerWhole, call == settings.settleFrames);
+    }
+    std::unique_ptr<GlRenderer> first = GlRenderer::Create();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->Render(list));
+    EXPECT_EQ(moving->ReadFrame().rgba, first->ReadFrame().rgba);
+    EXPECT_FALSE(moving->Render(list));  // still now: nothing to draw
+}
+
+// Scaling stands for the same world only, and for a layer at most twice as large or small as it was
+// drawn: a moving camera over sprites that are mostly others (a new scene or picture) redraws, so
+// does a zoom beyond that scale, and a pan by whole pixels moves the crisp layer.
+TEST_F(LayerTest, AMovingCameraRedrawsForAnotherWorldAFarZoomOrAPanByWholePixels) {
+    RendererSettings settings;
+    settings.settleFrames = 3;
+    struct Case {
+        std::string what;
+        std::function<void(RenderList&)> apply;
+        bool scaled;
+    };
+    const std::vector<Case> cases = {
+        {"a zoom over other sprites",
+         [](RenderList& l) {
+             l.camera.orthographicSize = 40;
+             for (SpriteDraw& d : l.sprites) d.objectId += 10000;
+         },
+         false},
+        {"a zoom as a reveal's copy comes",
+         [](RenderList& l) {
+             l.camera.orthographicSize = 40;
+             SpriteDraw copy = l.sprites[44];
+             copy.objectId = 5000;
+             l.sprites.insert(l.sprites.begin() + 45, copy);
+         },
+         true},
+        {"a pan by whole pixels",
+         [](RenderList& l) {
+             l.camera.position = {3, -2};
+         },
+         false},
+        {"a zoom to twice the size", [](RenderList& l) { l.camera.orthographicSize = 25; }, true},
+        {"a zoom past twice the size", [](RenderList& l) { l.camera.orthographicSize = 24; }, false},
+        {"a zoom past half the size", [](RenderList& l) { l.camera.orthographicSize = 101; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<GlRenderer> moving = GlRenderer::Create(settings);
+        ASSERT_NE(moving, nullptr);
+        RenderList list = Picture();
+        ASSERT_TRUE(moving->Render(list));
+        c.apply(list);
+        ASSERT_TRUE(moving->Render(list));
+        EXPECT_EQ(moving->Stats().layerScaled, c.scaled);
+        if (!c.scaled) {
+            ASSERT_TRUE(redrawn->Render(list));
+            EXPECT_EQ(DifferingPixels(moving->ReadFrame(), redrawn->ReadFrame()), 0);
+        }
     }
 }
 
