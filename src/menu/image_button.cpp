@@ -49,19 +49,14 @@ void ImageButton::UpdateButton() {
     const bool hasSprite = sprite != nullptr;
     if (thumbnail) thumbnail->sprite = std::move(sprite);
     Show(errorLoadingImage, item->loadError && !hasSprite);
-    Show(loadingImage, !hasSprite && !item->loadError);
+    Show(loadingImage, (!hasSprite && !item->loadError) || opening);
     Show(loadingSVGImage, !FileManager::IsSvgAvailable(item->data.id) && !item->loadError);
 }
 
 void ImageButton::_ButtonAction_() {
     const std::shared_ptr<ColoringItem> item = myItem();
-    if (!item || !item->TextAsset()) return;
     MenuController* menu = MenuController::Instance();
-    if (!menu) return;
-    if (!item->data.isPremium || item->IsUnlocked())
-        menu->OpenColorScene(item);
-    else
-        menu->OpenUnlockWindow(item);
+    if (item && menu) menu->OpenPicture(item);
 }
 
 }  // namespace hueleaf

@@ -69,6 +69,7 @@ struct PictureRun {
 // The menu's state across scenes.
 struct MenuState {
     std::optional<std::string> currentCategory;  // the category shown; none until chosen
+    float gridOffset = 0.0f;  // how far that category's grid is scrolled down, canvas units
 };
 
 // Modal windows: one flag for all windows together (set by any Open, cleared by any Close).
