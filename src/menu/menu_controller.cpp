@@ -189,7 +189,7 @@ MenuController::GridWindow MenuController::CurrentWindow() const {
     const float scrolled = content->anchoredPosition.y - grid->paddingTop;
     size_t firstRow = scrolled > 0.0f ? static_cast<size_t>(scrolled / pitch) : 0;
     const size_t rowsInView = static_cast<size_t>(window.rowsInView);
-    firstRow = std::min(firstRow, rows > rowsInView ? rows - rowsInView : 0);
+    firstRow = std::min(firstRow, rows > 0 ? rows - 1 : 0);
     window.first = firstRow * columns;
     window.count = std::min(rowsInView * columns, shown_.size() - std::min(window.first, shown_.size()));
     return window;
