@@ -248,6 +248,21 @@ void MenuController::Bind(const GridWindow& window) {
     if (GridLayoutGroup* grid = gridLayoutGroup.get()) grid->firstCell = static_cast<int>(window.first);
     ReleaseHeldThumbnails();
     WantFilesOfWindow();
+    NoteFirstScreen();
+}
+
+void MenuController::NoteFirstScreen() {
+    if (firstScreenNoted_ || buttons.empty()) return;
+    for (const Handle<ImageButton>& handle : buttons) {
+        const ImageButton* button = handle.get();
+        if (!button) continue;
+        const bool filled = (button->image && button->image->sprite) ||
+                            (button->errorLoadingImage && button->errorLoadingImage->activeSelf());
+        if (!filled) return;
+    }
+    firstScreenNoted_ = true;
+    Log::Info("Menu: the grid's first screen is filled: " + std::to_string(buttons.size()) + " buttons for " +
+              std::to_string(shown_.size()) + " pictures");
 }
 
 void MenuController::Update() {
@@ -316,6 +331,7 @@ void MenuController::UpdateButtons() {
             button->UpdateButton();
         }
     }
+    NoteFirstScreen();
 }
 
 void MenuController::ChangeCategory(const std::string& category) {

@@ -136,6 +136,8 @@ class MenuController : public Component, public CatalogMenu {
     void HoldThumbnails(const std::shared_ptr<ColoringItem>& item);
     void ReleaseHeldThumbnails();
     void ScrollGridTo(float offset);
+    // Logs, once, when every button in view first shows a thumbnail (or its error mark).
+    void NoteFirstScreen();
 
     std::vector<std::shared_ptr<ColoringItem>> categoryItems_;  // the current category's pictures
     std::vector<std::shared_ptr<ColoringItem>> shown_;          // those laid out on the grid
@@ -143,6 +145,7 @@ class MenuController : public Component, public CatalogMenu {
     GridWindow window_;
     std::vector<std::shared_ptr<ColoringItem>> held_;  // thumbnails maybe cached, oldest first
     std::string openingId_;
+    bool firstScreenNoted_ = false;
 };
 
 }  // namespace hueleaf
