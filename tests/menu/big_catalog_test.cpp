@@ -72,6 +72,10 @@ class BigCatalog : public MenuScene {
         }
         SceneManager::LoadScene(SceneId::Menu);
         Frames(1);
+        if (app.reachability == NetworkReachability::NotReachable) {
+            Frames(2);  // the catalog download failed at once
+            return;
+        }
         ASSERT_FALSE(store->requests.empty());
         ASSERT_EQ(Name(store->requests[0]), "catalog");
         store->End(0, {DownloadOutcome::Status::Faulted, "offline"});
@@ -306,6 +310,32 @@ TEST_F(BigCatalog, ALockedPremiumPictureWithoutItsDrawingOpensTheUnlockWindowOnc
     Frames(1);
     EXPECT_TRUE(Menu().windowUnlockImage->gameObject().activeSelf());
     EXPECT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Menu));
+}
+
+TEST_F(BigCatalog, OfflineTheRowsInViewShowTheirErrorMarksAndATapStaysInTheMenu) {
+    app.reachability = NetworkReachability::NotReachable;
+    ShowCatalog(300);
+    EXPECT_TRUE(store->requests.empty());
+    ASSERT_FALSE(PictureButtons().empty());
+    for (ImageButton* b : PictureButtons()) {
+        EXPECT_TRUE(Shown(b->errorLoadingImage)) << b->itemId;
+        EXPECT_FALSE(Shown(b->loadingImage)) << b->itemId;
+    }
+    // Nothing is asked for again until the next pass, however often the menu refreshes.
+    Menu().UpdateButtons();
+    Frames(3);
+    TapOn(*WhollyInView().front());
+    Frames(2);
+    EXPECT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Menu));
+    EXPECT_TRUE(Menu().OpeningId().empty());
+    EXPECT_FALSE(Shown(WhollyInView().front()->loadingImage));
+    // Back online, the next pass (the menu shown again) asks for the rows in view first.
+    app.reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
+    SceneManager::LoadScene(SceneId::Menu);
+    MenuShown();
+    ASSERT_FALSE(store->requests.empty());
+    EXPECT_EQ(Name(store->requests.front()), "png p0");
+    EXPECT_EQ(UnderWay().size(), static_cast<size_t>(ColoringsManager::kParallelDownloads));
 }
 
 TEST_F(BigCatalog, BackFromAPictureTheGridIsWhereItWasLeft) {
