@@ -27,7 +27,11 @@
 #include <thread>
 #include <vector>
 
+#include "proc_status.h"
+
 namespace {
+
+using hueleaf::bench::StatusMegabytes;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -40,15 +44,6 @@ constexpr double kSettleSeconds = 4.0;      // after the first screen, before th
 std::string Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// A line of /proc/PID/status in megabytes; negative when it cannot be read.
-double StatusMegabytes(pid_t pid, const std::string& key) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.starts_with(key + ":")) return std::stod(line.substr(key.size() + 1)) / 1024.0;  // kB
-    return -1.0;
 }
 
 // The bundled pictures under kPictures ids in one category ("Все"), every fifth also in a second.
