@@ -7,7 +7,10 @@
 //   resident       VmRSS a few seconds later, with the menu settled (target: 300 MB or less), and
 //                  the most it reached (VmHWM);
 //   objects        the engine objects alive then (the game's --stats-every line);
-//   files          the white images and drawings the start put in the data folder.
+//   files          the white images and drawings in the data folder afterwards.
+// A third start on the same folder scrolls: a replay accepts the terms and turns the wheel down
+// the grid for kScrollSeconds (some 1,000 pictures of the catalog go by), and the figures are read
+// once it has ended (first screen as in a later start).
 // Peer: the same binary on the bundled catalog (17 pictures), measured in the same run. Medians of
 // kRounds rounds, the starts of each round taken in turn.
 #include <fcntl.h>
@@ -40,6 +43,9 @@ constexpr int kPictures = 5000;
 constexpr int kRounds = 3;
 constexpr double kFirstScreenLimit = 30.0;  // seconds: a start slower than this counts as failed
 constexpr double kSettleSeconds = 4.0;      // after the first screen, before the memory is read
+constexpr double kScrollFrom = 2.0, kScrollSeconds = 10.0;  // game time
+constexpr double kScrollEvery = 0.05;                       // seconds between wheel turns
+constexpr double kScrollNotches = 20.0;                     // per turn: 800 canvas units
 
 std::string Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -101,11 +107,26 @@ int LastObjects(const std::string& log) {
     return std::atoi(log.c_str() + at + 8);
 }
 
-Start Run(const fs::path& bucket, const fs::path& data, const fs::path& logFile) {
+// The scrolling replay: "Принимаю" in the terms window, then the wheel over the grid.
+void WriteScrollReplay(const fs::path& path) {
+    std::ofstream out(path);
+    out << "1.0 press 150 480\n1.05 release 150 480\n";
+    for (double t = kScrollFrom; t < kScrollFrom + kScrollSeconds; t += kScrollEvery)
+        out << t << " wheel " << -kScrollNotches << "\n";
+}
+
+// One start of the game; with `replay`, the figures are read `until` seconds after the start at
+// the earliest.
+Start Run(const fs::path& bucket, const fs::path& data, const fs::path& logFile, const fs::path& replay = {},
+          double until = 0.0) {
     std::vector<std::string> args = {
         HUELEAF_APP,     "--headless",  "--ad-fill-rate", "0",
         "--data-dir",    data.string(), "--bucket",       "file://" + bucket.string() + "/",
         "--stats-every", "0.5",         "--quit-after",   "60"};
+    if (!replay.empty()) {
+        args.push_back("--replay");
+        args.push_back(replay.string());
+    }
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -129,6 +150,8 @@ Start Run(const fs::path& bucket, const fs::path& data, const fs::path& logFile)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(kSettleSeconds));
+    std::this_thread::sleep_until(
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(until)));
     result.resident = StatusMegabytes(pid, "VmRSS");
     result.peak = StatusMegabytes(pid, "VmHWM");
     result.objects = LastObjects(Slurp(logFile));
@@ -158,6 +181,8 @@ int main() {
     fs::create_directories(folder);
     const fs::path big = MakeBucket(folder);
     const fs::path bundled = fs::path(HUELEAF_SOURCE_DIR) / "assets/bucket";
+    const fs::path replay = folder / "scroll_replay.txt";
+    WriteScrollReplay(replay);
 
     // name -> the starts measured
     std::map<std::string, std::vector<Start>> starts;
@@ -169,8 +194,11 @@ int main() {
             const auto& [name, bucket] = catalogs[c];
             const fs::path data = folder / ("data_" + std::to_string(round) + "_" + std::to_string(c));
             fs::create_directories(data);
-            for (const char* kind : {"first start", "later start"}) {
-                const Start s = Run(bucket, data, folder / "game.log");
+            for (const char* kind : {"first start", "later start", "scrolling"}) {
+                const bool scrolling = std::string(kind) == "scrolling";
+                const Start s = scrolling ? Run(bucket, data, folder / "game.log", replay,
+                                                kScrollFrom + kScrollSeconds + kSettleSeconds)
+                                          : Run(bucket, data, folder / "game.log");
                 if (s.firstScreen < 0.0) {
                     std::fprintf(stderr, "%s, %s: no first screen within %.0f s; see %s\n", name.c_str(),
                                  kind, kFirstScreenLimit, (folder / "game.log").c_str());
@@ -198,7 +226,7 @@ int main() {
         std::printf("%-34s %12.2f s %9.0f MB %9.0f MB %9.0f %7.0f\n", name.c_str(), screens[name],
                     residents[name], Median(peak), Median(objects), Median(files));
     }
-    for (const char* kind : {"first start", "later start"}) {
+    for (const char* kind : {"first start", "later start", "scrolling"}) {
         const std::string ours = std::string("5000 pictures, ") + kind,
                           peer = std::string("bundled (peer), ") + kind;
         if (screens[peer] > 0.0 && residents[peer] > 0.0)

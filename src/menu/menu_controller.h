@@ -44,7 +44,7 @@ class MenuController : public Component, public CatalogMenu {
     static constexpr float kWideRatio = 0.71f;
     static constexpr int kWideColumns = 3;
     // Pictures whose thumbnails stay cached once their buttons were rebound to others.
-    static constexpr size_t kHeldThumbnails = 64;
+    static constexpr size_t kHeldThumbnails = 32;
     // Rows past those in view (below, then above) whose files are asked for ahead of the rest.
     static constexpr int kNearRows = 2;
 

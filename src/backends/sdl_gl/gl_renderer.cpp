@@ -164,6 +164,9 @@ constexpr int kModeVertexColors = 0;
 constexpr int kModeSolidTint = 1;
 constexpr int kModeMask = 2;
 constexpr int kSweepEveryFrames = 120;
+// Or sooner, after this many texture uploads: a scrolled grid loads and lets go of a thumbnail or
+// more a frame, and a gone texture's texels stay on the GPU until a sweep.
+constexpr int kSweepAfterUploads = 32;
 constexpr GLuint kStateTextureUnit = 1;
 // A pan within this fraction of a pixel of whole pixels moves the kept layer rather than redraw it.
 constexpr float kWholePixel = 0.01f;
@@ -439,6 +442,7 @@ GLuint GlRenderer::TextureFor(const std::shared_ptr<const Texture>& texture) {
         Log::Warning("Renderer: texture \"" + texture->name + "\" has fewer pixels than its size; not drawn");
     } else {
         gpu.id = Upload(*texture);
+        ++uploadsSinceSweep_;
     }
     textures_.emplace(texture->id, gpu);
     return gpu.id;
@@ -1205,7 +1209,8 @@ void GlRenderer::KeepDrawn(const RenderList& list) {
 
 bool GlRenderer::Render(const RenderList& list) {
     stats_ = {};
-    if (++calls_ % kSweepEveryFrames == 0) {
+    if (++calls_ % kSweepEveryFrames == 0 || uploadsSinceSweep_ >= kSweepAfterUploads) {
+        uploadsSinceSweep_ = 0;
         Sweep();
         batcher_.Sweep();
     }
