@@ -25,11 +25,12 @@ void ImageButton::InitButton(const ColoringItem& item) {
 }
 
 void ImageButton::Start() {
-    if (!filled_) UpdateButton();
+    if (!filled_ && !unfilled_) UpdateButton();
 }
 
 void ImageButton::UpdateButton() {
     filled_ = true;
+    unfilled_ = false;
     const std::shared_ptr<ColoringItem> item = myItem();
     if (!item) return;  // the catalog no longer lists it: the button stays as it was
     Image* thumbnail = image.get();
@@ -51,6 +52,17 @@ void ImageButton::UpdateButton() {
     Show(errorLoadingImage, item->loadError && !hasSprite);
     Show(loadingImage, (!hasSprite && !item->loadError) || opening);
     Show(loadingSVGImage, !FileManager::IsSvgAvailable(item->data.id) && !item->loadError);
+}
+
+void ImageButton::ShowUnfilled() {
+    filled_ = false;
+    unfilled_ = true;
+    gameObject().SetActive(true);
+    if (Image* thumbnail = image.get()) thumbnail->sprite = nullptr;
+    Show(premiumImage, false);
+    Show(errorLoadingImage, false);
+    Show(loadingSVGImage, false);
+    Show(loadingImage, true);
 }
 
 void ImageButton::_ButtonAction_() {

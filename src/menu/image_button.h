@@ -43,12 +43,19 @@ class ImageButton : public Component {
     void Start() override;
     // Brings the thumbnail and the marks up to date with the item.
     void UpdateButton();
+    // Shows the button as loading, with no thumbnail and no marks, until UpdateButton fills it in:
+    // the menu's recycled grid does this for a button bound when the frame's thumbnail loads are
+    // spent, so it never shows the picture it was bound to before.
+    void ShowUnfilled();
+    // Whether UpdateButton has run since the button was made or last shown unfilled.
+    bool filled() const { return filled_; }
     // The tap: the menu opens the picture, or the unlock window for a locked premium picture;
     // while the drawing is not on the device it is fetched first.
     void _ButtonAction_();
 
   private:
-    bool filled_ = false;  // UpdateButton has run at least once
+    bool filled_ = false;    // UpdateButton has run since the button was made or shown unfilled
+    bool unfilled_ = false;  // shown unfilled: the menu fills it in, not its start
 };
 
 }  // namespace hueleaf

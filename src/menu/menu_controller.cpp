@@ -195,7 +195,14 @@ MenuController::GridWindow MenuController::CurrentWindow() const {
     return window;
 }
 
-void MenuController::Bind(const GridWindow& window) {
+void MenuController::Fill(ImageButton& button, const std::shared_ptr<ColoringItem>& item, int* loadBudget) {
+    if (loadBudget && !item->HoldsThumbnails()) --*loadBudget;
+    button.opening = item->data.id == openingId_;
+    button.UpdateButton();
+    HoldThumbnails(item);
+}
+
+void MenuController::Bind(const GridWindow& window, int* loadBudget) {
     window_ = window;
     while (pool_.size() < window.count) {
         auto* button = Instantiate<ImageButton>(coloringButtonTemplate, coloringButtonsContainer.get());
@@ -229,9 +236,10 @@ void MenuController::Bind(const GridWindow& window) {
             ImageButton* button = next[k].get();
             const std::shared_ptr<ColoringItem>& item = shown_[window.first + k];
             button->InitButton(*item);
-            button->opening = item->data.id == openingId_;
-            button->UpdateButton();
-            HoldThumbnails(item);
+            if (!loadBudget || *loadBudget > 0 || item->HoldsThumbnails())
+                Fill(*button, item, loadBudget);
+            else
+                button->ShowUnfilled();
         }
         if (next[k]) buttons.push_back(next[k]);
     }
@@ -267,12 +275,20 @@ void MenuController::NoteFirstScreen() {
 
 void MenuController::Update() {
     if (shown_.empty()) return;
+    int loadBudget = kThumbnailLoadsPerFrame;
     if (const GridWindow window = CurrentWindow(); !(window == window_)) {
-        Bind(window);
+        Bind(window, &loadBudget);
         if (Transform* container = coloringButtonsContainer.get())
             if (RectTransform* content = container->AsRect())
                 Session().menu.gridOffset = content->anchoredPosition.y;
     }
+    // Buttons bound while the budget was spent, in grid order.
+    for (size_t k = 0; k < buttons.size() && loadBudget > 0; ++k) {
+        ImageButton* button = buttons[k].get();
+        if (!button || button->filled()) continue;
+        if (const std::shared_ptr<ColoringItem> item = button->myItem()) Fill(*button, item, &loadBudget);
+    }
+    NoteFirstScreen();
 }
 
 void MenuController::WantFilesOfWindow() {
@@ -326,7 +342,8 @@ void MenuController::UpdateButtons() {
     RefreshShownItems();
     if (shown_ != before) Bind(CurrentWindow());
     for (const Handle<ImageButton>& handle : buttons) {
-        if (ImageButton* button = handle.get()) {
+        // One shown unfilled is filled in by the frames to come, as it is then.
+        if (ImageButton* button = handle.get(); button && button->filled()) {
             button->opening = !openingId_.empty() && button->itemId == openingId_;
             button->UpdateButton();
         }

@@ -47,6 +47,9 @@ class MenuController : public Component, public CatalogMenu {
     static constexpr size_t kHeldThumbnails = 32;
     // Rows past those in view (below, then above) whose files are asked for ahead of the rest.
     static constexpr int kNearRows = 2;
+    // Thumbnails loaded from the data folder per frame while the grid scrolls (each a PNG decoded
+    // on the main thread); buttons beyond it show their loading ring for a frame or two.
+    static constexpr int kThumbnailLoadsPerFrame = 3;  // a row of the widest grid
 
     // The menu scene's controller, as the session knows it; null once its object is gone.
     static MenuController* Instance();
@@ -129,7 +132,11 @@ class MenuController : public Component, public CatalogMenu {
     // Lays the category's pictures out again (after a category change or an unlock) and rebinds.
     void RefreshShownItems();
     // Binds the buttons to the items of `window`, keeping those already bound to one of them.
-    void Bind(const GridWindow& window);
+    // With `loadBudget`, the thumbnails loaded are counted down from it, and buttons bound once it
+    // is spent are shown unfilled.
+    void Bind(const GridWindow& window, int* loadBudget = nullptr);
+    // Fills a bound button in, counting a thumbnail load against `loadBudget` when it has one.
+    void Fill(ImageButton& button, const std::shared_ptr<ColoringItem>& item, int* loadBudget);
     // Tells the catalog manager which pictures are in view and near it.
     void WantFilesOfWindow();
     // Notes that `item`'s thumbnails are cached now, and lets go of the oldest beyond the budget.

@@ -227,9 +227,17 @@ TEST_F(BigCatalog, ScrollingRebindsTheButtonsToTheRowsComingIntoView) {
         ASSERT_NE(first, shown.end());
         const size_t firstIndex = static_cast<size_t>(first - shown.begin());
         EXPECT_EQ(firstIndex % columns, 0u);
+        // A frame loads a few thumbnails; the others wait with their ring, showing no other picture's.
+        int unfilled = 0;
         for (size_t k = 0; k < buttons.size(); ++k) {
             EXPECT_EQ(buttons[k]->itemId, Id(firstIndex + k));
             const std::shared_ptr<const Sprite>& sprite = buttons[k]->image->sprite;
+            if (!buttons[k]->filled()) {
+                ++unfilled;
+                EXPECT_EQ(sprite, nullptr);
+                EXPECT_TRUE(Shown(buttons[k]->loadingImage));
+                continue;
+            }
             EXPECT_TRUE(sprite && sprite->name == "WhiteTexture_" + buttons[k]->itemId);
             const Rect r = buttons[k]->gameObject().rectTransform()->ScreenRect();
             const Rect firstCell = buttons[k - k % columns]->gameObject().rectTransform()->ScreenRect();
@@ -249,6 +257,14 @@ TEST_F(BigCatalog, ScrollingRebindsTheButtonsToTheRowsComingIntoView) {
         if (step < 40 && buttons.front() != before) {
             // A row moved out: its buttons went to the bottom, the others kept their pictures.
             EXPECT_EQ(buttons[buttons.size() - columns], before);
+        }
+        if (step < 40) EXPECT_EQ(unfilled, 0) << "a row at a time is within a frame's loads";
+        // The rest fill in over the next frames, a frame's loads at a time.
+        Frames((unfilled + MenuController::kThumbnailLoadsPerFrame - 1) /
+               MenuController::kThumbnailLoadsPerFrame);
+        for (ImageButton* b : PictureButtons()) {
+            const std::shared_ptr<const Sprite>& sprite = b->image->sprite;
+            EXPECT_TRUE(sprite && sprite->name == "WhiteTexture_" + b->itemId) << b->itemId;
         }
     }
     EXPECT_EQ(BoundIds().front(), "p0");
