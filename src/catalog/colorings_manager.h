@@ -88,8 +88,6 @@ class ColoringsManager : public Component {
     // Asks for the drawing of `id` now unless it is on the device or under way; `done` runs once,
     // with whether the drawing is on the device (at once when it is, or when it cannot be asked).
     void FetchDrawing(const std::string& id, std::function<void(bool)> done);
-    // Whether the drawing of `id` is being downloaded.
-    bool IsDrawingUnderWay(const std::string& id) const { return svgDownloads_.count(id) > 0; }
 
   private:
     // How a parse attempt ended. An unusable catalog (no entries) counts as a failed load, which
