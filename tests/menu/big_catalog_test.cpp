@@ -202,6 +202,22 @@ TEST_F(BigCatalog, TheFirstFilesAskedForAreTheVisibleRowsWhiteImagesAFewAtATime)
     EXPECT_FALSE(FileManager::IsPngAvailable(Id(near))) << "nothing further down is fetched";
 }
 
+TEST_F(BigCatalog, RowsScrolledToAreFetchedAheadOfThoseScrolledAway) {
+    ShowCatalog(300);
+    ASSERT_EQ(UnderWay().front(), "png p0");
+    const float pitch = Menu().gridLayoutGroup->cellSize.y + Menu().gridLayoutGroup->spacing.y;
+    GridScroll().Scroll({0.0f, 40.0f * pitch * Menu().canvas->scaleFactor()});
+    Frames(1);
+    const Strings bound = BoundIds();
+    ASSERT_NE(bound.front(), "p0");
+    // The six under way end; what starts next is the new window's, in grid order.
+    const std::string png = WhitePng();
+    for (int i = 0; i < ColoringsManager::kParallelDownloads; ++i) End(UnderWay().front(), &png);
+    Strings expected;
+    for (int i = 0; i < ColoringsManager::kParallelDownloads; ++i) expected.push_back("png " + bound[i]);
+    EXPECT_EQ(UnderWay(), expected);
+}
+
 TEST_F(BigCatalog, ScrollingRebindsTheButtonsToTheRowsComingIntoView) {
     const size_t count = 300;
     ShowCatalog(count, count);
