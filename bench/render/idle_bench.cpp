@@ -18,9 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "proc_status.h"
 #include "vector/benchmark_drawing.h"
 
 namespace {
+
+using hueleaf::bench::StatusMegabytes;
 
 constexpr int kParts = 10000;
 constexpr int kColors = 100;             // a colouring picture's palette, as the frame benchmark's rows have
@@ -41,16 +44,6 @@ double CpuSeconds(pid_t pid) {
         if (index == 15) stime = std::stoull(field);
     }
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// A line of /proc/PID/status in megabytes (VmRSS: resident now, VmHWM: the most it reached);
-// negative when it cannot be read.
-double StatusMegabytes(pid_t pid, const std::string& key) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.starts_with(key + ":")) return std::stod(line.substr(key.size() + 1)) / 1024.0;  // kB
-    return -1.0;
 }
 
 }  // namespace

@@ -126,6 +126,11 @@ void ColoringItem::ClearSaves() {
     FileManager::DeleteCurrentTexture(data.id);
 }
 
+void ColoringItem::ReleaseThumbnails() {
+    whiteSprite.reset();
+    currentSprite.reset();
+}
+
 bool ColoringItem::IsUnlocked() const {
     return SaveManager::IsImageUnlocked(data.id);
 }

@@ -80,6 +80,11 @@ class ColoringItem {
     void ClearWhiteSprite();
     // Deletes the progress file and the current-state image. The caches are left as they are.
     void ClearSaves();
+    // Empties both thumbnail caches and leaves the files: the next ask loads them again. The menu
+    // lets go of pictures scrolled far away this way, so a long catalog keeps few in memory.
+    void ReleaseThumbnails();
+    // Whether either thumbnail is cached.
+    bool HoldsThumbnails() const { return whiteSprite || currentSprite; }
 
     bool IsUnlocked() const;
     void Unlock();

@@ -130,6 +130,15 @@ void ColoringsManager::CreateLoadQueue() {
     pngLoadQueue.clear();
     svgLoadQueue.clear();
     svgRequested_.clear();
+    if (LazyFiles()) {
+        // Nothing is asked for by the pass itself: what failed in the last one may be asked for
+        // again, the menu's pictures first.
+        failedPng_.clear();
+        failedSvg_.clear();
+        const std::vector<std::string> wanted = wanted_;
+        WantFiles(wanted);
+        return;
+    }
     const Handle<ColoringsManager> self = this;
     // Offline, completions run inside the calls below and may start drawings from this loop.
     for (size_t i = 0; i < coloringItems.size(); ++i) {
@@ -183,13 +192,22 @@ void ColoringsManager::CheckPngQueue() {
 
 void ColoringsManager::StartSvgDownload(const std::string& id) {
     if (!svgRequested_.insert(id).second || svgDownloads_.count(id)) return;
+    if (!CloudStorageManager::Instance()) return;
+    svgDownloads_[id];
+    LaunchSvgDownload(id);
+}
+
+void ColoringsManager::LaunchSvgDownload(const std::string& id) {
     CloudStorageManager* cloud = CloudStorageManager::Instance();
-    if (!cloud) return;
-    svgDownloads_.insert(id);
+    if (!cloud) {
+        OnSvgDownloaded(id, false);
+        return;
+    }
+    if (LazyFiles()) ++lazyUnderWay_;
     // On success the downloads have set the drawing's flag already; a failed drawing is not marked
-    // on the item: its button keeps the drawing's loading mark until a later pass gets it.
-    cloud->DownloadSVG(id, [self = Handle<ColoringsManager>(this), id](bool) {
-        if (self) self->OnSvgDownloaded(id);
+    // on the item: its button keeps the drawing's loading mark until a later pass (or a tap) gets it.
+    cloud->DownloadSVG(id, [self = Handle<ColoringsManager>(this), id](bool success) {
+        if (self) self->OnSvgDownloaded(id, success);
     });
 }
 
@@ -212,9 +230,119 @@ void ColoringsManager::OnPngDownloaded(const std::string& id, bool success) {
     if (ofThisPass) CheckPngQueue();
 }
 
-void ColoringsManager::OnSvgDownloaded(const std::string& id) {
-    svgDownloads_.erase(id);
+void ColoringsManager::OnSvgDownloaded(const std::string& id, bool success) {
+    std::vector<std::function<void(bool)>> waiting;
+    if (const auto it = svgDownloads_.find(id); it != svgDownloads_.end()) {
+        waiting = std::move(it->second);
+        svgDownloads_.erase(it);
+    }
+    const bool lazy = LazyFiles();
+    if (lazy) {
+        if (lazyUnderWay_ > 0) --lazyUnderWay_;
+        if (!success) failedSvg_.insert(id);
+    }
     if (CatalogMenu* menu = Menu()) menu->UpdateButtons();
+    const bool available = FileManager::IsSvgAvailable(id);
+    for (const auto& done : waiting)
+        if (done) done(available);
+    if (lazy) PumpLazyQueue();
+}
+
+void ColoringsManager::WantFiles(const std::vector<std::string>& ids) {
+    if (isDebugItems || !LazyFiles()) return;
+    wanted_ = ids;
+    std::deque<LazyFile> queue;
+    auto add = [&queue](bool drawing, const std::string& id) {
+        LazyFile file{drawing, id};
+        if (std::find(queue.begin(), queue.end(), file) == queue.end()) queue.push_back(std::move(file));
+    };
+    // The thumbnails first: they are what the grid shows; then the drawings a tap opens.
+    for (const std::string& id : ids)
+        if (!pngDownloads_.count(id) && !failedPng_.count(id) && !FileManager::IsPngAvailable(id))
+            add(false, id);
+    for (const std::string& id : ids)
+        if (!svgDownloads_.count(id) && !failedSvg_.count(id) && !FileManager::IsSvgAvailable(id))
+            add(true, id);
+    // What was wanted before waits behind, while there is room.
+    for (const LazyFile& file : lazyQueue_) {
+        if (queue.size() >= kQueueLimit) break;
+        add(file.drawing, file.id);
+    }
+    lazyQueue_ = std::move(queue);
+    PumpLazyQueue();
+}
+
+void ColoringsManager::FetchDrawing(const std::string& id, std::function<void(bool)> done) {
+    if (FileManager::IsSvgAvailable(id)) {
+        if (done) done(true);
+        return;
+    }
+    if (isDebugItems || !CloudStorageManager::Instance()) {
+        Log::Warning("Catalog: the drawing of picture " + id +
+                     " is not on the device and cannot be downloaded here");
+        if (done) done(false);
+        return;
+    }
+    if (const auto it = svgDownloads_.find(id); it != svgDownloads_.end()) {
+        it->second.push_back(std::move(done));
+        return;
+    }
+    // Asked for by the player: ahead of any queue, and whatever failed before.
+    svgRequested_.insert(id);
+    failedSvg_.erase(id);
+    svgDownloads_[id].push_back(std::move(done));
+    LaunchSvgDownload(id);
+}
+
+void ColoringsManager::PumpLazyQueue() {
+    // Offline, downloads end inside the calls below, and their ends pump again: this loop goes on.
+    if (pumping_) return;
+    pumping_ = true;
+    while (lazyUnderWay_ < kParallelDownloads && !lazyQueue_.empty() && CloudStorageManager::Instance()) {
+        const LazyFile file = std::move(lazyQueue_.front());
+        lazyQueue_.pop_front();
+        if (file.drawing) {
+            if (svgDownloads_.count(file.id) || failedSvg_.count(file.id) ||
+                FileManager::IsSvgAvailable(file.id))
+                continue;
+            svgDownloads_[file.id];
+            LaunchSvgDownload(file.id);
+        } else {
+            if (pngDownloads_.count(file.id) || failedPng_.count(file.id) ||
+                FileManager::IsPngAvailable(file.id))
+                continue;
+            StartLazyPng(file.id);
+        }
+    }
+    pumping_ = false;
+}
+
+void ColoringsManager::StartLazyPng(const std::string& id) {
+    pngDownloads_[id] = PngDownload{pass_, {}};
+    ++lazyUnderWay_;
+    CloudStorageManager::Instance()->DownloadPNG(id,
+                                                 [self = Handle<ColoringsManager>(this), id](bool success) {
+                                                     if (self) {
+                                                         self->OnLazyPngDownloaded(id, success);
+                                                     } else if (success) {
+                                                         SaveManager::SetPngDownloaded(id, true);
+                                                     }
+                                                 });
+}
+
+void ColoringsManager::OnLazyPngDownloaded(const std::string& id, bool success) {
+    pngDownloads_.erase(id);
+    if (lazyUnderWay_ > 0) --lazyUnderWay_;
+    if (success) {
+        SaveManager::SetPngDownloaded(id, true);
+    } else {
+        // As in an eager pass: the mark stays for the run; the next pass asks again.
+        failedPng_.insert(id);
+        for (const auto& item : coloringItems)
+            if (item && item->data.id == id) item->loadError = true;
+    }
+    if (CatalogMenu* menu = Menu()) menu->UpdateButtons();
+    PumpLazyQueue();
 }
 
 void ColoringsManager::RetryLoadColoringData() {

@@ -16,9 +16,18 @@
 // white image the new pass is missing and finds under way is taken over by that pass, so its end
 // counts for the new pass's queue. The end of a download no pass waits on any more only refreshes
 // the menu. Completions hold weak handles: the manager or the menu may be gone when they arrive.
+//
+// A long catalog (more than `eagerPictures` entries) is fetched lazily instead: a pass asks for
+// nothing by itself. The menu names the pictures its grid shows and those near them (WantFiles);
+// their missing white images, then their drawings, are asked for in that order, at most
+// kParallelDownloads at a time, ahead of what was wanted before (kept behind, up to kQueueLimit).
+// A file that failed is not asked for again until the next pass. FetchDrawing asks for one
+// drawing at once, ahead of everything, for a picture the player tapped.
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -44,6 +53,11 @@ class ColoringsManager : public Component {
     std::vector<std::shared_ptr<ColoringItem>> coloringItems;  // the catalog, in catalog order
     std::vector<std::string> pngLoadQueue;  // white images being downloaded in the current pass
     std::vector<std::string> svgLoadQueue;  // drawings missing in the current pass
+    // Catalogs of up to this many pictures get every missing file at each pass (which keeps a
+    // small catalog playable offline after its first start); longer ones are fetched lazily.
+    size_t eagerPictures = 64;
+    static constexpr int kParallelDownloads = 6;  // lazy fetching: downloads under way at most
+    static constexpr size_t kQueueLimit = 256;    // lazy fetching: files waiting at most
 
     void Awake() override;
     void Start() override;
@@ -70,6 +84,15 @@ class ColoringsManager : public Component {
     // Deletes every catalog picture's local files and the catalog file.
     void ClearData();
 
+    // Whether this catalog's files are fetched lazily (see above).
+    bool LazyFiles() const { return coloringItems.size() > eagerPictures; }
+    // The pictures the menu shows now and then those near them, most wanted first. Lazy fetching
+    // asks for their missing files ahead of any other; an eager catalog has them all asked for.
+    void WantFiles(const std::vector<std::string>& ids);
+    // Asks for the drawing of `id` now unless it is on the device or under way; `done` runs once,
+    // with whether the drawing is on the device (at once when it is, or when it cannot be asked).
+    void FetchDrawing(const std::string& id, std::function<void(bool)> done);
+
   private:
     // Fetches the catalog file (unless a fetch is under way), then InitData().
     void LoadColoringData();
@@ -83,8 +106,14 @@ class ColoringsManager : public Component {
     void CheckPngQueue();
     // Asks for a drawing unless this pass already did or it is under way.
     void StartSvgDownload(const std::string& id);
+    // Starts the drawing download whose entry in svgDownloads_ is made.
+    void LaunchSvgDownload(const std::string& id);
     void OnPngDownloaded(const std::string& id, bool success);
-    void OnSvgDownloaded(const std::string& id);
+    void OnSvgDownloaded(const std::string& id, bool success);
+    // Lazy fetching: starts queued files while fewer than kParallelDownloads are under way.
+    void PumpLazyQueue();
+    void StartLazyPng(const std::string& id);
+    void OnLazyPngDownloaded(const std::string& id, bool success);
 
     // A white image under way: the last pass waiting on it and the items it is for.
     struct PngDownload {
@@ -96,8 +125,22 @@ class ColoringsManager : public Component {
     bool catalogAnswered_ = false;  // the last catalog fetch reached the store (see InitData)
     bool catalogEnded_ = false;     // a catalog load has ended in this run
     std::map<std::string, PngDownload> pngDownloads_;  // by id
-    std::set<std::string> svgDownloads_;               // drawings under way, any pass
-    std::set<std::string> svgRequested_;               // drawings asked for by the current pass
+    // Drawings under way, any pass, with who waits for each (FetchDrawing).
+    std::map<std::string, std::vector<std::function<void(bool)>>> svgDownloads_;
+    std::set<std::string> svgRequested_;  // drawings asked for by the current pass
+
+    // Lazy fetching.
+    struct LazyFile {
+        bool drawing = false;  // else the white image
+        std::string id;
+        bool operator==(const LazyFile&) const = default;
+    };
+    std::deque<LazyFile> lazyQueue_;   // waiting, most wanted first
+    std::vector<std::string> wanted_;  // the menu's last WantFiles, for the next pass
+    std::set<std::string> failedPng_;  // failed in this pass: not asked for again before the next
+    std::set<std::string> failedSvg_;
+    int lazyUnderWay_ = 0;  // lazy downloads not ended yet
+    bool pumping_ = false;  // PumpLazyQueue is running (offline ends come inside it)
 };
 
 }  // namespace hueleaf

@@ -145,9 +145,12 @@ std::vector<Toggle*> ToggleGroup::Toggles() const {
 // Layout and scrolling
 
 float GridLayoutGroup::PreferredHeight() const {
-    int count = 0;
-    for (const Transform* child : transform().children())
-        if (child->gameObject().activeSelf() && child->isRect()) ++count;
+    int count = cellCount;
+    if (count < 0) {
+        count = 0;
+        for (const Transform* child : transform().children())
+            if (child->gameObject().activeSelf() && child->isRect()) ++count;
+    }
     const int cols = std::max(1, constraintCount);
     const int rows = (count + cols - 1) / cols;
     return paddingTop + paddingBottom + static_cast<float>(rows) * cellSize.y +
@@ -159,7 +162,7 @@ void GridLayoutGroup::Layout() {
     if (!self) return;
     if (fitHeightToContent) self->SetSizeWithCurrentAnchors(1, PreferredHeight());
     const int cols = std::max(1, constraintCount);
-    int i = 0;
+    int i = std::max(0, firstCell);
     for (Transform* child : self->children()) {
         RectTransform* r = child->AsRect();
         if (!r || !child->gameObject().activeSelf()) continue;

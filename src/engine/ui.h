@@ -183,6 +183,11 @@ class GridLayoutGroup : public Component {
     float paddingLeft = 0.0f, paddingRight = 0.0f, paddingTop = 0.0f, paddingBottom = 0.0f;
     // Sets the own height to the rows' (for a scroll view's content).
     bool fitHeightToContent = false;
+    // A recycled grid, whose few children stand for a window of a longer list: the first active
+    // child takes cell `firstCell` (counted from the top-left, row by row), and the rows' height
+    // is that of `cellCount` cells when it is 0 or more (else of the active children).
+    int firstCell = 0;
+    int cellCount = -1;
 
     // Places the children now (the engine also does it before every render and before each
     // pointer hit test).

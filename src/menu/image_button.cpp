@@ -25,11 +25,12 @@ void ImageButton::InitButton(const ColoringItem& item) {
 }
 
 void ImageButton::Start() {
-    if (!filled_) UpdateButton();
+    if (!filled_ && !unfilled_) UpdateButton();
 }
 
 void ImageButton::UpdateButton() {
     filled_ = true;
+    unfilled_ = false;
     const std::shared_ptr<ColoringItem> item = myItem();
     if (!item) return;  // the catalog no longer lists it: the button stays as it was
     Image* thumbnail = image.get();
@@ -49,19 +50,25 @@ void ImageButton::UpdateButton() {
     const bool hasSprite = sprite != nullptr;
     if (thumbnail) thumbnail->sprite = std::move(sprite);
     Show(errorLoadingImage, item->loadError && !hasSprite);
-    Show(loadingImage, !hasSprite && !item->loadError);
+    Show(loadingImage, (!hasSprite && !item->loadError) || opening);
     Show(loadingSVGImage, !FileManager::IsSvgAvailable(item->data.id) && !item->loadError);
+}
+
+void ImageButton::ShowUnfilled() {
+    filled_ = false;
+    unfilled_ = true;
+    gameObject().SetActive(true);
+    if (Image* thumbnail = image.get()) thumbnail->sprite = nullptr;
+    Show(premiumImage, false);
+    Show(errorLoadingImage, false);
+    Show(loadingSVGImage, false);
+    Show(loadingImage, true);
 }
 
 void ImageButton::_ButtonAction_() {
     const std::shared_ptr<ColoringItem> item = myItem();
-    if (!item || !item->TextAsset()) return;
     MenuController* menu = MenuController::Instance();
-    if (!menu) return;
-    if (!item->data.isPremium || item->IsUnlocked())
-        menu->OpenColorScene(item);
-    else
-        menu->OpenUnlockWindow(item);
+    if (item && menu) menu->OpenPicture(item);
 }
 
 }  // namespace hueleaf

@@ -2,13 +2,14 @@
 //
 // Shows the picture's thumbnail (its progress image when there is progress, else its white
 // image), a lock mark on a premium picture that is still locked, a loading mark while there is no
-// thumbnail yet, a drawing mark while the drawing is not on the device and an error mark when the
-// white image failed to download. A locked bonus picture has no button on screen: its object is
-// inactive until the picture is unlocked.
+// thumbnail yet (and while a tap waits for the picture's drawing to arrive), a drawing mark while
+// the drawing is not on the device and an error mark when the white image failed to download. A locked bonus
+// picture has no button on screen: its object is inactive until the picture is unlocked.
 //
 // The button keeps only the picture's id and looks the item up in the catalog manager at every
 // use, so it always sees the manager's current item. It fills itself in before its first frame
-// and again whenever the menu refreshes its buttons.
+// and again whenever the menu refreshes its buttons; the menu's recycled grid binds it to another
+// picture (InitButton, then UpdateButton) as rows scroll in and out of view.
 #pragma once
 
 #include <memory>
@@ -31,7 +32,8 @@ class ImageButton : public Component {
     Handle<GameObject> loadingSVGImage;    // while the drawing is not on the device
     Handle<GameObject> errorLoadingImage;  // the white image's download failed and nothing is shown
 
-    std::string itemId;  // catalog id of the picture
+    std::string itemId;    // catalog id of the picture
+    bool opening = false;  // set by the menu: a tap waits for this picture's drawing
 
     // The catalog manager's item with `itemId` (null without a manager or such an item).
     std::shared_ptr<ColoringItem> myItem() const;
@@ -41,12 +43,19 @@ class ImageButton : public Component {
     void Start() override;
     // Brings the thumbnail and the marks up to date with the item.
     void UpdateButton();
-    // The tap: opens the picture, or the unlock window for a locked premium picture; nothing while
-    // the drawing is not on the device.
+    // Shows the button as loading, with no thumbnail and no marks, until UpdateButton fills it in:
+    // the menu's recycled grid does this for a button bound when the frame's thumbnail loads are
+    // spent, so it never shows the picture it was bound to before.
+    void ShowUnfilled();
+    // Whether UpdateButton has run since the button was made or last shown unfilled.
+    bool filled() const { return filled_; }
+    // The tap: the menu opens the picture, or the unlock window for a locked premium picture;
+    // while the drawing is not on the device it is fetched first.
     void _ButtonAction_();
 
   private:
-    bool filled_ = false;  // UpdateButton has run at least once
+    bool filled_ = false;    // UpdateButton has run since the button was made or shown unfilled
+    bool unfilled_ = false;  // shown unfilled: the menu fills it in, not its start
 };
 
 }  // namespace hueleaf

@@ -1,11 +1,15 @@
 #include "menu/menu_controller.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "catalog/colorings_manager.h"
 #include "catalog/save_manager.h"
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "menu/category_button.h"
 #include "menu/image_button.h"
+#include "menu/window.h"
 #include "menu/window_bonus.h"
 #include "menu/window_settings.h"
 #include "menu/window_storage.h"
@@ -159,7 +163,16 @@ void MenuController::UpdateCategoryButtons() {
 }
 
 void MenuController::ClearButtons() {
-    DestroyAll(buttons);
+    for (const Handle<ImageButton>& handle : pool_) {
+        if (ImageButton* button = handle.get()) {
+            button->itemId.clear();
+            button->gameObject().SetActive(false);
+        }
+    }
+    buttons.clear();
+    categoryItems_.clear();
+    shown_.clear();
+    window_ = {};
 }
 
 void MenuController::CreateColoringButtons() {
@@ -167,31 +180,250 @@ void MenuController::CreateColoringButtons() {
     ColoringsManager* manager = ColoringsManager::Instance();
     const std::optional<std::string>& current = Session().menu.currentCategory;
     if (!manager || !current) return;
-    for (const std::shared_ptr<ColoringItem>& item : manager->ColoringItemsByCategory(*current)) {
+    categoryItems_ = manager->ColoringItemsByCategory(*current);
+    RefreshShownItems();
+    // Back from a picture, the grid is where it was left.
+    ScrollGridTo(Session().menu.gridOffset);
+    Bind(CurrentWindow());
+}
+
+void MenuController::RefreshShownItems() {
+    // A locked bonus picture has no place on the grid until it is unlocked.
+    shown_.clear();
+    for (const std::shared_ptr<ColoringItem>& item : categoryItems_)
+        if (item && (item->data.isPremium || !item->data.isBonus || item->IsUnlocked()))
+            shown_.push_back(item);
+    if (GridLayoutGroup* grid = gridLayoutGroup.get()) grid->cellCount = static_cast<int>(shown_.size());
+}
+
+MenuController::GridWindow MenuController::CurrentWindow() const {
+    GridWindow window;
+    const GridLayoutGroup* grid = gridLayoutGroup.get();
+    Transform* container = coloringButtonsContainer.get();
+    RectTransform* content = container ? container->AsRect() : nullptr;
+    if (!grid || !content) return window;
+    window.columns = std::max(1, grid->constraintCount);
+    const float pitch = std::max(grid->cellSize.y + grid->spacing.y, 1.0f);
+    const float viewHeight = content->ParentRect().height;
+    // A row partly in view at each end.
+    window.rowsInView = std::max(1, static_cast<int>(std::ceil(viewHeight / pitch)) + 1);
+    const size_t columns = static_cast<size_t>(window.columns);
+    const size_t rows = (shown_.size() + columns - 1) / columns;
+    const float scrolled = content->anchoredPosition.y - grid->paddingTop;
+    size_t firstRow = scrolled > 0.0f ? static_cast<size_t>(scrolled / pitch) : 0;
+    const size_t rowsInView = static_cast<size_t>(window.rowsInView);
+    firstRow = std::min(firstRow, rows > 0 ? rows - 1 : 0);
+    window.first = firstRow * columns;
+    window.count = std::min(rowsInView * columns, shown_.size() - std::min(window.first, shown_.size()));
+    return window;
+}
+
+void MenuController::Fill(ImageButton& button, const std::shared_ptr<ColoringItem>& item, int* loadBudget) {
+    if (loadBudget && !item->HoldsThumbnails()) --*loadBudget;
+    button.opening = item->data.id == openingId_;
+    button.UpdateButton();
+    HoldThumbnails(item);
+}
+
+void MenuController::Bind(const GridWindow& window, int* loadBudget) {
+    window_ = window;
+    while (pool_.size() < window.count) {
         auto* button = Instantiate<ImageButton>(coloringButtonTemplate, coloringButtonsContainer.get());
+        if (!button) break;
+        button->gameObject().SetActive(false);
+        pool_.push_back(button);
+    }
+    std::erase_if(pool_, [](const Handle<ImageButton>& handle) { return !handle; });
+    // Buttons already showing a picture of the window keep it; the others are bound anew.
+    std::vector<Handle<ImageButton>> next(window.count);
+    std::vector<bool> kept(pool_.size(), false);
+    for (size_t k = 0; k < window.count; ++k) {
+        const std::string& id = shown_[window.first + k]->data.id;
+        for (size_t j = 0; j < pool_.size(); ++j) {
+            ImageButton* button = pool_[j].get();
+            if (kept[j] || !button->gameObject().activeSelf() || button->itemId != id) continue;
+            next[k] = pool_[j];
+            kept[j] = true;
+            break;
+        }
+    }
+    std::vector<Handle<ImageButton>> spare;
+    for (size_t j = 0; j < pool_.size(); ++j)
+        if (!kept[j]) spare.push_back(pool_[j]);
+    size_t used = 0;
+    buttons.clear();
+    for (size_t k = 0; k < window.count; ++k) {
+        if (!next[k]) {
+            if (used == spare.size()) break;  // the template made no button: fewer shown
+            next[k] = spare[used++];
+            ImageButton* button = next[k].get();
+            const std::shared_ptr<ColoringItem>& item = shown_[window.first + k];
+            button->InitButton(*item);
+            if (!loadBudget || *loadBudget > 0 || item->HoldsThumbnails())
+                Fill(*button, item, loadBudget);
+            else
+                button->ShowUnfilled();
+        }
+        if (next[k]) buttons.push_back(next[k]);
+    }
+    std::erase_if(next, [](const Handle<ImageButton>& handle) { return !handle; });
+    for (; used < spare.size(); ++used) {
+        ImageButton* button = spare[used].get();
+        button->itemId.clear();
+        button->gameObject().SetActive(false);
+        next.push_back(spare[used]);
+    }
+    pool_ = std::move(next);
+    // The grid lays out its active children in order from the window's first cell.
+    for (size_t k = 0; k < pool_.size(); ++k) pool_[k]->transform().SetSiblingIndex(static_cast<int>(k));
+    if (GridLayoutGroup* grid = gridLayoutGroup.get()) grid->firstCell = static_cast<int>(window.first);
+    ReleaseHeldThumbnails();
+    WantFilesOfWindow();
+    NoteFirstScreen();
+}
+
+void MenuController::NoteFirstScreen() {
+    if (firstScreenNoted_ || buttons.empty()) return;
+    for (const Handle<ImageButton>& handle : buttons) {
+        const ImageButton* button = handle.get();
         if (!button) continue;
-        button->InitButton(*item);
-        // Filled in now rather than at its first frame, so the frame that made it never shows
-        // an empty card (or a locked bonus picture).
-        button->UpdateButton();
-        buttons.push_back(button);
+        const bool filled = (button->image && button->image->sprite) ||
+                            (button->errorLoadingImage && button->errorLoadingImage->activeSelf());
+        if (!filled) return;
+    }
+    firstScreenNoted_ = true;
+    Log::Info("Menu: the grid's first screen is filled: " + std::to_string(buttons.size()) + " buttons for " +
+              std::to_string(shown_.size()) + " pictures");
+}
+
+void MenuController::Update() {
+    if (shown_.empty()) return;
+    int loadBudget = kThumbnailLoadsPerFrame;
+    if (const GridWindow window = CurrentWindow(); !(window == window_)) {
+        Bind(window, &loadBudget);
+        if (Transform* container = coloringButtonsContainer.get())
+            if (RectTransform* content = container->AsRect())
+                Session().menu.gridOffset = content->anchoredPosition.y;
+    }
+    // Buttons bound while the budget was spent, in grid order.
+    for (size_t k = 0; k < buttons.size() && loadBudget > 0; ++k) {
+        ImageButton* button = buttons[k].get();
+        if (!button || button->filled()) continue;
+        if (const std::shared_ptr<ColoringItem> item = button->myItem()) Fill(*button, item, &loadBudget);
+    }
+    NoteFirstScreen();
+}
+
+void MenuController::WantFilesOfWindow() {
+    ColoringsManager* manager = ColoringsManager::Instance();
+    if (!manager || !manager->LazyFiles()) return;
+    std::vector<std::string> ids;
+    const size_t end = std::min(window_.first + window_.count, shown_.size());
+    const size_t near = static_cast<size_t>(kNearRows * window_.columns);
+    for (size_t i = window_.first; i < end; ++i) ids.push_back(shown_[i]->data.id);
+    for (size_t i = end; i < std::min(end + near, shown_.size()); ++i) ids.push_back(shown_[i]->data.id);
+    for (size_t i = window_.first; i > 0 && window_.first - i < near; --i)
+        ids.push_back(shown_[i - 1]->data.id);
+    manager->WantFiles(ids);
+}
+
+void MenuController::HoldThumbnails(const std::shared_ptr<ColoringItem>& item) {
+    std::erase(held_, item);
+    held_.push_back(item);
+}
+
+void MenuController::ReleaseHeldThumbnails() {
+    const auto inWindow = [this](const std::shared_ptr<ColoringItem>& item) {
+        const size_t end = std::min(window_.first + window_.count, shown_.size());
+        return std::find(shown_.begin() + static_cast<std::ptrdiff_t>(std::min(window_.first, end)),
+                         shown_.begin() + static_cast<std::ptrdiff_t>(end),
+                         item) != shown_.begin() + static_cast<std::ptrdiff_t>(end);
+    };
+    for (auto it = held_.begin(); held_.size() > kHeldThumbnails && it != held_.end();) {
+        if (inWindow(*it)) {
+            ++it;
+            continue;
+        }
+        (*it)->ReleaseThumbnails();
+        it = held_.erase(it);
     }
 }
 
+void MenuController::ScrollGridTo(float offset) {
+    GridLayoutGroup* grid = gridLayoutGroup.get();
+    Transform* container = coloringButtonsContainer.get();
+    RectTransform* content = container ? container->AsRect() : nullptr;
+    if (!grid || !content) return;
+    const float room = grid->PreferredHeight() - content->ParentRect().height;
+    content->anchoredPosition.y = std::clamp(offset, 0.0f, std::max(0.0f, room));
+    Session().menu.gridOffset = content->anchoredPosition.y;
+}
+
 void MenuController::UpdateButtons() {
-    for (const Handle<ImageButton>& handle : buttons)
-        if (ImageButton* button = handle.get()) button->UpdateButton();
+    // An unlock may have brought a bonus picture onto the grid.
+    const std::vector<std::shared_ptr<ColoringItem>> before = shown_;
+    RefreshShownItems();
+    if (shown_ != before) Bind(CurrentWindow());
+    for (const Handle<ImageButton>& handle : buttons) {
+        // One shown unfilled is filled in by the frames to come, as it is then.
+        if (ImageButton* button = handle.get(); button && button->filled()) {
+            button->opening = !openingId_.empty() && button->itemId == openingId_;
+            button->UpdateButton();
+        }
+    }
+    NoteFirstScreen();
 }
 
 void MenuController::ChangeCategory(const std::string& category) {
     Session().menu.currentCategory = category;
+    Session().menu.gridOffset = 0.0f;
+    openingId_.clear();
     UpdateCategoryButtons();
     CreateColoringButtons();
 }
 
 void MenuController::OpenColorScene(std::shared_ptr<ColoringItem> coloringItem) {
+    openingId_.clear();
+    if (Transform* container = coloringButtonsContainer.get())
+        if (RectTransform* content = container->AsRect())
+            Session().menu.gridOffset = content->anchoredPosition.y;
     Session().picture.currentColoringItem = std::move(coloringItem);
     SceneManager::LoadScene(SceneId::Coloring);
+}
+
+void MenuController::OpenPicture(const std::shared_ptr<ColoringItem>& item) {
+    if (!item) return;
+    if (item->TextAsset()) {
+        if (!item->data.isPremium || item->IsUnlocked())
+            OpenColorScene(item);
+        else
+            OpenUnlockWindow(item);
+        return;
+    }
+    ColoringsManager* manager = ColoringsManager::Instance();
+    if (!manager) return;
+    // The latest tap is the one that opens; the ring turns on its button meanwhile.
+    const std::string id = item->data.id;
+    openingId_ = id;
+    UpdateButtons();
+    manager->FetchDrawing(id, [self = Handle<MenuController>(this), id](bool available) {
+        MenuController* menu = self.get();
+        if (!menu || menu->openingId_ != id) return;  // gone, or the player went on meanwhile
+        menu->openingId_.clear();
+        ColoringsManager* manager = ColoringsManager::Instance();
+        const std::shared_ptr<ColoringItem> item = manager ? manager->ItemById(id) : nullptr;
+        if (!available || !item || !item->TextAsset()) {
+            Log::Warning("Menu: the drawing of picture " + id + " could not be downloaded; a tap asks again");
+            menu->UpdateButtons();
+            return;
+        }
+        // A window opened while it came (settings, unlock) keeps the menu where it is.
+        if (Window::IsWindowOpen()) {
+            menu->UpdateButtons();
+            return;
+        }
+        menu->OpenPicture(item);
+    });
 }
 
 void MenuController::OpenUnlockWindow(std::shared_ptr<ColoringItem> item) {

@@ -10,8 +10,13 @@
 // menu scene and registers itself as the session's CatalogMenu when it is created; once its scene
 // is gone the catalog manager's calls find no menu and are skipped.
 //
-// Buttons are not pooled: every category change destroys all picture buttons and makes new ones;
-// the tabs are made anew only when the whole menu is built.
+// The grid is recycled: it has buttons for the rows in view and one more, however long the
+// category is. As the grid scrolls, the buttons of rows gone out of view are bound to the items of
+// the rows coming in (only those rebind) and the grid places them at their items' cells; the
+// catalog manager is told which pictures are in view, and near it, so it fetches their files
+// first. Thumbnails of pictures scrolled far away are let go (kHeldThumbnails are kept). A tap on
+// a picture whose drawing is not on the device fetches it, with the button's loading ring turning,
+// and opens the picture when it arrives. The tabs are made anew only when the whole menu is built.
 #pragma once
 
 #include <memory>
@@ -39,6 +44,13 @@ class MenuController : public Component, public CatalogMenu {
     // Canvas width over height above which the grid gets three columns.
     static constexpr float kWideRatio = 0.71f;
     static constexpr int kWideColumns = 3;
+    // Pictures whose thumbnails stay cached once their buttons were rebound to others.
+    static constexpr size_t kHeldThumbnails = 32;
+    // Rows past those in view (below, then above) whose files are asked for ahead of the rest.
+    static constexpr int kNearRows = 2;
+    // Thumbnails loaded from the data folder per frame while the grid scrolls (each a PNG decoded
+    // on the main thread); buttons beyond it show their loading ring for a frame or two.
+    static constexpr int kThumbnailLoadsPerFrame = 3;  // a row of the widest grid
 
     // The menu scene's controller, as the session knows it; null once its object is gone.
     static MenuController* Instance();
@@ -59,7 +71,8 @@ class MenuController : public Component, public CatalogMenu {
     Handle<WindowStorage> windowStorage;  // preferences kept in memory only
     Handle<GameObject> erorrObject;       // connection-error indicator
 
-    // The picture buttons shown, in catalog order, and the tabs, in category-list order.
+    // The picture buttons bound to pictures, in catalog order (a window of the category's list),
+    // and the tabs, in category-list order.
     std::vector<Handle<ImageButton>> buttons;
     std::vector<Handle<CategoryButton>> categoryButtons;
 
@@ -68,6 +81,8 @@ class MenuController : public Component, public CatalogMenu {
     void Awake() override;
     // The frame rate cap, the column rule, and the menu from a catalog already loaded.
     void Start() override;
+    // Follows the grid's scrolling: rebinds the buttons when other rows come into view.
+    void Update() override;
 
     // What the catalog manager calls.
     void ClearErrors() override;
@@ -82,6 +97,14 @@ class MenuController : public Component, public CatalogMenu {
     void ChangeCategory(const std::string& category);
     void OpenColorScene(std::shared_ptr<ColoringItem> coloringItem);
     void OpenUnlockWindow(std::shared_ptr<ColoringItem> item);
+    // What a picture's tap does: the colouring scene, the unlock window for a locked premium
+    // picture, or, while its drawing is not on the device, the drawing's download, after which the
+    // same is done (unless the player has gone on to something else meanwhile).
+    void OpenPicture(const std::shared_ptr<ColoringItem>& item);
+    // The picture whose drawing a tap is waiting for ("" for none).
+    const std::string& OpeningId() const { return openingId_; }
+    // The category's pictures the grid lays out (its locked bonus pictures left out), in order.
+    const std::vector<std::shared_ptr<ColoringItem>>& ShownItems() const { return shown_; }
 
     // Resets the finished-pictures counter and opens the bonus window when an offer is due.
     void CheckBonus();
@@ -99,6 +122,41 @@ class MenuController : public Component, public CatalogMenu {
     void _OpenSettings_();
     // The retry control of the error indicators: the catalog manager loads the catalog again.
     void _RetryLoad_();
+
+  private:
+    // The grid's window: the index in shown_ of its first button and how many buttons it has.
+    struct GridWindow {
+        size_t first = 0;
+        size_t count = 0;
+        int columns = 1;
+        int rowsInView = 1;
+        bool operator==(const GridWindow&) const = default;
+    };
+    GridWindow CurrentWindow() const;
+    // Lays the category's pictures out again (after a category change or an unlock) and rebinds.
+    void RefreshShownItems();
+    // Binds the buttons to the items of `window`, keeping those already bound to one of them.
+    // With `loadBudget`, the thumbnails loaded are counted down from it, and buttons bound once it
+    // is spent are shown unfilled.
+    void Bind(const GridWindow& window, int* loadBudget = nullptr);
+    // Fills a bound button in, counting a thumbnail load against `loadBudget` when it has one.
+    void Fill(ImageButton& button, const std::shared_ptr<ColoringItem>& item, int* loadBudget);
+    // Tells the catalog manager which pictures are in view and near it.
+    void WantFilesOfWindow();
+    // Notes that `item`'s thumbnails are cached now, and lets go of the oldest beyond the budget.
+    void HoldThumbnails(const std::shared_ptr<ColoringItem>& item);
+    void ReleaseHeldThumbnails();
+    void ScrollGridTo(float offset);
+    // Logs, once, when every button in view first shows a thumbnail (or its error mark).
+    void NoteFirstScreen();
+
+    std::vector<std::shared_ptr<ColoringItem>> categoryItems_;  // the current category's pictures
+    std::vector<std::shared_ptr<ColoringItem>> shown_;          // those laid out on the grid
+    std::vector<Handle<ImageButton>> pool_;                     // every picture button, grid order
+    GridWindow window_;
+    std::vector<std::shared_ptr<ColoringItem>> held_;  // thumbnails maybe cached, oldest first
+    std::string openingId_;
+    bool firstScreenNoted_ = false;
 };
 
 }  // namespace hueleaf

@@ -70,6 +70,7 @@ struct PictureRun {
 struct MenuState {
     std::optional<std::string> currentCategory;  // the category shown; none until chosen
     bool storageNoticeShown = false;             // the player was told preferences are not kept
+    float gridOffset = 0.0f;  // how far that category's grid is scrolled down, canvas units
 };
 
 // Modal windows: one flag for all windows together (set by any Open, cleared by any Close).

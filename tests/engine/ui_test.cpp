@@ -227,6 +227,15 @@ TEST_F(EngineUi, GridPlacesActiveChildrenRowByRowFromTheTopLeft) {
     EXPECT_EQ(topLeft(4), (Vector2{0, 75}));
     EXPECT_EQ(topLeft(7), (Vector2{0, 145}));
     EXPECT_EQ(cells[7]->ScreenRect().size(), (Vector2{100, 50}));
+
+    // A recycled grid: the children stand for cells 6 on of a list of 20 (seven rows).
+    grid->firstCell = 6;
+    grid->cellCount = 20;
+    grid->Layout();
+    EXPECT_EQ(g->rect().height, 5 + 7 * 50 + 6 * 20);
+    EXPECT_EQ(topLeft(0), (Vector2{0, 145}));
+    EXPECT_EQ(topLeft(3), (Vector2{220, 145}));
+    EXPECT_EQ(topLeft(7), (Vector2{0, 285}));
 }
 
 TEST_F(EngineUi, ScrollViewDragsItsContentWithinBoundsAndADragDoesNotClick) {

@@ -18,6 +18,11 @@ bool Shown(const Handle<GameObject>& o) {
     return o && o->activeSelf();
 }
 
+// Whether a button shows the picture on the grid (a locked bonus picture gets none).
+bool OnGrid(const ImageButton* b) {
+    return b && b->gameObject().activeSelf();
+}
+
 TEST_F(MenuScene, TheBonusOfferIsMadeWhenEnoughPicturesWereFinishedAndALockedBonusIsLeft) {
     struct Case {
         int countToBonus, coloredCounter;
@@ -203,9 +208,9 @@ TEST_F(MenuScene, PictureButtonsShowTheirMarks) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.id);
         ImageButton* b = ButtonOf(r.id);
-        ASSERT_NE(b, nullptr);
-        EXPECT_EQ(b->gameObject().activeSelf(), r.active);
+        EXPECT_EQ(OnGrid(b), r.active);
         if (!r.active) continue;
+        ASSERT_NE(b, nullptr);
         EXPECT_EQ(Shown(b->premiumImage), r.lock);
         EXPECT_EQ(Shown(b->loadingImage), r.loading);
         EXPECT_EQ(Shown(b->loadingSVGImage), r.drawing);
@@ -243,11 +248,11 @@ TEST_F(MenuScene, TapsOpenThePictureTheUnlockWindowOrNothing) {
     Menu().windowUnlockImage->Close();
 
     // A locked bonus picture has no button until it is unlocked.
-    EXPECT_FALSE(ButtonOf("bonus")->gameObject().activeSelf());
+    EXPECT_FALSE(OnGrid(ButtonOf("bonus")));
     bonus->Unlock();
     premium->Unlock();
     Menu().UpdateButtons();
-    EXPECT_TRUE(ButtonOf("bonus")->gameObject().activeSelf());
+    EXPECT_TRUE(OnGrid(ButtonOf("bonus")));
     EXPECT_FALSE(Shown(ButtonOf("premium")->premiumImage));
 
     // Unlocked, the same tap opens the colouring scene on it.

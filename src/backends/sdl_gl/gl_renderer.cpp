@@ -16,6 +16,9 @@ namespace hueleaf {
 namespace {
 
 constexpr int kSweepEveryFrames = 120;
+// Or sooner, after this many texture uploads: a scrolled grid loads and lets go of a thumbnail or
+// more a frame, and a gone texture's texels stay on the GPU until a sweep.
+constexpr int kSweepAfterUploads = 32;
 // A pan within this fraction of a pixel of whole pixels moves the kept layer rather than redraw it.
 constexpr float kWholePixel = 0.01f;
 
@@ -573,7 +576,8 @@ void GlRenderer::KeepDrawn(const RenderList& list) {
 
 bool GlRenderer::Render(const RenderList& list) {
     stats_ = {};
-    if (++calls_ % kSweepEveryFrames == 0) {
+    if (++calls_ % kSweepEveryFrames == 0 || uploadsSinceSweep_ >= kSweepAfterUploads) {
+        uploadsSinceSweep_ = 0;
         Sweep();
         batcher_.Sweep();
     }

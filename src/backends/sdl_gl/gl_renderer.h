@@ -250,11 +250,12 @@ class GlRenderer final : public IRenderer {
     // The pixels the last frame's UI may have touched; elsewhere the framebuffer holds the layer.
     std::vector<PixelBox> uiCovered_;
     bool hasFrame_ = false;
-    bool invalid_ = false;  // draw the next frame whatever it shows
-    bool still_ = false;    // the last Render call drew nothing new
-    uint64_t frame_ = 0;    // frames drawn; texts and batch entries age by it
-    uint64_t calls_ = 0;    // Render calls, drawn or not; the sweeps run by it
-    RenderList drawn_;      // what the last frame drawn was drawn from
+    bool invalid_ = false;       // draw the next frame whatever it shows
+    bool still_ = false;         // the last Render call drew nothing new
+    uint64_t frame_ = 0;         // frames drawn; texts and batch entries age by it
+    uint64_t calls_ = 0;         // Render calls, drawn or not; the sweeps run by it
+    int uploadsSinceSweep_ = 0;  // textures uploaded since the last sweep
+    RenderList drawn_;           // what the last frame drawn was drawn from
     // PlanLayer's scratch when sprites came or went: drawn_'s sprites by their renderers' ids
     // (open addressing, kept from frame to frame) and which of them the new list keeps.
     struct IdSlot {

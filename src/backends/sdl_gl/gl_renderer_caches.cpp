@@ -101,6 +101,7 @@ GLuint GlRenderer::TextureFor(const std::shared_ptr<const Texture>& texture) {
         Log::Warning("Renderer: texture \"" + texture->name + "\" has fewer pixels than its size; not drawn");
     } else {
         gpu.id = Upload(*texture);
+        ++uploadsSinceSweep_;
     }
     textures_.emplace(texture->id, gpu);
     return gpu.id;

@@ -539,6 +539,23 @@ TEST_F(RenderTest, UiImagesDrawInScreenPixelsOverTheWorld) {
     EXPECT_TRUE(Near(AtScreen(f, 82, 85), kRed)) << AtScreen(f, 82, 85);
 }
 
+TEST_F(RenderTest, TexturesLetGoOfAreFreedAfterAFewDozenUploadsNotOnlyEveryFewSeconds) {
+    // A scrolled grid: each frame draws a new thumbnail and drops the last one.
+    size_t most = 0;
+    for (int frame = 0; frame < 100; ++frame) {
+        auto texture = std::make_shared<Texture>(8, 8);
+        std::fill(texture->rgba.begin(), texture->rgba.end(), uint8_t{200});
+        RenderList list = List();
+        UiDraw thumbnail;
+        thumbnail.image.rect = {10, 10, 40, 40};
+        thumbnail.image.sprite = Sprite::FromTexture(texture, {0, 0}, 1.0f, "thumbnail");
+        list.ui = {thumbnail};
+        renderer->Render(list);
+        most = std::max(most, renderer->GpuObjects().textures);
+    }
+    EXPECT_LE(most, 33u) << "gone textures stay on the GPU until a sweep";
+}
+
 // A scroll view's content: rows clipped to the viewport (x 10..90, y 30..70) are drawn only inside
 // it, an unclipped item after them is drawn whole, and a clip wholly off the frame draws nothing.
 // The last item is clipped, so a scissor left on would also cut the frame's resolve and leave the
