@@ -12,6 +12,7 @@
 
 #include "platform/log.h"
 #include "vector/svg_css.h"
+#include "vector/svg_document.h"
 #include "vector/svg_syntax.h"
 #include "vector/vector.h"
 
@@ -109,6 +110,57 @@ std::string_view Href(const pugi::xml_node& node) {
     return ref.starts_with('#') ? ref.substr(1) : std::string_view{};
 }
 
+constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
+constexpr std::string_view kXlinkNamespace = "http://www.w3.org/1999/xlink";
+
+// Names elements by their namespace rather than their prefix: an element whose prefix is bound
+// to the SVG namespace takes its plain name, an attribute whose prefix is bound to XLink the
+// "xlink:" prefix (Python's ElementTree writes ns0:svg and ns1:href), so that the rest of the
+// importer goes by names. Elements of other namespaces keep their prefixes (and are skipped).
+void ResolveNamespaces(pugi::xml_node root) {
+    struct Scope {
+        int parent;                                                           // -1: the document
+        std::vector<std::pair<std::string_view, std::string_view>> bindings;  // prefix, URI
+    };
+    std::vector<Scope> scopes;  // one per element that declares prefixes
+    auto lookup = [&](int scope, std::string_view prefix) -> std::string_view {
+        for (int s = scope; s >= 0; s = scopes[static_cast<size_t>(s)].parent)
+            for (const auto& [p, uri] : scopes[static_cast<size_t>(s)].bindings)
+                if (p == prefix) return uri;
+        return {};
+    };
+    std::vector<std::pair<pugi::xml_node, int>> stack{{root, -1}};
+    while (!stack.empty()) {
+        auto [node, scope] = stack.back();
+        stack.pop_back();
+        Scope own{scope, {}};
+        for (pugi::xml_attribute a : node.attributes())
+            if (const std::string_view name = a.name(); name.starts_with("xmlns:"))
+                own.bindings.emplace_back(name.substr(6), a.value());
+        if (!own.bindings.empty()) {
+            scopes.push_back(std::move(own));
+            scope = static_cast<int>(scopes.size()) - 1;
+        }
+        if (scope >= 0) {
+            const std::string name = node.name();
+            if (const size_t colon = name.find(':');
+                colon != std::string::npos &&
+                lookup(scope, std::string_view(name).substr(0, colon)) == kSvgNamespace)
+                node.set_name(name.substr(colon + 1).c_str());
+            for (pugi::xml_attribute a : node.attributes()) {
+                const std::string_view attr = a.name();
+                const size_t colon = attr.find(':');
+                if (colon == std::string_view::npos || attr.starts_with("xmlns:") ||
+                    attr.starts_with("xlink:") || lookup(scope, attr.substr(0, colon)) != kXlinkNamespace)
+                    continue;
+                a.set_name(("xlink:" + std::string(attr.substr(colon + 1))).c_str());
+            }
+        }
+        for (pugi::xml_node child = node.last_child(); child; child = child.previous_sibling())
+            if (child.type() == pugi::node_element) stack.emplace_back(child, scope);
+    }
+}
+
 class Importer {
   public:
     explicit Importer(const SvgImportSettings& settings)
@@ -154,6 +206,7 @@ class Importer {
                         std::to_string(parsed.offset));
         }
         pugi::xml_node root = doc_.document_element();
+        ResolveNamespaces(root);
         if (!root || LocalName(root) != "svg") return Fail("the document has no <svg> root element");
         if (!IndexDocument(root)) return;
 
@@ -197,7 +250,9 @@ class Importer {
                 return false;
             }
             if (const char* id = node.attribute("id").as_string(nullptr)) ids_.emplace(id, node);
-            if (LocalName(node) == "style") {
+            if (LocalName(node) == "style" && !IsCss(node)) {
+                Skip("style sheets not in CSS");
+            } else if (LocalName(node) == "style") {
                 std::string css;
                 for (pugi::xml_node child : node.children())
                     if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
@@ -210,6 +265,12 @@ class Importer {
         if (sheet_.Unsupported()) Skip("CSS selectors");
         sheet_.Sort();
         return true;
+    }
+
+    // A <style> without a type, or of type text/css (parameters allowed).
+    static bool IsCss(const pugi::xml_node& style) {
+        const std::string_view type = Trim(style.attribute("type").as_string());
+        return type.empty() || EqualsIgnoreCase(Trim(type.substr(0, type.find(';'))), "text/css");
     }
 
     Declarations Cascade(const pugi::xml_node& node) const { return sheet_.Cascade(node); }
@@ -789,7 +850,15 @@ class Importer {
 
 SvgImportResult ImportSvg(std::string_view svgText, const SvgImportSettings& settings) {
     try {
-        return Importer(settings).Run(svgText);
+        std::string storage, error;
+        const std::optional<std::string_view> text =
+            svg::DocumentText(svgText, settings.maxDocumentBytes, storage, error);
+        if (!text) {
+            SvgImportResult result;
+            result.error = error;
+            return result;
+        }
+        return Importer(settings).Run(*text);
     } catch (const std::exception& e) {
         SvgImportResult result;
         result.error = std::string("SVG import failed: ") + e.what();

@@ -143,6 +143,9 @@ struct SvgImportSettings {
     int windowWidth = 0;         // 0: no viewport (nothing is fitted or clipped)
     int windowHeight = 0;
     bool clipViewport = false;  // never clipped: kept for the set-up's wording
+    // The largest document the importer reads, in bytes, after a gzip-compressed file (.svgz) is
+    // decompressed and the DOCTYPE's entities are expanded; beyond it the import fails.
+    size_t maxDocumentBytes = size_t{64} << 20;
 };
 
 struct SvgImportResult {
@@ -151,9 +154,10 @@ struct SvgImportResult {
     SvgScene scene;
 };
 
-// Parses SVG text. Never throws; bad input gives ok == false and a message. Unsupported content
-// (text, images, filters, masks, ...) is skipped with one log warning; so are clip paths and dash
-// arrays, which are read into the shapes for the browser view but not drawn by the game.
+// Parses SVG text, or gzip-compressed SVG text (.svgz). Never throws; bad input gives
+// ok == false and a message. Unsupported content (text, images, filters, masks, ...) is skipped
+// with one log warning; so are clip paths and dash arrays, which are read into the shapes for
+// the browser view but not drawn by the game.
 SvgImportResult ImportSvg(std::string_view svgText, const SvgImportSettings& settings = {});
 
 // ---------------------------------------------------------------------------------------------
