@@ -110,6 +110,23 @@ std::string_view Href(const pugi::xml_node& node) {
     return ref.starts_with('#') ? ref.substr(1) : std::string_view{};
 }
 
+// Places a radial gradient's focal circle (its focus, radius `focalRadius`) inside its circle, as
+// SVG 1.1 does with a focus outside (moved onto the circle), and folds the focal radius into the
+// gradient: the focus moves back to where the cone of circles shrinks to a point, and the stops'
+// offsets move out to match. Exact for the pad spread; reflect and repeat then repeat from that
+// point. A focal radius as large as the circle's is left out.
+void FitFocalCircle(GradientFill& g, float focalRadius) {
+    const float r = g.radius;
+    const float fr = focalRadius > 0 && focalRadius < r ? focalRadius : 0.0f;
+    const Vector2 offset = g.focus - g.center;
+    const float distance = offset.Magnitude();
+    if (distance > r - fr && distance > 0) g.focus = g.center + offset * ((r - fr) / distance);
+    if (fr <= 0) return;
+    g.focus = g.focus - (g.center - g.focus) * (fr / (r - fr));
+    const float k = fr / r;
+    for (GradientStop& s : g.stops) s.offset = k + s.offset * (1 - k);
+}
+
 constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
 constexpr std::string_view kXlinkNamespace = "http://www.w3.org/1999/xlink";
 
@@ -732,13 +749,15 @@ class Importer {
         auto it = ids_.find(declared.url);
         const std::string_view kind = it == ids_.end() ? std::string_view{} : LocalName(it->second);
         if (kind == "linearGradient" || kind == "radialGradient") {
-            auto gradient = BuildGradient(it->second, bounds, transform);
+            bool noStops = false;
+            auto gradient = BuildGradient(it->second, bounds, transform, noStops);
             if (gradient) {
                 paint.kind = Paint::Kind::Gradient;
                 paint.gradient = std::move(*gradient);
                 paint.gradient.opacity = opacity;
             }
-            return paint;
+            // A gradient without stops paints the fallback colour, if the paint names one.
+            if (!noStops) return paint;
         }
         if (!kind.empty()) Skip(std::string(kind) + " paint");
         if (declared.fallbackKind == DeclaredPaint::Kind::Color)
@@ -748,9 +767,10 @@ class Importer {
         return paint;
     }
 
-    // Builds a gradient paint; nothing when it paints nothing (no stops, empty bounding box).
+    // Builds a gradient paint; nothing when it paints nothing (no stops: `noStops` set, or an
+    // empty bounding box).
     std::optional<GradientFill> BuildGradient(const pugi::xml_node& gradientNode, const Rect& bounds,
-                                              const Affine2D& shapeTransform) {
+                                              const Affine2D& shapeTransform, bool& noStops) {
         std::vector<pugi::xml_node> chain{gradientNode};
         for (int i = 0; i < kMaxHrefChain; ++i) {
             auto it = ids_.find(std::string(Href(chain.back())));
@@ -760,9 +780,12 @@ class Importer {
             if (std::find(chain.begin(), chain.end(), it->second) != chain.end()) break;
             chain.push_back(it->second);
         }
-        auto attr = [&](const char* name) -> const char* {
+        // The geometry (x1 .. y2, cx .. fr) comes only from gradients of the same kind.
+        const std::string_view ownKind = LocalName(gradientNode);
+        auto attr = [&](const char* name, bool geometry = false) -> const char* {
             for (const auto& n : chain)
-                if (const char* v = n.attribute(name).as_string(nullptr)) return v;
+                if (!geometry || LocalName(n) == ownKind)
+                    if (const char* v = n.attribute(name).as_string(nullptr)) return v;
             return nullptr;
         };
         GradientFill g;
@@ -783,19 +806,24 @@ class Importer {
                 s.offset = std::max(
                     last, svg::ParseUnitInterval(stop.attribute("offset").as_string("0")).value_or(0.0f));
                 last = s.offset;
-                Color current = Color::Black();
-                if (d[Prop::Color])
-                    if (auto c = svg::ParseColor(*d[Prop::Color], current)) current = *c;
                 s.color = Color::Black();
-                if (d[Prop::StopColor])
+                if (d[Prop::StopColor]) {
+                    // currentColor: the stop's `color`, inherited from its own ancestors.
+                    const Color current = EqualsIgnoreCase(*d[Prop::StopColor], "currentColor")
+                                              ? InheritedColor(stop, d)
+                                              : Color::Black();
                     if (auto c = svg::ParseColor(*d[Prop::StopColor], current)) s.color = *c;
+                }
                 if (d[Prop::StopOpacity])
                     if (auto o = svg::ParseUnitInterval(*d[Prop::StopOpacity])) s.color.a *= *o;
                 g.stops.push_back(s);
             }
             break;
         }
-        if (g.stops.empty()) return std::nullopt;
+        if (g.stops.empty()) {
+            noStops = true;
+            return std::nullopt;
+        }
 
         const bool userSpace =
             attr("gradientUnits") && std::string_view(attr("gradientUnits")) == "userSpaceOnUse";
@@ -803,7 +831,7 @@ class Importer {
         const double bw = userSpace ? viewportW_ : 1.0, bh = userSpace ? viewportH_ : 1.0;
         const double bd = userSpace ? Diagonal() : 1.0;
         auto coord = [&](const char* name, double base, const char* fallback) {
-            const char* v = attr(name);
+            const char* v = attr(name, true);
             auto len = svg::ParseLength(v ? v : fallback, base, dpi_, 16, check_);
             if (!len) len = svg::ParseLength(fallback, base, dpi_, 16, check_);
             return static_cast<float>(*len);
@@ -814,13 +842,9 @@ class Importer {
         } else {
             g.center = {coord("cx", bw, "50%"), coord("cy", bh, "50%")};
             g.radius = coord("r", bd, "50%");
-            g.focus = {attr("fx") ? coord("fx", bw, "50%") : g.center.x,
-                       attr("fy") ? coord("fy", bh, "50%") : g.center.y};
-            // A focus outside the circle moves onto it (just inside).
-            const Vector2 offset = g.focus - g.center;
-            const float distance = offset.Magnitude();
-            if (distance > g.radius * 0.999f && distance > 0)
-                g.focus = g.center + offset * (g.radius * 0.999f / distance);
+            g.focus = {attr("fx", true) ? coord("fx", bw, "50%") : g.center.x,
+                       attr("fy", true) ? coord("fy", bh, "50%") : g.center.y};
+            FitFocalCircle(g, coord("fr", bd, "0%"));
         }
         Affine2D t = shapeTransform;
         if (!userSpace) t = Compose(t, Affine2D{{bounds.width, 0, 0, bounds.height, bounds.x, bounds.y}});
@@ -828,6 +852,21 @@ class Importer {
             if (auto m = svg::ParseTransform(gt, check_)) t = Compose(t, *m);
         g.transform = t;
         return g;
+    }
+
+    // The `color` of an element as it inherits it from its own ancestors (`own`: its declarations).
+    Color InheritedColor(const pugi::xml_node& node, const Declarations& own) const {
+        std::vector<pugi::xml_node> line;
+        for (pugi::xml_node up = node.parent(); up && up.type() == pugi::node_element; up = up.parent())
+            line.push_back(up);
+        Color color = Color::Black();
+        auto apply = [&color](const Declarations& d) {
+            if (const auto& v = d[Prop::Color]; v && !IsInherit(v))
+                if (auto c = svg::ParseColor(*v, color)) color = *c;
+        };
+        for (auto it = line.rbegin(); it != line.rend(); ++it) apply(Cascade(*it));
+        apply(own);
+        return color;
     }
 
     double dpi_;

@@ -222,12 +222,92 @@ TEST(VectorGradients, FirstStopsThroughReferences) {
     EXPECT_EQ(b.fill.gradient.kind, GradientKind::Radial);
     EXPECT_EQ(b.fill.gradient.stops.size(), 3u);  // inherited through two links
     EXPECT_FLOAT_EQ(b.fill.gradient.radius, 5.0f);
-    EXPECT_LT(Vector2::Distance(b.fill.gradient.focus, b.fill.gradient.center), 5.0f);  // moved inside
+    EXPECT_NEAR(Vector2::Distance(b.fill.gradient.focus, b.fill.gradient.center), 5.0f, 1e-4);  // onto it
 
     EXPECT_EQ(scene.shapes[2].fill.kind, Paint::Kind::None);   // no stops: paints nothing
     ASSERT_EQ(scene.shapes[3].fill.kind, Paint::Kind::Solid);  // fallback colour
     ExpectColor(scene.shapes[3].fill.color, {0, 1, 1, 1});
     ASSERT_EQ(scene.shapes[4].fill.kind, Paint::Kind::Gradient);  // the href cycle is cut
+}
+
+TEST(VectorGradients, LinksSharePaintButNotTheGeometryOfAnotherKind) {
+    const SvgScene scene = ImportOk(Svg(R"svg(
+        <defs>
+          <radialGradient id="round" cx="0.2" r="0.3" fr="0.1" gradientUnits="userSpaceOnUse" x2="0" y2="1">
+            <stop offset="0" stop-color="#ff0000"/><stop offset="1" stop-color="#0000ff"/>
+          </radialGradient>
+          <linearGradient id="line" href="#round"/>
+          <linearGradient id="flat" x1="0" y1="0" x2="1" y2="1" cx="0.9"/>
+          <radialGradient id="ball" href="#flat"><stop offset="0" stop-color="#fff"/></radialGradient>
+          <linearGradient id="none"/>
+        </defs>
+        <rect fill="url(#line)" width="10" height="10"/>
+        <rect fill="url(#ball)" width="10" height="10"/>
+        <rect fill="url(#none) #00ff00" width="10" height="10"/>
+        <rect fill="url(#none) currentColor" color="#0000ff" width="10" height="10"/>
+    )svg"));
+    ASSERT_EQ(scene.shapes.size(), 4u);
+    // The linear gradient takes the radial one's stops and units, not its x2 / y2.
+    const GradientFill& line = scene.shapes[0].fill.gradient;
+    ASSERT_EQ(line.stops.size(), 2u);
+    EXPECT_EQ(line.start, (Vector2{0, 0}));
+    EXPECT_EQ(line.end, (Vector2{100, 0}));  // 100% of the viewport in user space
+    // The radial one takes no cx from the linear one.
+    EXPECT_EQ(scene.shapes[1].fill.gradient.center, (Vector2{0.5f, 0.5f}));
+    // No stops: the paint's fallback colour.
+    ASSERT_EQ(scene.shapes[2].fill.kind, Paint::Kind::Solid);
+    ExpectColor(scene.shapes[2].fill.color, {0, 1, 0, 1});
+    ExpectColor(scene.shapes[3].fill.color, {0, 0, 1, 1});
+}
+
+TEST(VectorGradients, FocalRadiusAndAFocusOnTheEdgePaintAsTheirCones) {
+    // Gradient space is user space: points are sampled straight in drawing units.
+    auto gradient = [](const std::string& attributes) {
+        const SvgScene scene = ImportOk(
+            Svg("<radialGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" cx=\"50\" cy=\"50\" r=\"40\" " +
+                attributes +
+                "><stop offset=\"0\" stop-color=\"#ff0000\"/><stop offset=\"1\" stop-color=\"#0000ff\"/>"
+                "</radialGradient><rect fill=\"url(#g)\" width=\"100\" height=\"100\"/>"));
+        EXPECT_EQ(scene.shapes.size(), 1u);
+        return scene.shapes.empty() ? GradientFill{} : scene.shapes[0].fill.gradient;
+    };
+    // fr="20": red out to 20 from the centre, then blue at 40.
+    const GradientFill ring = gradient("fr=\"20\"");
+    ExpectColor(ring.ColorAt({50, 50}), {1, 0, 0, 1});
+    ExpectColor(ring.ColorAt({65, 50}), {1, 0, 0, 1});
+    ExpectColor(ring.ColorAt({80, 50}), {0.5f, 0, 0.5f, 1});
+    ExpectColor(ring.ColorAt({95, 50}), {0, 0, 1, 1});
+    // The focus on the left edge: the gradient runs rightwards from it; behind it nothing paints.
+    const GradientFill edge = gradient("fx=\"10\" fy=\"50\"");
+    ExpectColor(edge.ColorAt({18, 50}), {0.9f, 0, 0.1f, 1});
+    ExpectColor(edge.ColorAt({50, 50}), {0.5f, 0, 0.5f, 1});
+    ExpectColor(edge.ColorAt({90, 50}), {0, 0, 1, 1});
+    EXPECT_EQ(edge.ColorAt({5, 50}).a, 0.0f);
+    EXPECT_EQ(edge.ColorAt({5, 10}).a, 0.0f);
+    // A focus beyond the edge moves onto it and paints the same.
+    const GradientFill beyond = gradient("fx=\"-30\" fy=\"50\"");
+    EXPECT_NEAR(beyond.focus.x, 10.0f, 1e-3);
+    ExpectColor(beyond.ColorAt({50, 50}), {0.5f, 0, 0.5f, 1});
+    EXPECT_EQ(beyond.ColorAt({5, 50}).a, 0.0f);
+}
+
+TEST(VectorGradients, CurrentColorStopsTakeTheColorOfTheGradientsAncestors) {
+    const SvgScene scene = ImportOk(Svg(R"svg(
+        <defs color="#00ff00">
+          <linearGradient id="a"><stop offset="0" stop-color="currentColor"/></linearGradient>
+          <linearGradient id="b" style="color: #0000ff"><stop offset="0" stop-color="currentColor"/></linearGradient>
+          <linearGradient id="c"><stop offset="0" color="#ff0000" stop-color="currentColor"/></linearGradient>
+        </defs>
+        <g color="#ffff00">
+          <rect fill="url(#a)" width="1" height="1"/>
+          <rect fill="url(#b)" width="1" height="1"/>
+          <rect fill="url(#c)" width="1" height="1"/>
+        </g>
+    )svg"));
+    ASSERT_EQ(scene.shapes.size(), 3u);
+    ExpectColor(scene.shapes[0].fill.gradient.FirstStopColor(), {0, 1, 0, 1});  // not the shape's yellow
+    ExpectColor(scene.shapes[1].fill.gradient.FirstStopColor(), {0, 0, 1, 1});
+    ExpectColor(scene.shapes[2].fill.gradient.FirstStopColor(), {1, 0, 0, 1});
 }
 
 TEST(VectorImport, ShapesUseAndViewBox) {
