@@ -94,6 +94,7 @@ struct Style {
     std::string dashArray = "none";  // resolved at the shape, like the stroke width
     std::string dashOffset = "0";
     FillRule clipRule = FillRule::NonZero;
+    double fontSize = 16;  // px: what em and ex lengths are of
 };
 
 bool IsShapeName(std::string_view name) {
@@ -253,6 +254,7 @@ class Importer {
         const Declarations decls = Cascade(root);
         if (decls[Prop::Display] == "none") return;
         ApplyInherited(decls, style);
+        fontSize_ = style.fontSize;
         VisitChildren(root, style, rootTransform, 1);
     }
 
@@ -342,6 +344,7 @@ class Importer {
         }
         if (const auto& v = d[Prop::Opacity]; v && !IsInherit(v))
             if (auto o = svg::ParseUnitInterval(*v)) s.opacity *= *o;
+        if (const auto& v = d[Prop::FontSize]; v && !IsInherit(v)) s.fontSize = FontSize(*v, s.fontSize);
         if (const auto& v = d[Prop::StrokeDasharray]; v && !IsInherit(v)) s.dashArray = *v;
         if (const auto& v = d[Prop::StrokeDashoffset]; v && !IsInherit(v)) s.dashOffset = *v;
         if (const auto& v = d[Prop::ClipRule]) {
@@ -353,6 +356,20 @@ class Importer {
         // Not drawn: the shape is drawn without them (dashed strokes as solid ones).
         for (Prop p : {Prop::Filter, Prop::Mask, Prop::ClipPath, Prop::StrokeDasharray})
             if (const auto& v = d[p]; v && *v != "none" && !v->empty()) Skip(svg::PropName(p));
+    }
+
+    // A font-size value in px: a keyword, or a length whose em, ex and percentages are of the
+    // parent's size; the parent's size for what cannot be read.
+    double FontSize(std::string_view value, double parent) {
+        static constexpr std::pair<std::string_view, double> kKeywords[] = {
+            {"xx-small", 9}, {"x-small", 10}, {"small", 13},    {"medium", 16},
+            {"large", 18},   {"x-large", 24}, {"xx-large", 32}, {"xxx-large", 48}};
+        for (const auto& [name, px] : kKeywords)
+            if (value == name) return px;
+        if (value == "larger") return parent * 1.2;
+        if (value == "smaller") return parent / 1.2;
+        const auto size = svg::ParseLength(value, parent, dpi_, parent, check_);
+        return size && *size >= 0 ? *size : parent;
     }
 
     // The element's `transform` (attribute or CSS property; CSS writes "px" and "deg" after its
@@ -382,7 +399,7 @@ class Importer {
     double Length(const pugi::xml_node& node, const char* name, double percentBase, double fallback = 0.0) {
         const char* v = node.attribute(name).as_string(nullptr);
         if (!v) return fallback;
-        auto len = svg::ParseLength(v, percentBase, dpi_, 16, check_);
+        auto len = svg::ParseLength(v, percentBase, dpi_, fontSize_, check_);
         return len ? *len : fallback;
     }
     double Diagonal() const { return std::sqrt((viewportW_ * viewportW_ + viewportH_ * viewportH_) / 2.0); }
@@ -418,8 +435,11 @@ class Importer {
         Affine2D transform = ElementTransform(decls, parentTransform);
         // A clip path holds for the element and everything inside it.
         const size_t clipDepth = clipStack_.size();
+        const double parentFontSize = fontSize_;
+        fontSize_ = style.fontSize;  // em and ex lengths of the element and its contents
         if (const auto& clip = decls[Prop::ClipPath]) PushClipPath(*clip, node, name, transform);
         VisitElement(node, name, container, style, transform, depth);
+        fontSize_ = parentFontSize;
         clipStack_.resize(clipDepth);
     }
 
@@ -629,7 +649,7 @@ class Importer {
         shape.fill = ResolvePaint(style.fill, style.fillOpacity, style.color, bounds, transform);
         shape.fillRule = style.fillRule;
         shape.stroke = ResolvePaint(style.stroke, style.strokeOpacity, style.color, bounds, transform);
-        auto width = svg::ParseLength(style.strokeWidth, Diagonal(), dpi_, 16, check_);
+        auto width = svg::ParseLength(style.strokeWidth, Diagonal(), dpi_, fontSize_, check_);
         shape.strokeWidth = static_cast<float>(width ? *width : 1.0);
         if (shape.strokeWidth <= 0) shape.stroke.kind = Paint::Kind::None;
         shape.lineJoin = style.lineJoin;
@@ -657,7 +677,7 @@ class Importer {
             const std::string_view item = Trim(text.substr(pos, end - pos));
             pos = end + 1;
             if (item.empty()) continue;
-            const auto length = svg::ParseLength(item, Diagonal(), dpi_, 16, check_);
+            const auto length = svg::ParseLength(item, Diagonal(), dpi_, fontSize_, check_);
             if (!length || *length < 0) return;
             dashes.push_back(static_cast<float>(*length));
             total += *length;
@@ -665,7 +685,7 @@ class Importer {
         if (dashes.empty() || !(total > 0)) return;
         if (dashes.size() % 2) dashes.insert(dashes.end(), dashes.begin(), dashes.end());
         shape.dashArray = std::move(dashes);
-        if (auto offset = svg::ParseLength(Trim(style.dashOffset), Diagonal(), dpi_, 16, check_))
+        if (auto offset = svg::ParseLength(Trim(style.dashOffset), Diagonal(), dpi_, fontSize_, check_))
             shape.dashOffset = static_cast<float>(*offset);
     }
 
@@ -832,8 +852,8 @@ class Importer {
         const double bd = userSpace ? Diagonal() : 1.0;
         auto coord = [&](const char* name, double base, const char* fallback) {
             const char* v = attr(name, true);
-            auto len = svg::ParseLength(v ? v : fallback, base, dpi_, 16, check_);
-            if (!len) len = svg::ParseLength(fallback, base, dpi_, 16, check_);
+            auto len = svg::ParseLength(v ? v : fallback, base, dpi_, fontSize_, check_);
+            if (!len) len = svg::ParseLength(fallback, base, dpi_, fontSize_, check_);
             return static_cast<float>(*len);
         };
         if (g.kind == GradientKind::Linear) {
@@ -872,6 +892,7 @@ class Importer {
     double dpi_;
     float unitScale_;
     double viewportW_ = 100, viewportH_ = 100;
+    double fontSize_ = 16;  // px, of the element being visited
     pugi::xml_document doc_;
     std::unordered_map<std::string, pugi::xml_node> ids_;
     svg::StyleSheet sheet_;

@@ -399,6 +399,34 @@ TEST(VectorImport, SymbolsAndNestedSvgFitTheirViewBoxIntoTheirViewport) {
     }
 }
 
+TEST(VectorImport, EmAndExAreOfTheElementsFontSize) {
+    // Each case: a rect of width "2em" (or what the body says) inside; where its right edge lies.
+    struct Case {
+        const char* name;
+        std::string body;
+        float right;
+    };
+    const std::string rect = "<rect width=\"2em\" height=\"1\"/>";
+    const Case cases[] = {
+        {"the default 16px", rect, 32},
+        {"its own font-size", "<rect font-size=\"10\" width=\"2em\" height=\"1\"/>", 20},
+        {"ex is half an em", "<rect font-size=\"10\" width=\"3ex\" height=\"1\"/>", 15},
+        {"inherited from a group", "<g style=\"font-size: 5px\">" + rect + "</g>", 10},
+        {"em of the parent's em", "<g font-size=\"10\"><g font-size=\"1.5em\">" + rect + "</g></g>", 30},
+        {"a percentage of the parent's", "<g font-size=\"10\"><g font-size=\"200%\">" + rect + "</g></g>",
+         40},
+        {"a keyword", "<g font-size=\"x-large\">" + rect + "</g>", 48},
+        {"a bad value keeps the parent's", "<g font-size=\"10\"><g font-size=\"big\">" + rect + "</g></g>",
+         20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SvgScene scene = ImportOk(Svg(c.body));
+        ASSERT_EQ(scene.shapes.size(), 1u);
+        EXPECT_NEAR(scene.shapes[0].contours[0].segments[0].p3.x, c.right, 1e-4);
+    }
+}
+
 TEST(VectorImport, UnsupportedContentIsSkippedWithOneLogLine) {
     Log::ScopedCapture capture;
     const SvgScene scene = ImportOk(Svg(R"svg(
