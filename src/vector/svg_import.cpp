@@ -234,7 +234,8 @@ class Importer {
         if (auto w = svg::ParseLength(root.attribute("width").as_string(), 0, dpi_, 16, check)) width = *w;
         if (auto h = svg::ParseLength(root.attribute("height").as_string(), 0, dpi_, 16, check)) height = *h;
         Rect viewBox{0, 0, static_cast<float>(width), static_cast<float>(height)};
-        if (auto box = ViewBox(root)) {
+        const std::optional<Rect> rootBox = ViewBox(root);
+        if (auto box = rootBox) {
             viewBox = *box;
             // One size given: the other follows the viewBox's proportions; none: the viewBox's size.
             if (width <= 0 && height > 0) width = height * box->width / box->height;
@@ -243,7 +244,11 @@ class Importer {
             if (height <= 0) height = box->height;
         }
         scene_.viewBox = viewBox;
-        scene_.stretchViewBox = Trim(root.attribute("preserveAspectRatio").as_string()).starts_with("none");
+        const svg::AspectRatio ratio =
+            svg::ParseAspectRatio(root.attribute("preserveAspectRatio").as_string());
+        scene_.stretchViewBox = ratio.none;
+        scene_.viewBoxAlign = {ratio.alignX, ratio.alignY};
+        scene_.sliceViewBox = ratio.slice;
         scene_.width = static_cast<float>(width);
         scene_.height = static_cast<float>(height);
         viewportW_ = viewBox.width > 0 ? viewBox.width : 100.0;
@@ -256,6 +261,30 @@ class Importer {
         ApplyInherited(decls, style);
         fontSize_ = style.fontSize;
         VisitChildren(root, style, rootTransform, 1);
+        auto percent = [&](const char* name) {
+            return Trim(root.attribute(name).as_string()).ends_with('%');
+        };
+        if (!rootBox && !Failed()) FitPercentSize(percent("width"), percent("height"));
+    }
+
+    // A root sized in percentages with no viewBox is sized as a window just large enough to show
+    // the drawing from the origin: out to its shapes' far edges (strokes included) on those axes.
+    void FitPercentSize(bool width, bool height) {
+        if (!width && !height) return;
+        float right = 0, bottom = 0;
+        for (const SvgShape& shape : scene_.shapes) {
+            const Rect b = LocalBounds(shape.contours);
+            const float pad = shape.stroke.kind == Paint::Kind::None ? 0.0f : shape.strokeWidth * 0.5f;
+            for (const Vector2 corner :
+                 {Vector2{b.x - pad, b.y - pad}, Vector2{b.xMax() + pad, b.y - pad},
+                  Vector2{b.x - pad, b.yMax() + pad}, Vector2{b.xMax() + pad, b.yMax() + pad}}) {
+                const Vector2 p = shape.transform.Apply(corner);
+                if (std::isfinite(p.x)) right = std::max(right, p.x);
+                if (std::isfinite(p.y)) bottom = std::max(bottom, p.y);
+            }
+        }
+        if (width) scene_.viewBox.width = scene_.width = right;
+        if (height) scene_.viewBox.height = scene_.height = bottom;
     }
 
     // Checks nesting depth without recursion, collects ids and style sheets.
@@ -499,10 +528,19 @@ class Importer {
     }
 
     // The children of a nested <svg> or of a <symbol> drawn through <use>: the element's viewBox
-    // (if any) fitted into the viewport (x, y, w, h) by its preserveAspectRatio. Nothing is
-    // clipped to the viewport.
+    // (if any) fitted into the viewport (x, y, w, h) by its preserveAspectRatio, and clipped to
+    // the viewport unless its overflow is visible (a clip path, drawn by the browser's view).
     void VisitViewport(const pugi::xml_node& node, const Style& style, const Affine2D& transform, double x,
                        double y, double w, double h, int depth) {
+        const size_t clipDepth = clipStack_.size();
+        const Declarations decls = Cascade(node);
+        if (const auto& overflow = decls[Prop::Overflow];
+            !overflow || (*overflow != "visible" && *overflow != "auto")) {
+            ClipShape box;
+            svg::AppendRect(box.contours, x, y, w, h, 0, 0);
+            box.transform = transform;
+            clipStack_.push_back(ClipPath{{std::move(box)}});
+        }
         Affine2D placed =
             Compose(transform, Affine2D::Translation(static_cast<float>(x), static_cast<float>(y)));
         const double savedW = viewportW_, savedH = viewportH_;
@@ -517,6 +555,7 @@ class Importer {
         VisitChildren(node, style, placed, depth);
         viewportW_ = savedW;
         viewportH_ = savedH;
+        clipStack_.resize(clipDepth);
     }
 
     // A viewBox attribute with a positive size; nothing when absent or invalid.

@@ -294,7 +294,7 @@ std::optional<float> ParseUnitInterval(std::string_view text) {
     return Clamp01(value);
 }
 
-Affine2D ViewBoxTransform(const Rect& viewBox, double w, double h, std::string_view preserveAspectRatio) {
+AspectRatio ParseAspectRatio(std::string_view preserveAspectRatio) {
     Scanner words(preserveAspectRatio);
     auto word = [&]() {
         words.SkipSpaces();
@@ -307,19 +307,30 @@ Affine2D ViewBoxTransform(const Rect& viewBox, double w, double h, std::string_v
     };
     std::string align = word();
     if (align == "defer") align = word();
-    double sx = w / viewBox.width, sy = h / viewBox.height;
-    double ax = 0.5, ay = 0.5;  // where the viewBox sits in spare room: 0 min, 0.5 mid, 1 max
+    AspectRatio ratio;
     if (align == "none") {
+        ratio.none = true;
+        return ratio;
+    }
+    if (align.size() == 8 && align[0] == 'x' && align[4] == 'Y') {
+        auto position = [](std::string_view p) { return p == "Min" ? 0.0f : p == "Max" ? 1.0f : 0.5f; };
+        ratio.alignX = position(std::string_view(align).substr(1, 3));
+        ratio.alignY = position(std::string_view(align).substr(5, 3));
+    }
+    ratio.slice = word() == "slice";
+    return ratio;
+}
+
+Affine2D ViewBoxTransform(const Rect& viewBox, double w, double h, std::string_view preserveAspectRatio) {
+    const AspectRatio ratio = ParseAspectRatio(preserveAspectRatio);
+    const double sx = w / viewBox.width, sy = h / viewBox.height;
+    if (ratio.none) {
         return Compose(Affine2D::Scaling(static_cast<float>(sx), static_cast<float>(sy)),
                        Affine2D::Translation(-viewBox.x, -viewBox.y));
     }
-    if (align.size() == 8 && align[0] == 'x' && align[4] == 'Y') {
-        auto position = [](std::string_view p) { return p == "Min" ? 0.0 : p == "Max" ? 1.0 : 0.5; };
-        ax = position(std::string_view(align).substr(1, 3));
-        ay = position(std::string_view(align).substr(5, 3));
-    }
-    const double scale = word() == "slice" ? std::max(sx, sy) : std::min(sx, sy);
-    const double tx = (w - viewBox.width * scale) * ax, ty = (h - viewBox.height * scale) * ay;
+    const double scale = ratio.slice ? std::max(sx, sy) : std::min(sx, sy);
+    const double tx = (w - viewBox.width * scale) * ratio.alignX,
+                 ty = (h - viewBox.height * scale) * ratio.alignY;
     return Compose(Affine2D::Translation(static_cast<float>(tx), static_cast<float>(ty)),
                    Compose(Affine2D::Scaling(static_cast<float>(scale), static_cast<float>(scale)),
                            Affine2D::Translation(-viewBox.x, -viewBox.y)));

@@ -132,8 +132,12 @@ struct SvgScene {
     Rect viewBox;                  // the root's viewBox, or (0, 0, width, height) without one
     float width = 0.0f;            // the root's width and height in pixels (viewBox size if absent)
     float height = 0.0f;
-    bool stretchViewBox = false;  // preserveAspectRatio="none": a viewport stretches the viewBox;
-                                  // otherwise it is fitted whole and centred (xMidYMid meet)
+    bool stretchViewBox = false;       // preserveAspectRatio="none": a viewport stretches the viewBox;
+                                       // otherwise it is fitted by the two fields below
+    Vector2 viewBoxAlign{0.5f, 0.5f};  // where the fitted viewBox sits in a viewport's spare room,
+                                       // per axis: 0 at the start, 0.5 centred, 1 at the end
+    bool sliceViewBox = false;         // "slice": the viewBox covers the viewport, cut at its
+                                       // sides; otherwise it is met whole
 };
 
 // Import settings. The game always uses the defaults.

@@ -399,6 +399,37 @@ TEST(VectorImport, SymbolsAndNestedSvgFitTheirViewBoxIntoTheirViewport) {
     }
 }
 
+TEST(VectorImport, NestedViewportsClipTheirContentUnlessOverflowIsVisible) {
+    const SvgScene scene = ImportOk(Svg(R"svg(
+        <svg x="10" y="20" width="30" height="40" viewBox="0 0 3 4"><rect width="9" height="9"/></svg>
+        <svg x="10" width="30" height="40" overflow="visible"><rect width="90" height="90"/></svg>
+        <defs><symbol id="s" viewBox="0 0 1 1"><circle r="2"/></symbol></defs>
+        <use href="#s" x="50" y="50" width="10" height="10"/>
+        <g transform="translate(5 0)"><svg width="10" height="10" style="overflow: auto"><rect width="20" height="20"/></svg></g>
+    )svg"));
+    ASSERT_EQ(scene.shapes.size(), 4u);
+    // The clip is the viewport's rect in the parent's units.
+    auto clipBox = [&](size_t i) {
+        EXPECT_EQ(scene.shapes[i].clipPaths.size(), 1u);
+        if (scene.shapes[i].clipPaths.empty() || scene.shapes[i].clipPaths[0].shapes.empty()) return Rect{};
+        const ClipShape& clip = scene.shapes[i].clipPaths[0].shapes[0];
+        const Vector2 a = clip.transform.Apply(clip.contours[0].start);
+        const Vector2 b = clip.transform.Apply(clip.contours[0].segments[1].p3);
+        return Rect{a.x, a.y, b.x - a.x, b.y - a.y};
+    };
+    EXPECT_EQ(clipBox(0), (Rect{10, 20, 30, 40}));
+    EXPECT_TRUE(scene.shapes[1].clipPaths.empty());
+    EXPECT_EQ(clipBox(2), (Rect{50, 50, 10, 10}));
+    EXPECT_TRUE(scene.shapes[3].clipPaths.empty());
+    // The browser's view draws the first rect only inside its viewport.
+    const std::vector<Geometry> drawn = TessellateBrowserView(scene);
+    ASSERT_FALSE(drawn.empty());
+    const Rect bounds = drawn[0].unclippedBounds;
+    EXPECT_NEAR(bounds.x, 10, 1e-2);
+    EXPECT_NEAR(bounds.xMax(), 40, 1e-2);
+    EXPECT_NEAR(bounds.yMax(), 60, 1e-2);
+}
+
 TEST(VectorImport, EmAndExAreOfTheElementsFontSize) {
     // Each case: a rect of width "2em" (or what the body says) inside; where its right edge lies.
     struct Case {
