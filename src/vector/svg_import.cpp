@@ -817,8 +817,9 @@ class Importer {
             }
             // A gradient without stops paints the fallback colour, if the paint names one.
             if (!noStops) return paint;
+        } else if (!kind.empty()) {
+            Skip(std::string(kind) + " paint");
         }
-        if (!kind.empty()) Skip(std::string(kind) + " paint");
         if (declared.fallbackKind == DeclaredPaint::Kind::Color)
             solid(declared.fallback);
         else if (declared.fallbackKind == DeclaredPaint::Kind::CurrentColor)

@@ -183,6 +183,8 @@ TEST_F(VectorTool, EditorFilesRenderAsRsvgConvertRendersThem) {
         {"illustrator_classes.svg", 400, 300},
         {"symbols_use.svg", 480, 320},
         {"stroke_joins.svg", 400, 240},
+        // Entities, ElementTree's prefixes, a clipped nested viewport, linked gradients, em units.
+        {"exporter_quirks.svg", 400, 300},
         // What the game leaves out and the browser's view draws.
         {"browser_clip_paths.svg", 400, 300},
         {"browser_dashes.svg", 400, 300},
