@@ -1,4 +1,5 @@
-// Gzip input and DOCTYPE entities: what a file needs before pugixml parses it.
+// Gzip input and DOCTYPE entities: what a file needs before pugixml parses it; then its
+// namespaces.
 
 #include "vector/svg_document.h"
 
@@ -8,6 +9,7 @@
 #include <cctype>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace hueleaf::svg {
@@ -18,6 +20,9 @@ std::string Megabytes(size_t bytes) {
     if (bytes < 1024 * 1024) return std::to_string(bytes) + " bytes";
     return std::to_string(bytes / (1024 * 1024)) + " MB";
 }
+
+constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
+constexpr std::string_view kXlinkNamespace = "http://www.w3.org/1999/xlink";
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -304,6 +309,50 @@ Expansion ExpandEntities(std::string_view text, size_t maxBytes, std::string& ou
         return Expansion::Failed;
     }
     return Expansion::Expanded;
+}
+
+void ResolveNamespaces(pugi::xml_node root) {
+    struct Scope {
+        int parent;                                                           // -1: the document
+        std::vector<std::pair<std::string_view, std::string_view>> bindings;  // prefix, URI
+    };
+    std::vector<Scope> scopes;  // one per element that declares prefixes
+    auto lookup = [&](int scope, std::string_view prefix) -> std::string_view {
+        for (int s = scope; s >= 0; s = scopes[static_cast<size_t>(s)].parent)
+            for (const auto& [p, uri] : scopes[static_cast<size_t>(s)].bindings)
+                if (p == prefix) return uri;
+        return {};
+    };
+    std::vector<std::pair<pugi::xml_node, int>> stack{{root, -1}};
+    while (!stack.empty()) {
+        auto [node, scope] = stack.back();
+        stack.pop_back();
+        Scope own{scope, {}};
+        for (pugi::xml_attribute a : node.attributes())
+            if (const std::string_view name = a.name(); name.starts_with("xmlns:"))
+                own.bindings.emplace_back(name.substr(6), a.value());
+        if (!own.bindings.empty()) {
+            scopes.push_back(std::move(own));
+            scope = static_cast<int>(scopes.size()) - 1;
+        }
+        if (scope >= 0) {
+            const std::string name = node.name();
+            if (const size_t colon = name.find(':');
+                colon != std::string::npos &&
+                lookup(scope, std::string_view(name).substr(0, colon)) == kSvgNamespace)
+                node.set_name(name.substr(colon + 1).c_str());
+            for (pugi::xml_attribute a : node.attributes()) {
+                const std::string_view attr = a.name();
+                const size_t colon = attr.find(':');
+                if (colon == std::string_view::npos || attr.starts_with("xmlns:") ||
+                    attr.starts_with("xlink:") || lookup(scope, attr.substr(0, colon)) != kXlinkNamespace)
+                    continue;
+                a.set_name(("xlink:" + std::string(attr.substr(colon + 1))).c_str());
+            }
+        }
+        for (pugi::xml_node child = node.last_child(); child; child = child.previous_sibling())
+            if (child.type() == pugi::node_element) stack.emplace_back(child, scope);
+    }
 }
 
 std::optional<std::string_view> DocumentText(std::string_view bytes, size_t maxBytes, std::string& storage,

@@ -21,6 +21,7 @@ namespace hueleaf {
 namespace {
 
 using svg::Declarations;
+using svg::DeclaredPaint;
 using svg::EqualsIgnoreCase;
 using svg::LocalName;
 using svg::Prop;
@@ -32,50 +33,6 @@ constexpr size_t kMaxShapes = 100000;     // shapes in one drawing
 constexpr size_t kMaxSegments = 4000000;  // path segments in one drawing
 constexpr size_t kMaxVisits = 1000000;    // elements visited, `use` expansions included
 constexpr int kMaxHrefChain = 32;         // gradient href links followed
-
-// A paint as declared, before references are resolved.
-struct DeclaredPaint {
-    enum class Kind { None, Color, CurrentColor, Url } kind = Kind::None;
-    Color color;
-    std::string url;
-    std::optional<DeclaredPaint::Kind> fallbackKind;
-    Color fallback;
-};
-
-std::optional<DeclaredPaint> ParsePaint(std::string_view text) {
-    text = Trim(text);
-    DeclaredPaint p;
-    if (text == "none") return p;
-    if (EqualsIgnoreCase(text, "currentColor")) {
-        p.kind = DeclaredPaint::Kind::CurrentColor;
-        return p;
-    }
-    if (text.starts_with("url(")) {
-        const size_t close = text.find(')');
-        if (close == std::string_view::npos) return std::nullopt;
-        std::string_view ref = Trim(text.substr(4, close - 4));
-        if (ref.size() >= 2 && (ref.front() == '"' || ref.front() == '\''))
-            ref = ref.substr(1, ref.size() - 2);
-        if (!ref.starts_with('#')) return std::nullopt;
-        p.kind = DeclaredPaint::Kind::Url;
-        p.url = std::string(ref.substr(1));
-        std::string_view rest = Trim(text.substr(close + 1));
-        if (rest == "none") {
-            p.fallbackKind = DeclaredPaint::Kind::None;
-        } else if (!rest.empty()) {
-            if (auto fallback = ParsePaint(rest); fallback && fallback->kind != DeclaredPaint::Kind::Url) {
-                p.fallbackKind = fallback->kind;
-                p.fallback = fallback->color;
-            }
-        }
-        return p;
-    }
-    auto c = svg::ParseColor(text, Color::Black());
-    if (!c) return std::nullopt;
-    p.kind = DeclaredPaint::Kind::Color;
-    p.color = *c;
-    return p;
-}
 
 // Computed style: inherited properties plus the accumulated opacity.
 struct Style {
@@ -128,57 +85,6 @@ void FitFocalCircle(GradientFill& g, float focalRadius) {
     for (GradientStop& s : g.stops) s.offset = k + s.offset * (1 - k);
 }
 
-constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
-constexpr std::string_view kXlinkNamespace = "http://www.w3.org/1999/xlink";
-
-// Names elements by their namespace rather than their prefix: an element whose prefix is bound
-// to the SVG namespace takes its plain name, an attribute whose prefix is bound to XLink the
-// "xlink:" prefix (Python's ElementTree writes ns0:svg and ns1:href), so that the rest of the
-// importer goes by names. Elements of other namespaces keep their prefixes (and are skipped).
-void ResolveNamespaces(pugi::xml_node root) {
-    struct Scope {
-        int parent;                                                           // -1: the document
-        std::vector<std::pair<std::string_view, std::string_view>> bindings;  // prefix, URI
-    };
-    std::vector<Scope> scopes;  // one per element that declares prefixes
-    auto lookup = [&](int scope, std::string_view prefix) -> std::string_view {
-        for (int s = scope; s >= 0; s = scopes[static_cast<size_t>(s)].parent)
-            for (const auto& [p, uri] : scopes[static_cast<size_t>(s)].bindings)
-                if (p == prefix) return uri;
-        return {};
-    };
-    std::vector<std::pair<pugi::xml_node, int>> stack{{root, -1}};
-    while (!stack.empty()) {
-        auto [node, scope] = stack.back();
-        stack.pop_back();
-        Scope own{scope, {}};
-        for (pugi::xml_attribute a : node.attributes())
-            if (const std::string_view name = a.name(); name.starts_with("xmlns:"))
-                own.bindings.emplace_back(name.substr(6), a.value());
-        if (!own.bindings.empty()) {
-            scopes.push_back(std::move(own));
-            scope = static_cast<int>(scopes.size()) - 1;
-        }
-        if (scope >= 0) {
-            const std::string name = node.name();
-            if (const size_t colon = name.find(':');
-                colon != std::string::npos &&
-                lookup(scope, std::string_view(name).substr(0, colon)) == kSvgNamespace)
-                node.set_name(name.substr(colon + 1).c_str());
-            for (pugi::xml_attribute a : node.attributes()) {
-                const std::string_view attr = a.name();
-                const size_t colon = attr.find(':');
-                if (colon == std::string_view::npos || attr.starts_with("xmlns:") ||
-                    attr.starts_with("xlink:") || lookup(scope, attr.substr(0, colon)) != kXlinkNamespace)
-                    continue;
-                a.set_name(("xlink:" + std::string(attr.substr(colon + 1))).c_str());
-            }
-        }
-        for (pugi::xml_node child = node.last_child(); child; child = child.previous_sibling())
-            if (child.type() == pugi::node_element) stack.emplace_back(child, scope);
-    }
-}
-
 class Importer {
   public:
     explicit Importer(const SvgImportSettings& settings)
@@ -224,7 +130,7 @@ class Importer {
                         std::to_string(parsed.offset));
         }
         pugi::xml_node root = doc_.document_element();
-        ResolveNamespaces(root);
+        svg::ResolveNamespaces(root);
         if (!root || LocalName(root) != "svg") return Fail("the document has no <svg> root element");
         if (!IndexDocument(root)) return;
 
@@ -333,9 +239,9 @@ class Importer {
         if (d[Prop::Color] && !IsInherit(d[Prop::Color]))
             if (auto c = svg::ParseColor(*d[Prop::Color], s.color)) s.color = *c;
         if (d[Prop::Fill] && !IsInherit(d[Prop::Fill]))
-            if (auto p = ParsePaint(*d[Prop::Fill])) s.fill = *p;
+            if (auto p = svg::ParsePaint(*d[Prop::Fill])) s.fill = *p;
         if (d[Prop::Stroke] && !IsInherit(d[Prop::Stroke]))
-            if (auto p = ParsePaint(*d[Prop::Stroke])) s.stroke = *p;
+            if (auto p = svg::ParsePaint(*d[Prop::Stroke])) s.stroke = *p;
         opacity(d[Prop::FillOpacity], s.fillOpacity);
         opacity(d[Prop::StrokeOpacity], s.strokeOpacity);
         if (const auto& v = d[Prop::FillRule]) {

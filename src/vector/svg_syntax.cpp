@@ -285,6 +285,41 @@ std::optional<Color> ParseColor(std::string_view text, const Color& currentColor
     return std::nullopt;
 }
 
+std::optional<DeclaredPaint> ParsePaint(std::string_view text) {
+    text = Trim(text);
+    DeclaredPaint p;
+    if (text == "none") return p;
+    if (EqualsIgnoreCase(text, "currentColor")) {
+        p.kind = DeclaredPaint::Kind::CurrentColor;
+        return p;
+    }
+    if (text.starts_with("url(")) {
+        const size_t close = text.find(')');
+        if (close == std::string_view::npos) return std::nullopt;
+        std::string_view ref = Trim(text.substr(4, close - 4));
+        if (ref.size() >= 2 && (ref.front() == '"' || ref.front() == '\''))
+            ref = ref.substr(1, ref.size() - 2);
+        if (!ref.starts_with('#')) return std::nullopt;
+        p.kind = DeclaredPaint::Kind::Url;
+        p.url = std::string(ref.substr(1));
+        std::string_view rest = Trim(text.substr(close + 1));
+        if (rest == "none") {
+            p.fallbackKind = DeclaredPaint::Kind::None;
+        } else if (!rest.empty()) {
+            if (auto fallback = ParsePaint(rest); fallback && fallback->kind != DeclaredPaint::Kind::Url) {
+                p.fallbackKind = fallback->kind;
+                p.fallback = fallback->color;
+            }
+        }
+        return p;
+    }
+    auto c = ParseColor(text, Color::Black());
+    if (!c) return std::nullopt;
+    p.kind = DeclaredPaint::Kind::Color;
+    p.color = *c;
+    return p;
+}
+
 std::optional<float> ParseUnitInterval(std::string_view text) {
     Scanner s(Trim(text));
     auto v = s.Number();

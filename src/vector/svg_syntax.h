@@ -65,6 +65,19 @@ std::optional<double> ParseLength(std::string_view text, double percentBase, dou
 // text is not a colour (also for "none").
 std::optional<Color> ParseColor(std::string_view text, const Color& currentColor);
 
+// A paint as declared, before references are resolved.
+struct DeclaredPaint {
+    enum class Kind { None, Color, CurrentColor, Url } kind = Kind::None;
+    Color color;
+    std::string url;
+    std::optional<DeclaredPaint::Kind> fallbackKind;
+    Color fallback;
+};
+
+// A fill or stroke value: none, a colour, currentColor, or url(#id) with an optional fallback
+// (none, a colour or currentColor). Nothing for what is not a paint.
+std::optional<DeclaredPaint> ParsePaint(std::string_view text);
+
 // An opacity or offset: a number or a percentage, clamped to 0..1.
 std::optional<float> ParseUnitInterval(std::string_view text);
 
