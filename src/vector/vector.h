@@ -147,8 +147,8 @@ struct SvgImportSettings {
     int windowWidth = 0;         // 0: no viewport (nothing is fitted or clipped)
     int windowHeight = 0;
     bool clipViewport = false;  // never clipped: kept for the set-up's wording
-    // The largest document the importer reads, in bytes, after a gzip-compressed file (.svgz) is
-    // decompressed and the DOCTYPE's entities are expanded; beyond it the import fails.
+    // The most bytes a gzip-compressed file (.svgz) may decompress to, and the DOCTYPE's entities
+    // may expand a document to; beyond it the import fails. (Plain text is as large as given.)
     size_t maxDocumentBytes = size_t{64} << 20;
 };
 
