@@ -11,7 +11,7 @@ namespace {
 
 constexpr char kMagic[8] = {'H', 'L', 'G', 'E', 'O', 'M', '\x01', '\x00'};
 // Bumped whenever the importer, the tessellator or this layout changes what a drawing gives.
-constexpr uint32_t kFormatVersion = 1;
+constexpr uint32_t kFormatVersion = 2;
 // Counts beyond these are no cache file of ours.
 constexpr uint64_t kMostItems = uint64_t{1} << 32;
 

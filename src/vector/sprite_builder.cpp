@@ -58,6 +58,7 @@ class GradientSampler {
     Color At(Vector2 drawingPoint) const {
         if (g_.stops.empty()) return Color::White();
         const float t = OffsetAt(drawingPoint);
+        if (t == kOutside) return Color{0, 0, 0, 0};
         return WithOpacity(t < 0 ? g_.stops.back().color : StopColor(t));
     }
 
@@ -75,13 +76,19 @@ class GradientSampler {
                                           const std::array<std::array<uint8_t, 4>, 256>& table) const {
         if (g_.stops.empty()) return table[0];
         const float t = OffsetAt(drawingPoint);
+        if (t == kOutside) return kTransparent;
         if (t < 0) return lastStop_;
         return table[static_cast<int>(t * 255.0f + 0.5f)];
     }
 
   private:
+    // What OffsetAt gives where no circle of a radial gradient passes (behind a focus on the
+    // circle's edge): nothing is painted there.
+    static constexpr float kOutside = -2.0f;
+    static constexpr std::array<uint8_t, 4> kTransparent{0, 0, 0, 0};
+
     // The offset (0..1, spread applied) at a point; -1 where the gradient is degenerate and the
-    // last stop's colour paints everything.
+    // last stop's colour paints everything; kOutside where no circle of it passes.
     float OffsetAt(Vector2 drawingPoint) const {
         if (!valid_) return -1.0f;
         const Vector2 p = inverse_.Apply(drawingPoint);
@@ -100,11 +107,20 @@ class GradientSampler {
                 static_cast<double>(cf.SqrMagnitude()) - static_cast<double>(g_.radius) * g_.radius;
             const double b = static_cast<double>(pf.x) * cf.x + static_cast<double>(pf.y) * cf.y;
             const double c = pf.SqrMagnitude();
-            if (std::fabs(a) < 1e-12) {
-                t = b != 0.0 ? static_cast<float>(c / (2.0 * b)) : 0.0f;
-            } else {
+            // The largest t with a circle of radius t * r through p (none: nothing painted).
+            if (std::fabs(a) <= 1e-5 * static_cast<double>(g_.radius) * g_.radius) {
+                // The focus on the circle: one circle through each point in front of it.
+                if (b <= 0.0) return kOutside;
+                t = static_cast<float>(c / (2.0 * b));
+            } else if (a < 0) {
                 const double disc = std::max(0.0, b * b - a * c);
                 t = static_cast<float>((b - std::sqrt(disc)) / a);
+            } else {
+                const double disc = b * b - a * c;
+                if (disc < 0) return kOutside;
+                const double larger = (b + std::sqrt(disc)) / a;
+                if (larger < 0) return kOutside;
+                t = static_cast<float>(larger);
             }
         }
         if (!std::isfinite(t)) t = 0.0f;

@@ -11,6 +11,8 @@
 #include <unordered_set>
 
 #include "platform/log.h"
+#include "vector/svg_css.h"
+#include "vector/svg_document.h"
 #include "vector/svg_syntax.h"
 #include "vector/vector.h"
 
@@ -18,7 +20,11 @@ namespace hueleaf {
 
 namespace {
 
+using svg::Declarations;
+using svg::DeclaredPaint;
 using svg::EqualsIgnoreCase;
+using svg::LocalName;
+using svg::Prop;
 using svg::Trim;
 
 // Limits against hostile or broken files: beyond them the import fails with a clear error.
@@ -27,364 +33,6 @@ constexpr size_t kMaxShapes = 100000;     // shapes in one drawing
 constexpr size_t kMaxSegments = 4000000;  // path segments in one drawing
 constexpr size_t kMaxVisits = 1000000;    // elements visited, `use` expansions included
 constexpr int kMaxHrefChain = 32;         // gradient href links followed
-
-// The properties the importer understands.
-enum class Prop {
-    Fill,
-    FillOpacity,
-    FillRule,
-    Stroke,
-    StrokeWidth,
-    StrokeOpacity,
-    StrokeLinejoin,
-    StrokeLinecap,
-    StrokeMiterlimit,
-    Color,
-    Visibility,
-    Display,
-    Opacity,
-    StopColor,
-    StopOpacity,
-    Filter,
-    Mask,
-    ClipPath,
-    StrokeDasharray,
-    Transform,
-    StrokeDashoffset,
-    ClipRule,
-    Count
-};
-// clang-format off
-constexpr std::array<const char*, static_cast<size_t>(Prop::Count)> kPropNames = {
-    "fill", "fill-opacity", "fill-rule", "stroke", "stroke-width", "stroke-opacity", "stroke-linejoin",
-    "stroke-linecap", "stroke-miterlimit", "color", "visibility", "display", "opacity", "stop-color",
-    "stop-opacity", "filter", "mask", "clip-path", "stroke-dasharray", "transform", "stroke-dashoffset",
-    "clip-rule"};
-// clang-format on
-
-std::optional<Prop> PropByName(std::string_view name) {
-    for (size_t i = 0; i < kPropNames.size(); ++i)
-        if (name == kPropNames[i]) return static_cast<Prop>(i);
-    return std::nullopt;
-}
-
-// Declared values of one element, after the cascade.
-struct Declarations {
-    std::array<std::optional<std::string>, static_cast<size_t>(Prop::Count)> values;
-    const std::optional<std::string>& operator[](Prop p) const { return values[static_cast<size_t>(p)]; }
-    void Set(Prop p, std::string_view v) { values[static_cast<size_t>(p)] = std::string(Trim(v)); }
-};
-
-// CSS text without its comments.
-std::string WithoutComments(std::string_view css) {
-    std::string text;
-    text.reserve(css.size());
-    for (size_t i = 0; i < css.size(); ++i) {
-        if (css[i] == '/' && i + 1 < css.size() && css[i + 1] == '*') {
-            const size_t end = css.find("*/", i + 2);
-            if (end == std::string_view::npos) break;
-            i = end + 1;
-            continue;
-        }
-        text += css[i];
-    }
-    return text;
-}
-
-// Applies the "name: value; ..." declarations of one importance: those marked `!important` or
-// the others.
-void ApplyDeclarationList(std::string_view css, bool important, Declarations& out) {
-    const std::string text =
-        css.find("/*") == std::string_view::npos ? std::string(css) : WithoutComments(css);
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find(';', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string_view decl = std::string_view(text).substr(pos, end - pos);
-        pos = end + 1;
-        const size_t colon = decl.find(':');
-        if (colon == std::string_view::npos) continue;
-        std::string_view value = Trim(decl.substr(colon + 1));
-        bool marked = false;
-        if (const size_t bang = value.rfind('!'); bang != std::string_view::npos) {
-            marked = EqualsIgnoreCase(Trim(value.substr(bang + 1)), "important");
-            if (marked) value = Trim(value.substr(0, bang));
-        }
-        if (marked != important) continue;
-        if (auto prop = PropByName(Trim(decl.substr(0, colon)))) out.Set(*prop, value);
-    }
-}
-
-bool HasClass(std::string_view classList, std::string_view cls) {
-    size_t pos = 0;
-    while (pos < classList.size()) {
-        while (pos < classList.size() && std::isspace(static_cast<unsigned char>(classList[pos]))) ++pos;
-        size_t end = pos;
-        while (end < classList.size() && !std::isspace(static_cast<unsigned char>(classList[end]))) ++end;
-        if (end > pos && classList.substr(pos, end - pos) == cls) return true;
-        pos = end;
-    }
-    return false;
-}
-
-// One attribute test of a selector: [name], [name=v], [name~=v], [name|=v], [name^=v], [name$=v],
-// [name*=v].
-struct AttributeTest {
-    std::string name;
-    char op = 0;  // 0: present; '=', '~', '|', '^', '$', '*'
-    std::string value;
-
-    bool Matches(const pugi::xml_node& node) const {
-        const pugi::xml_attribute a = node.attribute(name.c_str());
-        if (!a) return false;
-        const std::string_view v = a.value();
-        switch (op) {
-            case 0:
-                return true;
-            case '=':
-                return v == value;
-            case '~':
-                return !value.empty() && HasClass(v, value);
-            case '|':
-                return v == value ||
-                       (v.starts_with(value) && v.size() > value.size() && v[value.size()] == '-');
-            case '^':
-                return !value.empty() && v.starts_with(value);
-            case '$':
-                return !value.empty() && v.ends_with(value);
-            case '*':
-                return !value.empty() && v.find(value) != std::string_view::npos;
-        }
-        return false;
-    }
-};
-
-// A compound selector: a type (empty: any), classes, an id and attribute tests.
-struct Compound {
-    std::string tag;
-    std::string id;
-    std::vector<std::string> classes;
-    std::vector<AttributeTest> attributes;
-};
-
-std::string_view LocalName(const pugi::xml_node& node) {
-    std::string_view name = node.name();
-    if (name.starts_with("svg:")) name.remove_prefix(4);
-    return name;
-}
-
-bool CompoundMatches(const Compound& c, const pugi::xml_node& node) {
-    if (!c.tag.empty() && c.tag != LocalName(node)) return false;
-    if (!c.id.empty() && c.id != node.attribute("id").as_string()) return false;
-    const std::string_view classes = node.attribute("class").as_string();
-    for (const auto& cls : c.classes)
-        if (!HasClass(classes, cls)) return false;
-    for (const auto& a : c.attributes)
-        if (!a.Matches(node)) return false;
-    return true;
-}
-
-struct CssRule {
-    std::vector<Compound> compounds;  // left to right
-    std::vector<bool> child;          // between compounds i and i + 1: '>' (else a descendant)
-    int specificity = 0;              // ids, then classes and attributes, then types
-    int order = 0;
-    std::string declarations;
-
-    bool Matches(const pugi::xml_node& node) const {
-        int budget = 10000;  // descendant chains may backtrack: bounded on hostile sheets
-        return MatchesFrom(node, compounds.size() - 1, budget);
-    }
-
-  private:
-    bool MatchesFrom(const pugi::xml_node& node, size_t i, int& budget) const {
-        if (--budget < 0 || !CompoundMatches(compounds[i], node)) return false;
-        if (i == 0) return true;
-        for (pugi::xml_node up = node.parent(); up && up.type() == pugi::node_element; up = up.parent()) {
-            if (MatchesFrom(up, i - 1, budget)) return true;
-            if (child[i - 1]) break;
-        }
-        return false;
-    }
-};
-
-// One selector of a rule's group: compounds joined by descendant (white space) and child (`>`)
-// combinators. False for what is not supported (pseudo-classes, sibling combinators, ...).
-bool ParseSelector(std::string_view one, CssRule& rule) {
-    size_t i = 0;
-    auto isName = [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ||
-               static_cast<unsigned char>(c) >= 0x80;
-    };
-    auto name = [&](bool colon = false) {
-        size_t j = i;
-        while (j < one.size() && (isName(one[j]) || (colon && one[j] == ':'))) ++j;
-        std::string n(one.substr(i, j - i));
-        i = j;
-        return n;
-    };
-    auto space = [&] {
-        bool any = false;
-        while (i < one.size() && std::isspace(static_cast<unsigned char>(one[i]))) ++i, any = true;
-        return any;
-    };
-    int ids = 0, classes = 0, types = 0;
-    bool childNext = false;
-    while (true) {
-        Compound c;
-        if (i < one.size() && one[i] == '*')
-            ++i;
-        else
-            c.tag = name();
-        if (!c.tag.empty()) ++types;
-        while (i < one.size() && (one[i] == '.' || one[i] == '#' || one[i] == '[')) {
-            const char kind = one[i++];
-            if (kind == '[') {
-                space();
-                AttributeTest test;
-                test.name = name(true);
-                space();
-                if (i < one.size() && one[i] != ']') {
-                    if (one[i] != '=') test.op = one[i++];
-                    if (i >= one.size() || one[i++] != '=' ||
-                        std::string_view("~|^$*=").find(test.op ? test.op : '=') == std::string_view::npos)
-                        return false;
-                    if (!test.op) test.op = '=';
-                    space();
-                    if (i < one.size() && (one[i] == '"' || one[i] == '\'')) {
-                        const size_t close = one.find(one[i], i + 1);
-                        if (close == std::string_view::npos) return false;
-                        test.value = std::string(one.substr(i + 1, close - i - 1));
-                        i = close + 1;
-                    } else {
-                        test.value = name();
-                    }
-                    space();
-                }
-                if (test.name.empty() || i >= one.size() || one[i++] != ']') return false;
-                c.attributes.push_back(std::move(test));
-                ++classes;
-                continue;
-            }
-            std::string n = name();
-            if (n.empty()) return false;
-            if (kind == '.') {
-                c.classes.push_back(std::move(n));
-                ++classes;
-            } else {
-                c.id = std::move(n);
-                ++ids;
-            }
-        }
-        if (c.tag.empty() && c.id.empty() && c.classes.empty() && c.attributes.empty() &&
-            (i == 0 || one[i - 1] != '*'))
-            return false;
-        if (!rule.compounds.empty()) rule.child.push_back(childNext);
-        rule.compounds.push_back(std::move(c));
-        const bool spaced = space();
-        if (i >= one.size()) break;
-        childNext = one[i] == '>';
-        if (childNext) {
-            ++i;
-            space();
-        } else if (!spaced) {
-            return false;
-        }
-    }
-    rule.specificity = ids * 10000 + classes * 100 + types;
-    return true;
-}
-
-// Parses a style sheet. Supported selectors: type, *, .class, #id and attribute tests, compounds
-// of them, descendant and child combinators, groups separated by commas; rules with other
-// selectors are ignored.
-void ParseStyleSheet(std::string_view css, std::vector<CssRule>& rules, bool& unsupported) {
-    const std::string text = WithoutComments(css);
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const size_t open = text.find('{', pos);
-        if (open == std::string::npos) break;
-        std::string_view selectorText = Trim(std::string_view(text).substr(pos, open - pos));
-        // Find the matching closing brace (at-rules may nest blocks).
-        int depth = 1;
-        size_t close = open + 1;
-        while (close < text.size() && depth > 0) {
-            if (text[close] == '{') ++depth;
-            if (text[close] == '}') --depth;
-            ++close;
-        }
-        std::string_view body =
-            std::string_view(text).substr(open + 1, close - open - 2 < text.size() ? close - open - 2 : 0);
-        pos = close;
-        // At-rules without blocks ("@import ...;") come before a selector: drop them.
-        while (selectorText.starts_with('@') && selectorText.find(';') != std::string_view::npos)
-            selectorText = Trim(selectorText.substr(selectorText.find(';') + 1));
-        if (selectorText.starts_with('@')) {
-            unsupported = true;
-            continue;
-        }
-        size_t start = 0;
-        while (start <= selectorText.size()) {
-            size_t comma = selectorText.find(',', start);
-            if (comma == std::string_view::npos) comma = selectorText.size();
-            std::string_view one = Trim(selectorText.substr(start, comma - start));
-            start = comma + 1;
-            if (one.empty()) continue;
-            CssRule rule;
-            if (!ParseSelector(one, rule)) {
-                unsupported = true;
-                continue;
-            }
-            rule.order = static_cast<int>(rules.size());
-            rule.declarations = std::string(body);
-            rules.push_back(std::move(rule));
-        }
-    }
-}
-
-// A paint as declared, before references are resolved.
-struct DeclaredPaint {
-    enum class Kind { None, Color, CurrentColor, Url } kind = Kind::None;
-    Color color;
-    std::string url;
-    std::optional<DeclaredPaint::Kind> fallbackKind;
-    Color fallback;
-};
-
-std::optional<DeclaredPaint> ParsePaint(std::string_view text) {
-    text = Trim(text);
-    DeclaredPaint p;
-    if (text == "none") return p;
-    if (EqualsIgnoreCase(text, "currentColor")) {
-        p.kind = DeclaredPaint::Kind::CurrentColor;
-        return p;
-    }
-    if (text.starts_with("url(")) {
-        const size_t close = text.find(')');
-        if (close == std::string_view::npos) return std::nullopt;
-        std::string_view ref = Trim(text.substr(4, close - 4));
-        if (ref.size() >= 2 && (ref.front() == '"' || ref.front() == '\''))
-            ref = ref.substr(1, ref.size() - 2);
-        if (!ref.starts_with('#')) return std::nullopt;
-        p.kind = DeclaredPaint::Kind::Url;
-        p.url = std::string(ref.substr(1));
-        std::string_view rest = Trim(text.substr(close + 1));
-        if (rest == "none") {
-            p.fallbackKind = DeclaredPaint::Kind::None;
-        } else if (!rest.empty()) {
-            if (auto fallback = ParsePaint(rest); fallback && fallback->kind != DeclaredPaint::Kind::Url) {
-                p.fallbackKind = fallback->kind;
-                p.fallback = fallback->color;
-            }
-        }
-        return p;
-    }
-    auto c = svg::ParseColor(text, Color::Black());
-    if (!c) return std::nullopt;
-    p.kind = DeclaredPaint::Kind::Color;
-    p.color = *c;
-    return p;
-}
 
 // Computed style: inherited properties plus the accumulated opacity.
 struct Style {
@@ -403,6 +51,7 @@ struct Style {
     std::string dashArray = "none";  // resolved at the shape, like the stroke width
     std::string dashOffset = "0";
     FillRule clipRule = FillRule::NonZero;
+    double fontSize = 16;  // px: what em and ex lengths are of
 };
 
 bool IsShapeName(std::string_view name) {
@@ -417,6 +66,23 @@ std::string_view Href(const pugi::xml_node& node) {
     if (!v) return {};
     std::string_view ref = Trim(v);
     return ref.starts_with('#') ? ref.substr(1) : std::string_view{};
+}
+
+// Places a radial gradient's focal circle (its focus, radius `focalRadius`) inside its circle, as
+// SVG 1.1 does with a focus outside (moved onto the circle), and folds the focal radius into the
+// gradient: the focus moves back to where the cone of circles shrinks to a point, and the stops'
+// offsets move out to match. Exact for the pad spread; reflect and repeat then repeat from that
+// point. A focal radius as large as the circle's is left out.
+void FitFocalCircle(GradientFill& g, float focalRadius) {
+    const float r = g.radius;
+    const float fr = focalRadius > 0 && focalRadius < r ? focalRadius : 0.0f;
+    const Vector2 offset = g.focus - g.center;
+    const float distance = offset.Magnitude();
+    if (distance > r - fr && distance > 0) g.focus = g.center + offset * ((r - fr) / distance);
+    if (fr <= 0) return;
+    g.focus = g.focus - (g.center - g.focus) * (fr / (r - fr));
+    const float k = fr / r;
+    for (GradientStop& s : g.stops) s.offset = k + s.offset * (1 - k);
 }
 
 class Importer {
@@ -464,6 +130,7 @@ class Importer {
                         std::to_string(parsed.offset));
         }
         pugi::xml_node root = doc_.document_element();
+        svg::ResolveNamespaces(root);
         if (!root || LocalName(root) != "svg") return Fail("the document has no <svg> root element");
         if (!IndexDocument(root)) return;
 
@@ -473,7 +140,8 @@ class Importer {
         if (auto w = svg::ParseLength(root.attribute("width").as_string(), 0, dpi_, 16, check)) width = *w;
         if (auto h = svg::ParseLength(root.attribute("height").as_string(), 0, dpi_, 16, check)) height = *h;
         Rect viewBox{0, 0, static_cast<float>(width), static_cast<float>(height)};
-        if (auto box = ViewBox(root)) {
+        const std::optional<Rect> rootBox = ViewBox(root);
+        if (auto box = rootBox) {
             viewBox = *box;
             // One size given: the other follows the viewBox's proportions; none: the viewBox's size.
             if (width <= 0 && height > 0) width = height * box->width / box->height;
@@ -482,7 +150,11 @@ class Importer {
             if (height <= 0) height = box->height;
         }
         scene_.viewBox = viewBox;
-        scene_.stretchViewBox = Trim(root.attribute("preserveAspectRatio").as_string()).starts_with("none");
+        const svg::AspectRatio ratio =
+            svg::ParseAspectRatio(root.attribute("preserveAspectRatio").as_string());
+        scene_.stretchViewBox = ratio.none;
+        scene_.viewBoxAlign = {ratio.alignX, ratio.alignY};
+        scene_.sliceViewBox = ratio.slice;
         scene_.width = static_cast<float>(width);
         scene_.height = static_cast<float>(height);
         viewportW_ = viewBox.width > 0 ? viewBox.width : 100.0;
@@ -493,13 +165,37 @@ class Importer {
         const Declarations decls = Cascade(root);
         if (decls[Prop::Display] == "none") return;
         ApplyInherited(decls, style);
+        fontSize_ = style.fontSize;
         VisitChildren(root, style, rootTransform, 1);
+        auto percent = [&](const char* name) {
+            return Trim(root.attribute(name).as_string()).ends_with('%');
+        };
+        if (!rootBox && !Failed()) FitPercentSize(percent("width"), percent("height"));
+    }
+
+    // A root sized in percentages with no viewBox is sized as a window just large enough to show
+    // the drawing from the origin: out to its shapes' far edges (strokes included) on those axes.
+    void FitPercentSize(bool width, bool height) {
+        if (!width && !height) return;
+        float right = 0, bottom = 0;
+        for (const SvgShape& shape : scene_.shapes) {
+            const Rect b = LocalBounds(shape.contours);
+            const float pad = shape.stroke.kind == Paint::Kind::None ? 0.0f : shape.strokeWidth * 0.5f;
+            for (const Vector2 corner :
+                 {Vector2{b.x - pad, b.y - pad}, Vector2{b.xMax() + pad, b.y - pad},
+                  Vector2{b.x - pad, b.yMax() + pad}, Vector2{b.xMax() + pad, b.yMax() + pad}}) {
+                const Vector2 p = shape.transform.Apply(corner);
+                if (std::isfinite(p.x)) right = std::max(right, p.x);
+                if (std::isfinite(p.y)) bottom = std::max(bottom, p.y);
+            }
+        }
+        if (width) scene_.viewBox.width = scene_.width = right;
+        if (height) scene_.viewBox.height = scene_.height = bottom;
     }
 
     // Checks nesting depth without recursion, collects ids and style sheets.
     bool IndexDocument(const pugi::xml_node& root) {
         std::vector<std::pair<pugi::xml_node, int>> stack{{root, 1}};
-        bool unsupportedCss = false;
         while (!stack.empty()) {
             auto [node, depth] = stack.back();
             stack.pop_back();
@@ -508,39 +204,30 @@ class Importer {
                 return false;
             }
             if (const char* id = node.attribute("id").as_string(nullptr)) ids_.emplace(id, node);
-            if (LocalName(node) == "style") {
+            if (LocalName(node) == "style" && !IsCss(node)) {
+                Skip("style sheets not in CSS");
+            } else if (LocalName(node) == "style") {
                 std::string css;
                 for (pugi::xml_node child : node.children())
                     if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
                         css += child.value();
-                ParseStyleSheet(css, rules_, unsupportedCss);
+                sheet_.Add(css);
             }
             for (pugi::xml_node child = node.last_child(); child; child = child.previous_sibling())
                 if (child.type() == pugi::node_element) stack.emplace_back(child, depth + 1);
         }
-        if (unsupportedCss) Skip("CSS selectors");
-        std::stable_sort(rules_.begin(), rules_.end(), [](const CssRule& a, const CssRule& b) {
-            return a.specificity != b.specificity ? a.specificity < b.specificity : a.order < b.order;
-        });
+        if (sheet_.Unsupported()) Skip("CSS selectors");
+        sheet_.Sort();
         return true;
     }
 
-    // Presentation attributes, then matching style-sheet rules (by specificity, then order), then
-    // the style attribute; then the `!important` declarations of the rules and of the attribute.
-    Declarations Cascade(const pugi::xml_node& node) const {
-        Declarations d;
-        for (pugi::xml_attribute a : node.attributes())
-            if (auto prop = PropByName(a.name())) d.Set(*prop, a.value());
-        matched_.clear();
-        for (const CssRule& rule : rules_)
-            if (rule.Matches(node)) matched_.push_back(&rule);
-        const char* style = node.attribute("style").as_string(nullptr);
-        for (const bool important : {false, true}) {
-            for (const CssRule* rule : matched_) ApplyDeclarationList(rule->declarations, important, d);
-            if (style) ApplyDeclarationList(style, important, d);
-        }
-        return d;
+    // A <style> without a type, or of type text/css (parameters allowed).
+    static bool IsCss(const pugi::xml_node& style) {
+        const std::string_view type = Trim(style.attribute("type").as_string());
+        return type.empty() || EqualsIgnoreCase(Trim(type.substr(0, type.find(';'))), "text/css");
     }
+
+    Declarations Cascade(const pugi::xml_node& node) const { return sheet_.Cascade(node); }
 
     static bool IsInherit(const std::optional<std::string>& v) { return v && *v == "inherit"; }
 
@@ -552,9 +239,9 @@ class Importer {
         if (d[Prop::Color] && !IsInherit(d[Prop::Color]))
             if (auto c = svg::ParseColor(*d[Prop::Color], s.color)) s.color = *c;
         if (d[Prop::Fill] && !IsInherit(d[Prop::Fill]))
-            if (auto p = ParsePaint(*d[Prop::Fill])) s.fill = *p;
+            if (auto p = svg::ParsePaint(*d[Prop::Fill])) s.fill = *p;
         if (d[Prop::Stroke] && !IsInherit(d[Prop::Stroke]))
-            if (auto p = ParsePaint(*d[Prop::Stroke])) s.stroke = *p;
+            if (auto p = svg::ParsePaint(*d[Prop::Stroke])) s.stroke = *p;
         opacity(d[Prop::FillOpacity], s.fillOpacity);
         opacity(d[Prop::StrokeOpacity], s.strokeOpacity);
         if (const auto& v = d[Prop::FillRule]) {
@@ -592,6 +279,7 @@ class Importer {
         }
         if (const auto& v = d[Prop::Opacity]; v && !IsInherit(v))
             if (auto o = svg::ParseUnitInterval(*v)) s.opacity *= *o;
+        if (const auto& v = d[Prop::FontSize]; v && !IsInherit(v)) s.fontSize = FontSize(*v, s.fontSize);
         if (const auto& v = d[Prop::StrokeDasharray]; v && !IsInherit(v)) s.dashArray = *v;
         if (const auto& v = d[Prop::StrokeDashoffset]; v && !IsInherit(v)) s.dashOffset = *v;
         if (const auto& v = d[Prop::ClipRule]) {
@@ -602,8 +290,21 @@ class Importer {
         }
         // Not drawn: the shape is drawn without them (dashed strokes as solid ones).
         for (Prop p : {Prop::Filter, Prop::Mask, Prop::ClipPath, Prop::StrokeDasharray})
-            if (const auto& v = d[p]; v && *v != "none" && !v->empty())
-                Skip(kPropNames[static_cast<size_t>(p)]);
+            if (const auto& v = d[p]; v && *v != "none" && !v->empty()) Skip(svg::PropName(p));
+    }
+
+    // A font-size value in px: a keyword, or a length whose em, ex and percentages are of the
+    // parent's size; the parent's size for what cannot be read.
+    double FontSize(std::string_view value, double parent) {
+        static constexpr std::pair<std::string_view, double> kKeywords[] = {
+            {"xx-small", 9}, {"x-small", 10}, {"small", 13},    {"medium", 16},
+            {"large", 18},   {"x-large", 24}, {"xx-large", 32}, {"xxx-large", 48}};
+        for (const auto& [name, px] : kKeywords)
+            if (value == name) return px;
+        if (value == "larger") return parent * 1.2;
+        if (value == "smaller") return parent / 1.2;
+        const auto size = svg::ParseLength(value, parent, dpi_, parent, check_);
+        return size && *size >= 0 ? *size : parent;
     }
 
     // The element's `transform` (attribute or CSS property; CSS writes "px" and "deg" after its
@@ -633,7 +334,7 @@ class Importer {
     double Length(const pugi::xml_node& node, const char* name, double percentBase, double fallback = 0.0) {
         const char* v = node.attribute(name).as_string(nullptr);
         if (!v) return fallback;
-        auto len = svg::ParseLength(v, percentBase, dpi_, 16, check_);
+        auto len = svg::ParseLength(v, percentBase, dpi_, fontSize_, check_);
         return len ? *len : fallback;
     }
     double Diagonal() const { return std::sqrt((viewportW_ * viewportW_ + viewportH_ * viewportH_) / 2.0); }
@@ -669,8 +370,11 @@ class Importer {
         Affine2D transform = ElementTransform(decls, parentTransform);
         // A clip path holds for the element and everything inside it.
         const size_t clipDepth = clipStack_.size();
+        const double parentFontSize = fontSize_;
+        fontSize_ = style.fontSize;  // em and ex lengths of the element and its contents
         if (const auto& clip = decls[Prop::ClipPath]) PushClipPath(*clip, node, name, transform);
         VisitElement(node, name, container, style, transform, depth);
+        fontSize_ = parentFontSize;
         clipStack_.resize(clipDepth);
     }
 
@@ -730,10 +434,19 @@ class Importer {
     }
 
     // The children of a nested <svg> or of a <symbol> drawn through <use>: the element's viewBox
-    // (if any) fitted into the viewport (x, y, w, h) by its preserveAspectRatio. Nothing is
-    // clipped to the viewport.
+    // (if any) fitted into the viewport (x, y, w, h) by its preserveAspectRatio, and clipped to
+    // the viewport unless its overflow is visible (a clip path, drawn by the browser's view).
     void VisitViewport(const pugi::xml_node& node, const Style& style, const Affine2D& transform, double x,
                        double y, double w, double h, int depth) {
+        const size_t clipDepth = clipStack_.size();
+        const Declarations decls = Cascade(node);
+        if (const auto& overflow = decls[Prop::Overflow];
+            !overflow || (*overflow != "visible" && *overflow != "auto")) {
+            ClipShape box;
+            svg::AppendRect(box.contours, x, y, w, h, 0, 0);
+            box.transform = transform;
+            clipStack_.push_back(ClipPath{{std::move(box)}});
+        }
         Affine2D placed =
             Compose(transform, Affine2D::Translation(static_cast<float>(x), static_cast<float>(y)));
         const double savedW = viewportW_, savedH = viewportH_;
@@ -748,6 +461,7 @@ class Importer {
         VisitChildren(node, style, placed, depth);
         viewportW_ = savedW;
         viewportH_ = savedH;
+        clipStack_.resize(clipDepth);
     }
 
     // A viewBox attribute with a positive size; nothing when absent or invalid.
@@ -880,7 +594,7 @@ class Importer {
         shape.fill = ResolvePaint(style.fill, style.fillOpacity, style.color, bounds, transform);
         shape.fillRule = style.fillRule;
         shape.stroke = ResolvePaint(style.stroke, style.strokeOpacity, style.color, bounds, transform);
-        auto width = svg::ParseLength(style.strokeWidth, Diagonal(), dpi_, 16, check_);
+        auto width = svg::ParseLength(style.strokeWidth, Diagonal(), dpi_, fontSize_, check_);
         shape.strokeWidth = static_cast<float>(width ? *width : 1.0);
         if (shape.strokeWidth <= 0) shape.stroke.kind = Paint::Kind::None;
         shape.lineJoin = style.lineJoin;
@@ -908,7 +622,7 @@ class Importer {
             const std::string_view item = Trim(text.substr(pos, end - pos));
             pos = end + 1;
             if (item.empty()) continue;
-            const auto length = svg::ParseLength(item, Diagonal(), dpi_, 16, check_);
+            const auto length = svg::ParseLength(item, Diagonal(), dpi_, fontSize_, check_);
             if (!length || *length < 0) return;
             dashes.push_back(static_cast<float>(*length));
             total += *length;
@@ -916,7 +630,7 @@ class Importer {
         if (dashes.empty() || !(total > 0)) return;
         if (dashes.size() % 2) dashes.insert(dashes.end(), dashes.begin(), dashes.end());
         shape.dashArray = std::move(dashes);
-        if (auto offset = svg::ParseLength(Trim(style.dashOffset), Diagonal(), dpi_, 16, check_))
+        if (auto offset = svg::ParseLength(Trim(style.dashOffset), Diagonal(), dpi_, fontSize_, check_))
             shape.dashOffset = static_cast<float>(*offset);
     }
 
@@ -1000,15 +714,18 @@ class Importer {
         auto it = ids_.find(declared.url);
         const std::string_view kind = it == ids_.end() ? std::string_view{} : LocalName(it->second);
         if (kind == "linearGradient" || kind == "radialGradient") {
-            auto gradient = BuildGradient(it->second, bounds, transform);
+            bool noStops = false;
+            auto gradient = BuildGradient(it->second, bounds, transform, noStops);
             if (gradient) {
                 paint.kind = Paint::Kind::Gradient;
                 paint.gradient = std::move(*gradient);
                 paint.gradient.opacity = opacity;
             }
-            return paint;
+            // A gradient without stops paints the fallback colour, if the paint names one.
+            if (!noStops) return paint;
+        } else if (!kind.empty()) {
+            Skip(std::string(kind) + " paint");
         }
-        if (!kind.empty()) Skip(std::string(kind) + " paint");
         if (declared.fallbackKind == DeclaredPaint::Kind::Color)
             solid(declared.fallback);
         else if (declared.fallbackKind == DeclaredPaint::Kind::CurrentColor)
@@ -1016,9 +733,10 @@ class Importer {
         return paint;
     }
 
-    // Builds a gradient paint; nothing when it paints nothing (no stops, empty bounding box).
+    // Builds a gradient paint; nothing when it paints nothing (no stops: `noStops` set, or an
+    // empty bounding box).
     std::optional<GradientFill> BuildGradient(const pugi::xml_node& gradientNode, const Rect& bounds,
-                                              const Affine2D& shapeTransform) {
+                                              const Affine2D& shapeTransform, bool& noStops) {
         std::vector<pugi::xml_node> chain{gradientNode};
         for (int i = 0; i < kMaxHrefChain; ++i) {
             auto it = ids_.find(std::string(Href(chain.back())));
@@ -1028,9 +746,12 @@ class Importer {
             if (std::find(chain.begin(), chain.end(), it->second) != chain.end()) break;
             chain.push_back(it->second);
         }
-        auto attr = [&](const char* name) -> const char* {
+        // The geometry (x1 .. y2, cx .. fr) comes only from gradients of the same kind.
+        const std::string_view ownKind = LocalName(gradientNode);
+        auto attr = [&](const char* name, bool geometry = false) -> const char* {
             for (const auto& n : chain)
-                if (const char* v = n.attribute(name).as_string(nullptr)) return v;
+                if (!geometry || LocalName(n) == ownKind)
+                    if (const char* v = n.attribute(name).as_string(nullptr)) return v;
             return nullptr;
         };
         GradientFill g;
@@ -1051,19 +772,24 @@ class Importer {
                 s.offset = std::max(
                     last, svg::ParseUnitInterval(stop.attribute("offset").as_string("0")).value_or(0.0f));
                 last = s.offset;
-                Color current = Color::Black();
-                if (d[Prop::Color])
-                    if (auto c = svg::ParseColor(*d[Prop::Color], current)) current = *c;
                 s.color = Color::Black();
-                if (d[Prop::StopColor])
+                if (d[Prop::StopColor]) {
+                    // currentColor: the stop's `color`, inherited from its own ancestors.
+                    const Color current = EqualsIgnoreCase(*d[Prop::StopColor], "currentColor")
+                                              ? InheritedColor(stop, d)
+                                              : Color::Black();
                     if (auto c = svg::ParseColor(*d[Prop::StopColor], current)) s.color = *c;
+                }
                 if (d[Prop::StopOpacity])
                     if (auto o = svg::ParseUnitInterval(*d[Prop::StopOpacity])) s.color.a *= *o;
                 g.stops.push_back(s);
             }
             break;
         }
-        if (g.stops.empty()) return std::nullopt;
+        if (g.stops.empty()) {
+            noStops = true;
+            return std::nullopt;
+        }
 
         const bool userSpace =
             attr("gradientUnits") && std::string_view(attr("gradientUnits")) == "userSpaceOnUse";
@@ -1071,9 +797,9 @@ class Importer {
         const double bw = userSpace ? viewportW_ : 1.0, bh = userSpace ? viewportH_ : 1.0;
         const double bd = userSpace ? Diagonal() : 1.0;
         auto coord = [&](const char* name, double base, const char* fallback) {
-            const char* v = attr(name);
-            auto len = svg::ParseLength(v ? v : fallback, base, dpi_, 16, check_);
-            if (!len) len = svg::ParseLength(fallback, base, dpi_, 16, check_);
+            const char* v = attr(name, true);
+            auto len = svg::ParseLength(v ? v : fallback, base, dpi_, fontSize_, check_);
+            if (!len) len = svg::ParseLength(fallback, base, dpi_, fontSize_, check_);
             return static_cast<float>(*len);
         };
         if (g.kind == GradientKind::Linear) {
@@ -1082,13 +808,9 @@ class Importer {
         } else {
             g.center = {coord("cx", bw, "50%"), coord("cy", bh, "50%")};
             g.radius = coord("r", bd, "50%");
-            g.focus = {attr("fx") ? coord("fx", bw, "50%") : g.center.x,
-                       attr("fy") ? coord("fy", bh, "50%") : g.center.y};
-            // A focus outside the circle moves onto it (just inside).
-            const Vector2 offset = g.focus - g.center;
-            const float distance = offset.Magnitude();
-            if (distance > g.radius * 0.999f && distance > 0)
-                g.focus = g.center + offset * (g.radius * 0.999f / distance);
+            g.focus = {attr("fx", true) ? coord("fx", bw, "50%") : g.center.x,
+                       attr("fy", true) ? coord("fy", bh, "50%") : g.center.y};
+            FitFocalCircle(g, coord("fr", bd, "0%"));
         }
         Affine2D t = shapeTransform;
         if (!userSpace) t = Compose(t, Affine2D{{bounds.width, 0, 0, bounds.height, bounds.x, bounds.y}});
@@ -1098,13 +820,28 @@ class Importer {
         return g;
     }
 
+    // The `color` of an element as it inherits it from its own ancestors (`own`: its declarations).
+    Color InheritedColor(const pugi::xml_node& node, const Declarations& own) const {
+        std::vector<pugi::xml_node> line;
+        for (pugi::xml_node up = node.parent(); up && up.type() == pugi::node_element; up = up.parent())
+            line.push_back(up);
+        Color color = Color::Black();
+        auto apply = [&color](const Declarations& d) {
+            if (const auto& v = d[Prop::Color]; v && !IsInherit(v))
+                if (auto c = svg::ParseColor(*v, color)) color = *c;
+        };
+        for (auto it = line.rbegin(); it != line.rend(); ++it) apply(Cascade(*it));
+        apply(own);
+        return color;
+    }
+
     double dpi_;
     float unitScale_;
     double viewportW_ = 100, viewportH_ = 100;
+    double fontSize_ = 16;  // px, of the element being visited
     pugi::xml_document doc_;
     std::unordered_map<std::string, pugi::xml_node> ids_;
-    std::vector<CssRule> rules_;
-    mutable std::vector<const CssRule*> matched_;  // Cascade's scratch list
+    svg::StyleSheet sheet_;
     std::map<std::string, int> skipped_;
     std::vector<pugi::xml_node> useStack_;
     std::vector<ClipPath> clipStack_;  // the clip paths of the element being visited and its ancestors
@@ -1119,7 +856,15 @@ class Importer {
 
 SvgImportResult ImportSvg(std::string_view svgText, const SvgImportSettings& settings) {
     try {
-        return Importer(settings).Run(svgText);
+        std::string storage, error;
+        const std::optional<std::string_view> text =
+            svg::DocumentText(svgText, settings.maxDocumentBytes, storage, error);
+        if (!text) {
+            SvgImportResult result;
+            result.error = error;
+            return result;
+        }
+        return Importer(settings).Run(*text);
     } catch (const std::exception& e) {
         SvgImportResult result;
         result.error = std::string("SVG import failed: ") + e.what();

@@ -285,6 +285,41 @@ std::optional<Color> ParseColor(std::string_view text, const Color& currentColor
     return std::nullopt;
 }
 
+std::optional<DeclaredPaint> ParsePaint(std::string_view text) {
+    text = Trim(text);
+    DeclaredPaint p;
+    if (text == "none") return p;
+    if (EqualsIgnoreCase(text, "currentColor")) {
+        p.kind = DeclaredPaint::Kind::CurrentColor;
+        return p;
+    }
+    if (text.starts_with("url(")) {
+        const size_t close = text.find(')');
+        if (close == std::string_view::npos) return std::nullopt;
+        std::string_view ref = Trim(text.substr(4, close - 4));
+        if (ref.size() >= 2 && (ref.front() == '"' || ref.front() == '\''))
+            ref = ref.substr(1, ref.size() - 2);
+        if (!ref.starts_with('#')) return std::nullopt;
+        p.kind = DeclaredPaint::Kind::Url;
+        p.url = std::string(ref.substr(1));
+        std::string_view rest = Trim(text.substr(close + 1));
+        if (rest == "none") {
+            p.fallbackKind = DeclaredPaint::Kind::None;
+        } else if (!rest.empty()) {
+            if (auto fallback = ParsePaint(rest); fallback && fallback->kind != DeclaredPaint::Kind::Url) {
+                p.fallbackKind = fallback->kind;
+                p.fallback = fallback->color;
+            }
+        }
+        return p;
+    }
+    auto c = ParseColor(text, Color::Black());
+    if (!c) return std::nullopt;
+    p.kind = DeclaredPaint::Kind::Color;
+    p.color = *c;
+    return p;
+}
+
 std::optional<float> ParseUnitInterval(std::string_view text) {
     Scanner s(Trim(text));
     auto v = s.Number();
@@ -294,7 +329,7 @@ std::optional<float> ParseUnitInterval(std::string_view text) {
     return Clamp01(value);
 }
 
-Affine2D ViewBoxTransform(const Rect& viewBox, double w, double h, std::string_view preserveAspectRatio) {
+AspectRatio ParseAspectRatio(std::string_view preserveAspectRatio) {
     Scanner words(preserveAspectRatio);
     auto word = [&]() {
         words.SkipSpaces();
@@ -307,19 +342,30 @@ Affine2D ViewBoxTransform(const Rect& viewBox, double w, double h, std::string_v
     };
     std::string align = word();
     if (align == "defer") align = word();
-    double sx = w / viewBox.width, sy = h / viewBox.height;
-    double ax = 0.5, ay = 0.5;  // where the viewBox sits in spare room: 0 min, 0.5 mid, 1 max
+    AspectRatio ratio;
     if (align == "none") {
+        ratio.none = true;
+        return ratio;
+    }
+    if (align.size() == 8 && align[0] == 'x' && align[4] == 'Y') {
+        auto position = [](std::string_view p) { return p == "Min" ? 0.0f : p == "Max" ? 1.0f : 0.5f; };
+        ratio.alignX = position(std::string_view(align).substr(1, 3));
+        ratio.alignY = position(std::string_view(align).substr(5, 3));
+    }
+    ratio.slice = word() == "slice";
+    return ratio;
+}
+
+Affine2D ViewBoxTransform(const Rect& viewBox, double w, double h, std::string_view preserveAspectRatio) {
+    const AspectRatio ratio = ParseAspectRatio(preserveAspectRatio);
+    const double sx = w / viewBox.width, sy = h / viewBox.height;
+    if (ratio.none) {
         return Compose(Affine2D::Scaling(static_cast<float>(sx), static_cast<float>(sy)),
                        Affine2D::Translation(-viewBox.x, -viewBox.y));
     }
-    if (align.size() == 8 && align[0] == 'x' && align[4] == 'Y') {
-        auto position = [](std::string_view p) { return p == "Min" ? 0.0 : p == "Max" ? 1.0 : 0.5; };
-        ax = position(std::string_view(align).substr(1, 3));
-        ay = position(std::string_view(align).substr(5, 3));
-    }
-    const double scale = word() == "slice" ? std::max(sx, sy) : std::min(sx, sy);
-    const double tx = (w - viewBox.width * scale) * ax, ty = (h - viewBox.height * scale) * ay;
+    const double scale = ratio.slice ? std::max(sx, sy) : std::min(sx, sy);
+    const double tx = (w - viewBox.width * scale) * ratio.alignX,
+                 ty = (h - viewBox.height * scale) * ratio.alignY;
     return Compose(Affine2D::Translation(static_cast<float>(tx), static_cast<float>(ty)),
                    Compose(Affine2D::Scaling(static_cast<float>(scale), static_cast<float>(scale)),
                            Affine2D::Translation(-viewBox.x, -viewBox.y)));

@@ -65,14 +65,35 @@ std::optional<double> ParseLength(std::string_view text, double percentBase, dou
 // text is not a colour (also for "none").
 std::optional<Color> ParseColor(std::string_view text, const Color& currentColor);
 
+// A paint as declared, before references are resolved.
+struct DeclaredPaint {
+    enum class Kind { None, Color, CurrentColor, Url } kind = Kind::None;
+    Color color;
+    std::string url;
+    std::optional<DeclaredPaint::Kind> fallbackKind;
+    Color fallback;
+};
+
+// A fill or stroke value: none, a colour, currentColor, or url(#id) with an optional fallback
+// (none, a colour or currentColor). Nothing for what is not a paint.
+std::optional<DeclaredPaint> ParsePaint(std::string_view text);
+
 // An opacity or offset: a number or a percentage, clamped to 0..1.
 std::optional<float> ParseUnitInterval(std::string_view text);
 
 // A transform list; nothing for malformed text (the attribute is then ignored).
 std::optional<Affine2D> ParseTransform(std::string_view text, NumberCheck& check);
 
-// Maps a viewBox onto a w x h viewport at the origin by a preserveAspectRatio value ("none",
-// "xMinYMin" .. "xMaxYMax", then "meet" or "slice"); empty or unknown text is "xMidYMid meet".
+// A preserveAspectRatio value ("none", "xMinYMin" .. "xMaxYMax", then "meet" or "slice", an
+// optional "defer" first); empty or unknown text is "xMidYMid meet".
+struct AspectRatio {
+    bool none = false;                   // stretched to the viewport
+    float alignX = 0.5f, alignY = 0.5f;  // where the viewBox sits in spare room: 0 min, 0.5 mid, 1 max
+    bool slice = false;                  // covering the viewport (else met whole)
+};
+AspectRatio ParseAspectRatio(std::string_view preserveAspectRatio);
+
+// Maps a viewBox onto a w x h viewport at the origin by a preserveAspectRatio value.
 Affine2D ViewBoxTransform(const Rect& viewBox, double w, double h, std::string_view preserveAspectRatio);
 
 // Path data into contours. A syntax error ends the path where it occurs (what came before is

@@ -134,8 +134,12 @@ struct SvgScene {
     Rect viewBox;                  // the root's viewBox, or (0, 0, width, height) without one
     float width = 0.0f;            // the root's width and height in pixels (viewBox size if absent)
     float height = 0.0f;
-    bool stretchViewBox = false;  // preserveAspectRatio="none": a viewport stretches the viewBox;
-                                  // otherwise it is fitted whole and centred (xMidYMid meet)
+    bool stretchViewBox = false;       // preserveAspectRatio="none": a viewport stretches the viewBox;
+                                       // otherwise it is fitted by the two fields below
+    Vector2 viewBoxAlign{0.5f, 0.5f};  // where the fitted viewBox sits in a viewport's spare room,
+                                       // per axis: 0 at the start, 0.5 centred, 1 at the end
+    bool sliceViewBox = false;         // "slice": the viewBox covers the viewport, cut at its
+                                       // sides; otherwise it is met whole
 };
 
 // Import settings. The game always uses the defaults.
@@ -145,6 +149,9 @@ struct SvgImportSettings {
     int windowWidth = 0;         // 0: no viewport (nothing is fitted or clipped)
     int windowHeight = 0;
     bool clipViewport = false;  // never clipped: kept for the set-up's wording
+    // The most bytes a gzip-compressed file (.svgz) may decompress to, and the DOCTYPE's entities
+    // may expand a document to; beyond it the import fails. (Plain text is as large as given.)
+    size_t maxDocumentBytes = size_t{64} << 20;
 };
 
 struct SvgImportResult {
@@ -153,9 +160,10 @@ struct SvgImportResult {
     SvgScene scene;
 };
 
-// Parses SVG text. Never throws; bad input gives ok == false and a message. Unsupported content
-// (text, images, filters, masks, ...) is skipped with one log warning; so are clip paths and dash
-// arrays, which are read into the shapes for the browser view but not drawn by the game.
+// Parses SVG text, or gzip-compressed SVG text (.svgz). Never throws; bad input gives
+// ok == false and a message. Unsupported content (text, images, filters, masks, ...) is skipped
+// with one log warning; so are clip paths and dash arrays, which are read into the shapes for
+// the browser view but not drawn by the game.
 SvgImportResult ImportSvg(std::string_view svgText, const SvgImportSettings& settings = {});
 
 // ---------------------------------------------------------------------------------------------

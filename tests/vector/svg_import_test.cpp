@@ -222,12 +222,92 @@ TEST(VectorGradients, FirstStopsThroughReferences) {
     EXPECT_EQ(b.fill.gradient.kind, GradientKind::Radial);
     EXPECT_EQ(b.fill.gradient.stops.size(), 3u);  // inherited through two links
     EXPECT_FLOAT_EQ(b.fill.gradient.radius, 5.0f);
-    EXPECT_LT(Vector2::Distance(b.fill.gradient.focus, b.fill.gradient.center), 5.0f);  // moved inside
+    EXPECT_NEAR(Vector2::Distance(b.fill.gradient.focus, b.fill.gradient.center), 5.0f, 1e-4);  // onto it
 
     EXPECT_EQ(scene.shapes[2].fill.kind, Paint::Kind::None);   // no stops: paints nothing
     ASSERT_EQ(scene.shapes[3].fill.kind, Paint::Kind::Solid);  // fallback colour
     ExpectColor(scene.shapes[3].fill.color, {0, 1, 1, 1});
     ASSERT_EQ(scene.shapes[4].fill.kind, Paint::Kind::Gradient);  // the href cycle is cut
+}
+
+TEST(VectorGradients, LinksSharePaintButNotTheGeometryOfAnotherKind) {
+    const SvgScene scene = ImportOk(Svg(R"svg(
+        <defs>
+          <radialGradient id="round" cx="0.2" r="0.3" fr="0.1" gradientUnits="userSpaceOnUse" x2="0" y2="1">
+            <stop offset="0" stop-color="#ff0000"/><stop offset="1" stop-color="#0000ff"/>
+          </radialGradient>
+          <linearGradient id="line" href="#round"/>
+          <linearGradient id="flat" x1="0" y1="0" x2="1" y2="1" cx="0.9"/>
+          <radialGradient id="ball" href="#flat"><stop offset="0" stop-color="#fff"/></radialGradient>
+          <linearGradient id="none"/>
+        </defs>
+        <rect fill="url(#line)" width="10" height="10"/>
+        <rect fill="url(#ball)" width="10" height="10"/>
+        <rect fill="url(#none) #00ff00" width="10" height="10"/>
+        <rect fill="url(#none) currentColor" color="#0000ff" width="10" height="10"/>
+    )svg"));
+    ASSERT_EQ(scene.shapes.size(), 4u);
+    // The linear gradient takes the radial one's stops and units, not its x2 / y2.
+    const GradientFill& line = scene.shapes[0].fill.gradient;
+    ASSERT_EQ(line.stops.size(), 2u);
+    EXPECT_EQ(line.start, (Vector2{0, 0}));
+    EXPECT_EQ(line.end, (Vector2{100, 0}));  // 100% of the viewport in user space
+    // The radial one takes no cx from the linear one.
+    EXPECT_EQ(scene.shapes[1].fill.gradient.center, (Vector2{0.5f, 0.5f}));
+    // No stops: the paint's fallback colour.
+    ASSERT_EQ(scene.shapes[2].fill.kind, Paint::Kind::Solid);
+    ExpectColor(scene.shapes[2].fill.color, {0, 1, 0, 1});
+    ExpectColor(scene.shapes[3].fill.color, {0, 0, 1, 1});
+}
+
+TEST(VectorGradients, FocalRadiusAndAFocusOnTheEdgePaintAsTheirCones) {
+    // Gradient space is user space: points are sampled straight in drawing units.
+    auto gradient = [](const std::string& attributes) {
+        const SvgScene scene = ImportOk(
+            Svg("<radialGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" cx=\"50\" cy=\"50\" r=\"40\" " +
+                attributes +
+                "><stop offset=\"0\" stop-color=\"#ff0000\"/><stop offset=\"1\" stop-color=\"#0000ff\"/>"
+                "</radialGradient><rect fill=\"url(#g)\" width=\"100\" height=\"100\"/>"));
+        EXPECT_EQ(scene.shapes.size(), 1u);
+        return scene.shapes.empty() ? GradientFill{} : scene.shapes[0].fill.gradient;
+    };
+    // fr="20": red out to 20 from the centre, then blue at 40.
+    const GradientFill ring = gradient("fr=\"20\"");
+    ExpectColor(ring.ColorAt({50, 50}), {1, 0, 0, 1});
+    ExpectColor(ring.ColorAt({65, 50}), {1, 0, 0, 1});
+    ExpectColor(ring.ColorAt({80, 50}), {0.5f, 0, 0.5f, 1});
+    ExpectColor(ring.ColorAt({95, 50}), {0, 0, 1, 1});
+    // The focus on the left edge: the gradient runs rightwards from it; behind it nothing paints.
+    const GradientFill edge = gradient("fx=\"10\" fy=\"50\"");
+    ExpectColor(edge.ColorAt({18, 50}), {0.9f, 0, 0.1f, 1});
+    ExpectColor(edge.ColorAt({50, 50}), {0.5f, 0, 0.5f, 1});
+    ExpectColor(edge.ColorAt({90, 50}), {0, 0, 1, 1});
+    EXPECT_EQ(edge.ColorAt({5, 50}).a, 0.0f);
+    EXPECT_EQ(edge.ColorAt({5, 10}).a, 0.0f);
+    // A focus beyond the edge moves onto it and paints the same.
+    const GradientFill beyond = gradient("fx=\"-30\" fy=\"50\"");
+    EXPECT_NEAR(beyond.focus.x, 10.0f, 1e-3);
+    ExpectColor(beyond.ColorAt({50, 50}), {0.5f, 0, 0.5f, 1});
+    EXPECT_EQ(beyond.ColorAt({5, 50}).a, 0.0f);
+}
+
+TEST(VectorGradients, CurrentColorStopsTakeTheColorOfTheGradientsAncestors) {
+    const SvgScene scene = ImportOk(Svg(R"svg(
+        <defs color="#00ff00">
+          <linearGradient id="a"><stop offset="0" stop-color="currentColor"/></linearGradient>
+          <linearGradient id="b" style="color: #0000ff"><stop offset="0" stop-color="currentColor"/></linearGradient>
+          <linearGradient id="c"><stop offset="0" color="#ff0000" stop-color="currentColor"/></linearGradient>
+        </defs>
+        <g color="#ffff00">
+          <rect fill="url(#a)" width="1" height="1"/>
+          <rect fill="url(#b)" width="1" height="1"/>
+          <rect fill="url(#c)" width="1" height="1"/>
+        </g>
+    )svg"));
+    ASSERT_EQ(scene.shapes.size(), 3u);
+    ExpectColor(scene.shapes[0].fill.gradient.FirstStopColor(), {0, 1, 0, 1});  // not the shape's yellow
+    ExpectColor(scene.shapes[1].fill.gradient.FirstStopColor(), {0, 0, 1, 1});
+    ExpectColor(scene.shapes[2].fill.gradient.FirstStopColor(), {1, 0, 0, 1});
 }
 
 TEST(VectorImport, ShapesUseAndViewBox) {
@@ -316,6 +396,65 @@ TEST(VectorImport, SymbolsAndNestedSvgFitTheirViewBoxIntoTheirViewport) {
         EXPECT_NEAR(a.y, c.topLeft.y, 1e-4);
         EXPECT_NEAR(b.x, c.bottomRight.x, 1e-4);
         EXPECT_NEAR(b.y, c.bottomRight.y, 1e-4);
+    }
+}
+
+TEST(VectorImport, NestedViewportsClipTheirContentUnlessOverflowIsVisible) {
+    const SvgScene scene = ImportOk(Svg(R"svg(
+        <svg x="10" y="20" width="30" height="40" viewBox="0 0 3 4"><rect width="9" height="9"/></svg>
+        <svg x="10" width="30" height="40" overflow="visible"><rect width="90" height="90"/></svg>
+        <defs><symbol id="s" viewBox="0 0 1 1"><circle r="2"/></symbol></defs>
+        <use href="#s" x="50" y="50" width="10" height="10"/>
+        <g transform="translate(5 0)"><svg width="10" height="10" style="overflow: auto"><rect width="20" height="20"/></svg></g>
+    )svg"));
+    ASSERT_EQ(scene.shapes.size(), 4u);
+    // The clip is the viewport's rect in the parent's units.
+    auto clipBox = [&](size_t i) {
+        EXPECT_EQ(scene.shapes[i].clipPaths.size(), 1u);
+        if (scene.shapes[i].clipPaths.empty() || scene.shapes[i].clipPaths[0].shapes.empty()) return Rect{};
+        const ClipShape& clip = scene.shapes[i].clipPaths[0].shapes[0];
+        const Vector2 a = clip.transform.Apply(clip.contours[0].start);
+        const Vector2 b = clip.transform.Apply(clip.contours[0].segments[1].p3);
+        return Rect{a.x, a.y, b.x - a.x, b.y - a.y};
+    };
+    EXPECT_EQ(clipBox(0), (Rect{10, 20, 30, 40}));
+    EXPECT_TRUE(scene.shapes[1].clipPaths.empty());
+    EXPECT_EQ(clipBox(2), (Rect{50, 50, 10, 10}));
+    EXPECT_TRUE(scene.shapes[3].clipPaths.empty());
+    // The browser's view draws the first rect only inside its viewport.
+    const std::vector<Geometry> drawn = TessellateBrowserView(scene);
+    ASSERT_FALSE(drawn.empty());
+    const Rect bounds = drawn[0].unclippedBounds;
+    EXPECT_NEAR(bounds.x, 10, 1e-2);
+    EXPECT_NEAR(bounds.xMax(), 40, 1e-2);
+    EXPECT_NEAR(bounds.yMax(), 60, 1e-2);
+}
+
+TEST(VectorImport, EmAndExAreOfTheElementsFontSize) {
+    // Each case: a rect of width "2em" (or what the body says) inside; where its right edge lies.
+    struct Case {
+        const char* name;
+        std::string body;
+        float right;
+    };
+    const std::string rect = "<rect width=\"2em\" height=\"1\"/>";
+    const Case cases[] = {
+        {"the default 16px", rect, 32},
+        {"its own font-size", "<rect font-size=\"10\" width=\"2em\" height=\"1\"/>", 20},
+        {"ex is half an em", "<rect font-size=\"10\" width=\"3ex\" height=\"1\"/>", 15},
+        {"inherited from a group", "<g style=\"font-size: 5px\">" + rect + "</g>", 10},
+        {"em of the parent's em", "<g font-size=\"10\"><g font-size=\"1.5em\">" + rect + "</g></g>", 30},
+        {"a percentage of the parent's", "<g font-size=\"10\"><g font-size=\"200%\">" + rect + "</g></g>",
+         40},
+        {"a keyword", "<g font-size=\"x-large\">" + rect + "</g>", 48},
+        {"a bad value keeps the parent's", "<g font-size=\"10\"><g font-size=\"big\">" + rect + "</g></g>",
+         20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SvgScene scene = ImportOk(Svg(c.body));
+        ASSERT_EQ(scene.shapes.size(), 1u);
+        EXPECT_NEAR(scene.shapes[0].contours[0].segments[0].p3.x, c.right, 1e-4);
     }
 }
 

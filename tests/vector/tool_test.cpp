@@ -93,6 +93,48 @@ TEST_F(VectorTool, InfoAndRenders) {
         EXPECT_EQ(t.Pixel(10, 50)[3], ratioAttribute.empty() ? 0 : 255);
         EXPECT_EQ(t.Pixel(100, 50)[3], 255);
     }
+    // The root's other alignments: at the start, at the end, and sliced to cover.
+    struct Fit {
+        const char* ratio;
+        int column;  // a column inside the square, and one outside it
+        int outside;
+    };
+    for (const Fit& fit : {Fit{"xMinYMid", 50, 150}, Fit{"xMaxYMin meet", 150, 50}}) {
+        const auto wide = folder / "aligned.svg";
+        std::ofstream(wide) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\" "
+                               "viewBox=\"0 0 10 10\" preserveAspectRatio=\""
+                            << fit.ratio << "\"><rect width=\"10\" height=\"10\"/></svg>";
+        ASSERT_EQ(Tool("render " + wide.string() + " " + page.string()).exitCode, 0);
+        const Texture t = ReadPng(page);
+        EXPECT_EQ(t.Pixel(fit.column, 50)[3], 255) << fit.ratio;
+        EXPECT_EQ(t.Pixel(fit.outside, 50)[3], 0) << fit.ratio;
+    }
+    {
+        // Sliced: the square covers the wide image, its top half shown with YMin.
+        const auto sliced = folder / "sliced.svg";
+        std::ofstream(sliced) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\" "
+                                 "viewBox=\"0 0 10 10\" preserveAspectRatio=\"xMidYMin slice\">"
+                                 "<rect width=\"10\" height=\"5\" fill=\"#ff0000\"/>"
+                                 "<rect y=\"5\" width=\"10\" height=\"5\" fill=\"#0000ff\"/></svg>";
+        ASSERT_EQ(Tool("render " + sliced.string() + " " + page.string()).exitCode, 0);
+        const Texture t = ReadPng(page);
+        EXPECT_EQ(t.Pixel(5, 95)[0], 255);  // all red: the blue half lies below the image
+        EXPECT_EQ(t.Pixel(195, 5)[0], 255);
+    }
+    {
+        // A size of 100% without a viewBox: out to the drawing's far edges from the origin.
+        const auto percent = folder / "percent.svg";
+        std::ofstream(percent) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100%\" height=\"100%\">"
+                                  "<rect x=\"20\" y=\"10\" width=\"100\" height=\"50\"/></svg>";
+        const ToolRun info = Tool("info " + percent.string());
+        EXPECT_NE(info.output.find("viewBox: 0 0 120 60"), std::string::npos) << info.output;
+        ASSERT_EQ(Tool("render " + percent.string() + " " + page.string()).exitCode, 0);
+        const Texture t = ReadPng(page);
+        EXPECT_EQ(t.width, 120);
+        EXPECT_EQ(t.height, 60);
+        EXPECT_EQ(t.Pixel(5, 5)[3], 0);
+        EXPECT_EQ(t.Pixel(60, 30)[3], 255);
+    }
     // One size given: the other follows the viewBox's proportions.
     for (const auto& [size, width, height] :
          {std::tuple{"width=\"400\"", 400, 200}, {"height=\"100\"", 200, 100}}) {
@@ -141,6 +183,8 @@ TEST_F(VectorTool, EditorFilesRenderAsRsvgConvertRendersThem) {
         {"illustrator_classes.svg", 400, 300},
         {"symbols_use.svg", 480, 320},
         {"stroke_joins.svg", 400, 240},
+        // Entities, ElementTree's prefixes, a clipped nested viewport, linked gradients, em units.
+        {"exporter_quirks.svg", 400, 300},
         // What the game leaves out and the browser's view draws.
         {"browser_clip_paths.svg", 400, 300},
         {"browser_dashes.svg", 400, 300},

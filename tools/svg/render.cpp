@@ -48,7 +48,7 @@ SpriteRaster SpriteImageRaster(std::vector<Geometry>&& geometries, const ImageSi
 namespace {
 
 // Where a viewBox (`area`, drawing units) lands in the image: its size in pixels, and drawing
-// units -> pixels as a browser fits it (whole and centred, unless the file asks for stretching).
+// units -> pixels as a browser fits it (by the root's preserveAspectRatio).
 struct ViewBoxFrame {
     int width = 0, height = 0;
     float sx = 0, sy = 0, ox = 0, oy = 0;
@@ -64,9 +64,9 @@ struct ViewBoxFrame {
         width = std::max(0, width), height = std::max(0, height);
         sx = width / area.width, sy = height / area.height;
         if (!scene.stretchViewBox) {
-            sx = sy = std::min(sx, sy);
-            ox = (width - area.width * sx) * 0.5f;
-            oy = (height - area.height * sy) * 0.5f;
+            sx = sy = scene.sliceViewBox ? std::max(sx, sy) : std::min(sx, sy);
+            ox = (width - area.width * sx) * scene.viewBoxAlign.x;
+            oy = (height - area.height * sy) * scene.viewBoxAlign.y;
         }
     }
     bool Empty(const Rect& area) const {

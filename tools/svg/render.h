@@ -32,8 +32,8 @@ void WhitenGeometries(std::vector<Geometry>& geometries);
 Texture RenderSpriteImage(const std::vector<Geometry>& geometries, const ImageSize& size);
 
 // The drawing's viewBox as a browser shows it: the root's size (or the viewBox's) times `scale`
-// when no size is given, the viewBox fitted whole and centred unless the drawing asks for
-// stretching; transparent where nothing is drawn. Without a usable viewBox, the geometries' bounds.
+// when no size is given, the viewBox fitted as the root's preserveAspectRatio asks (whole and
+// centred by default); transparent where nothing is drawn. Without a usable viewBox, the geometries' bounds.
 Texture RenderViewBoxImage(const SvgScene& scene, const std::vector<Geometry>& geometries,
                            const ImageSize& size);
 
