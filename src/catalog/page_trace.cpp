@@ -94,8 +94,8 @@ Decoded DecodeJpegPage(std::span<const uint8_t> bytes, const PageTraceSettings& 
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
     if (tjDecompressHeader3(handle.get(), data, size, &width, &height, &subsampling, &colorspace) != 0)
         return {{}, std::string("The JPEG is truncated or damaged: ") + tjGetErrorStr2(handle.get()) + "."};
-    if (std::string error = SizeError(static_cast<uint64_t>(std::max(width, 0)),
-                                      static_cast<uint64_t>(std::max(height, 0)), settings);
+    if (width <= 0 || height <= 0) return {{}, "The JPEG is truncated or damaged: it has no frame header."};
+    if (std::string error = SizeError(static_cast<uint64_t>(width), static_cast<uint64_t>(height), settings);
         !error.empty())
         return {{}, error};
     if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK)
