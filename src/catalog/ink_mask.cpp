@@ -67,52 +67,86 @@ InkMask ThresholdInk(const GreyImage& image, int threshold) {
 
 namespace {
 
+// A horizontal run of equal pixels: row `y`, columns [x0, x1).
+struct Run {
+    int x0, x1, y;
+};
+
+uint32_t Root(std::vector<uint32_t>& parent, uint32_t at) {
+    while (parent[at] != at) {
+        parent[at] = parent[parent[at]];
+        at = parent[at];
+    }
+    return at;
+}
+
 // Flips every component of `value` pixels with fewer than `limit` pixels to the other value;
 // with `keepBorder`, components touching the image's edge stay. Returns {components, pixels}
-// flipped. Components are walked with an explicit stack (a page can be one component).
+// flipped. Components are joined a run of pixels at a time, not a pixel at a time: a page's
+// paper is one component of millions of pixels but only a few thousand runs.
 std::pair<int, int> FlipSmallComponents(InkMask& mask, uint8_t value, bool eightConnected, int limit,
                                         bool keepBorder) {
-    constexpr uint8_t kSeen = 2;
     const int width = mask.width, height = mask.height;
     std::vector<uint8_t>& ink = mask.ink;
-    std::vector<uint32_t> stack;
-    std::vector<uint32_t> members;  // the component's pixels while it is still small
-    int components = 0, pixels = 0;
-    for (size_t start = 0; start < ink.size(); ++start) {
-        if (ink[start] != value) continue;
-        ink[start] = value | kSeen;
-        stack.assign(1, static_cast<uint32_t>(start));
-        members.clear();
-        size_t size = 0;
-        bool border = false;
-        while (!stack.empty()) {
-            const uint32_t at = stack.back();
-            stack.pop_back();
-            ++size;
-            if (size < static_cast<size_t>(limit)) members.push_back(at);
-            const int x = static_cast<int>(at % width), y = static_cast<int>(at / width);
-            border = border || x == 0 || y == 0 || x == width - 1 || y == height - 1;
-            for (int dy = -1; dy <= 1; ++dy) {
-                const int ny = y + dy;
-                if (ny < 0 || ny >= height) continue;
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = x + dx;
-                    if (nx < 0 || nx >= width || (dx == 0 && dy == 0)) continue;
-                    if (!eightConnected && dx != 0 && dy != 0) continue;
-                    const size_t next = static_cast<size_t>(ny) * width + nx;
-                    if (ink[next] != value) continue;
-                    ink[next] = value | kSeen;
-                    stack.push_back(static_cast<uint32_t>(next));
-                }
+    std::vector<Run> runs;
+    std::vector<size_t> rowStart(static_cast<size_t>(height) + 1, 0);
+    for (int y = 0; y < height; ++y) {
+        rowStart[y] = runs.size();
+        const uint8_t* row = ink.data() + static_cast<size_t>(y) * width;
+        for (int x = 0; x < width;) {
+            if (row[x] != value) {
+                ++x;
+                continue;
             }
-        }
-        if (size < static_cast<size_t>(limit) && !(keepBorder && border)) {
-            for (uint32_t at : members) ink[at] = value ^ 1;
-            ++components;
-            pixels += static_cast<int>(size);
+            const int x0 = x;
+            while (x < width && row[x] == value) ++x;
+            runs.push_back({x0, x, y});
         }
     }
-    for (uint8_t& pixel : ink) pixel &= 1;
+    rowStart[height] = runs.size();
+
+    // Runs of neighbouring rows touch when their columns overlap (4-connected) or meet at a
+    // corner too (8-connected). The lower index becomes the root, so the result is the same
+    // whatever the order of the joins.
+    std::vector<uint32_t> parent(runs.size());
+    for (uint32_t i = 0; i < parent.size(); ++i) parent[i] = i;
+    const int reach = eightConnected ? 1 : 0;
+    for (int y = 1; y < height; ++y) {
+        size_t above = rowStart[y - 1], here = rowStart[y];
+        while (above < rowStart[y] && here < rowStart[y + 1]) {
+            const Run& a = runs[above];
+            const Run& b = runs[here];
+            if (a.x0 < b.x1 + reach && b.x0 < a.x1 + reach) {
+                const uint32_t ra = Root(parent, static_cast<uint32_t>(above));
+                const uint32_t rb = Root(parent, static_cast<uint32_t>(here));
+                if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
+            }
+            if (a.x1 < b.x1)
+                ++above;
+            else
+                ++here;
+        }
+    }
+
+    std::vector<uint64_t> area(runs.size(), 0);
+    std::vector<uint8_t> border(runs.size(), 0);
+    for (uint32_t i = 0; i < runs.size(); ++i) {
+        const Run& run = runs[i];
+        const uint32_t root = Root(parent, i);
+        area[root] += static_cast<uint64_t>(run.x1 - run.x0);
+        if (run.y == 0 || run.y == height - 1 || run.x0 == 0 || run.x1 == width) border[root] = 1;
+    }
+    int components = 0, pixels = 0;
+    for (uint32_t i = 0; i < runs.size(); ++i) {
+        const uint32_t root = Root(parent, i);
+        if (area[root] >= static_cast<uint64_t>(limit) || (keepBorder && border[root])) continue;
+        const Run& run = runs[i];
+        std::fill(ink.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(run.y) * width + run.x0),
+                  ink.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(run.y) * width + run.x1),
+                  static_cast<uint8_t>(value ^ 1));
+        pixels += run.x1 - run.x0;
+        if (root == i) ++components;
+    }
     return {components, pixels};
 }
 

@@ -135,6 +135,53 @@ TEST(PageTrace, SpecksAreRemovedAndPinholesFilled) {
     EXPECT_GT(at(drawnKept, 121, 25), 128) << "potrace rounds the pinhole, but keeps it";
 }
 
+// A mask from rows of '#' (ink) and '.' (paper), and back.
+InkMask Mask(const std::vector<std::string>& rows) {
+    InkMask mask{int(rows[0].size()), int(rows.size()), {}};
+    for (const std::string& row : rows)
+        for (char c : row) mask.ink.push_back(c == '#' ? 1 : 0);
+    return mask;
+}
+std::vector<std::string> Rows(const InkMask& mask) {
+    std::vector<std::string> rows(size_t(mask.height), std::string(size_t(mask.width), '.'));
+    for (int y = 0; y < mask.height; ++y)
+        for (int x = 0; x < mask.width; ++x)
+            if (mask.ink[size_t(y) * mask.width + x]) rows[y][x] = '#';
+    return rows;
+}
+
+TEST(PageTrace, DespeckleJoinsInkAtCornersAndPaperAtSidesOnly) {
+    // A one-pixel diagonal line is one stroke of ink, not specks; two pinholes that meet only at a
+    // corner are two holes; paper at the image's edge is never inked over.
+    InkMask mask = Mask({
+        "..........#####",
+        ".#........#####",
+        "..#.......#.###",
+        "...#......##.##",
+        "....#.....#####",
+        ".....#.........",
+        "......#.....##.",
+        ".......#.......",
+        "#..............",
+    });
+    const DespeckleCounts counts = Despeckle(mask, 3, 2);
+    EXPECT_EQ(Rows(mask), (std::vector<std::string>{
+                              "..........#####",
+                              ".#........#####",
+                              "..#.......#####",
+                              "...#......#####",
+                              "....#.....#####",
+                              ".....#.........",
+                              "......#........",
+                              ".......#.......",
+                              "...............",
+                          }));
+    EXPECT_EQ(counts.specks, 2);
+    EXPECT_EQ(counts.speckPixels, 3);
+    EXPECT_EQ(counts.holes, 2);
+    EXPECT_EQ(counts.holePixels, 2);
+}
+
 TEST(PageTrace, SameBytesTraceToTheSameDocument) {
     const std::vector<uint8_t> jpeg = EncodeGreyJpeg(
         DrawSampleScan({.width = 200, .height = 150, .columns = 2, .rows = 2, .grain = 20, .dust = 10}), 70);
