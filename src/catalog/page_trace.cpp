@@ -81,6 +81,35 @@ Decoded DecodePngPage(std::span<const uint8_t> bytes, const PageTraceSettings& s
     return decoded;
 }
 
+// The number of scans (SOS segments) in a JPEG, counted by walking its segments and skipping
+// each scan's entropy-coded data; counting stops at the end of the image or of the bytes.
+// Each scan of a progressive JPEG is a pass over the whole image, so a small hostile file of
+// thousands of empty scans would take minutes to decode.
+int CountJpegScans(std::span<const uint8_t> bytes) {
+    int scans = 0;
+    size_t at = 2;  // past SOI
+    while (at + 1 < bytes.size()) {
+        if (bytes[at] != 0xFF) return scans;  // not a marker: damaged, left to the decoder
+        const uint8_t marker = bytes[at + 1];
+        at += 2;
+        if (marker == 0xFF) {  // fill byte
+            --at;
+            continue;
+        }
+        if (marker == 0xD9) return scans;                                    // EOI
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+        if (at + 1 >= bytes.size()) return scans;
+        at += (size_t{bytes[at]} << 8) | bytes[at + 1];
+        if (marker != 0xDA) continue;
+        ++scans;
+        // The scan's data runs to the next marker other than a stuffed zero or a restart.
+        while (at + 1 < bytes.size() && !(bytes[at] == 0xFF && bytes[at + 1] != 0x00 &&
+                                          (bytes[at + 1] < 0xD0 || bytes[at + 1] > 0xD7)))
+            ++at;
+    }
+    return scans;
+}
+
 struct TurboJpegHandle {
     void operator()(void* handle) const { tjDestroy(handle); }
 };
@@ -98,6 +127,10 @@ Decoded DecodeJpegPage(std::span<const uint8_t> bytes, const PageTraceSettings& 
     if (std::string error = SizeError(static_cast<uint64_t>(width), static_cast<uint64_t>(height), settings);
         !error.empty())
         return {{}, error};
+    if (const int scans = CountJpegScans(bytes); scans > settings.maxJpegScans)
+        return {{},
+                "The JPEG has " + std::to_string(scans) + " scans, more than the " +
+                    std::to_string(settings.maxJpegScans) + " a page may have."};
     if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK)
         return {{}, "The JPEG is in CMYK, which pages may not be: save it as RGB or greyscale."};
 

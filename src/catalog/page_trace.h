@@ -22,6 +22,9 @@ struct PageTraceSettings {
     // allocated (a corrupt or hostile file can claim anything).
     uint32_t maxSide = 4096;                     // width and height, pixels
     uint64_t maxPixels = uint64_t{4096} * 4096;  // width x height
+    // The most scans a JPEG may have: each scan of a progressive JPEG is a pass over the whole
+    // image (an encoder writes about ten).
+    int maxJpegScans = 500;
     // Grey level (0 black .. 255 white) at or below which a pixel is ink; -1 picks it by Otsu's
     // method from the image's histogram.
     int threshold = -1;

@@ -162,7 +162,7 @@ int CountEnclosedRegions(const GreyImage& image) {
     return regions;
 }
 
-std::vector<uint8_t> EncodeGreyJpeg(const GreyImage& image, int quality) {
+std::vector<uint8_t> EncodeGreyJpeg(const GreyImage& image, int quality, bool progressive) {
     struct Destroy {
         void operator()(void* handle) const { tjDestroy(handle); }
     };
@@ -171,7 +171,8 @@ std::vector<uint8_t> EncodeGreyJpeg(const GreyImage& image, int quality) {
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
     const int status = tjCompress2(handle.get(), image.pixels.data(), image.width, image.width, image.height,
-                                   TJPF_GRAY, &jpeg, &size, TJSAMP_GRAY, std::clamp(quality, 1, 100), 0);
+                                   TJPF_GRAY, &jpeg, &size, TJSAMP_GRAY, std::clamp(quality, 1, 100),
+                                   progressive ? TJFLAG_PROGRESSIVE : 0);
     std::vector<uint8_t> bytes;
     if (status == 0) bytes.assign(jpeg, jpeg + size);
     tjFree(jpeg);

@@ -31,8 +31,9 @@ GreyImage DrawSampleScan(const SampleScanSettings& settings);
 // pixels lighter than 128 that do not touch the image's border.
 int CountEnclosedRegions(const GreyImage& image);
 
-// The image as a greyscale JPEG of `quality` (1..100), or empty when encoding fails.
-std::vector<uint8_t> EncodeGreyJpeg(const GreyImage& image, int quality);
+// The image as a greyscale JPEG of `quality` (1..100), baseline or progressive, or empty when
+// encoding fails.
+std::vector<uint8_t> EncodeGreyJpeg(const GreyImage& image, int quality, bool progressive = false);
 // The image as an opaque PNG, or empty when encoding fails.
 std::vector<uint8_t> EncodeGreyPng(const GreyImage& image);
 

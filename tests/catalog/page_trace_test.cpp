@@ -70,6 +70,7 @@ TEST(PageTrace, TracedOutlinesFillTheInkAreaOfEveryInputKind) {
         {"grey PNG, corners only", EncodeGreyPng(page), cornersOnly, 0.01},
         {"transparent PNG", TransparentPng(page), {}, 0.04},
         {"JPEG", EncodeGreyJpeg(page, 92), {}, 0.04},
+        {"progressive JPEG", EncodeGreyJpeg(page, 92, true), {}, 0.04},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -222,6 +223,17 @@ std::vector<uint8_t> JpegClaiming(std::vector<uint8_t> jpeg, uint16_t width, uin
     return jpeg;
 }
 
+// The bytes of `jpeg` with its last scan repeated `copies` more times before the end of the image.
+std::vector<uint8_t> JpegWithScansRepeated(const std::vector<uint8_t>& jpeg, int copies) {
+    size_t last = 0;
+    for (size_t i = 2; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) last = i;
+    std::vector<uint8_t> bytes(jpeg.begin(), jpeg.end() - 2);
+    for (int copy = 0; copy < copies; ++copy) bytes.insert(bytes.end(), jpeg.begin() + last, jpeg.end() - 2);
+    bytes.insert(bytes.end(), {0xFF, 0xD9});
+    return bytes;
+}
+
 std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t keep) {
     bytes.resize(keep);
     return bytes;
@@ -250,6 +262,8 @@ TEST(PageTrace, BadInputGivesAClearError) {
         {"PNG of 100000 x 100000", PngClaiming(png, 100000, 100000), true, "100000 x 100000 pixels, outside"},
         {"PNG of 4097 x 1", PngClaiming(png, 4097, 1), true, "4097 x 1 pixels, outside"},
         {"JPEG of 65000 x 65000", JpegClaiming(jpeg, 65000, 65000), true, "65000 x 65000 pixels, outside"},
+        {"JPEG of 600 scans and more", JpegWithScansRepeated(EncodeGreyJpeg(page, 80, true), 600), true,
+         "scans, more than the 500 a page may have"},
         {"blank page", EncodeGreyPng(blank), true, "no ink"},
         {"ink all over", EncodeGreyJpeg(dark, 90), true, "ink all over"},
     };
