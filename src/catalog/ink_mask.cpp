@@ -162,4 +162,25 @@ DespeckleCounts Despeckle(InkMask& mask, int speckPixels, int holePixels) {
     return counts;
 }
 
+uint64_t InkOutlineLength(const InkMask& mask) {
+    uint64_t edges = 0;
+    const int width = mask.width, height = mask.height;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = mask.ink.data() + static_cast<size_t>(y) * width;
+        const uint8_t* above = y > 0 ? row - width : nullptr;
+        uint8_t left = 0;
+        for (int x = 0; x < width; ++x) {
+            edges += row[x] ^ left;
+            edges += row[x] ^ (above ? above[x] : uint8_t{0});
+            left = row[x];
+        }
+        edges += left;  // against the right edge
+    }
+    if (height > 0) {
+        const uint8_t* last = mask.ink.data() + static_cast<size_t>(height - 1) * width;
+        for (int x = 0; x < width; ++x) edges += last[x];  // against the bottom edge
+    }
+    return edges;
+}
+
 }  // namespace hueleaf

@@ -43,6 +43,10 @@ struct DespeckleCounts {
 // (the paper around the drawing stays, however small a strip of it is). 0 skips a step.
 DespeckleCounts Despeckle(InkMask& mask, int speckPixels, int holePixels);
 
+// The length of the ink's outlines, in pixel edges: every side between an ink pixel and paper or
+// the image's edge. potrace's work and memory grow with it.
+uint64_t InkOutlineLength(const InkMask& mask);
+
 struct InkTraceResult {
     bool ok = false;
     std::string error;

@@ -195,6 +195,12 @@ PageTraceResult TraceRasterPage(std::span<const uint8_t> bytes, const PageTraceS
         return result;
     }
 
+    if (const uint64_t outline = InkOutlineLength(mask); outline > settings.maxOutlineLength) {
+        result.error = "The page is too detailed to trace: its ink has " + std::to_string(outline) +
+                       " pixels of outline, more than the " + std::to_string(settings.maxOutlineLength) +
+                       " a page may have.";
+        return result;
+    }
     InkTraceResult traced = TraceInk(mask, settings);
     if (!traced.ok) {
         result.error = traced.error;

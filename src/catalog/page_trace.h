@@ -33,6 +33,10 @@ struct PageTraceSettings {
     // 0 keeps them.
     int despecklePixels = 16;
     int fillHolePixels = 16;
+    // The longest outline the ink may have, in pixel edges (see InkOutlineLength): a detailed
+    // page at the largest size has well under a million; noise (a photograph, a hostile file)
+    // has tens of millions and would take potrace seconds and gigabytes.
+    uint64_t maxOutlineLength = 3'000'000;
     // potrace's parameters (see potracelib): paths of at most `turdSize` pixels are dropped, a
     // corner is kept where the smoothness would exceed `alphaMax` (0 all corners .. 4/3 none),
     // and curve runs are joined while they stay within `optTolerance` pixels (`optimizeCurves`).

@@ -246,12 +246,21 @@ TEST(PageTrace, BadInputGivesAClearError) {
     const std::vector<uint8_t> jpeg = EncodeGreyJpeg(page, 80);
     const GreyImage blank{64, 64, std::vector<uint8_t>(64 * 64, 240)};
     const GreyImage dark{64, 64, std::vector<uint8_t>(64 * 64, 10)};
+    GreyImage noise{128, 128, std::vector<uint8_t>(128 * 128)};
+    uint32_t random = 1;  // xorshift32: black or white at random, as a photograph of gravel thresholds
+    for (uint8_t& pixel : noise.pixels) {
+        random ^= random << 13;
+        random ^= random >> 17;
+        random ^= random << 5;
+        pixel = random & 1 ? 255 : 0;
+    }
     const std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
         bool looksLikeImage;
         const char* error;
+        PageTraceSettings settings = {};
     } cases[] = {
         {"nothing", {}, false, "neither a PNG nor a JPEG"},
         {"SVG text", {text.begin(), text.end()}, false, "neither a PNG nor a JPEG"},
@@ -266,11 +275,12 @@ TEST(PageTrace, BadInputGivesAClearError) {
          "scans, more than the 500 a page may have"},
         {"blank page", EncodeGreyPng(blank), true, "no ink"},
         {"ink all over", EncodeGreyJpeg(dark, 90), true, "ink all over"},
+        {"noise", EncodeGreyPng(noise), true, "too detailed to trace", {.maxOutlineLength = 2000}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(LooksLikeRasterPage(c.bytes), c.looksLikeImage);
-        const PageTraceResult traced = TraceRasterPage(c.bytes, {});
+        const PageTraceResult traced = TraceRasterPage(c.bytes, c.settings);
         EXPECT_FALSE(traced.ok);
         EXPECT_NE(traced.error.find(c.error), std::string::npos) << traced.error;
         EXPECT_TRUE(traced.svgText.empty());
