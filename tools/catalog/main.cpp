@@ -3,6 +3,7 @@
 //   hueleaf-catalog build SRC_DIR BUCKET_DIR
 //   hueleaf-catalog check BUCKET_DIR
 //   hueleaf-catalog normalize IN.svg OUT.svg [--black-distance N]
+//   hueleaf-catalog trace IN.(png|jpg) OUT.svg
 //
 // Exit codes: 0 done (warnings may have been listed), 1 a drawing or the catalog is unusable (the
 // reasons are listed; `build` then writes nothing), 2 bad arguments.
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "catalog/catalog_records.h"
+#include "catalog/page_trace.h"
 #include "catalog/picture_loader.h"
 #include "catalog_source.h"
 #include "drawing_review.h"
@@ -55,7 +57,10 @@ int Usage() {
                  "      writes IN as a drawing that follows the game's rules and looks as IN does in\n"
                  "      a browser (opacity folded into colours over white, clip paths and dashes made\n"
                  "      into shapes, colours within N of black (each of red, green, blue, 0..255;\n"
-                 "      default 40) made black, fitted to 2048 units) and prints what it changed\n";
+                 "      default 40) made black, fitted to 2048 units) and prints what it changed\n"
+                 "  hueleaf-catalog trace IN.(png|jpg) OUT.svg\n"
+                 "      traces the ink of a scanned or exported page to black filled paths on a white\n"
+                 "      page (threshold, despeckling, curves) and prints what it did\n";
     return 2;
 }
 
@@ -294,6 +299,26 @@ int Normalize(const std::vector<std::string>& args) {
     return 0;
 }
 
+int Trace(const std::string& in, const std::string& out) {
+    const std::optional<std::vector<uint8_t>> bytes = Files::ReadBytes(in);
+    if (!bytes) {
+        std::cerr << in << ": error: cannot read the file\n";
+        return 1;
+    }
+    const PageTraceResult result = TraceRasterPage(*bytes, {});
+    if (!result.ok) {
+        std::cerr << in << ": error: " << result.error << "\n";
+        return 1;
+    }
+    if (!Files::WriteAtomic(out, result.svgText)) {
+        std::cerr << out << ": error: cannot write the file\n";
+        return 1;
+    }
+    for (const std::string& note : result.notes) std::cout << note << "\n";
+    std::cout << "wrote " << out << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -303,5 +328,6 @@ int main(int argc, char** argv) {
     if (args.size() == 3 && args[0] == "build") return Build(args[1], args[2]);
     if (args.size() == 2 && args[0] == "check") return Check(args[1]);
     if (args.size() >= 3 && args[0] == "normalize") return Normalize({args.begin() + 1, args.end()});
+    if (args.size() == 3 && args[0] == "trace") return Trace(args[1], args[2]);
     return Usage();
 }
