@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -22,8 +23,9 @@ class DataFolderTest : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::temp_directory_path() /
-                 ("hueleaf_catalog_" + std::string(info->test_suite_name()) + "_" + info->name());
+        folder =
+            std::filesystem::temp_directory_path() / ("hueleaf_catalog_" + std::to_string(::getpid()) + "_" +
+                                                      info->test_suite_name() + "_" + info->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         FileManager::SetDataFolder(folder.string());

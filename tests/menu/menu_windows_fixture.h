@@ -6,6 +6,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -57,8 +58,9 @@ class MenuWindowsTest : public ::testing::Test {
 
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::filesystem::temp_directory_path() /
-                 ("hueleaf_menu_windows_" + std::string(info->test_suite_name()) + "_" + info->name());
+        folder =
+            std::filesystem::temp_directory_path() / ("hueleaf_menu_windows_" + std::to_string(::getpid()) +
+                                                      "_" + info->test_suite_name() + "_" + info->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         FileManager::SetDataFolder(folder.string());
