@@ -13,6 +13,7 @@
 #include "app/app_settings.h"
 #include "app/desktop_application.h"
 #include "app/game_loop.h"
+#include "app/install_paths.h"
 #include "backends/ads_services/desktop_ads_services.h"
 #include "backends/cloud_store/curl_cloud_store.h"
 #include "backends/curl/curl_http.h"
@@ -36,6 +37,7 @@
 #include "platform/log.h"
 #include "scenes/scenes.h"
 #include "session/game_session.h"
+#include "vector/png.h"
 
 namespace hueleaf {
 namespace {
@@ -72,6 +74,22 @@ bool LockDataFolder(const std::string& dataDir, bool dataDirGiven, bool headless
     return false;
 }
 
+// The window's icon from a PNG of the icon theme; without one the desktop's default stays.
+void SetWindowIcon(SdlGlWindow& window, const std::string& file) {
+    if (file.empty()) {
+        Log::Warning("No window icon found; the desktop's default is shown");
+        return;
+    }
+    const std::optional<std::vector<uint8_t>> bytes = Files::ReadBytes(file);
+    std::optional<Texture> image;
+    if (bytes) image = TryDecodePng(bytes->data(), bytes->size(), {});
+    if (!image) {
+        Log::Warning("Window icon " + file + " cannot be read; the desktop's default is shown");
+        return;
+    }
+    window.SetIcon(image->width, image->height, image->rgba);
+}
+
 // --picture: a picture item carrying a local drawing, for the colouring scene to open. False,
 // logged, when the file cannot be read (the game then starts in the menu).
 bool OpenLocalPicture(const std::string& path, GameSession& session) {
@@ -102,6 +120,24 @@ int Main(int argc, char** argv) {
         std::fputs(AppSettings::Usage().c_str(), stdout);
         return 0;
     }
+    if (settings.version) {
+        std::fputs("hueleaf " HUELEAF_VERSION "\n", stdout);
+        return 0;
+    }
+    if (settings.verbose) SDL_LogSetAllPriority(SDL_LOG_PRIORITY_VERBOSE);
+    // The bundled bucket, the UI art and the sounds: beside the executable once installed, the
+    // source tree's assets/ in a build tree.
+    std::string assetsError;
+    const std::optional<std::string> assetsFound = FindAssetsFolder({.given = settings.assetsDir,
+                                                                     .executableFolder = ExecutableFolder(),
+                                                                     .buildTree = HUELEAF_BUILD_TREE_ASSETS},
+                                                                    assetsError);
+    if (!assetsFound) {
+        Log::Error("Not starting: " + assetsError);
+        return 2;
+    }
+    const std::string assets = *assetsFound;
+    Log::Info("Game files: " + assets);
     // What the game's components share across scenes, for the whole run.
     const auto session = std::make_shared<GameSession>();
 
@@ -134,7 +170,6 @@ int Main(int argc, char** argv) {
     // With a full disk (or a file it cannot open) the store runs in memory and the menu says so.
     std::shared_ptr<IPreferenceStore> preferences = SqlitePreferenceStore::OpenInFolderOrMemory(dataDir);
     SaveManager::SetStore(preferences);
-    const std::string assets = HUELEAF_ASSETS_DIR;
     // The catalog and the drawings come through the same downloads from a remote bucket or from
     // the bundled one.
     CurlCloudStoreSettings cloudSettings;
@@ -162,6 +197,7 @@ int Main(int argc, char** argv) {
     windowSettings.offscreen = settings.headless;
     windowSettings.vsync = !settings.headless;
     windowSettings.fitDisplay = !settings.headless && !settings.windowGiven;
+    windowSettings.fullscreen = settings.fullscreen && !settings.headless;
     std::unique_ptr<SdlGlWindow> window = SdlGlWindow::Create(windowSettings);
     std::unique_ptr<GlRenderer> renderer;
     if (window) {
@@ -195,7 +231,10 @@ int Main(int argc, char** argv) {
     appSettings.headlessHeight = settings.windowHeight;
     DesktopApplication application(appSettings, window.get());
     Application::Set(&application);
-    if (window) window->SetTitle("Hueleaf");
+    if (window) {
+        window->SetTitle("Hueleaf");
+        SetWindowIcon(*window, FindWindowIcon(assets, HUELEAF_BUILD_TREE_ICON));
+    }
 
     OpenALAudio audio;
     AudioOutput::Scope audioScope(&audio);
