@@ -255,12 +255,12 @@ std::string AppSettings::Usage() {
     return text;
 }
 
-GameSettings AppSettings::LoadGameSettings(const std::string& dataDir) const {
+GameSettings AppSettings::LoadGameSettings(const std::string& configDir) const {
     GameSettings game;
     if (!settingsFile.empty()) {
         game.LoadFile(settingsFile, /*required=*/true);
     } else {
-        game.LoadFile(dataDir + "/settings.json", /*required=*/false);
+        game.LoadFile(configDir + "/settings.json", /*required=*/false);
     }
     for (const auto& [key, value] : settingOverrides) {
         std::string error;

@@ -53,8 +53,8 @@ struct AppSettings {
     static std::string Usage();
 
     // The game settings of this run: the built-in defaults, then the settings file (settingsFile,
-    // or settings.json in `dataDir`), then settingOverrides.
-    GameSettings LoadGameSettings(const std::string& dataDir) const;
+    // or settings.json in `configDir`, the settings folder), then settingOverrides.
+    GameSettings LoadGameSettings(const std::string& configDir) const;
 };
 
 }  // namespace hueleaf

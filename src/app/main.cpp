@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "app/desktop_application.h"
 #include "app/game_loop.h"
 #include "app/install_paths.h"
+#include "app/user_folders.h"
 #include "backends/ads_services/desktop_ads_services.h"
 #include "backends/cloud_store/curl_cloud_store.h"
 #include "backends/curl/curl_http.h"
@@ -42,13 +44,13 @@
 namespace hueleaf {
 namespace {
 
-std::string ResolveDataDir(const AppSettings& settings) {
-    if (!settings.dataDir.empty()) return settings.dataDir;
-    char* pref = SDL_GetPrefPath("Hueleaf", "Hueleaf");
-    std::string folder = pref ? pref : "hueleaf-data";
-    SDL_free(pref);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder;
+// The log file of the run: the last run's is kept beside it, older ones go.
+void StartLogFile(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path file(path);
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec)))
+        std::filesystem::rename(file, path + ".1", ec);
+    Log::SetFile(path);
 }
 
 // Exit code of a start on a data folder another running game holds.
@@ -145,21 +147,37 @@ int Main(int argc, char** argv) {
         static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
     Random::InitState(seed);
 
-    const std::string dataDir = ResolveDataDir(settings);
-    if (!Files::MakeFolders(dataDir)) {
-        Log::Error("Data folder " + dataDir + " cannot be made; progress will not be kept");
+    // Data, settings, downloads and the log each in the desktop's folder for it; with --data-dir,
+    // all in that one.
+    const UserFolders folders =
+        UserFolders::Resolve(settings.dataDir, [](const char* name) { return std::getenv(name); });
+    const std::string& dataDir = folders.data;
+    for (const std::string& folder : {folders.data, folders.config, folders.cache, folders.state}) {
+        if (!Files::MakeFolders(folder))
+            Log::Error("Folder " + folder + " cannot be made; what goes there is not kept");
     }
+    StartLogFile(folders.state + "/hueleaf.log");
+    Log::Info("Hueleaf " HUELEAF_VERSION);
     Log::Info("Data folder: " + dataDir);
+    if (settings.dataDir.empty() || settings.verbose)
+        Log::Info("Settings folder: " + folders.config + "; downloads: " + folders.cache +
+                  "; log: " + folders.state);
     // One game at a time on a data folder: two would overwrite each other's saves.
     std::unique_ptr<FolderLock> folderLock;
     if (!LockDataFolder(dataDir, !settings.dataDir.empty(), settings.headless, folderLock))
         return kExitFolderInUse;
-    // Held: whatever temporary file is left in the folder belongs to a write that was cut short.
+    // What an earlier version kept in SDL's folder for the game comes over once.
+    if (settings.dataDir.empty())
+        MigrateOldDataFolder(folders,
+                             UserFolders::OldDataFolder([](const char* name) { return std::getenv(name); }));
+    // Held: whatever temporary file is left in the folders belongs to a write that was cut short.
     Files::RemoveStaleTemporaries(dataDir);
-    const GameSettings game = settings.LoadGameSettings(dataDir);
+    if (folders.cache != dataDir) Files::RemoveStaleTemporaries(folders.cache);
+    const GameSettings game = settings.LoadGameSettings(folders.config);
     Log::Info("Settings:\n" + game.Describe());
     SaveDataCodec::SetSettings({.libraryName = game.saveLibraryName});
     FileManager::SetDataFolder(dataDir);
+    FileManager::SetCacheFolder(folders.cache);
     // Progress and the menu's thumbnails are written off the frame; every write handed over is
     // made before the process ends (the writer's destructor, after the engine's last save).
     BackgroundWriter writer;
@@ -184,7 +202,7 @@ int Main(int argc, char** argv) {
             return std::filesystem::path(path).filename().string();
         };
         CurlHttpClient::RemoveStalePartFiles(
-            FileManager::DataFolder(),
+            FileManager::CacheFolder(),
             {name(FileManager::PathJSON()), name(FileManager::PathSVG()), name(FileManager::PathWhitePNG())});
     }
     CloudStoreService::Install(std::make_shared<CurlCloudStore>(
