@@ -16,6 +16,7 @@
 #include "app/game_loop.h"
 #include "app/install_paths.h"
 #include "app/user_folders.h"
+#include "app/window_placement.h"
 #include "backends/ads_services/desktop_ads_services.h"
 #include "backends/cloud_store/curl_cloud_store.h"
 #include "backends/curl/curl_http.h"
@@ -216,6 +217,17 @@ int Main(int argc, char** argv) {
     windowSettings.vsync = !settings.headless;
     windowSettings.fitDisplay = !settings.headless && !settings.windowGiven;
     windowSettings.fullscreen = settings.fullscreen && !settings.headless;
+    // A window opens as the player left it: its size (unless --window gives one) and fullscreen.
+    const std::string windowStateFile = folders.state + "/window.json";
+    if (!settings.headless) {
+        if (const std::optional<WindowPlacement> saved = WindowPlacement::Load(windowStateFile)) {
+            if (!settings.windowGiven) {
+                windowSettings.width = saved->width;
+                windowSettings.height = saved->height;
+            }
+            windowSettings.fullscreen = windowSettings.fullscreen || saved->fullscreen;
+        }
+    }
     std::unique_ptr<SdlGlWindow> window = SdlGlWindow::Create(windowSettings);
     std::unique_ptr<GlRenderer> renderer;
     if (window) {
@@ -320,6 +332,11 @@ int Main(int argc, char** argv) {
         // The advert network's loads and countdowns run on the frames' clock.
         loop.AddWakeSource([&services] { return services.AdNetwork().SecondsToNextChange(); });
         status = loop.Run() ? 0 : 1;
+    }
+    if (window && !settings.headless) {
+        const auto [width, height] = window->WindowedSize();
+        WindowPlacement{.width = width, .height = height, .fullscreen = window->Fullscreen()}.Save(
+            windowStateFile);
     }
     // The engine is gone: nothing can share, download or save any more.
     writer.Flush();
