@@ -98,6 +98,19 @@ class Migration : public FolderTest {
         Put(old / FolderLock::kFileName, "");
     }
 
+    // Every entry of PutOldFolder in its new folder, and the old folder gone.
+    void ExpectEveryEntryMoved() const {
+        EXPECT_EQ(Text(dir / "data" / "preferences.sqlite"), "prefs");
+        EXPECT_EQ(Text(dir / "data" / "coloringStateDataleaf"), "progress");
+        EXPECT_EQ(Text(dir / "data" / "currentTexture_leaf"), "state image");
+        EXPECT_EQ(Text(dir / "data" / "analytics.jsonl"), "events");
+        EXPECT_EQ(Text(dir / "config" / "settings.json"), "{}");
+        EXPECT_EQ(Text(dir / "cache" / "info.json"), "catalog");
+        EXPECT_EQ(Text(dir / "cache" / "svg_leaf"), "<svg/>");
+        EXPECT_EQ(Text(dir / "cache" / "png_leaf"), "png");
+        EXPECT_FALSE(fs::exists(old));
+    }
+
     fs::path old;
     UserFolders folders;
 };
@@ -106,15 +119,7 @@ TEST_F(Migration, EveryEntryGoesToItsFolderOnceAndTheOldFolderGoes) {
     PutOldFolder();
     Log::ScopedCapture log;
     EXPECT_EQ(MigrateOldDataFolder(folders, old.string()), 8);
-    EXPECT_EQ(Text(dir / "data" / "preferences.sqlite"), "prefs");
-    EXPECT_EQ(Text(dir / "data" / "coloringStateDataleaf"), "progress");
-    EXPECT_EQ(Text(dir / "data" / "currentTexture_leaf"), "state image");
-    EXPECT_EQ(Text(dir / "data" / "analytics.jsonl"), "events");
-    EXPECT_EQ(Text(dir / "config" / "settings.json"), "{}");
-    EXPECT_EQ(Text(dir / "cache" / "info.json"), "catalog");
-    EXPECT_EQ(Text(dir / "cache" / "svg_leaf"), "<svg/>");
-    EXPECT_EQ(Text(dir / "cache" / "png_leaf"), "png");
-    EXPECT_FALSE(fs::exists(old));
+    ExpectEveryEntryMoved();
     EXPECT_FALSE(fs::exists(old.parent_path()));
     EXPECT_TRUE(log.Contains("Migration: moved 8 entries"));
     // Once: a second start finds nothing to move.
@@ -135,12 +140,7 @@ TEST_F(Migration, ACutShortMigrationIsFinishedAndLosesNothing) {
     Put(dir / "data" / ".migrating-coloringStateDataleaf", "prog");
     Log::ScopedCapture log;
     MigrateOldDataFolder(folders, old.string());
-    EXPECT_EQ(Text(dir / "data" / "preferences.sqlite"), "prefs");
-    EXPECT_EQ(Text(dir / "data" / "coloringStateDataleaf"), "progress");
-    EXPECT_EQ(Text(dir / "cache" / "svg_leaf"), "<svg/>");
-    EXPECT_EQ(Text(dir / "cache" / "png_leaf"), "png");
-    EXPECT_EQ(Text(dir / "config" / "settings.json"), "{}");
-    EXPECT_FALSE(fs::exists(old));
+    ExpectEveryEntryMoved();
     EXPECT_FALSE(fs::exists(dir / "data" / ".migrating-coloringStateDataleaf"));
 
     // Progress under the same name on both sides, different: neither is lost.
