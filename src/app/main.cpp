@@ -112,6 +112,63 @@ bool OpenLocalPicture(const std::string& path, GameSession& session) {
     return true;
 }
 
+// The bundled bucket, the UI art and the sounds: beside the executable once installed, the source
+// tree's assets/ in a build tree. None, logged, when they are not found.
+std::optional<std::string> FindGameFiles(const AppSettings& settings) {
+    std::string error;
+    std::optional<std::string> found = FindAssetsFolder({.given = settings.assetsDir,
+                                                         .executableFolder = ExecutableFolder(),
+                                                         .buildTree = HUELEAF_BUILD_TREE_ASSETS},
+                                                        error);
+    if (!found) {
+        Log::Error("Not starting: " + error);
+        return std::nullopt;
+    }
+    Log::Info("Game files: " + *found);
+    return found;
+}
+
+// Data, settings, downloads and the log each in the desktop's folder for it (with --data-dir, all
+// in that one), made, and the run's log file started.
+UserFolders PrepareUserFolders(const AppSettings& settings) {
+    const UserFolders folders =
+        UserFolders::Resolve(settings.dataDir, [](const char* name) { return std::getenv(name); });
+    for (const std::string& folder : {folders.data, folders.config, folders.cache, folders.state}) {
+        if (!Files::MakeFolders(folder))
+            Log::Error("Folder " + folder + " cannot be made; what goes there is not kept");
+    }
+    StartLogFile(folders.state + "/hueleaf.log");
+    Log::Info("Hueleaf " HUELEAF_VERSION);
+    Log::Info("Data folder: " + folders.data);
+    if (settings.dataDir.empty() || settings.verbose)
+        Log::Info("Settings folder: " + folders.config + "; downloads: " + folders.cache +
+                  "; log: " + folders.state);
+    return folders;
+}
+
+// The window of the run from the flags and, for a window on a display, as the last one was left.
+SdlWindowSettings WindowSettingsFor(const AppSettings& settings, const std::string& windowStateFile) {
+    SdlWindowSettings windowSettings;
+    windowSettings.width = settings.windowWidth;
+    windowSettings.height = settings.windowHeight;
+    windowSettings.hidden = settings.headless;
+    windowSettings.offscreen = settings.headless;
+    windowSettings.vsync = !settings.headless;
+    windowSettings.fitDisplay = !settings.headless && !settings.windowGiven;
+    windowSettings.fullscreen = settings.fullscreen && !settings.headless;
+    // A window opens as the player left it: its size (unless --window gives one) and fullscreen.
+    if (!settings.headless) {
+        if (const std::optional<WindowPlacement> saved = WindowPlacement::Load(windowStateFile)) {
+            if (!settings.windowGiven) {
+                windowSettings.width = saved->width;
+                windowSettings.height = saved->height;
+            }
+            windowSettings.fullscreen = windowSettings.fullscreen || saved->fullscreen;
+        }
+    }
+    return windowSettings;
+}
+
 int Main(int argc, char** argv) {
     AppSettings settings;
     std::string error;
@@ -128,19 +185,9 @@ int Main(int argc, char** argv) {
         return 0;
     }
     if (settings.verbose) SDL_LogSetAllPriority(SDL_LOG_PRIORITY_VERBOSE);
-    // The bundled bucket, the UI art and the sounds: beside the executable once installed, the
-    // source tree's assets/ in a build tree.
-    std::string assetsError;
-    const std::optional<std::string> assetsFound = FindAssetsFolder({.given = settings.assetsDir,
-                                                                     .executableFolder = ExecutableFolder(),
-                                                                     .buildTree = HUELEAF_BUILD_TREE_ASSETS},
-                                                                    assetsError);
-    if (!assetsFound) {
-        Log::Error("Not starting: " + assetsError);
-        return 2;
-    }
+    const std::optional<std::string> assetsFound = FindGameFiles(settings);
+    if (!assetsFound) return 2;
     const std::string assets = *assetsFound;
-    Log::Info("Game files: " + assets);
     // What the game's components share across scenes, for the whole run.
     const auto session = std::make_shared<GameSession>();
 
@@ -148,21 +195,8 @@ int Main(int argc, char** argv) {
         static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
     Random::InitState(seed);
 
-    // Data, settings, downloads and the log each in the desktop's folder for it; with --data-dir,
-    // all in that one.
-    const UserFolders folders =
-        UserFolders::Resolve(settings.dataDir, [](const char* name) { return std::getenv(name); });
+    const UserFolders folders = PrepareUserFolders(settings);
     const std::string& dataDir = folders.data;
-    for (const std::string& folder : {folders.data, folders.config, folders.cache, folders.state}) {
-        if (!Files::MakeFolders(folder))
-            Log::Error("Folder " + folder + " cannot be made; what goes there is not kept");
-    }
-    StartLogFile(folders.state + "/hueleaf.log");
-    Log::Info("Hueleaf " HUELEAF_VERSION);
-    Log::Info("Data folder: " + dataDir);
-    if (settings.dataDir.empty() || settings.verbose)
-        Log::Info("Settings folder: " + folders.config + "; downloads: " + folders.cache +
-                  "; log: " + folders.state);
     // One game at a time on a data folder: two would overwrite each other's saves.
     std::unique_ptr<FolderLock> folderLock;
     if (!LockDataFolder(dataDir, !settings.dataDir.empty(), settings.headless, folderLock))
@@ -209,25 +243,8 @@ int Main(int argc, char** argv) {
     CloudStoreService::Install(std::make_shared<CurlCloudStore>(
         cloudSettings, [](std::function<void()> task) { MainThread::Post(std::move(task)); }));
 
-    SdlWindowSettings windowSettings;
-    windowSettings.width = settings.windowWidth;
-    windowSettings.height = settings.windowHeight;
-    windowSettings.hidden = settings.headless;
-    windowSettings.offscreen = settings.headless;
-    windowSettings.vsync = !settings.headless;
-    windowSettings.fitDisplay = !settings.headless && !settings.windowGiven;
-    windowSettings.fullscreen = settings.fullscreen && !settings.headless;
-    // A window opens as the player left it: its size (unless --window gives one) and fullscreen.
     const std::string windowStateFile = folders.state + "/window.json";
-    if (!settings.headless) {
-        if (const std::optional<WindowPlacement> saved = WindowPlacement::Load(windowStateFile)) {
-            if (!settings.windowGiven) {
-                windowSettings.width = saved->width;
-                windowSettings.height = saved->height;
-            }
-            windowSettings.fullscreen = windowSettings.fullscreen || saved->fullscreen;
-        }
-    }
+    const SdlWindowSettings windowSettings = WindowSettingsFor(settings, windowStateFile);
     std::unique_ptr<SdlGlWindow> window = SdlGlWindow::Create(windowSettings);
     std::unique_ptr<GlRenderer> renderer;
     if (window) {
