@@ -65,7 +65,7 @@ const std::vector<Flag>& Flags() {
          [](AppSettings& s, std::string_view, std::string&) { return s.help = true; }, "-h"},
         {"--version", nullptr, "print the version and exit",
          [](AppSettings& s, std::string_view, std::string&) { return s.version = true; }},
-        {"--verbose", nullptr, "also log SDL's own messages and the paths and drivers in use",
+        {"--verbose", nullptr, "also log SDL's own messages and the folders in use",
          [](AppSettings& s, std::string_view, std::string&) { return s.verbose = true; }},
         {"--fullscreen", nullptr, "start fullscreen (F11 switches it; the choice is remembered)",
          [](AppSettings& s, std::string_view, std::string&) { return s.fullscreen = true; }},

@@ -23,7 +23,7 @@ struct ScreenshotRequest {
 struct AppSettings {
     bool help = false;        // print the flags and exit
     bool version = false;     // print the version and exit
-    bool verbose = false;     // also log SDL's own messages and the paths and drivers in use
+    bool verbose = false;     // also log SDL's own messages and the folders in use
     bool fullscreen = false;  // start fullscreen (else as the last run left it)
     bool headless = false;    // no window: draw offscreen (or nowhere without a GPU)
     int windowWidth = 720;    // window size in screen points, portrait
