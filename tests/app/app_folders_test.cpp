@@ -70,6 +70,28 @@ TEST_F(AppFolders, EachFileGoesToItsXdgFolderAndTheCacheMayBeDeleted) {
     EXPECT_TRUE(fs::is_regular_file(dir / "d" / "hueleaf" / "preferences.sqlite"));
 }
 
+// --data-dir keeps every file of the run in its folder: no XDG folder is made, the old folder is
+// not touched.
+TEST_F(AppFolders, DataDirKeepsEverythingInItsFolder) {
+    const fs::path old = home / ".local/share/Hueleaf/Hueleaf";
+    fs::create_directories(old);
+    std::ofstream(old / "coloringStateDataleaf") << "old progress";
+    const fs::path only = dir / "only";
+    fs::create_directories(only);
+    std::ofstream(only / "settings.json") << R"({"saveLibraryName": "From the data folder"})";
+    ASSERT_EQ(
+        Run("XDG_CONFIG_HOME='" + (dir / "config").string() + "'", "--data-dir '" + only.string() + "'"), 0)
+        << Read("out.txt");
+    EXPECT_NE(Read("out.txt").find("saveLibraryName = \"From the data folder\""), std::string::npos);
+    for (const char* name : {"preferences.sqlite", "info.json", "hueleaf.log", ".hueleaf.lock"})
+        EXPECT_TRUE(fs::is_regular_file(only / name)) << name;
+    EXPECT_FALSE(fs::exists(home / ".local/share/hueleaf"));
+    EXPECT_FALSE(fs::exists(home / ".cache/hueleaf"));
+    EXPECT_FALSE(fs::exists(home / ".local/state"));
+    EXPECT_FALSE(fs::exists(dir / "config"));
+    EXPECT_TRUE(fs::is_regular_file(old / "coloringStateDataleaf"));
+}
+
 // An earlier version's data folder (SDL's, Hueleaf/Hueleaf), made by a real run on it, moves over
 // once: the progress and preferences it had are there, its downloads are in the cache.
 TEST_F(AppFolders, TheOldFolderIsMovedOnceAndLogged) {
