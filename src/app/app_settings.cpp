@@ -33,6 +33,7 @@ struct Flag {
     const char* value;  // nullptr: a switch without a value
     std::string help;
     std::function<bool(AppSettings&, std::string_view, std::string&)> apply;
+    const char* shortName = nullptr;  // a one-letter spelling ("-h"), if any
 };
 
 // Records a game setting given on the command line, once it is known to be taken.
@@ -61,7 +62,13 @@ std::string DefaultWindowText() {
 const std::vector<Flag>& Flags() {
     static const std::vector<Flag> flags = {
         {"--help", nullptr, "print these flags and exit",
-         [](AppSettings& s, std::string_view, std::string&) { return s.help = true; }},
+         [](AppSettings& s, std::string_view, std::string&) { return s.help = true; }, "-h"},
+        {"--version", nullptr, "print the version and exit",
+         [](AppSettings& s, std::string_view, std::string&) { return s.version = true; }},
+        {"--verbose", nullptr, "also log SDL's own messages and the folders in use",
+         [](AppSettings& s, std::string_view, std::string&) { return s.verbose = true; }},
+        {"--fullscreen", nullptr, "start fullscreen (F11 switches it; the choice is remembered)",
+         [](AppSettings& s, std::string_view, std::string&) { return s.fullscreen = true; }},
         {"--headless", nullptr, "run with no window: the same renderer draws offscreen (nothing when no GPU)",
          [](AppSettings& s, std::string_view, std::string&) { return s.headless = true; }},
         {"--window", "WxH", "window size in screen points (default " + DefaultWindowText() + ")",
@@ -125,6 +132,13 @@ const std::vector<Flag>& Flags() {
         {"--data-dir", "DIR", "the data folder (default: the per-user application folder)",
          [](AppSettings& s, std::string_view v, std::string&) {
              s.dataDir = v;
+             return true;
+         }},
+        {"--assets-dir", "DIR",
+         "the game's read-only files: bucket/, ui/, sounds/ (default: ../share/hueleaf beside the "
+         "executable)",
+         [](AppSettings& s, std::string_view v, std::string&) {
+             s.assetsDir = v;
              return true;
          }},
         {"--seed", "N", "seed of the random numbers (default: from the clock)",
@@ -198,7 +212,7 @@ bool AppSettings::Parse(const std::vector<std::string>& args, AppSettings& out, 
         }
         const Flag* flag = nullptr;
         for (const Flag& f : Flags()) {
-            if (arg == f.name) flag = &f;
+            if (arg == f.name || (f.shortName && arg == f.shortName)) flag = &f;
         }
         if (!flag) {
             error = "unknown flag \"" + std::string(arg) + "\"";
@@ -226,20 +240,27 @@ bool AppSettings::Parse(const std::vector<std::string>& args, AppSettings& out, 
 std::string AppSettings::Usage() {
     std::string text = "Usage: hueleaf [flags]\n\nFlags:\n";
     for (const Flag& f : Flags()) {
-        std::string left = std::string("  ") + f.name + (f.value ? std::string(" ") + f.value : "");
+        std::string left = std::string("  ") + (f.shortName ? std::string(f.shortName) + ", " : "") + f.name +
+                           (f.value ? std::string(" ") + f.value : "");
         if (left.size() < 26) left.resize(26, ' ');
         text += left + " " + f.help + "\n";
     }
     text += "\nSettings (keys of the settings file and of --set KEY=VALUE):\n" + GameSettings::Usage();
+    text +=
+        "\nExit status:\n"
+        "  0  a normal quit\n"
+        "  1  a screenshot could not be written, or no window could be opened\n"
+        "  2  a bad flag or flag value, or game files that cannot be found\n"
+        "  3  another running game holds the data folder\n";
     return text;
 }
 
-GameSettings AppSettings::LoadGameSettings(const std::string& dataDir) const {
+GameSettings AppSettings::LoadGameSettings(const std::string& configDir) const {
     GameSettings game;
     if (!settingsFile.empty()) {
         game.LoadFile(settingsFile, /*required=*/true);
     } else {
-        game.LoadFile(dataDir + "/settings.json", /*required=*/false);
+        game.LoadFile(configDir + "/settings.json", /*required=*/false);
     }
     for (const auto& [key, value] : settingOverrides) {
         std::string error;

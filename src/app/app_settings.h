@@ -21,9 +21,12 @@ struct ScreenshotRequest {
 };
 
 struct AppSettings {
-    bool help = false;      // print the flags and exit
-    bool headless = false;  // no window: draw offscreen (or nowhere without a GPU)
-    int windowWidth = 720;  // window size in screen points, portrait
+    bool help = false;        // print the flags and exit
+    bool version = false;     // print the version and exit
+    bool verbose = false;     // also log SDL's own messages and the folders in use
+    bool fullscreen = false;  // start fullscreen (else as the last run left it)
+    bool headless = false;    // no window: draw offscreen (or nowhere without a GPU)
+    int windowWidth = 720;    // window size in screen points, portrait
     int windowHeight = 1280;
     bool windowGiven = false;  // --window was given (else the default size is fitted to the display)
     std::string replayFile;    // timed input events to play (empty: none)
@@ -32,6 +35,7 @@ struct AppSettings {
     float quitAfter = 0.0f;        // seconds of game time before quitting as a closed window does; 0: never
     float statsEvery = 0.0f;       // seconds of game time between "Stats:" log lines (soak runs); 0: none
     std::string dataDir;           // the data folder; empty: the per-user application folder
+    std::string assetsDir;         // the game's read-only files; empty: found beside the executable
     std::optional<unsigned> seed;  // random seed; none: from the clock
     bool editor = false;           // behave as when running inside the editor (no adverts, simulated screens)
     bool offline = false;          // report no internet connection
@@ -49,8 +53,8 @@ struct AppSettings {
     static std::string Usage();
 
     // The game settings of this run: the built-in defaults, then the settings file (settingsFile,
-    // or settings.json in `dataDir`), then settingOverrides.
-    GameSettings LoadGameSettings(const std::string& dataDir) const;
+    // or settings.json in `configDir`, the settings folder), then settingOverrides.
+    GameSettings LoadGameSettings(const std::string& configDir) const;
 };
 
 }  // namespace hueleaf

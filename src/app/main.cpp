@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,6 +14,9 @@
 #include "app/app_settings.h"
 #include "app/desktop_application.h"
 #include "app/game_loop.h"
+#include "app/install_paths.h"
+#include "app/user_folders.h"
+#include "app/window_placement.h"
 #include "backends/ads_services/desktop_ads_services.h"
 #include "backends/cloud_store/curl_cloud_store.h"
 #include "backends/curl/curl_http.h"
@@ -36,17 +40,18 @@
 #include "platform/log.h"
 #include "scenes/scenes.h"
 #include "session/game_session.h"
+#include "vector/png.h"
 
 namespace hueleaf {
 namespace {
 
-std::string ResolveDataDir(const AppSettings& settings) {
-    if (!settings.dataDir.empty()) return settings.dataDir;
-    char* pref = SDL_GetPrefPath("Hueleaf", "Hueleaf");
-    std::string folder = pref ? pref : "hueleaf-data";
-    SDL_free(pref);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder;
+// The log file of the run: the last run's is kept beside it, older ones go.
+void StartLogFile(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path file(path);
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec)))
+        std::filesystem::rename(file, path + ".1", ec);
+    Log::SetFile(path);
 }
 
 // Exit code of a start on a data folder another running game holds.
@@ -72,6 +77,22 @@ bool LockDataFolder(const std::string& dataDir, bool dataDirGiven, bool headless
     return false;
 }
 
+// The window's icon from a PNG of the icon theme; without one the desktop's default stays.
+void SetWindowIcon(SdlGlWindow& window, const std::string& file) {
+    if (file.empty()) {
+        Log::Warning("No window icon found; the desktop's default is shown");
+        return;
+    }
+    const std::optional<std::vector<uint8_t>> bytes = Files::ReadBytes(file);
+    std::optional<Texture> image;
+    if (bytes) image = TryDecodePng(bytes->data(), bytes->size(), {});
+    if (!image) {
+        Log::Warning("Window icon " + file + " cannot be read; the desktop's default is shown");
+        return;
+    }
+    window.SetIcon(image->width, image->height, image->rgba);
+}
+
 // --picture: a picture item carrying a local drawing, for the colouring scene to open. False,
 // logged, when the file cannot be read (the game then starts in the menu).
 bool OpenLocalPicture(const std::string& path, GameSession& session) {
@@ -91,6 +112,63 @@ bool OpenLocalPicture(const std::string& path, GameSession& session) {
     return true;
 }
 
+// The bundled bucket, the UI art and the sounds: beside the executable once installed, the source
+// tree's assets/ in a build tree. None, logged, when they are not found.
+std::optional<std::string> FindGameFiles(const AppSettings& settings) {
+    std::string error;
+    std::optional<std::string> found = FindAssetsFolder({.given = settings.assetsDir,
+                                                         .executableFolder = ExecutableFolder(),
+                                                         .buildTree = HUELEAF_BUILD_TREE_ASSETS},
+                                                        error);
+    if (!found) {
+        Log::Error("Not starting: " + error);
+        return std::nullopt;
+    }
+    Log::Info("Game files: " + *found);
+    return found;
+}
+
+// Data, settings, downloads and the log each in the desktop's folder for it (with --data-dir, all
+// in that one), made, and the run's log file started.
+UserFolders PrepareUserFolders(const AppSettings& settings) {
+    const UserFolders folders =
+        UserFolders::Resolve(settings.dataDir, [](const char* name) { return std::getenv(name); });
+    for (const std::string& folder : {folders.data, folders.config, folders.cache, folders.state}) {
+        if (!Files::MakeFolders(folder))
+            Log::Error("Folder " + folder + " cannot be made; what goes there is not kept");
+    }
+    StartLogFile(folders.state + "/hueleaf.log");
+    Log::Info("Hueleaf " HUELEAF_VERSION);
+    Log::Info("Data folder: " + folders.data);
+    if (settings.dataDir.empty() || settings.verbose)
+        Log::Info("Settings folder: " + folders.config + "; downloads: " + folders.cache +
+                  "; log: " + folders.state);
+    return folders;
+}
+
+// The window of the run from the flags and, for a window on a display, as the last one was left.
+SdlWindowSettings WindowSettingsFor(const AppSettings& settings, const std::string& windowStateFile) {
+    SdlWindowSettings windowSettings;
+    windowSettings.width = settings.windowWidth;
+    windowSettings.height = settings.windowHeight;
+    windowSettings.hidden = settings.headless;
+    windowSettings.offscreen = settings.headless;
+    windowSettings.vsync = !settings.headless;
+    windowSettings.fitDisplay = !settings.headless && !settings.windowGiven;
+    windowSettings.fullscreen = settings.fullscreen && !settings.headless;
+    // A window opens as the player left it: its size (unless --window gives one) and fullscreen.
+    if (!settings.headless) {
+        if (const std::optional<WindowPlacement> saved = WindowPlacement::Load(windowStateFile)) {
+            if (!settings.windowGiven) {
+                windowSettings.width = saved->width;
+                windowSettings.height = saved->height;
+            }
+            windowSettings.fullscreen = windowSettings.fullscreen || saved->fullscreen;
+        }
+    }
+    return windowSettings;
+}
+
 int Main(int argc, char** argv) {
     AppSettings settings;
     std::string error;
@@ -102,6 +180,14 @@ int Main(int argc, char** argv) {
         std::fputs(AppSettings::Usage().c_str(), stdout);
         return 0;
     }
+    if (settings.version) {
+        std::fputs("hueleaf " HUELEAF_VERSION "\n", stdout);
+        return 0;
+    }
+    if (settings.verbose) SDL_LogSetAllPriority(SDL_LOG_PRIORITY_VERBOSE);
+    const std::optional<std::string> assetsFound = FindGameFiles(settings);
+    if (!assetsFound) return 2;
+    const std::string assets = *assetsFound;
     // What the game's components share across scenes, for the whole run.
     const auto session = std::make_shared<GameSession>();
 
@@ -109,21 +195,24 @@ int Main(int argc, char** argv) {
         static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
     Random::InitState(seed);
 
-    const std::string dataDir = ResolveDataDir(settings);
-    if (!Files::MakeFolders(dataDir)) {
-        Log::Error("Data folder " + dataDir + " cannot be made; progress will not be kept");
-    }
-    Log::Info("Data folder: " + dataDir);
+    const UserFolders folders = PrepareUserFolders(settings);
+    const std::string& dataDir = folders.data;
     // One game at a time on a data folder: two would overwrite each other's saves.
     std::unique_ptr<FolderLock> folderLock;
     if (!LockDataFolder(dataDir, !settings.dataDir.empty(), settings.headless, folderLock))
         return kExitFolderInUse;
-    // Held: whatever temporary file is left in the folder belongs to a write that was cut short.
+    // What an earlier version kept in SDL's folder for the game comes over once.
+    if (settings.dataDir.empty())
+        MigrateOldDataFolder(folders,
+                             UserFolders::OldDataFolder([](const char* name) { return std::getenv(name); }));
+    // Held: whatever temporary file is left in the folders belongs to a write that was cut short.
     Files::RemoveStaleTemporaries(dataDir);
-    const GameSettings game = settings.LoadGameSettings(dataDir);
+    if (folders.cache != dataDir) Files::RemoveStaleTemporaries(folders.cache);
+    const GameSettings game = settings.LoadGameSettings(folders.config);
     Log::Info("Settings:\n" + game.Describe());
     SaveDataCodec::SetSettings({.libraryName = game.saveLibraryName});
     FileManager::SetDataFolder(dataDir);
+    FileManager::SetCacheFolder(folders.cache);
     // Progress and the menu's thumbnails are written off the frame; every write handed over is
     // made before the process ends (the writer's destructor, after the engine's last save).
     BackgroundWriter writer;
@@ -134,7 +223,6 @@ int Main(int argc, char** argv) {
     // With a full disk (or a file it cannot open) the store runs in memory and the menu says so.
     std::shared_ptr<IPreferenceStore> preferences = SqlitePreferenceStore::OpenInFolderOrMemory(dataDir);
     SaveManager::SetStore(preferences);
-    const std::string assets = HUELEAF_ASSETS_DIR;
     // The catalog and the drawings come through the same downloads from a remote bucket or from
     // the bundled one.
     CurlCloudStoreSettings cloudSettings;
@@ -149,19 +237,14 @@ int Main(int argc, char** argv) {
             return std::filesystem::path(path).filename().string();
         };
         CurlHttpClient::RemoveStalePartFiles(
-            FileManager::DataFolder(),
+            FileManager::CacheFolder(),
             {name(FileManager::PathJSON()), name(FileManager::PathSVG()), name(FileManager::PathWhitePNG())});
     }
     CloudStoreService::Install(std::make_shared<CurlCloudStore>(
         cloudSettings, [](std::function<void()> task) { MainThread::Post(std::move(task)); }));
 
-    SdlWindowSettings windowSettings;
-    windowSettings.width = settings.windowWidth;
-    windowSettings.height = settings.windowHeight;
-    windowSettings.hidden = settings.headless;
-    windowSettings.offscreen = settings.headless;
-    windowSettings.vsync = !settings.headless;
-    windowSettings.fitDisplay = !settings.headless && !settings.windowGiven;
+    const std::string windowStateFile = folders.state + "/window.json";
+    const SdlWindowSettings windowSettings = WindowSettingsFor(settings, windowStateFile);
     std::unique_ptr<SdlGlWindow> window = SdlGlWindow::Create(windowSettings);
     std::unique_ptr<GlRenderer> renderer;
     if (window) {
@@ -195,7 +278,10 @@ int Main(int argc, char** argv) {
     appSettings.headlessHeight = settings.windowHeight;
     DesktopApplication application(appSettings, window.get());
     Application::Set(&application);
-    if (window) window->SetTitle("Hueleaf");
+    if (window) {
+        window->SetTitle("Hueleaf");
+        SetWindowIcon(*window, FindWindowIcon(assets, HUELEAF_BUILD_TREE_ICON));
+    }
 
     OpenALAudio audio;
     AudioOutput::Scope audioScope(&audio);
@@ -263,6 +349,11 @@ int Main(int argc, char** argv) {
         // The advert network's loads and countdowns run on the frames' clock.
         loop.AddWakeSource([&services] { return services.AdNetwork().SecondsToNextChange(); });
         status = loop.Run() ? 0 : 1;
+    }
+    if (window && !settings.headless) {
+        const auto [width, height] = window->WindowedSize();
+        WindowPlacement{.width = width, .height = height, .fullscreen = window->Fullscreen()}.Save(
+            windowStateFile);
     }
     // The engine is gone: nothing can share, download or save any more.
     writer.Flush();

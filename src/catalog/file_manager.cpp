@@ -15,6 +15,7 @@ namespace {
 
 std::mutex folderMutex;
 std::string dataFolder = ".";        // until SetDataFolder: the working folder
+std::string cacheFolder;             // the downloads' folder; empty: the data folder
 BackgroundWriter* writer = nullptr;  // guarded by folderMutex
 
 BackgroundWriter* Writer() {
@@ -37,6 +38,14 @@ std::string WithoutByteOrderMark(std::string text) {
 std::string Join(std::string_view suffix) {
     std::lock_guard lock(folderMutex);
     std::string path = dataFolder;
+    path += suffix;
+    return path;
+}
+
+// A downloaded file's path: in the cache folder.
+std::string JoinCache(std::string_view suffix) {
+    std::lock_guard lock(folderMutex);
+    std::string path = cacheFolder.empty() ? dataFolder : cacheFolder;
     path += suffix;
     return path;
 }
@@ -76,6 +85,17 @@ void FileManager::SetDataFolder(std::string folder) {
     dataFolder = none ? std::string(1, '.') : std::move(folder);
 }
 
+void FileManager::SetCacheFolder(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::lock_guard lock(folderMutex);
+    cacheFolder = std::move(folder);
+}
+
+std::string FileManager::CacheFolder() {
+    std::lock_guard lock(folderMutex);
+    return cacheFolder.empty() ? dataFolder : cacheFolder;
+}
+
 void FileManager::SetWriter(BackgroundWriter* w) {
     std::lock_guard lock(folderMutex);
     writer = w;
@@ -92,13 +112,13 @@ bool FileManager::IsValidId(std::string_view id) {
 }
 
 std::string FileManager::PathJSON() {
-    return Join("/info.json");
+    return JoinCache("/info.json");
 }
 std::string FileManager::PathSVG() {
-    return Join("/svg_");
+    return JoinCache("/svg_");
 }
 std::string FileManager::PathWhitePNG() {
-    return Join("/png_");
+    return JoinCache("/png_");
 }
 std::string FileManager::PathCurrentTexture() {
     return Join("/currentTexture_");

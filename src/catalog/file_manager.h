@@ -1,8 +1,9 @@
-// The local file store: every file the game keeps in the data folder.
+// The local file store: every file the game keeps in the data folder, and the downloads it keeps
+// in the cache folder (the data folder too unless SetCacheFolder names another).
 //
-//   catalog file           <data>/info.json
-//   drawing (SVG text)     <data>/svg_<id>
-//   white image (PNG)      <data>/png_<id>
+//   catalog file           <cache>/info.json
+//   drawing (SVG text)     <cache>/svg_<id>
+//   white image (PNG)      <cache>/png_<id>
 //   current-state image    <data>/currentTexture_<id>
 //   progress file          <data>/coloringStateData<id>     (a SaveData record, catalog/save_data.h)
 //   tessellation cache     <data>/geometry_<id>             (catalog/geometry_cache.h)
@@ -42,6 +43,10 @@ class FileManager {
     // The app's writable persistent folder (no trailing '/' needed). Set once at start.
     static void SetDataFolder(std::string folder);
     static std::string DataFolder();
+    // Where downloads go: files the game fetches again when they are gone. Empty (the default):
+    // the data folder. Set once at start.
+    static void SetCacheFolder(std::string folder);
+    static std::string CacheFolder();
     // The writer of progress files and current-state images (null: written at once, on the
     // calling thread). Set once at start, and back to null before the writer goes.
     static void SetWriter(BackgroundWriter* writer);
@@ -56,9 +61,9 @@ class FileManager {
     // Whether `id` may name a per-picture file (see above).
     static bool IsValidId(std::string_view id);
 
-    static std::string PathJSON();            // <data>/info.json
-    static std::string PathSVG();             // <data>/svg_            (+ id)
-    static std::string PathWhitePNG();        // <data>/png_            (+ id)
+    static std::string PathJSON();            // <cache>/info.json
+    static std::string PathSVG();             // <cache>/svg_           (+ id)
+    static std::string PathWhitePNG();        // <cache>/png_           (+ id)
     static std::string PathCurrentTexture();  // <data>/currentTexture_ (+ id)
     static std::string PathState();           // <data>/coloringStateData (+ id)
     static std::string PathGeometry();        // <data>/geometry_       (+ id)

@@ -1,7 +1,9 @@
 #include "platform/log.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 
 namespace hueleaf {
@@ -33,6 +35,20 @@ const char* LevelName(LogLevel level) {
     return "?";
 }
 
+// "2027-01-05 01:20:03.042": the moment of a line of the log file, in UTC.
+std::string Timestamp() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
+    return text;
+}
+
 }  // namespace
 
 void Log::Write(LogLevel level, std::string_view text) {
@@ -43,7 +59,7 @@ void Log::Write(LogLevel level, std::string_view text) {
     }
     if (!s.filePath.empty()) {
         std::ofstream out(s.filePath, std::ios::app);
-        out << '[' << LevelName(level) << "] " << text << '\n';
+        out << Timestamp() << " [" << LevelName(level) << "] " << text << '\n';
     }
     for (ScopedCapture* capture : s.captures) {
         std::lock_guard captureLock(capture->mutex_);

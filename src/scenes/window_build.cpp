@@ -1,5 +1,7 @@
 #include "scenes/window_build.h"
 
+#include <algorithm>
+
 #include "scenes/shapes.h"
 
 namespace hueleaf::window_build {
@@ -94,6 +96,19 @@ GameObject* Cover(const char* name, Transform& parent, Color dim) {
     return object;
 }
 
+void FitPanelToScreen::Fit() {
+    RectTransform* own = gameObject().rectTransform();
+    if (!own || panelSize.x <= 0.0f || panelSize.y <= 0.0f) return;
+    const Rect screen = own->rect();
+    // Centred, the panel needs the badge's overhang above it and as much below.
+    const float tall = panelSize.y + 2.0f * (overhang + margin);
+    const float wide = panelSize.x + 2.0f * margin;
+    const float scale = std::clamp(std::min(screen.height / tall, screen.width / wide), 0.1f, 1.0f);
+    for (const char* name : {"Shadow", "Panel"}) {
+        if (Transform* part = gameObject().transform().Find(name)) part->localScale = {scale, scale, 1.0f};
+    }
+}
+
 FrameObjects FrameOf(const char* name, Transform& canvas, float height, const Art& icon, const char* title,
                      const WindowArt& art) {
     GameObject* object = Cover(name, canvas, kBackdrop);
@@ -113,6 +128,10 @@ FrameObjects FrameOf(const char* name, Transform& canvas, float height, const Ar
                               {kBadgeSize - 16.0f, kBadgeSize - 16.0f});
     AddImage(inner, art.disc, kBadge)->raycastTarget = false;
     Icon(badge, icon, {0.0f, 2.0f}, 92.0f);
+
+    FitPanelToScreen* fit = object->AddComponent<FitPanelToScreen>();
+    fit->panelSize = size;
+    fit->overhang = kBadgeSize / 2.0f;
 
     Text* heading = AddText(Row("Title", panel, kTitleY, {kPanelWidth - 40.0f, 60.0f}), kTitleSize, kInk);
     heading->text = title;

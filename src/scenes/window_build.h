@@ -89,6 +89,20 @@ GameObject* Cover(const char* name, Transform& parent, Color dim);
 // The window's object over the whole canvas, hidden until opened (its components are created at
 // the first opening), with its backdrop, the panel's shadow and the panel (`height` tall,
 // centred), a badge holding `icon` on the panel's top edge and the title.
+// On a window made by Frame: scales its panel and the panel's shadow down when the screen is too
+// short or too narrow for them, badge included (a landscape window), and keeps them at full size
+// wherever they fit. Sizes are canvas units.
+class FitPanelToScreen : public Component {
+  public:
+    Vector2 panelSize;      // the panel's size at full scale
+    float overhang = 0.0f;  // how far the badge rises above the panel's top edge
+    float margin = 24.0f;   // kept clear around the panel, badge included
+
+    void OnEnable() override { Fit(); }
+    void Update() override { Fit(); }
+    void Fit();
+};
+
 struct FrameObjects {
     GameObject* object = nullptr;
     GameObject* panel = nullptr;

@@ -31,7 +31,13 @@ TEST(RenderAppFlags, ReadsEveryFlagInBothSpellings) {
                                     "--bucket",
                                     "file:///srv/bucket/",
                                     "--picture",
-                                    "leaf.svg"},
+                                    "leaf.svg",
+                                    "--assets-dir",
+                                    "/opt/hueleaf/share/hueleaf",
+                                    "--fullscreen",
+                                    "--verbose",
+                                    "-h",
+                                    "--version"},
                                    s, error))
         << error;
     EXPECT_TRUE(s.headless);
@@ -51,6 +57,11 @@ TEST(RenderAppFlags, ReadsEveryFlagInBothSpellings) {
     EXPECT_TRUE(s.offline);
     EXPECT_EQ(s.bucketUrl, "file:///srv/bucket/");
     EXPECT_EQ(s.picture, "leaf.svg");
+    EXPECT_EQ(s.assetsDir, "/opt/hueleaf/share/hueleaf");
+    EXPECT_TRUE(s.fullscreen);
+    EXPECT_TRUE(s.verbose);
+    EXPECT_TRUE(s.help);
+    EXPECT_TRUE(s.version);
 
     AppSettings defaults;
     ASSERT_TRUE(AppSettings::Parse(std::vector<std::string>{}, defaults, error));
@@ -79,6 +90,9 @@ TEST(RenderAppFlags, RejectsBadValuesWithAMessage) {
         {"--seed", "99999999999"},
         {"--replay"},
         {"--headless=yes"},
+        {"-h=1"},
+        {"-v"},
+        {"--assets-dir"},
     };
     for (const auto& args : bad) {
         AppSettings s;
@@ -90,9 +104,10 @@ TEST(RenderAppFlags, RejectsBadValuesWithAMessage) {
 
 TEST(RenderAppFlags, HelpListsEveryFlag) {
     const std::string usage = AppSettings::Usage();
-    for (const char* flag :
-         {"--help", "--headless", "--window", "--replay", "--screenshot", "--fixed-dt", "--quit-after",
-          "--stats-every", "--data-dir", "--seed", "--editor", "--offline", "--bucket", "--picture"}) {
+    for (const char* flag : {"--help",     "--headless",   "--window",      "--replay",     "--screenshot",
+                             "--fixed-dt", "--quit-after", "--stats-every", "--data-dir",   "--seed",
+                             "--editor",   "--offline",    "--bucket",      "--picture",    "-h, --help",
+                             "--version",  "--verbose",    "--fullscreen",  "--assets-dir", "Exit status:"}) {
         EXPECT_NE(usage.find(flag), std::string::npos) << flag;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "platform/files.h"
@@ -143,6 +144,17 @@ void CollectorUploader::Run() {
 
 AnalyticsLog::AnalyticsLog(AnalyticsLogSettings settings, std::shared_ptr<IHttpClient> http)
     : path_(settings.dataDir + "/analytics.jsonl") {
+    std::error_code ec;
+    const std::filesystem::path log(path_);
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(log, ec)) &&
+        std::filesystem::file_size(log, ec) > settings.maxLogBytes && !ec) {
+        std::filesystem::rename(log, path_ + ".1", ec);
+        if (ec)
+            Log::Warning("Analytics: " + path_ + " cannot be rotated: " + ec.message());
+        else
+            Log::Info("Analytics: the log passed " + std::to_string(settings.maxLogBytes) +
+                      " bytes; the older events are in " + path_ + ".1");
+    }
     if (settings.collector.pendingPath.empty())
         settings.collector.pendingPath = settings.dataDir + "/analytics_pending.jsonl";
     if (!settings.collector.url.empty()) {

@@ -69,6 +69,10 @@ class CollectorUploader {
 struct AnalyticsLogSettings {
     std::string dataDir;          // the data folder; the log is dataDir + "/analytics.jsonl"
     CollectorSettings collector;  // upload, when its url is set
+    // A log that has grown past this many bytes is moved to analytics.jsonl.1 (over the one
+    // before) when the game starts, so that it stays bounded; events still to be sent to the
+    // collector are in the pending file, which is never rotated.
+    uint64_t maxLogBytes = uint64_t{4} << 20;
 };
 
 class AnalyticsLog final : public IAnalytics {

@@ -60,6 +60,7 @@ std::unique_ptr<SdlGlWindow> SdlGlWindow::Create(const SdlWindowSettings& settin
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
     flags |= settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     int width = settings.width, height = settings.height;
     SDL_Rect usable{};
     if (settings.fitDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
@@ -77,6 +78,9 @@ std::unique_ptr<SdlGlWindow> SdlGlWindow::Create(const SdlWindowSettings& settin
         Log::Error(std::string("Window: could not open a window: ") + SDL_GetError());
         return nullptr;
     }
+    self->windowedSize_ = {width, height};
+    SDL_SetWindowMinimumSize(self->window_, std::min(width, settings.minimumWidth),
+                             std::min(height, settings.minimumHeight));
     self->context_ = SDL_GL_CreateContext(self->window_);
     if (!self->context_) {
         Log::Error(std::string("Window: no OpenGL ES 3 context: ") + SDL_GetError());
@@ -95,6 +99,36 @@ SdlGlWindow::~SdlGlWindow() {
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void SdlGlWindow::SetIcon(int width, int height, const std::vector<uint8_t>& rgba) {
+    if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * height * 4) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba.data()), width,
+                                                              height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        Log::Warning(std::string("Window: no icon: ") + SDL_GetError());
+        return;
+    }
+    SDL_SetWindowIcon(window_, surface);  // SDL keeps its own copy
+    SDL_FreeSurface(surface);
+}
+
+void SdlGlWindow::SetFullscreen(bool fullscreen) {
+    if (fullscreen == Fullscreen()) return;
+    if (fullscreen) SDL_GetWindowSize(window_, &windowedSize_.first, &windowedSize_.second);
+    if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log::Warning(std::string("Window: fullscreen could not be switched: ") + SDL_GetError());
+        return;
+    }
+    Log::Info(fullscreen ? "Window: fullscreen" : "Window: back to a window");
+}
+
+bool SdlGlWindow::Fullscreen() const {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+std::pair<int, int> SdlGlWindow::WindowedSize() const {
+    return windowedSize_;
 }
 
 int SdlGlWindow::Width() const {
@@ -184,12 +218,20 @@ void SdlGlWindow::Translate(const SDL_Event& event, std::vector<InputEvent>& out
             break;
         case SDL_KEYDOWN:
             if (event.key.repeat) return;
+            // The window's own key: the game never sees it.
+            if (event.key.keysym.sym == SDLK_F11) {
+                SetFullscreen(!Fullscreen());
+                return;
+            }
             e.type = Type::KeyDown;
             e.key = KeyFromSdl(event.key.keysym.sym);
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    if (!Fullscreen())
+                        SDL_GetWindowSize(window_, &windowedSize_.first, &windowedSize_.second);
+                    [[fallthrough]];
                 case SDL_WINDOWEVENT_EXPOSED:  // uncovered: the frame is drawn and shown again
                     e.type = Type::Resized;
                     e.width = Width();

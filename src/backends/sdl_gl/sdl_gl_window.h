@@ -6,6 +6,7 @@
 //     window->PollEvents(events); renderer->Render(list); window->Present();
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -28,6 +29,11 @@ struct SdlWindowSettings {
     // Shrink the size, keeping its shape, to fit the display's usable area (the default size on a
     // screen smaller than it); a size the player asked for is kept as it is.
     bool fitDisplay = false;
+    bool fullscreen = false;  // cover the whole display (F11 switches it while the game runs)
+    // The smallest size the player may make the window, in screen points: below it the menu's and
+    // the windows' texts would no longer be legible.
+    int minimumWidth = 360;
+    int minimumHeight = 480;
     std::string title = "Hueleaf";
 };
 
@@ -51,6 +57,15 @@ class SdlGlWindow final : public IWindow {
     void Present() override;
     void SetTitle(const std::string& title) override;
 
+    // The icon the desktop shows for the window: `rgba` holds width x height pixels, rows top to
+    // bottom.
+    void SetIcon(int width, int height, const std::vector<uint8_t>& rgba);
+    // Fullscreen on the whole display, or back to the window; F11 switches it too.
+    void SetFullscreen(bool fullscreen);
+    bool Fullscreen() const;
+    // The window's size in screen points when it is not fullscreen (to be restored next time).
+    std::pair<int, int> WindowedSize() const;
+
     // Turns one SDL event into InputEvents (none for events the game does not read).
     // Public so that tests can feed synthetic SDL events.
     void Translate(const SDL_Event& event, std::vector<InputEvent>& out);
@@ -60,8 +75,9 @@ class SdlGlWindow final : public IWindow {
     Vector2 FromWindowPoint(float x, float y) const;  // window points, origin top-left -> pixels, bottom-left
 
     SDL_Window* window_ = nullptr;
-    void* context_ = nullptr;  // SDL_GLContext
-    bool minimized_ = false;   // a Background was sent and no Foreground yet
+    void* context_ = nullptr;                 // SDL_GLContext
+    bool minimized_ = false;                  // a Background was sent and no Foreground yet
+    std::pair<int, int> windowedSize_{0, 0};  // points, the last size seen while not fullscreen
 };
 
 }  // namespace hueleaf

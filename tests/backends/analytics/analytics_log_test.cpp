@@ -94,6 +94,32 @@ TEST_F(AnalyticsDesktop, ALastLineCutShortGetsItsNewlineBeforeTheNextEvent) {
     EXPECT_EQ(names, (std::vector<std::string>{"Old", "First", "Second", "NextRun"}));
 }
 
+// A log past its bound is rotated when a run starts: the older events move to .1, over the ones
+// rotated before, and the new run's go to a fresh log; the pending file is left alone.
+TEST_F(AnalyticsDesktop, ALogPastItsBoundIsRotatedAtStartAndStaysBounded) {
+    AnalyticsLogSettings settings = Settings("");
+    settings.maxLogBytes = 200;
+    const std::string path = folder.path() + "/analytics.jsonl";
+    std::ofstream(folder.path() + "/analytics_pending.jsonl")
+        << R"({"time":1,"event":"Unsent","parameters":[]})" << '\n';
+    std::vector<std::string> runs;
+    for (int run = 0; run < 4; ++run) {
+        AnalyticsLog log(settings, nullptr);
+        for (int i = 0; i < 3; ++i) log.LogEvent("Run" + std::to_string(run), {{"Index", int64_t{i}}});
+    }
+    // Three events (about 80 bytes each) pass the bound: every run after the first rotates.
+    ASSERT_EQ(Lines(path).size(), 3u);
+    EXPECT_EQ(Lines(path)[0]["event"], "Run3");
+    ASSERT_EQ(Lines(path + ".1").size(), 3u);
+    EXPECT_EQ(Lines(path + ".1")[0]["event"], "Run2");
+    EXPECT_FALSE(fs::exists(path + ".2"));
+    EXPECT_EQ(Lines(folder.path() + "/analytics_pending.jsonl").size(), 1u);
+    // Within the bound, nothing moves.
+    settings.maxLogBytes = 1 << 20;
+    AnalyticsLog(settings, nullptr).LogEvent("Run4", {});
+    EXPECT_EQ(Lines(path).size(), 4u);
+}
+
 TEST_F(AnalyticsDesktop, CollectorReceivesEveryEventInOrder) {
     HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::Reply{200, "{}"}; });
     AnalyticsLog log(Settings(server.Url("/collect")), http);

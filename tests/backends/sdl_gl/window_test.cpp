@@ -112,5 +112,30 @@ TEST_F(RenderTest, WindowPollsQueuedEvents) {
     EXPECT_EQ(got.back().type, Type::Quit);
 }
 
+// F11 is the window's own key: it switches fullscreen and back, the size of the window before is
+// kept to be restored, and the game sees no key.
+TEST_F(RenderTest, F11SwitchesFullscreenAndIsNotPassedOn) {
+    ASSERT_FALSE(window->Fullscreen());
+    const std::pair<int, int> windowed = window->WindowedSize();
+    EXPECT_GT(windowed.first, 0);
+    SDL_Event f11{};
+    f11.type = SDL_KEYDOWN;
+    f11.key.keysym.sym = SDLK_F11;
+    std::vector<InputEvent> got;
+    window->Translate(f11, got);
+    EXPECT_TRUE(window->Fullscreen());
+    EXPECT_EQ(window->WindowedSize(), windowed);
+    f11.key.repeat = 1;  // held down: no flicker
+    window->Translate(f11, got);
+    EXPECT_TRUE(window->Fullscreen());
+    f11.key.repeat = 0;
+    window->Translate(f11, got);
+    EXPECT_FALSE(window->Fullscreen());
+    EXPECT_TRUE(got.empty());
+    // An icon of the wrong size is ignored; a good one is taken.
+    window->SetIcon(2, 2, std::vector<uint8_t>(3));
+    window->SetIcon(2, 2, std::vector<uint8_t>(16, 255));
+}
+
 }  // namespace
 }  // namespace hueleaf::testing
