@@ -100,7 +100,12 @@ TEST_F(AppLoading, OnItsDefaultBudgetTheDrawingIsRefused) {
     // A fixed step waits for the load within the start frame: the budget ends the wait.
     const pid_t pid = Start({"--fixed-dt", "0.05", "--quit-after", "1"});
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(WaitFor(pid, std::chrono::seconds(30)), 0) << Read("log.txt");
+#ifdef HUELEAF_SLOW_BUILD
+    constexpr int kBudgetSeconds = 180;
+#else
+    constexpr int kBudgetSeconds = 30;
+#endif
+    EXPECT_EQ(WaitFor(pid, std::chrono::seconds(kBudgetSeconds)), 0) << Read("log.txt");
     EXPECT_NE(Read("log.txt").find("the drawing is too complex"), std::string::npos) << Read("log.txt");
 }
 
