@@ -3,6 +3,7 @@
 //   hueleaf-catalog build SRC_DIR BUCKET_DIR
 //   hueleaf-catalog check BUCKET_DIR
 //   hueleaf-catalog normalize IN.svg OUT.svg [--black-distance N]
+//   hueleaf-catalog import IN OUT.svg [--colors K] [--seed S]
 //
 // Exit codes: 0 done (warnings may have been listed), 1 a drawing or the catalog is unusable (the
 // reasons are listed; `build` then writes nothing), 2 bad arguments.
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "catalog/catalog_records.h"
+#include "catalog/page_import.h"
 #include "catalog/picture_loader.h"
 #include "catalog_source.h"
 #include "drawing_review.h"
@@ -55,7 +57,12 @@ int Usage() {
                  "      writes IN as a drawing that follows the game's rules and looks as IN does in\n"
                  "      a browser (opacity folded into colours over white, clip paths and dashes made\n"
                  "      into shapes, colours within N of black (each of red, green, blue, 0..255;\n"
-                 "      default 40) made black, fitted to 2048 units) and prints what it changed\n";
+                 "      default 40) made black, fitted to 2048 units) and prints what it changed\n"
+                 "  hueleaf-catalog import IN OUT.svg [--colors K] [--seed S]\n"
+                 "      makes a playable picture of any drawing: line art's regions found between\n"
+                 "      its outlines, a map's fills recoloured, with a palette of K colours (2..16;\n"
+                 "      default from the regions) for seed S (default 1); prints what it did and\n"
+                 "      dropped, and exits 0 only when OUT passes the review of build\n";
     return 2;
 }
 
@@ -294,6 +301,62 @@ int Normalize(const std::vector<std::string>& args) {
     return 0;
 }
 
+// A whole number from `low` to `high`, or nothing.
+std::optional<long> WholeNumber(const std::string& value, long low, long high) {
+    char* end = nullptr;
+    const long number = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || number < low || number > high) return std::nullopt;
+    return number;
+}
+
+int Import(const std::vector<std::string>& args) {
+    PageImportSettings settings;
+    for (size_t i = 2; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == "--colors" && hasValue) {
+            const std::optional<long> colors = WholeNumber(args[++i], 2, 16);
+            if (!colors) {
+                std::cerr << "hueleaf-catalog: --colors wants a whole number from 2 to 16\n";
+                return 2;
+            }
+            settings.colors = static_cast<int>(*colors);
+        } else if (args[i] == "--seed" && hasValue) {
+            const std::optional<long> seed = WholeNumber(args[++i], 0, 0xffffffffL);
+            if (!seed) {
+                std::cerr << "hueleaf-catalog: --seed wants a whole number from 0 to 4294967295\n";
+                return 2;
+            }
+            settings.seed = static_cast<uint32_t>(*seed);
+        } else {
+            return Usage();
+        }
+    }
+    const std::optional<std::string> text = Files::ReadText(args[0]);
+    if (!text) {
+        std::cerr << args[0] << ": error: cannot read the file\n";
+        return 1;
+    }
+    const PageImportResult page = ImportPage(*text, settings);
+    for (const std::string& line : page.notes) Report::Info(args[0], line);
+    for (const std::string& line : page.dropped) Report::Info(args[0], line);
+    if (!page.ok) {
+        std::cerr << args[0] << ": error: not imported: " << page.error << "\n";
+        return 1;
+    }
+    const DrawingReview review = ReviewDrawing(page.svgText);
+    Report report;
+    for (const std::string& error : review.errors) report.Error(args[1], error);
+    for (const std::string& warning : review.warnings) report.Error(args[1], warning);
+    if (report.errors > 0) {
+        std::cerr << args[1] << ": not written: the picture does not pass the review\n";
+        return 1;
+    }
+    if (!Write(report, args[1], page.svgText)) return 1;
+    std::cout << "wrote " << args[1] << ": " << review.colorableParts << " parts, " << review.palette.size()
+              << " colours\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -303,5 +366,6 @@ int main(int argc, char** argv) {
     if (args.size() == 3 && args[0] == "build") return Build(args[1], args[2]);
     if (args.size() == 2 && args[0] == "check") return Check(args[1]);
     if (args.size() >= 3 && args[0] == "normalize") return Normalize({args.begin() + 1, args.end()});
+    if (args.size() >= 3 && args[0] == "import") return Import({args.begin() + 1, args.end()});
     return Usage();
 }
