@@ -148,6 +148,8 @@ PageImportResult Run(std::string_view svgText, const PageImportSettings& setting
     page::PaintedPage painted = page::PaintPage(geometries, frame);
     result.kind = painted.kind;
     result.notes = std::move(painted.notes);
+    if (painted.ink.empty() && painted.fills.empty())
+        return Refuse(std::move(result), "the drawing is empty: no outline or fill shows on the page");
     page::CutPage cut = page::CutRegions(painted, frame, settings);
     result.folded = cut.folded;
     if (cut.regions.empty())
