@@ -24,6 +24,7 @@
 #include "backends/sqlite/sqlite_preference_store.h"
 #include "catalog/coloring_item.h"
 #include "catalog/file_manager.h"
+#include "catalog/page_import.h"
 #include "catalog/save_data.h"
 #include "catalog/save_manager.h"
 #include "coloring/coloring_layout.h"
@@ -79,6 +80,19 @@ bool OpenLocalPicture(const std::string& path, GameSession& session) {
     if (!text) {
         Log::Error("Picture " + path + " cannot be read; starting in the menu");
         return false;
+    }
+    if (LooksLikeLineArt(*text)) {
+        // Line art has nothing the game can colour as it is: its regions are found between the
+        // outlines and given a palette first.
+        PageImportResult page = ImportPage(*text);
+        if (!page.ok) {
+            Log::Error("Picture " + path + " is line art that cannot be made a picture: " + page.error +
+                       "; starting in the menu");
+            return false;
+        }
+        for (const std::string& line : page.notes) Log::Info("Picture " + path + ": " + line);
+        for (const std::string& line : page.dropped) Log::Warning("Picture " + path + ": " + line);
+        text = std::move(page.svgText);
     }
     auto item = std::make_shared<ColoringItem>();
     // Progress of a local drawing is kept under its file name, apart from catalog pictures.

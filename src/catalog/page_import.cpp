@@ -197,6 +197,27 @@ PageImportResult Run(std::string_view svgText, const PageImportSettings& setting
 
 }  // namespace
 
+bool LooksLikeLineArt(std::string_view svgText) {
+    SvgImportResult imported;
+    {
+        Log::ScopedCapture quiet;
+        imported = ImportSvg(svgText, ColoringImportSettings());
+    }
+    if (!imported.ok) return false;
+    bool drawn = false;
+    for (const SvgShape& shape : imported.scene.shapes)
+        for (const Paint* paint : {&shape.fill, &shape.stroke}) {
+            if (paint->kind == Paint::Kind::None) continue;
+            if (paint->kind == Paint::Kind::Gradient) return false;
+            drawn = true;
+            const uint32_t rgb = page::ToRgb(paint->color);
+            const bool filledInColour = paint == &shape.fill && page::Lightness(rgb) > 55.0 && rgb != 0xffffff &&
+                                        page::ColorDifference(rgb, 0xffffff) > 8.0;
+            if (filledInColour) return false;
+        }
+    return drawn;
+}
+
 PageImportResult ImportPage(std::string_view svgText, const PageImportSettings& settings) {
     try {
         return Run(svgText, settings);

@@ -58,4 +58,8 @@ struct PageImportResult {
 // Never throws; bad input gives ok == false and a message.
 PageImportResult ImportPage(std::string_view svgText, const PageImportSettings& settings = {});
 
+// Whether the drawing is line art, the game would find nothing in it to colour: every paint it
+// uses dark or white (or it has strokes only). Reads the text, tessellates nothing.
+bool LooksLikeLineArt(std::string_view svgText);
+
 }  // namespace hueleaf

@@ -168,5 +168,14 @@ TEST(PageImport, BadDrawingsAreRefusedWithAReason) {
     }
 }
 
+TEST(PageImport, LineArtIsToldFromDrawingsWithColours) {
+    for (const char* file : {"cells.svg", "gap.svg", "nested.svg", "hatching.svg", "opacity.svg"})
+        EXPECT_TRUE(LooksLikeLineArt(Page(file))) << file;
+    EXPECT_FALSE(LooksLikeLineArt(Page("map.svg")));
+    // An imported page has its colours: opened again, it is played as it is.
+    EXPECT_FALSE(LooksLikeLineArt(ImportPage(Page("cells.svg")).svgText));
+    EXPECT_FALSE(LooksLikeLineArt("not svg"));
+}
+
 }  // namespace
 }  // namespace hueleaf
