@@ -133,19 +133,20 @@ PageImportResult Run(std::string_view svgText, const PageImportSettings& setting
     if (!(box.width > 0.0f && box.height > 0.0f && std::isfinite(box.width) && std::isfinite(box.height)))
         return Refuse(std::move(result), "the drawing has no size");
 
+    const size_t clipped =
+        static_cast<size_t>(std::count_if(imported.scene.shapes.begin(), imported.scene.shapes.end(),
+                                          [](const SvgShape& s) { return !s.clipPaths.empty(); }));
+    if (clipped)
+        result.dropped.push_back(std::to_string(clipped) + (clipped == 1 ? " shape's" : " shapes'") +
+                                 " clip path ignored: drawn whole");
+
     page::PageFrame frame;
     frame.origin = {box.x, box.y};
     frame.scale = page::kAcross / std::max(box.width, box.height);
     frame.width = std::max(1.0, std::round(box.width * frame.scale));
     frame.height = std::max(1.0, std::round(box.height * frame.scale));
 
-    TessellationBudget budget;
-    TessellationOptions options = ColoringTessellationOptions();
-    options.threads = 1;
-    options.budget = &budget;
-    const std::vector<Geometry> geometries = TessellateBrowserView(imported.scene, options);
-
-    page::PaintedPage painted = page::PaintPage(geometries, frame);
+    page::PaintedPage painted = page::PaintPage(page::OutlineShapes(imported.scene, frame));
     result.kind = painted.kind;
     result.notes = std::move(painted.notes);
     if (painted.ink.empty() && painted.fills.empty())
@@ -211,8 +212,8 @@ bool LooksLikeLineArt(std::string_view svgText) {
             if (paint->kind == Paint::Kind::Gradient) return false;
             drawn = true;
             const uint32_t rgb = page::ToRgb(paint->color);
-            const bool filledInColour = paint == &shape.fill && page::Lightness(rgb) > 55.0 && rgb != 0xffffff &&
-                                        page::ColorDifference(rgb, 0xffffff) > 8.0;
+            const bool filledInColour = paint == &shape.fill && page::Lightness(rgb) > 55.0 &&
+                                        rgb != 0xffffff && page::ColorDifference(rgb, 0xffffff) > 8.0;
             if (filledInColour) return false;
         }
     return drawn;

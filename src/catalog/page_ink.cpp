@@ -61,20 +61,6 @@ double InkThreshold(const std::vector<uint32_t>& colors) {
     return std::min((low + high) * 0.5, kInkLightnessCap);
 }
 
-Paths ToPaths(const Geometry& geometry, const PageFrame& frame) {
-    Paths paths;
-    for (const std::vector<Vector2>& ring : GeometryOutline(geometry)) {
-        ClipperLib::Path path;
-        path.reserve(ring.size());
-        for (const Vector2& p : ring)
-            path.emplace_back(
-                static_cast<ClipperLib::cInt>(std::lround((p.x - frame.origin.x) * frame.scale * kScale)),
-                static_cast<ClipperLib::cInt>(std::lround((p.y - frame.origin.y) * frame.scale * kScale)));
-        if (path.size() >= 3) paths.push_back(std::move(path));
-    }
-    return paths;
-}
-
 Paths Difference(const Paths& subject, const Paths& clip) {
     ClipperLib::Clipper clipper;
     clipper.AddPaths(subject, ClipperLib::ptSubject, true);
@@ -146,12 +132,12 @@ Paths PageFrame::Page() const {
     return {{{0, 0}, {w, 0}, {w, h}, {0, h}}};
 }
 
-PaintedPage PaintPage(const std::vector<Geometry>& geometries, const PageFrame& frame) {
+PaintedPage PaintPage(const std::vector<PageShape>& shapes) {
     PaintedPage page;
     std::vector<uint32_t> colors;
-    for (const Geometry& g : geometries) {
-        if (g.PaletteColor().a < kVisibleAlpha) continue;
-        const uint32_t c = ToRgb(g.PaletteColor());
+    for (const PageShape& g : shapes) {
+        if (g.color.a < kVisibleAlpha) continue;
+        const uint32_t c = ToRgb(g.color);
         if (std::find(colors.begin(), colors.end(), c) == colors.end()) colors.push_back(c);
     }
     // The paper is white wherever nothing is drawn: an outline of two dark greys is not split.
@@ -170,8 +156,8 @@ PaintedPage PaintPage(const std::vector<Geometry>& geometries, const PageFrame& 
             continue;
         }
         if (IsPaper(c)) continue;
-        const bool filled = std::any_of(geometries.begin(), geometries.end(), [&](const Geometry& g) {
-            return !g.isStroke && g.PaletteColor().a >= kVisibleAlpha && ToRgb(g.PaletteColor()) == c;
+        const bool filled = std::any_of(shapes.begin(), shapes.end(), [&](const PageShape& g) {
+            return !g.isStroke && g.color.a >= kVisibleAlpha && ToRgb(g.color) == c;
         });
         if (!filled) continue;
         if (std::none_of(fillColors.begin(), fillColors.end(),
@@ -183,11 +169,10 @@ PaintedPage PaintPage(const std::vector<Geometry>& geometries, const PageFrame& 
                                          : PageKind::Coloured;
 
     std::vector<InkPiece> ink;
-    for (const Geometry& g : geometries) {
-        if (g.PaletteColor().a < kVisibleAlpha) continue;
-        const uint32_t c = ToRgb(g.PaletteColor());
-        Paths paths = ToPaths(g, frame);
-        if (paths.empty()) continue;
+    for (const PageShape& g : shapes) {
+        if (g.color.a < kVisibleAlpha) continue;
+        const uint32_t c = ToRgb(g.color);
+        Paths paths = g.paths;
         const Box box = BoundsOf(paths);
         // Strokes only: a line drawing in a colour is still line art, its strokes the ink.
         const bool dark = isInk(c) || (page.kind == PageKind::LineArt && g.isStroke && !IsPaper(c));
@@ -203,9 +188,8 @@ PaintedPage PaintPage(const std::vector<Geometry>& geometries, const PageFrame& 
     }
     std::erase_if(page.fills, [](const FillPiece& f) { return f.paths.empty(); });
 
-    ClipperLib::Clipper clipper;
-    for (const InkPiece& piece : ink) clipper.AddPaths(piece.paths, ClipperLib::ptSubject, true);
-    clipper.Execute(ClipperLib::ctUnion, page.ink, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    // Left overlapping (read with the non-zero rule): the cut into regions resolves them at once.
+    for (InkPiece& piece : ink) page.ink.insert(page.ink.end(), piece.paths.begin(), piece.paths.end());
 
     char line[200];
     if (inkColors.empty())

@@ -50,17 +50,27 @@ struct FillPiece {
     uint32_t color = 0xffffff;
 };
 
+// One fill or stroke of the drawing, outlined (non-zero rule), in painting order.
+struct PageShape {
+    Paths paths;
+    Color color;  // opacity folded into alpha
+    bool isStroke = false;
+};
+
+// The scene's fills and strokes outlined in output units, dashes cut (clip paths are not applied).
+std::vector<PageShape> OutlineShapes(const SvgScene& scene, const PageFrame& frame);
+
 struct PaintedPage {
     PageKind kind = PageKind::LineArt;
-    Paths ink;                     // everything dark, as painted (later light shapes erase it)
+    Paths ink;  // everything dark, as painted (later light shapes erase it); rings may overlap
     std::vector<FillPiece> fills;  // FewColour and Coloured: the fills as they show, in order
     size_t inkShapes = 0;          // geometries that made ink
     std::vector<std::string> notes;
 };
 
-// Clusters the geometries' colours into ink and the rest, decides the page's kind and paints
+// Clusters the shapes' colours into ink and the rest, decides the page's kind and paints
 // the ink (and for FewColour and Coloured the fills) in painting order.
-PaintedPage PaintPage(const std::vector<Geometry>& geometries, const PageFrame& frame);
+PaintedPage PaintPage(const std::vector<PageShape>& shapes);
 
 // One colourable part of the output.
 struct Region {

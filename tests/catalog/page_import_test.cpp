@@ -29,7 +29,7 @@ page::CutPage Cut(const std::string& svg, const PageImportSettings& settings, in
     frame.width = imported.scene.viewBox.width * frame.scale;
     frame.height = imported.scene.viewBox.height * frame.scale;
     page::CutPage cut =
-        page::CutRegions(page::PaintPage(TessellateBrowserView(imported.scene), frame), frame, settings);
+        page::CutRegions(page::PaintPage(page::OutlineShapes(imported.scene, frame)), frame, settings);
     page::AssignColors(cut.regions, page::MakePalette(colors, settings.seed));
     return cut;
 }
