@@ -16,6 +16,8 @@ namespace {
 
 using page::Paths;
 
+constexpr size_t kMostOutlinePoints = 10'000'000;
+
 // What the game's importer skips, counted in the source so the report can name it.
 struct Skipped {
     size_t texts = 0, images = 0, filters = 0, masks = 0, foreign = 0;
@@ -139,6 +141,14 @@ PageImportResult Run(std::string_view svgText, const PageImportSettings& setting
     if (clipped)
         result.dropped.push_back(std::to_string(clipped) + (clipped == 1 ? " shape's" : " shapes'") +
                                  " clip path ignored: drawn whole");
+
+    // Clipper's time grows faster than its points where outlines cross all over: a page past
+    // this (40 times a typical one, counted as 50 points a segment) is refused before any of it is cut.
+    if (const size_t points = FlattenedPointsAtMost(imported.scene, ColoringTessellationOptions());
+        points > kMostOutlinePoints)
+        return Refuse(std::move(result), "the drawing is too complex: " + std::to_string(points) +
+                                             " outline points, more than " +
+                                             std::to_string(kMostOutlinePoints));
 
     page::PageFrame frame;
     frame.origin = {box.x, box.y};

@@ -159,8 +159,15 @@ TEST(PageImport, BadDrawingsAreRefusedWithAReason) {
         "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 0 0\"><path d=\"M0 0 L1 1\" "
         "stroke=\"#000\"/></svg>",
     };
-    for (const char* svg : bad) {
-        SCOPED_TRACE(svg);
+    // a path of 400,000 segments crossing each other all over the page
+    std::string dense = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\"><path d=\"M0 0";
+    for (int i = 0; i < 200000; ++i)
+        dense += " L100 " + std::to_string(i % 100) + " L0 " + std::to_string((i * 7) % 100);
+    dense += "\" stroke=\"#000\"/></svg>";
+    std::vector<std::string> cases(std::begin(bad), std::end(bad));
+    cases.push_back(dense);
+    for (const std::string& svg : cases) {
+        SCOPED_TRACE(svg.substr(0, 120));
         const PageImportResult page = ImportPage(svg);
         EXPECT_FALSE(page.ok);
         EXPECT_FALSE(page.error.empty());
