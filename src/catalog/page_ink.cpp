@@ -17,12 +17,16 @@ constexpr double kClusterGap = 15.0;
 constexpr double kSingleInkLightness = 50.0;
 // Ink is never lighter than this, whatever the clusters: a mid grey is a colour, not an outline.
 constexpr double kInkLightnessCap = 55.0;
+// Ink is grey (chroma under this) or, whatever its hue, darker than kStrongInkLightness: navy
+// outlines are ink, a saturated red at half lightness is a fill colour.
+constexpr double kInkChroma = 20.0;
+constexpr double kStrongInkLightness = 25.0;
 // Paper: lighter and greyer than this is white.
 constexpr double kPaperLightness = 92.0;
 constexpr double kPaperChroma = 8.0;
 // Fill colours nearer than this are one colour of a map.
 constexpr double kSameFill = 5.0;
-// Below this alpha a geometry is not seen.
+// Below this alpha a shape is not seen.
 constexpr float kVisibleAlpha = 0.02f;
 
 double Chroma(uint32_t rgb) {
@@ -145,7 +149,11 @@ PaintedPage PaintPage(const std::vector<PageShape>& shapes) {
     if (std::find(clustered.begin(), clustered.end(), 0xffffffu) == clustered.end())
         clustered.push_back(0xffffff);
     const double threshold = InkThreshold(clustered);
-    auto isInk = [&](uint32_t c) { return Lightness(c) <= threshold; };
+    // A strong colour is a colour, dark or not, unless it is nearly black.
+    auto isInk = [&](uint32_t c) {
+        const double l = Lightness(c);
+        return l <= threshold && (l < kStrongInkLightness || Chroma(c) < kInkChroma);
+    };
 
     // The fill colours besides ink and paper, alike ones merged: none makes line art, one or two
     // a map to recolour.

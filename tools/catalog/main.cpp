@@ -265,27 +265,37 @@ int Check(const fs::path& bucket) {
     return 0;
 }
 
+// A whole number from `low` to `high`, or nothing.
+std::optional<long> WholeNumber(const std::string& value, long low, long high) {
+    char* end = nullptr;
+    const long number = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || number < low || number > high) return std::nullopt;
+    return number;
+}
+
+// The text of the drawing at `path`, or nothing (said on stderr).
+std::optional<std::string> ReadDrawing(const std::string& path) {
+    std::optional<std::string> text = Files::ReadText(path);
+    if (!text) std::cerr << path << ": error: cannot read the file\n";
+    return text;
+}
+
 int Normalize(const std::vector<std::string>& args) {
     NormalizeSettings settings;
     for (size_t i = 2; i < args.size(); ++i) {
         if (args[i] == "--black-distance" && i + 1 < args.size()) {
-            const std::string& value = args[++i];
-            char* end = nullptr;
-            const long distance = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || distance < 0 || distance > 255) {
+            const std::optional<long> distance = WholeNumber(args[++i], 0, 255);
+            if (!distance) {
                 std::cerr << "hueleaf-catalog: --black-distance wants a whole number from 0 to 255\n";
                 return 2;
             }
-            settings.blackDistance = static_cast<int>(distance);
+            settings.blackDistance = static_cast<int>(*distance);
         } else {
             return Usage();
         }
     }
-    const std::optional<std::string> text = Files::ReadText(args[0]);
-    if (!text) {
-        std::cerr << args[0] << ": error: cannot read the file\n";
-        return 1;
-    }
+    const std::optional<std::string> text = ReadDrawing(args[0]);
+    if (!text) return 1;
     const NormalizeResult result = NormalizeDrawing(*text, settings);
     if (!result.ok()) {
         std::cerr << args[0] << ": error: not normalised: " << result.error << "\n";
@@ -299,14 +309,6 @@ int Normalize(const std::vector<std::string>& args) {
     if (result.changes.empty()) std::cout << "nothing to change\n";
     std::cout << "wrote " << args[1] << "\n";
     return 0;
-}
-
-// A whole number from `low` to `high`, or nothing.
-std::optional<long> WholeNumber(const std::string& value, long low, long high) {
-    char* end = nullptr;
-    const long number = std::strtol(value.c_str(), &end, 10);
-    if (value.empty() || *end != '\0' || number < low || number > high) return std::nullopt;
-    return number;
 }
 
 int Import(const std::vector<std::string>& args) {
@@ -331,11 +333,8 @@ int Import(const std::vector<std::string>& args) {
             return Usage();
         }
     }
-    const std::optional<std::string> text = Files::ReadText(args[0]);
-    if (!text) {
-        std::cerr << args[0] << ": error: cannot read the file\n";
-        return 1;
-    }
+    const std::optional<std::string> text = ReadDrawing(args[0]);
+    if (!text) return 1;
     const PageImportResult page = ImportPage(*text, settings);
     for (const std::string& line : page.notes) Report::Info(args[0], line);
     for (const std::string& line : page.dropped) Report::Info(args[0], line);
