@@ -25,6 +25,7 @@
 #include "catalog/coloring_item.h"
 #include "catalog/file_manager.h"
 #include "catalog/page_import.h"
+#include "catalog/picture_loader.h"
 #include "catalog/save_data.h"
 #include "catalog/save_manager.h"
 #include "coloring/coloring_layout.h"
@@ -81,9 +82,13 @@ bool OpenLocalPicture(const std::string& path, GameSession& session) {
         Log::Error("Picture " + path + " cannot be read; starting in the menu");
         return false;
     }
-    if (LooksLikeLineArt(*text)) {
-        // Line art has nothing the game can colour as it is: its regions are found between the
-        // outlines and given a palette first.
+    // Line art has nothing the game can colour as it is: its regions are found between the
+    // outlines and given a palette first. Only a drawing the loader reads within a small budget
+    // (a line-art page takes a few million work units at most) is cut here, before the first
+    // frame; any other is left to the scene's own load and refusal.
+    if (LooksLikeLineArt(*text) &&
+        LoadPicture(*text, {.name = "Picture " + path, .workBudget = 20'000'000}).status ==
+            PictureStatus::NoColorableShape) {
         PageImportResult page = ImportPage(*text);
         if (!page.ok) {
             Log::Error("Picture " + path + " is line art that cannot be made a picture: " + page.error +

@@ -180,11 +180,12 @@ PageImportResult Run(std::string_view svgText, const PageImportSettings& setting
         const int count = std::min(wanted, static_cast<int>(cut.regions.size()));
         const std::vector<uint32_t> palette = page::MakePalette(count, settings.seed);
         result.conflicts = page::AssignColors(cut.regions, palette);
-        char line[160];
-        std::snprintf(
-            line, sizeof line,
-            "palette: %d colours (seed %u), at least %.1f apart in CIELAB, colour-blind views included",
-            count, settings.seed, palette.size() > 1 ? page::SmallestDifference(palette) : 0.0);
+        char line[160] = "palette: 1 colour";
+        if (count > 1)
+            std::snprintf(
+                line, sizeof line,
+                "palette: %d colours (seed %u), at least %.1f apart in CIELAB, colour-blind views included",
+                count, settings.seed, page::SmallestDifference(palette));
         result.notes.push_back(line);
     }
     for (const page::Region& region : cut.regions)
