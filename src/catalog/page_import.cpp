@@ -116,8 +116,10 @@ std::string WriteSvg(const page::CutPage& cut, const page::PageFrame& frame) {
     return svg;
 }
 
-PageImportResult Refuse(PageImportResult result, std::string why) {
+PageImportResult Refuse(PageImportResult result, std::string why,
+                        PageImportFailure failure = PageImportFailure::NothingToColour) {
     result.ok = false;
+    result.failure = failure;
     result.error = std::move(why);
     return result;
 }
@@ -130,10 +132,11 @@ PageImportResult Run(std::string_view svgText, const PageImportSettings& setting
         Log::ScopedCapture quiet;  // the skipped content is reported above, by name
         imported = ImportSvg(svgText, ColoringImportSettings());
     }
-    if (!imported.ok) return Refuse(std::move(result), "not a drawing: " + imported.error);
+    if (!imported.ok)
+        return Refuse(std::move(result), "not a drawing: " + imported.error, PageImportFailure::NotADrawing);
     const Rect& box = imported.scene.viewBox;
     if (!(box.width > 0.0f && box.height > 0.0f && std::isfinite(box.width) && std::isfinite(box.height)))
-        return Refuse(std::move(result), "the drawing has no size");
+        return Refuse(std::move(result), "the drawing has no size", PageImportFailure::Empty);
 
     const size_t clipped =
         static_cast<size_t>(std::count_if(imported.scene.shapes.begin(), imported.scene.shapes.end(),
@@ -160,7 +163,8 @@ PageImportResult Run(std::string_view svgText, const PageImportSettings& setting
     result.kind = painted.kind;
     result.notes = std::move(painted.notes);
     if (painted.ink.empty() && painted.fills.empty())
-        return Refuse(std::move(result), "the drawing is empty: no outline or fill shows on the page");
+        return Refuse(std::move(result), "the drawing is empty: no outline or fill shows on the page",
+                      PageImportFailure::Empty);
     page::CutPage cut = page::CutRegions(painted, frame, settings);
     result.folded = cut.folded;
     if (cut.regions.empty())
@@ -168,8 +172,10 @@ PageImportResult Run(std::string_view svgText, const PageImportSettings& setting
                       "no region to colour: the outlines leave no part of the page large "
                       "enough to tap");
     if (cut.regions.size() > page::kMostRegions)
-        return Refuse(std::move(result), std::to_string(cut.regions.size()) + " regions, more than " +
-                                             std::to_string(page::kMostRegions) + " a picture can have");
+        return Refuse(std::move(result),
+                      std::to_string(cut.regions.size()) + " regions, more than " +
+                          std::to_string(page::kMostRegions) + " a picture can have",
+                      PageImportFailure::TooComplex);
 
     const double pageArea = frame.width * frame.height * page::kScale * page::kScale;
     if (painted.kind == PageKind::Coloured) {
@@ -234,9 +240,11 @@ PageImportResult ImportPage(std::string_view svgText, const PageImportSettings& 
     try {
         return Run(svgText, settings);
     } catch (const TessellationStopped& stopped) {
-        return Refuse({}, std::string("the drawing is too complex: ") + stopped.what());
+        return Refuse({}, std::string("the drawing is too complex: ") + stopped.what(),
+                      PageImportFailure::TooComplex);
     } catch (const std::exception& error) {
-        return Refuse({}, std::string("the drawing cannot be cut into regions: ") + error.what());
+        return Refuse({}, std::string("the drawing cannot be cut into regions: ") + error.what(),
+                      PageImportFailure::TooComplex);
     }
 }
 

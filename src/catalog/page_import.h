@@ -42,8 +42,12 @@ enum class PageKind {
     Coloured,   // a drawing with its own colours: each fill a region, its colour kept
 };
 
+// Why a page made no picture, for a message to the player.
+enum class PageImportFailure { None, NotADrawing, Empty, NothingToColour, TooComplex };
+
 struct PageImportResult {
     bool ok = false;
+    PageImportFailure failure = PageImportFailure::None;
     std::string error;    // why no picture was made (empty on success)
     std::string svgText;  // the playable picture
     PageKind kind = PageKind::LineArt;

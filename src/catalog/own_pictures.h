@@ -1,0 +1,45 @@
+// The player's own pictures: drawings imported from files (hueleaf --import), made pictures by
+// the page import and kept in the data folder as downloaded pictures are (the drawing, the white
+// image, progress and thumbnails under the picture's id, "own_N"), listed newest first in
+//
+//   <data>/own_pictures.json   {"version": 1, "pictures": [{"id": "own_2", "name": "cat"}, ...]}
+//
+// apart from the downloaded catalog, whose file is never touched. They form the category "Мои".
+// Main thread only (the files go through FileManager and SaveManager).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/catalog_records.h"
+
+namespace hueleaf {
+
+class ColoringItem;
+
+inline constexpr const char* kOwnCategory = "Мои";
+
+struct OwnPictureImport {
+    std::shared_ptr<ColoringItem> item;  // the new picture; null when it was not made
+    std::string error;                   // why not, in Russian, for the screen
+    std::vector<std::string> report;     // what the import did and dropped (for the log)
+};
+
+class OwnPictures {
+  public:
+    static std::string ListPath();
+    // The listed pictures, newest first, as catalog entries of the category "Мои". A list that
+    // cannot be read is logged and reads as empty (it stays as it is until the next import).
+    static std::vector<ColoringItemData> List();
+    // Makes a picture of the drawing `svgText` named `name` (a file's stem), stores it and lists
+    // it first.
+    static OwnPictureImport Import(std::string_view svgText, const std::string& name, uint32_t seed = 1);
+    // Deletes the picture's files and its entry; false when it is not listed or the list cannot
+    // be written.
+    static bool Remove(const std::string& id);
+};
+
+}  // namespace hueleaf
