@@ -24,6 +24,7 @@
 #include "backends/sqlite/sqlite_preference_store.h"
 #include "catalog/coloring_item.h"
 #include "catalog/file_manager.h"
+#include "catalog/own_pictures.h"
 #include "catalog/page_import.h"
 #include "catalog/picture_loader.h"
 #include "catalog/save_data.h"
@@ -107,6 +108,24 @@ bool OpenLocalPicture(const std::string& path, GameSession& session) {
     // The scene is laid out for drawings 2048 units across; one made for another size is fitted.
     item->fitAcross = 2 * ColoringLayout::kDrawingOrigin.x;
     session.picture.currentColoringItem = std::move(item);
+    return true;
+}
+
+// --import: the drawing made one of the player's own pictures, kept in the data folder, and
+// opened. False, logged with the reason the player would be told, when it could not be.
+bool ImportOwnPicture(const std::string& path, GameSession& session, unsigned seed) {
+    std::optional<std::string> text = Files::ReadText(path);
+    if (!text) {
+        Log::Error("Import " + path + ": the file cannot be read; starting in the menu");
+        return false;
+    }
+    OwnPictureImport imported = OwnPictures::Import(*text, std::filesystem::path(path).stem().string(), seed);
+    for (const std::string& line : imported.report) Log::Info("Import " + path + ": " + line);
+    if (!imported.item) {
+        Log::Error("Import " + path + ": " + imported.error + "; starting in the menu");
+        return false;
+    }
+    session.picture.currentColoringItem = std::move(imported.item);
     return true;
 }
 
@@ -272,7 +291,8 @@ int Main(int argc, char** argv) {
         // within the start frame, as a load on the main thread would.
         sceneSettings.waitForJobs = settings.fixedDt > 0.0f;
         sceneSettings.openColoringFirst =
-            !settings.picture.empty() && OpenLocalPicture(settings.picture, *session);
+            (!settings.importFile.empty() && ImportOwnPicture(settings.importFile, *session, seed)) ||
+            (!settings.picture.empty() && OpenLocalPicture(settings.picture, *session));
         RegisterScenes(sceneSettings);
         SceneManager::LoadScene(SceneId::Menu);
         // Frames on the real clock are paced, headless ones too (running faster would only redo

@@ -95,6 +95,12 @@ std::vector<ColoringItemData> OwnPictures::List() {
     return list;
 }
 
+std::shared_ptr<ColoringItem> OwnPictures::MakeItem(ColoringItemData data) {
+    auto item = std::make_shared<ColoringItem>(std::move(data));
+    item->fitAcross = kOwnPictureAcross;
+    return item;
+}
+
 OwnPictureImport OwnPictures::Import(std::string_view svgText, const std::string& name, uint32_t seed) {
     OwnPictureImport out;
     const PageImportResult page = ImportPage(svgText, {.seed = seed});
@@ -117,7 +123,7 @@ OwnPictureImport OwnPictures::Import(std::string_view svgText, const std::string
         return out;
     }
     SaveManager::SetSvgDownloaded(entry.id, true);
-    auto item = std::make_shared<ColoringItem>(DataOf(entry));
+    std::shared_ptr<ColoringItem> item = MakeItem(DataOf(entry));
     // The white image the menu's card shows, as a downloaded picture's is: a fifth of the size.
     if (const std::shared_ptr<Sprite> white = ImageBuilder::BuildCurrentSprite(*item);
         white && white->texture) {

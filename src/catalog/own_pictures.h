@@ -21,6 +21,9 @@ namespace hueleaf {
 class ColoringItem;
 
 inline constexpr const char* kOwnCategory = "Мои";
+// Own pictures are loaded fitted to this many units across, the shorter side centred, as the
+// colouring scene lays out a square drawing (an imported page keeps its own proportions).
+inline constexpr float kOwnPictureAcross = 2048.0f;
 
 struct OwnPictureImport {
     std::shared_ptr<ColoringItem> item;  // the new picture; null when it was not made
@@ -34,6 +37,8 @@ class OwnPictures {
     // The listed pictures, newest first, as catalog entries of the category "Мои". A list that
     // cannot be read is logged and reads as empty (it stays as it is until the next import).
     static std::vector<ColoringItemData> List();
+    // An item for a listed picture, loaded as own pictures are (fitted, centred).
+    static std::shared_ptr<ColoringItem> MakeItem(ColoringItemData data);
     // Makes a picture of the drawing `svgText` named `name` (a file's stem), stores it and lists
     // it first.
     static OwnPictureImport Import(std::string_view svgText, const std::string& name, uint32_t seed = 1);
