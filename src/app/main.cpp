@@ -114,6 +114,15 @@ bool OpenLocalPicture(const std::string& path, GameSession& session) {
 // --import: the drawing made one of the player's own pictures, kept in the data folder, and
 // opened. False, logged with the reason the player would be told, when it could not be.
 bool ImportOwnPicture(const std::string& path, GameSession& session, unsigned seed) {
+    // As large as a downloaded drawing may be, and no larger: a page is never that big.
+    constexpr uintmax_t kLargestDrawing = 16u << 20;
+    std::error_code sizeError;
+    if (const uintmax_t size = std::filesystem::file_size(path, sizeError);
+        !sizeError && size > kLargestDrawing) {
+        Log::Error("Import " + path + ": Файл слишком большой (" + std::to_string(size) +
+                   " bytes); starting in the menu");
+        return false;
+    }
     std::optional<std::string> text = Files::ReadText(path);
     if (!text) {
         Log::Error("Import " + path + ": the file cannot be read; starting in the menu");
