@@ -23,6 +23,7 @@
 #include "backends/sdl_gl/sdl_gl_window.h"
 #include "backends/sqlite/sqlite_preference_store.h"
 #include "catalog/coloring_item.h"
+#include "catalog/colorings_manager.h"
 #include "catalog/file_manager.h"
 #include "catalog/own_pictures.h"
 #include "catalog/page_import.h"
@@ -111,31 +112,29 @@ bool OpenLocalPicture(const std::string& path, GameSession& session) {
     return true;
 }
 
-// --import: the drawing made one of the player's own pictures, kept in the data folder, and
-// opened. False, logged with the reason the player would be told, when it could not be.
-bool ImportOwnPicture(const std::string& path, GameSession& session, unsigned seed) {
+// --import and a file dropped on the window: the drawing made one of the player's own pictures,
+// kept in the data folder, and made the picture to open. Empty when it was; otherwise why not, in
+// Russian for the player (logged too).
+std::string ImportOwnPicture(const std::string& path, GameSession& session, unsigned seed) {
     // As large as a downloaded drawing may be, and no larger: a page is never that big.
     constexpr uintmax_t kLargestDrawing = 16u << 20;
     std::error_code sizeError;
+    std::optional<std::string> text;
+    std::string why;
     if (const uintmax_t size = std::filesystem::file_size(path, sizeError);
-        !sizeError && size > kLargestDrawing) {
-        Log::Error("Import " + path + ": Файл слишком большой (" + std::to_string(size) +
-                   " bytes); starting in the menu");
-        return false;
+        !sizeError && size > kLargestDrawing)
+        why = "Файл слишком большой";
+    else if (!(text = Files::ReadText(path)))
+        why = "Не удалось прочитать файл";
+    if (text) {
+        OwnPictureImport imported =
+            OwnPictures::Import(*text, std::filesystem::path(path).stem().string(), seed);
+        for (const std::string& line : imported.report) Log::Info("Import " + path + ": " + line);
+        why = imported.error;
+        if (imported.item) session.picture.currentColoringItem = std::move(imported.item);
     }
-    std::optional<std::string> text = Files::ReadText(path);
-    if (!text) {
-        Log::Error("Import " + path + ": the file cannot be read; starting in the menu");
-        return false;
-    }
-    OwnPictureImport imported = OwnPictures::Import(*text, std::filesystem::path(path).stem().string(), seed);
-    for (const std::string& line : imported.report) Log::Info("Import " + path + ": " + line);
-    if (!imported.item) {
-        Log::Error("Import " + path + ": " + imported.error + "; starting in the menu");
-        return false;
-    }
-    session.picture.currentColoringItem = std::move(imported.item);
-    return true;
+    if (!why.empty()) Log::Error("Import " + path + ": " + why);
+    return why;
 }
 
 int Main(int argc, char** argv) {
@@ -300,13 +299,27 @@ int Main(int argc, char** argv) {
         // within the start frame, as a load on the main thread would.
         sceneSettings.waitForJobs = settings.fixedDt > 0.0f;
         sceneSettings.openColoringFirst =
-            (!settings.importFile.empty() && ImportOwnPicture(settings.importFile, *session, seed)) ||
+            (!settings.importFile.empty() && ImportOwnPicture(settings.importFile, *session, seed).empty()) ||
             (!settings.picture.empty() && OpenLocalPicture(settings.picture, *session));
         RegisterScenes(sceneSettings);
         SceneManager::LoadScene(SceneId::Menu);
         // Frames on the real clock are paced, headless ones too (running faster would only redo
         // the same frames); a fixed-step headless run goes as fast as it can.
         const bool paced = !settings.headless || settings.fixedDt <= 0.0f;
+        // A drawing dropped on the window joins the own pictures and opens; the catalog the menu
+        // shows gets it first, as the next start would list it.
+        input.onFileDropped = [&session, seed, headless = settings.headless](const std::string& path) {
+            const std::string why = ImportOwnPicture(path, *session, seed);
+            if (why.empty()) {
+                if (ColoringsManager* catalog = ColoringsManager::Instance(); catalog && catalog->dataLoaded)
+                    catalog->coloringItems.insert(catalog->coloringItems.begin(),
+                                                  session->picture.currentColoringItem);
+                SceneManager::LoadScene(SceneId::Coloring);
+            } else if (!headless) {
+                const std::string text = "Не удалось добавить рисунок: " + why + ".";
+                SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Hueleaf", text.c_str(), nullptr);
+            }
+        };
         GameLoop loop(settings, engine, engine.renderer(), paced, &input);
         // The advert network's loads and countdowns run on the frames' clock.
         loop.AddWakeSource([&services] { return services.AdNetwork().SecondsToNextChange(); });

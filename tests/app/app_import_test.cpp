@@ -43,8 +43,14 @@ TEST_F(AppImport, ImportKeepsThePictureAmongTheOwnAndABadFileSaysWhy) {
 
     const std::string bad = Write("notes.svg", "a shopping list, not a drawing");
     ASSERT_EQ(Run("--import '" + bad + "'"), 0);
-    EXPECT_TRUE(Logged("Файл не похож на рисунок; starting in the menu")) << Read("log.txt");
+    EXPECT_TRUE(Logged(": Файл не похож на рисунок")) << Read("log.txt");
     EXPECT_EQ(Read("data/own_pictures.json").find("own_2"), std::string::npos);
+
+    // Dropped on the window in the menu: kept as the next own picture and opened.
+    Write("drop.txt", "0.5 drop " + Page("nested.svg") + "\n");
+    ASSERT_EQ(Run("--replay '" + (dir / "drop.txt").string() + "'"), 0);
+    EXPECT_NE(Read("data/own_pictures.json").find("\"own_2\""), std::string::npos) << Read("log.txt");
+    EXPECT_NE(Read("data/analytics.jsonl").find("\"value\":\"own_2\""), std::string::npos) << Read("log.txt");
 }
 
 }  // namespace
