@@ -112,29 +112,45 @@ bool OpenLocalPicture(const std::string& path, GameSession& session) {
     return true;
 }
 
-// --import and a file dropped on the window: the drawing made one of the player's own pictures,
-// kept in the data folder, and made the picture to open. Empty when it was; otherwise why not, in
-// Russian for the player (logged too).
-std::string ImportOwnPicture(const std::string& path, GameSession& session, unsigned seed) {
+// --import and a file dropped on the window: the drawing's text, or why not (in Russian, logged).
+std::optional<std::string> ReadImported(const std::string& path, std::string& why) {
     // As large as a downloaded drawing may be, and no larger: a page is never that big.
     constexpr uintmax_t kLargestDrawing = 16u << 20;
     std::error_code sizeError;
     std::optional<std::string> text;
-    std::string why;
     if (const uintmax_t size = std::filesystem::file_size(path, sizeError);
         !sizeError && size > kLargestDrawing)
         why = "Файл слишком большой";
     else if (!(text = Files::ReadText(path)))
         why = "Не удалось прочитать файл";
-    if (text) {
-        OwnPictureImport imported =
-            OwnPictures::Import(*text, std::filesystem::path(path).stem().string(), seed);
-        for (const std::string& line : imported.report) Log::Info("Import " + path + ": " + line);
-        why = imported.error;
-        if (imported.item) session.picture.currentColoringItem = std::move(imported.item);
-    }
     if (!why.empty()) Log::Error("Import " + path + ": " + why);
-    return why;
+    return text;
+}
+
+// The imported page kept among the player's own pictures and made the picture to open. Empty
+// when it was; otherwise why not, in Russian for the player (logged too).
+std::string KeepImported(const std::string& path, const PageImportResult& page, GameSession& session) {
+    OwnPictureImport kept = OwnPictures::Keep(page, std::filesystem::path(path).stem().string());
+    for (const std::string& line : kept.report) Log::Info("Import " + path + ": " + line);
+    if (kept.item) session.picture.currentColoringItem = std::move(kept.item);
+    if (!kept.error.empty()) Log::Error("Import " + path + ": " + kept.error);
+    return kept.error;
+}
+
+void TellImportFailed(const std::string& why, bool headless) {
+    if (headless) return;
+    const std::string text = "Не удалось добавить рисунок: " + why + ".";
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Hueleaf", text.c_str(), nullptr);
+}
+
+// --import: before the first frame, as --picture reads its drawing.
+bool ImportOwnPicture(const std::string& path, GameSession& session, unsigned seed, bool headless) {
+    std::string why;
+    if (const std::optional<std::string> text = ReadImported(path, why))
+        why = KeepImported(path, ImportPage(*text, {.seed = seed}), session);
+    if (why.empty()) return true;
+    TellImportFailed(why, headless);
+    return false;
 }
 
 int Main(int argc, char** argv) {
@@ -299,26 +315,39 @@ int Main(int argc, char** argv) {
         // within the start frame, as a load on the main thread would.
         sceneSettings.waitForJobs = settings.fixedDt > 0.0f;
         sceneSettings.openColoringFirst =
-            (!settings.importFile.empty() && ImportOwnPicture(settings.importFile, *session, seed).empty()) ||
+            (!settings.importFile.empty() &&
+             ImportOwnPicture(settings.importFile, *session, seed, settings.headless)) ||
             (!settings.picture.empty() && OpenLocalPicture(settings.picture, *session));
         RegisterScenes(sceneSettings);
         SceneManager::LoadScene(SceneId::Menu);
         // Frames on the real clock are paced, headless ones too (running faster would only redo
         // the same frames); a fixed-step headless run goes as fast as it can.
         const bool paced = !settings.headless || settings.fixedDt <= 0.0f;
-        // A drawing dropped on the window joins the own pictures and opens; the catalog the menu
-        // shows gets it first, as the next start would list it.
-        input.onFileDropped = [&session, seed, headless = settings.headless](const std::string& path) {
-            const std::string why = ImportOwnPicture(path, *session, seed);
-            if (why.empty()) {
-                if (ColoringsManager* catalog = ColoringsManager::Instance(); catalog && catalog->dataLoaded)
-                    catalog->coloringItems.insert(catalog->coloringItems.begin(),
-                                                  session->picture.currentColoringItem);
-                SceneManager::LoadScene(SceneId::Coloring);
-            } else if (!headless) {
-                const std::string text = "Не удалось добавить рисунок: " + why + ".";
-                SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Hueleaf", text.c_str(), nullptr);
+        // A drawing dropped on the window joins the own pictures and opens: cut into regions on
+        // the job queue, kept and opened back on the main thread. The catalog the menu shows gets
+        // it first, as the next start would list it.
+        input.onFileDropped = [&session, &jobs, seed, headless = settings.headless](const std::string& path) {
+            std::string why;
+            std::optional<std::string> text = ReadImported(path, why);
+            if (!text) {
+                TellImportFailed(why, headless);
+                return;
             }
+            jobs.Post([&session, seed, headless, path, text = std::move(*text)] {
+                auto page = std::make_shared<PageImportResult>(ImportPage(text, {.seed = seed}));
+                MainThread::Post([&session, headless, path, page] {
+                    const std::string why = KeepImported(path, *page, *session);
+                    if (!why.empty()) {
+                        TellImportFailed(why, headless);
+                        return;
+                    }
+                    if (ColoringsManager* catalog = ColoringsManager::Instance();
+                        catalog && catalog->dataLoaded)
+                        catalog->coloringItems.insert(catalog->coloringItems.begin(),
+                                                      session->picture.currentColoringItem);
+                    SceneManager::LoadScene(SceneId::Coloring);
+                });
+            });
         };
         GameLoop loop(settings, engine, engine.renderer(), paced, &input);
         // The advert network's loads and countdowns run on the frames' clock.

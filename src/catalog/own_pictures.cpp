@@ -102,8 +102,11 @@ std::shared_ptr<ColoringItem> OwnPictures::MakeItem(ColoringItemData data) {
 }
 
 OwnPictureImport OwnPictures::Import(std::string_view svgText, const std::string& name, uint32_t seed) {
+    return Keep(ImportPage(svgText, {.seed = seed}), name);
+}
+
+OwnPictureImport OwnPictures::Keep(const PageImportResult& page, const std::string& name) {
     OwnPictureImport out;
-    const PageImportResult page = ImportPage(svgText, {.seed = seed});
     out.report = page.notes;
     out.report.insert(out.report.end(), page.dropped.begin(), page.dropped.end());
     if (!page.ok) {

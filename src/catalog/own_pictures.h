@@ -19,6 +19,7 @@
 namespace hueleaf {
 
 class ColoringItem;
+struct PageImportResult;
 
 inline constexpr const char* kOwnCategory = "Мои";
 // Own pictures are loaded fitted to this many units across, the shorter side centred, as the
@@ -42,6 +43,9 @@ class OwnPictures {
     // Makes a picture of the drawing `svgText` named `name` (a file's stem), stores it and lists
     // it first.
     static OwnPictureImport Import(std::string_view svgText, const std::string& name, uint32_t seed = 1);
+    // The second half of Import, for a page imported elsewhere (ImportPage on a job): stores and
+    // lists it, or says why not.
+    static OwnPictureImport Keep(const PageImportResult& page, const std::string& name);
     // Deletes the picture's files and its entry; false when it is not listed or the list cannot
     // be written.
     static bool Remove(const std::string& id);

@@ -127,11 +127,8 @@ PageImportResult Refuse(PageImportResult result, std::string why,
 PageImportResult Run(std::string_view svgText, const PageImportSettings& settings) {
     PageImportResult result;
     result.dropped = DroppedLines(FindSkipped(svgText));
-    SvgImportResult imported;
-    {
-        Log::ScopedCapture quiet;  // the skipped content is reported above, by name
-        imported = ImportSvg(svgText, ColoringImportSettings());
-    }
+    // No log capture here: a capture takes every thread's lines, and imports run on jobs.
+    const SvgImportResult imported = ImportSvg(svgText, ColoringImportSettings());
     if (!imported.ok)
         return Refuse(std::move(result), "not a drawing: " + imported.error, PageImportFailure::NotADrawing);
     const Rect& box = imported.scene.viewBox;

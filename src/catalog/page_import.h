@@ -59,7 +59,8 @@ struct PageImportResult {
     std::vector<std::string> dropped;  // what the drawing holds that the picture does not
 };
 
-// Never throws; bad input gives ok == false and a message.
+// Never throws; bad input gives ok == false and a message. Works on its arguments only: any
+// thread may run it (the importer's own warning lines go to the log).
 PageImportResult ImportPage(std::string_view svgText, const PageImportSettings& settings = {});
 
 // Whether the drawing is line art, the game would find nothing in it to colour: every paint it

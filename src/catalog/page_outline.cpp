@@ -98,7 +98,7 @@ std::vector<PageShape> OutlineShapes(const SvgScene& scene, const PageFrame& fra
                     rings.push_back(std::move(path));
             ClipperLib::Clipper clipper;
             clipper.AddPaths(rings, ClipperLib::ptSubject, true);
-            PageShape fill{.color = Visible(shape.fill, shape.opacity), .isStroke = false};
+            PageShape fill{.paths = {}, .color = Visible(shape.fill, shape.opacity), .isStroke = false};
             const auto rule =
                 shape.fillRule == FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
             clipper.Execute(ClipperLib::ctUnion, fill.paths, rule, rule);
@@ -112,7 +112,7 @@ std::vector<PageShape> OutlineShapes(const SvgScene& scene, const PageFrame& fra
         for (const Contour& contour : shape.contours)
             offset.AddPath(flattener.Flatten(contour), JoinOf(shape.lineJoin),
                            contour.closed ? ClipperLib::etClosedLine : EndOf(shape.lineCap));
-        PageShape stroke{.color = Visible(shape.stroke, shape.opacity), .isStroke = true};
+        PageShape stroke{.paths = {}, .color = Visible(shape.stroke, shape.opacity), .isStroke = true};
         offset.Execute(stroke.paths, width * 0.5 * kScale);
         if (!stroke.paths.empty()) shapes.push_back(std::move(stroke));
     }
