@@ -188,6 +188,11 @@ const std::vector<Flag>& Flags() {
              s.picture = v;
              return true;
          }},
+        {"--import", "FILE.svg", "import a drawing into the player's own pictures (\"Мои\") and open it",
+         [](AppSettings& s, std::string_view v, std::string&) {
+             s.importFile = v;
+             return true;
+         }},
     };
     return flags;
 }

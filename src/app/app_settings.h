@@ -41,6 +41,7 @@ struct AppSettings {
     bool offline = false;          // report no internet connection
     std::string bucketUrl;         // catalog bucket URL; empty: the bundled sample bucket
     std::string picture;           // an SVG drawing to open in the colouring scene; empty: the menu
+    std::string importFile;        // a drawing to import into the player's own pictures and open
     std::string settingsFile;      // the settings file; empty: settings.json in the data folder, if any
     // Game settings given on the command line (--bucket, --remote-config, --set ...) as key and
     // value, in command-line order; checked while parsing, applied over the settings file.

@@ -53,9 +53,21 @@ bool WriteScreenshot(const Frame& frame, const std::string& path) {
 }
 
 void ReplayWindow::PollEvents(std::vector<InputEvent>& out) {
+    const size_t first = out.size();
     if (inner_) inner_->PollEvents(out);
     out.insert(out.end(), pushed_.begin(), pushed_.end());
     pushed_.clear();
+    std::vector<std::string> dropped;
+    for (auto it = out.begin() + static_cast<std::ptrdiff_t>(first); it != out.end();) {
+        if (it->type != InputEvent::Type::FileDropped) {
+            ++it;
+            continue;
+        }
+        dropped.push_back(std::move(it->path));
+        it = out.erase(it);
+    }
+    for (const std::string& path : dropped)
+        if (onFileDropped) onFileDropped(path);
 }
 
 GameLoop::GameLoop(const AppSettings& settings, Engine& engine, IRenderer& renderer, bool throttle,

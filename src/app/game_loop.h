@@ -40,6 +40,9 @@ class ReplayWindow final : public IWindow {
         : inner_(inner), width_(width), height_(height), dpi_(dpi) {}
     // Delivered with the next PollEvents.
     void Push(const InputEvent& event) { pushed_.push_back(event); }
+    // Called for each file dropped on the window (or replayed as dropped), in the frame's event
+    // polling; the engine never sees those events.
+    std::function<void(const std::string& path)> onFileDropped;
 
     void PollEvents(std::vector<InputEvent>& out) override;
     bool HasPendingEvents() override { return !pushed_.empty() || (inner_ && inner_->HasPendingEvents()); }

@@ -27,7 +27,11 @@
 #include "backends/sdl_gl/sdl_gl_window.h"
 #include "backends/sqlite/sqlite_preference_store.h"
 #include "catalog/coloring_item.h"
+#include "catalog/colorings_manager.h"
 #include "catalog/file_manager.h"
+#include "catalog/own_pictures.h"
+#include "catalog/page_import.h"
+#include "catalog/picture_loader.h"
 #include "catalog/save_data.h"
 #include "catalog/save_manager.h"
 #include "coloring/coloring_layout.h"
@@ -101,6 +105,23 @@ bool OpenLocalPicture(const std::string& path, GameSession& session) {
         Log::Error("Picture " + path + " cannot be read; starting in the menu");
         return false;
     }
+    // Line art has nothing the game can colour as it is: its regions are found between the
+    // outlines and given a palette first. Only a drawing the loader reads within a small budget
+    // (a line-art page takes a few million work units at most) is cut here, before the first
+    // frame; any other is left to the scene's own load and refusal.
+    if (LooksLikeLineArt(*text) &&
+        LoadPicture(*text, {.name = "Picture " + path, .workBudget = 20'000'000}).status ==
+            PictureStatus::NoColorableShape) {
+        PageImportResult page = ImportPage(*text);
+        if (!page.ok) {
+            Log::Error("Picture " + path + " is line art that cannot be made a picture: " + page.error +
+                       "; starting in the menu");
+            return false;
+        }
+        for (const std::string& line : page.notes) Log::Info("Picture " + path + ": " + line);
+        for (const std::string& line : page.dropped) Log::Warning("Picture " + path + ": " + line);
+        text = std::move(page.svgText);
+    }
     auto item = std::make_shared<ColoringItem>();
     // Progress of a local drawing is kept under its file name, apart from catalog pictures.
     item->data.id = "local_" + std::filesystem::path(path).stem().string();
@@ -167,6 +188,48 @@ SdlWindowSettings WindowSettingsFor(const AppSettings& settings, const std::stri
         }
     }
     return windowSettings;
+}
+
+// --import and a file dropped on the window: the page's bytes (a drawing, or a PNG or JPEG page),
+// or why not (in Russian, logged).
+std::optional<std::vector<uint8_t>> ReadImported(const std::string& path, std::string& why) {
+    // As large as a downloaded drawing may be, and no larger: a page is never that big.
+    constexpr uintmax_t kLargestDrawing = 16u << 20;
+    std::error_code sizeError;
+    std::optional<std::vector<uint8_t>> text;
+    if (const uintmax_t size = std::filesystem::file_size(path, sizeError);
+        !sizeError && size > kLargestDrawing)
+        why = "Файл слишком большой";
+    else if (!(text = Files::ReadBytes(path)))
+        why = "Не удалось прочитать файл";
+    if (!why.empty()) Log::Error("Import " + path + ": " + why);
+    return text;
+}
+
+// The imported page kept among the player's own pictures and made the picture to open. Empty
+// when it was; otherwise why not, in Russian for the player (logged too).
+std::string KeepImported(const std::string& path, const PageImportResult& page, GameSession& session) {
+    OwnPictureImport kept = OwnPictures::Keep(page, std::filesystem::path(path).stem().string());
+    for (const std::string& line : kept.report) Log::Info("Import " + path + ": " + line);
+    if (kept.item) session.picture.currentColoringItem = std::move(kept.item);
+    if (!kept.error.empty()) Log::Error("Import " + path + ": " + kept.error);
+    return kept.error;
+}
+
+void TellImportFailed(const std::string& why, bool headless) {
+    if (headless) return;
+    const std::string text = "Не удалось добавить рисунок: " + why + ".";
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Hueleaf", text.c_str(), nullptr);
+}
+
+// --import: before the first frame, as --picture reads its drawing.
+bool ImportOwnPicture(const std::string& path, GameSession& session, unsigned seed, bool headless) {
+    std::string why;
+    if (const std::optional<std::vector<uint8_t>> bytes = ReadImported(path, why))
+        why = KeepImported(path, ImportPageFile(*bytes, {.seed = seed}), session);
+    if (why.empty()) return true;
+    TellImportFailed(why, headless);
+    return false;
 }
 
 int Main(int argc, char** argv) {
@@ -339,12 +402,40 @@ int Main(int argc, char** argv) {
         // within the start frame, as a load on the main thread would.
         sceneSettings.waitForJobs = settings.fixedDt > 0.0f;
         sceneSettings.openColoringFirst =
-            !settings.picture.empty() && OpenLocalPicture(settings.picture, *session);
+            (!settings.importFile.empty() &&
+             ImportOwnPicture(settings.importFile, *session, seed, settings.headless)) ||
+            (!settings.picture.empty() && OpenLocalPicture(settings.picture, *session));
         RegisterScenes(sceneSettings);
         SceneManager::LoadScene(SceneId::Menu);
         // Frames on the real clock are paced, headless ones too (running faster would only redo
         // the same frames); a fixed-step headless run goes as fast as it can.
         const bool paced = !settings.headless || settings.fixedDt <= 0.0f;
+        // A drawing dropped on the window joins the own pictures and opens: cut into regions on
+        // the job queue, kept and opened back on the main thread. The catalog the menu shows gets
+        // it first, as the next start would list it.
+        input.onFileDropped = [&session, &jobs, seed, headless = settings.headless](const std::string& path) {
+            std::string why;
+            std::optional<std::vector<uint8_t>> bytes = ReadImported(path, why);
+            if (!bytes) {
+                TellImportFailed(why, headless);
+                return;
+            }
+            jobs.Post([&session, seed, headless, path, bytes = std::move(*bytes)] {
+                auto page = std::make_shared<PageImportResult>(ImportPageFile(bytes, {.seed = seed}));
+                MainThread::Post([&session, headless, path, page] {
+                    const std::string why = KeepImported(path, *page, *session);
+                    if (!why.empty()) {
+                        TellImportFailed(why, headless);
+                        return;
+                    }
+                    if (ColoringsManager* catalog = ColoringsManager::Instance();
+                        catalog && catalog->dataLoaded)
+                        catalog->coloringItems.insert(catalog->coloringItems.begin(),
+                                                      session->picture.currentColoringItem);
+                    SceneManager::LoadScene(SceneId::Coloring);
+                });
+            });
+        };
         GameLoop loop(settings, engine, engine.renderer(), paced, &input);
         // The advert network's loads and countdowns run on the frames' clock.
         loop.AddWakeSource([&services] { return services.AdNetwork().SecondsToNextChange(); });

@@ -75,6 +75,13 @@ bool ReadEvent(std::istringstream& in, const std::string& name, InputEvent& e, s
         if (!ok) error = "key wants an SDL key name or keycode";
     } else if (name == "quit") {
         e.type = Type::Quit;
+    } else if (name == "drop") {
+        // The rest of the line is the file's path, spaces and all.
+        e.type = Type::FileDropped;
+        std::getline(in >> std::ws, e.path);
+        while (!e.path.empty() && std::isspace(static_cast<unsigned char>(e.path.back()))) e.path.pop_back();
+        ok = !e.path.empty();
+        if (!ok) error = "drop wants a file path";
     } else {
         error = "unknown event \"" + name + "\"";
         return false;

@@ -6,6 +6,7 @@
 #include "catalog/catalog_menu.h"
 #include "catalog/cloud_storage_manager.h"
 #include "catalog/file_manager.h"
+#include "catalog/own_pictures.h"
 #include "catalog/save_manager.h"
 #include "platform/application.h"
 #include "platform/log.h"
@@ -111,7 +112,12 @@ bool ColoringsManager::TryParseJsonData() {
         Log::Warning("Catalog: " + FileManager::PathJSON() + " lists no pictures");
         return false;
     }
-    coloringItems.reserve(pack->colorings.size());
+    // The player's own pictures come first: their category, "Мои", is the first tab when it
+    // holds any.
+    std::vector<ColoringItemData> own = OwnPictures::List();
+    coloringItems.reserve(own.size() + pack->colorings.size());
+    for (ColoringItemData& data : own)
+        coloringItems.push_back(std::make_shared<ColoringItem>(std::move(data)));
     for (ColoringItemData& data : pack->colorings)
         coloringItems.push_back(std::make_shared<ColoringItem>(std::move(data)));
     dataLoaded = true;
@@ -361,7 +367,10 @@ void ColoringsManager::ClearData() {
         if (!item) continue;
         item->ClearCurrentSprite();
         item->ClearWhiteSprite();
-        FileManager::DeleteAllFilesById(item->data.id);
+        if (item->MainCategory() == kOwnCategory)
+            OwnPictures::Remove(item->data.id);  // its files and its entry in the list
+        else
+            FileManager::DeleteAllFilesById(item->data.id);
     }
     FileManager::DeleteJSON();
 }

@@ -214,4 +214,19 @@ PageTraceResult TraceRasterPage(std::span<const uint8_t> bytes, const PageTraceS
     return result;
 }
 
+PageSource PageSourceOf(std::span<const uint8_t> bytes, const PageTraceSettings& settings) {
+    PageSource source;
+    if (!LooksLikeRasterPage(bytes)) {
+        source.ok = true;
+        source.svgText.assign(bytes.begin(), bytes.end());
+        return source;
+    }
+    PageTraceResult traced = TraceRasterPage(bytes, settings);
+    source.ok = traced.ok;
+    source.error = std::move(traced.error);
+    source.svgText = std::move(traced.svgText);
+    source.notes = std::move(traced.notes);
+    return source;
+}
+
 }  // namespace hueleaf

@@ -65,4 +65,15 @@ bool LooksLikeRasterPage(std::span<const uint8_t> bytes);
 // larger than the settings allow, no ink at all) gives ok == false and the reason.
 PageTraceResult TraceRasterPage(std::span<const uint8_t> bytes, const PageTraceSettings& settings);
 
+// The drawing a page file holds, as the page import takes it: a PNG or JPEG page traced to line
+// art (its notes kept), anything else the file's text as it is (the importer reads SVG, gzipped
+// or not, and says why when it is neither).
+struct PageSource {
+    bool ok = false;
+    std::string error;  // a raster page that could not be traced: why
+    std::string svgText;
+    std::vector<std::string> notes;  // the tracing's notes; empty for a drawing read as it is
+};
+PageSource PageSourceOf(std::span<const uint8_t> bytes, const PageTraceSettings& settings = {});
+
 }  // namespace hueleaf

@@ -515,6 +515,8 @@ void World::ReadInput() {
             case InputEvent::Type::Quit:
                 RequestQuit();
                 break;
+            case InputEvent::Type::FileDropped:  // the application's to handle, not input
+                break;
         }
     }
     Input::mousePosition = Vector3(in.pointer, 0.0f);

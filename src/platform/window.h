@@ -19,12 +19,13 @@ struct InputEvent {
         TouchDown,  // a finger; `touchId` tells fingers apart
         TouchMove,
         TouchUp,
-        Wheel,       // `wheel` > 0 away from the player
-        KeyDown,     // `key`
-        Resized,     // `width`, `height`
-        Background,  // the application goes to the background
-        Foreground,  // and comes back
-        Quit,        // the player closes the window
+        Wheel,        // `wheel` > 0 away from the player
+        KeyDown,      // `key`
+        Resized,      // `width`, `height`
+        Background,   // the application goes to the background
+        Foreground,   // and comes back
+        Quit,         // the player closes the window
+        FileDropped,  // a file dropped on the window: `path`
     };
     Type type = Type::PointerMove;
     Vector2 position;
@@ -33,6 +34,7 @@ struct InputEvent {
     Key key = Key::Unknown;
     int width = 0;
     int height = 0;
+    std::string path;
 };
 
 class IWindow {

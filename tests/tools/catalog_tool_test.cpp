@@ -364,5 +364,33 @@ TEST(CatalogTool, NormalizeRefusesDrawingsWithNothingToColour) {
     EXPECT_FALSE(fs::exists(folder.File("out.svg")));
 }
 
+TEST(CatalogTool, ImportWritesOnlyPicturesThatPassTheReview) {
+    test::ScratchFolder folder{"catalog-import"};
+    const std::string pages = std::string(HUELEAF_SOURCE_DIR) + "/tests/catalog/pages/";
+    const ToolRun run = Catalog({"import", pages + "hatching.svg", folder.File("out.svg"), "--seed", "3"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "line art")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "1 text element dropped")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "wrote " + folder.File("out.svg") + ": 3 parts, 3 colours"))
+        << run.output;
+
+    // A coloured drawing keeps its colours: two of them nearly alike fail the review, so nothing
+    // is written.
+    test::WriteText(folder.File("alike.svg"),
+                    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 300 100\">"
+                    "<rect width=\"100\" height=\"100\" fill=\"#c02020\"/>"
+                    "<rect x=\"100\" width=\"100\" height=\"100\" fill=\"#c22222\"/>"
+                    "<rect x=\"200\" width=\"100\" height=\"100\" fill=\"#2040c0\"/>"
+                    "<rect x=\"250\" width=\"20\" height=\"20\" fill=\"#20c040\"/></svg>");
+    const ToolRun alike = Catalog({"import", folder.File("alike.svg"), folder.File("alike_out.svg")});
+    EXPECT_EQ(alike.exitCode, 1) << alike.output;
+    EXPECT_TRUE(Contains(alike.output, "nearly the same")) << alike.output;
+    EXPECT_FALSE(fs::exists(folder.File("alike_out.svg")));
+
+    EXPECT_EQ(Catalog({"import", pages + "cells.svg", folder.File("x.svg"), "--colors", "1"}).exitCode, 2);
+    EXPECT_EQ(Catalog({"import", pages + "cells.svg", folder.File("x.svg"), "--seed", "-1"}).exitCode, 2);
+    EXPECT_EQ(Catalog({"import", folder.File("missing.svg"), folder.File("x.svg")}).exitCode, 1);
+}
+
 }  // namespace
 }  // namespace hueleaf

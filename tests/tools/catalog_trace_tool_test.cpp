@@ -39,6 +39,31 @@ TEST(CatalogTraceTool, WritesTheInkAsADrawingAndSaysWhatItDid) {
     EXPECT_FALSE(imported.scene.shapes.empty());
 }
 
+TEST(CatalogTraceTool, AScannedPageImportsStraightToAPictureAndABrokenOneIsRefused) {
+    test::ScratchFolder folder{"catalog-trace-import"};
+    const GreyImage scan =
+        DrawSampleScan({.width = 600, .height = 600, .columns = 2, .rows = 2, .grain = 20, .dust = 12});
+    const std::vector<uint8_t> jpeg = EncodeGreyJpeg(scan, 80);
+    WriteBytes(folder.File("scan.jpg"), jpeg);
+    const test::ToolRun run = test::RunTool(
+        HUELEAF_CATALOG_TOOL, {"import", folder.File("scan.jpg"), folder.File("page.svg"), "--seed", "2"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // The tracing's notes come first, then the import's, then the review's verdict.
+    EXPECT_LT(run.output.find("(Otsu)"), run.output.find("line art")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "wrote " + folder.File("page.svg"))) << run.output;
+    const SvgImportResult imported = ImportSvg(test::ReadText(folder.File("page.svg")));
+    ASSERT_TRUE(imported.ok) << imported.error;
+    EXPECT_GT(imported.scene.shapes.size(), 2u);
+
+    // A scan cut short is no page: refused with the tracer's reason, nothing written.
+    WriteBytes(folder.File("cut.jpg"), std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 3));
+    const test::ToolRun cut =
+        test::RunTool(HUELEAF_CATALOG_TOOL, {"import", folder.File("cut.jpg"), folder.File("cut.svg")});
+    EXPECT_EQ(cut.exitCode, 1) << cut.output;
+    EXPECT_TRUE(Contains(cut.output, "cannot be traced")) << cut.output;
+    EXPECT_FALSE(fs::exists(folder.File("cut.svg")));
+}
+
 TEST(CatalogTraceTool, RefusesWhatItCannotTraceAndWritesNothing) {
     test::ScratchFolder folder{"catalog-trace-refused"};
     std::vector<uint8_t> png =

@@ -4,6 +4,7 @@
 //   hueleaf-catalog check BUCKET_DIR
 //   hueleaf-catalog normalize IN.svg OUT.svg [--black-distance N]
 //   hueleaf-catalog trace IN.(png|jpg) OUT.svg
+//   hueleaf-catalog import IN.(svg|png|jpg) OUT.svg [--colors K] [--seed S]
 //
 // Exit codes: 0 done (warnings may have been listed), 1 a drawing or the catalog is unusable (the
 // reasons are listed; `build` then writes nothing), 2 bad arguments.
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "catalog/catalog_records.h"
+#include "catalog/page_import.h"
 #include "catalog/page_trace.h"
 #include "catalog/picture_loader.h"
 #include "catalog_source.h"
@@ -61,6 +63,12 @@ int Usage() {
                  "  hueleaf-catalog trace IN.(png|jpg) OUT.svg\n"
                  "      traces the ink of a scanned or exported page to black filled paths on a white\n"
                  "      page (threshold, despeckling, curves) and prints what it did\n";
+    "  hueleaf-catalog import IN.(svg|png|jpg) OUT.svg [--colors K] [--seed S]\n"
+    "      makes a playable picture of any drawing or scanned page (traced first, as\n"
+    "      trace does): line art's regions found between\n"
+    "      its outlines, a map's fills recoloured, with a palette of K colours (2..16;\n"
+    "      default from the regions) for seed S (default 1); prints what it did and\n"
+    "      dropped, and exits 0 only when OUT passes the review of build\n";
     return 2;
 }
 
@@ -263,27 +271,37 @@ int Check(const fs::path& bucket) {
     return 0;
 }
 
+// A whole number from `low` to `high`, or nothing.
+std::optional<long> WholeNumber(const std::string& value, long low, long high) {
+    char* end = nullptr;
+    const long number = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || number < low || number > high) return std::nullopt;
+    return number;
+}
+
+// The text of the drawing at `path`, or nothing (said on stderr).
+std::optional<std::string> ReadDrawing(const std::string& path) {
+    std::optional<std::string> text = Files::ReadText(path);
+    if (!text) std::cerr << path << ": error: cannot read the file\n";
+    return text;
+}
+
 int Normalize(const std::vector<std::string>& args) {
     NormalizeSettings settings;
     for (size_t i = 2; i < args.size(); ++i) {
         if (args[i] == "--black-distance" && i + 1 < args.size()) {
-            const std::string& value = args[++i];
-            char* end = nullptr;
-            const long distance = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || distance < 0 || distance > 255) {
+            const std::optional<long> distance = WholeNumber(args[++i], 0, 255);
+            if (!distance) {
                 std::cerr << "hueleaf-catalog: --black-distance wants a whole number from 0 to 255\n";
                 return 2;
             }
-            settings.blackDistance = static_cast<int>(distance);
+            settings.blackDistance = static_cast<int>(*distance);
         } else {
             return Usage();
         }
     }
-    const std::optional<std::string> text = Files::ReadText(args[0]);
-    if (!text) {
-        std::cerr << args[0] << ": error: cannot read the file\n";
-        return 1;
-    }
+    const std::optional<std::string> text = ReadDrawing(args[0]);
+    if (!text) return 1;
     const NormalizeResult result = NormalizeDrawing(*text, settings);
     if (!result.ok()) {
         std::cerr << args[0] << ": error: not normalised: " << result.error << "\n";
@@ -319,6 +337,54 @@ int Trace(const std::string& in, const std::string& out) {
     return 0;
 }
 
+int Import(const std::vector<std::string>& args) {
+    PageImportSettings settings;
+    for (size_t i = 2; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == "--colors" && hasValue) {
+            const std::optional<long> colors = WholeNumber(args[++i], 2, 16);
+            if (!colors) {
+                std::cerr << "hueleaf-catalog: --colors wants a whole number from 2 to 16\n";
+                return 2;
+            }
+            settings.colors = static_cast<int>(*colors);
+        } else if (args[i] == "--seed" && hasValue) {
+            const std::optional<long> seed = WholeNumber(args[++i], 0, 0xffffffffL);
+            if (!seed) {
+                std::cerr << "hueleaf-catalog: --seed wants a whole number from 0 to 4294967295\n";
+                return 2;
+            }
+            settings.seed = static_cast<uint32_t>(*seed);
+        } else {
+            return Usage();
+        }
+    }
+    const std::optional<std::vector<uint8_t>> bytes = Files::ReadBytes(args[0]);
+    if (!bytes) {
+        std::cerr << args[0] << ": error: cannot read the file\n";
+        return 1;
+    }
+    const PageImportResult page = ImportPageFile(*bytes, settings);
+    for (const std::string& line : page.notes) Report::Info(args[0], line);
+    for (const std::string& line : page.dropped) Report::Info(args[0], line);
+    if (!page.ok) {
+        std::cerr << args[0] << ": error: not imported: " << page.error << "\n";
+        return 1;
+    }
+    const DrawingReview review = ReviewDrawing(page.svgText);
+    Report report;
+    for (const std::string& error : review.errors) report.Error(args[1], error);
+    for (const std::string& warning : review.warnings) report.Error(args[1], warning);
+    if (report.errors > 0) {
+        std::cerr << args[1] << ": not written: the picture does not pass the review\n";
+        return 1;
+    }
+    if (!Write(report, args[1], page.svgText)) return 1;
+    std::cout << "wrote " << args[1] << ": " << review.colorableParts << " parts, " << review.palette.size()
+              << " colours\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -329,5 +395,6 @@ int main(int argc, char** argv) {
     if (args.size() == 2 && args[0] == "check") return Check(args[1]);
     if (args.size() >= 3 && args[0] == "normalize") return Normalize({args.begin() + 1, args.end()});
     if (args.size() == 3 && args[0] == "trace") return Trace(args[1], args[2]);
+    if (args.size() >= 3 && args[0] == "import") return Import({args.begin() + 1, args.end()});
     return Usage();
 }

@@ -261,6 +261,12 @@ void SdlGlWindow::Translate(const SDL_Event& event, std::vector<InputEvent>& out
         case SDL_QUIT:
             e.type = Type::Quit;
             break;
+        case SDL_DROPFILE:
+            if (!event.drop.file) return;
+            e.type = Type::FileDropped;
+            e.path = event.drop.file;
+            SDL_free(event.drop.file);
+            break;
         default:
             return;
     }
