@@ -166,13 +166,13 @@ std::pair<int, int> PictureEdges(const Texture& t, int yFromTop) {
     return {left, right};
 }
 
-// A replayed mouse drag moves the picture with the pointer, a wheel notch zooms it in around the
-// screen's middle and a two-finger pinch zooms it out around the fingers' midpoint.
+// A replayed mouse drag from beside the picture moves it with the pointer, a wheel notch zooms it
+// in around the pointer and a two-finger pinch zooms it out around the fingers' midpoint.
 TEST_F(RenderAppRun, ReplayedDragWheelAndPinchMoveAndZoomThePicture) {
     const std::string picture = std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/svg/leaf.svg";
-    std::ofstream(File("gestures.txt")) << "1.5 press 360 640\n1.55 move 385 640\n1.6 move 410 640\n"
-                                           "1.65 release 410 640\n"  // 50 pixels to the right
-                                           "2.0 wheel 1\n"           // size 2400 -> 2200
+    std::ofstream(File("gestures.txt")) << "1.5 press 40 640\n1.55 move 65 640\n1.6 move 90 640\n"
+                                           "1.65 release 90 640\n"            // 50 pixels to the right
+                                           "1.9 move 500 640\n2.0 wheel 1\n"  // 2400 -> 2200 about x 500
                                            "2.5 touch-down 1 240 640\n2.5 touch-down 2 400 640\n"
                                            "2.55 touch-move 1 260 640\n2.55 touch-move 2 380 640\n"
                                            "2.6 touch-up 1 260 640\n2.6 touch-up 2 380 640\n";
@@ -197,8 +197,8 @@ TEST_F(RenderAppRun, ReplayedDragWheelAndPinchMoveAndZoomThePicture) {
     auto scaled = [](int x, float around, float factor) {
         return around + (static_cast<float>(x) - around) * factor;
     };
-    EXPECT_NEAR(left2, scaled(left1, 360, 2400.0f / 2200.0f), 2);
-    EXPECT_NEAR(right2, scaled(right1, 360, 2400.0f / 2200.0f), 2);
+    EXPECT_NEAR(left2, scaled(left1, 500, 2400.0f / 2200.0f), 2);
+    EXPECT_NEAR(right2, scaled(right1, 500, 2400.0f / 2200.0f), 2);
     // The fingers 160 pixels apart around x 320, then 120: the size grows by 40 x 2200 / 400 to
     // 2420, held just inside the farthest zoom, 2400.
     EXPECT_NEAR(left3, scaled(left2, 320, 2200.0f / 2400.0f), 2);
