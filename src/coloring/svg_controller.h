@@ -130,6 +130,17 @@ class SVGController : public Component {
     void Update() override;
     void CheckMouse();
     void ColorInPoint();
+    // Whether a press on `world` starts colouring by drag: an uncoloured part of the selected
+    // colour lies under it, the set-up and hints are over and the picture is not finished.
+    bool StartsPainting(Vector3 world);
+    // Screen pixels between the points a colouring drag tests along its path.
+    static constexpr float kPaintStepPixels = 6.0f;
+    // The keys: 1..9 and 0 choose the first ten palette colours as their buttons do, Tab and
+    // Shift+Tab the next and the previous colour with parts left.
+    void CheckKeys();
+    // The next (step 1) or previous (step -1) palette colour after the selected one that has
+    // parts left, selected; nothing when no other has.
+    void SelectUnfinished(int step);
     void ChangeColorToPaint(Color targetColor);
     float FilledColorPercentage(Color targetColor) const;
     void UpdateFill();
@@ -207,6 +218,13 @@ class SVGController : public Component {
     std::shared_ptr<PictureLoadJob> loadJob_;                 // the drawing's load while it runs
     std::unordered_set<Color, ColorExactHash, ColorExactEqual> paletteIndex_;  // `colors`, for lookups
     std::vector<Collider2D*> hits_;                                            // reused by every tap
+    // The topmost uncoloured part of the selected colour around `world`, or null (fills hits_).
+    ImagePart* PartToColorAt(Vector3 world);
+    // Colours what the colouring drag passed over since the last frame.
+    void PaintAlong();
+    bool painting_ = false;                  // the current press began on a part to colour: its drag colours
+    bool paintMoved_ = false;                // ... and has moved past the tap slop since
+    Vector2 paintFrom_;                      // pixels the drag's path was tested up to
     Connection bannerLoaded_;                // the ad controller's banner has loaded: make room for it
     std::vector<Connection> buttonChoices_;  // each palette button's choice of its colour
 };

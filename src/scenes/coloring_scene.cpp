@@ -416,7 +416,11 @@ void BuildColoringScene(const SceneSettings& settings) {
     Handle<SVGController> svgHandle = svg;
     Handle<MainController> mainHandle = main;
     Handle<WindowFillColor> hintWindow = windows.hint;
-    AddButton(hint, [hintWindow] {
+    panZoom->pressPaints = [svgHandle](Vector3 world) {
+        SVGController* s = svgHandle.get();
+        return s && s->StartsPainting(world);
+    };
+    main->hintButton = AddButton(hint, [hintWindow] {
         if (WindowFillColor* w = hintWindow.get()) {
             w->Open();
             w->HintClicked();
