@@ -33,6 +33,7 @@ class ColorSelectionButton : public Component {
     Handle<Image> fillImage;          // the fill circle, a filled image in the target colour
     AudioClipRef colorSound;          // the progress tone
     AudioClipRef coloredCircleSound;  // the completion sound
+    Handle<Text> numberText;          // the colour's number in the palette, on the face
 
     // Set by Init.
     Handle<RectTransform> thisRect;  // the rectangle whose size is animated
@@ -53,6 +54,8 @@ class ColorSelectionButton : public Component {
 
     Color TargetColor() const { return targetColor; }
     void Init(Color newTargetColor);
+    // Writes the colour's number (from 1) on the face, dark on light colours and light on dark.
+    void ShowNumber(int number);
     // Shows or hides the selection ring.
     void SetButtonState(bool chosen);
     // Shows `fraction` (0..1) of the colour coloured: fill, scale, sound and the shrink / grow-back.

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -45,6 +46,7 @@ class ColorSelectionButton;
 class ColoringItem;
 class JobQueue;
 class PictureLoadJob;
+class PartNumbers;
 
 class SVGController : public Component {
   public:
@@ -71,6 +73,7 @@ class SVGController : public Component {
     Handle<Text> noPictureText;              // shown when the drawing does not import (or is refused)
     Handle<GameObject> loadingPicture;       // the turning ring shown while the drawing loads
     Handle<Component> windowRate;            // the rating window, opened at some completions
+    Handle<PartNumbers> partNumbers;         // the numbers written on the parts
 
     // ---- scene values
     int32_t colorsToFill = 3;       // parts one hint colours (positive); default 3
@@ -87,6 +90,8 @@ class SVGController : public Component {
     // refused (PictureStatus::TooComplex) and the player told in place of the picture.
     uint64_t pictureWorkBudget = PictureLoadSettings{}.workBudget;
     uint64_t pictureMemoryBudget = PictureLoadSettings{}.memoryBudget;
+    // Numbers on the parts of every colour, not only the selected one's (the player's setting).
+    bool numbersForAll = false;
 
     // ---- fixed texts
     const std::array<std::string, 4> filledTexts{"Продолжай в том же духе!", "Молодец:)", "Раскрашено!",
@@ -216,8 +221,9 @@ class SVGController : public Component {
     std::vector<size_t> paidParts_;  // the running hint run's parts (indices), saved as coloured
     std::shared_ptr<const PictureLoadResult> loadedPicture_;  // the open drawing's load, while held
     std::shared_ptr<PictureLoadJob> loadJob_;                 // the drawing's load while it runs
-    std::unordered_set<Color, ColorExactHash, ColorExactEqual> paletteIndex_;  // `colors`, for lookups
-    std::vector<Collider2D*> hits_;                                            // reused by every tap
+    std::unordered_set<Color, ColorExactHash, ColorExactEqual> paletteIndex_;         // `colors`, for lookups
+    std::unordered_map<Color, int, ColorExactHash, ColorExactEqual> paletteNumbers_;  // colour -> 1..N
+    std::vector<Collider2D*> hits_;                                                   // reused by every tap
     // The topmost uncoloured part of the selected colour around `world`, or null (fills hits_).
     ImagePart* PartToColorAt(Vector3 world);
     // Colours what the colouring drag passed over since the last frame.

@@ -10,6 +10,7 @@
 #include "catalog/file_manager.h"
 #include "coloring/color_selection_button.h"
 #include "coloring/coloring_layout.h"
+#include "coloring/part_numbers.h"
 #include "coloring/scene_links.h"
 #include "engine/input.h"
 #include "engine/physics.h"
@@ -21,10 +22,16 @@ namespace hueleaf {
 void SVGController::Update() {
     if (Run().isDone || scene_links::IsWindowOpen()) {
         painting_ = false;
-        return;
+    } else {
+        CheckMouse();
+        if (!Run().isDone) CheckKeys();
     }
-    CheckMouse();
-    if (!Run().isDone) CheckKeys();
+    if (PartNumbers* numbers = partNumbers.get()) {
+        if (imageParts && !Run().isDone)
+            numbers->Show(*imageParts, Run().currentColor, numbersForAll);
+        else
+            numbers->Hide();
+    }
 }
 
 namespace {

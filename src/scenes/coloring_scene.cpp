@@ -19,12 +19,14 @@
 #include <string>
 #include <utility>
 
+#include "catalog/save_manager.h"
 #include "coloring/color_selection_button.h"
 #include "coloring/coloring_layout.h"
 #include "coloring/image_part.h"
 #include "coloring/main_controller.h"
 #include "coloring/mask_object.h"
 #include "coloring/pan_zoom.h"
+#include "coloring/part_numbers.h"
 #include "coloring/svg_controller.h"
 #include "coloring/window_fill_color.h"
 #include "engine/object.h"
@@ -140,7 +142,10 @@ Template ButtonTemplate(const Looks& looks, const GameSounds& sounds) {
             ring->raycastTarget = false;
             circle->SetActive(false);
 
+            Text* number = Label(&root, "", 30.0f, kInk, true);
+
             auto* button = root.AddComponent<ColorSelectionButton>();
+            button->numberText = number;
             button->circleImage = ring;
             button->fillImage = fillImage;
             button->colorSound = sounds.progress;
@@ -190,6 +195,16 @@ void BuildColoringScene(const SceneSettings& settings) {
     canvas->referenceResolution = kReference;
     canvas->matchWidthOrHeight = 0.5f;
     Transform* root = &canvasObject->transform();
+
+    // The numbers written on the parts lie under the pages, over the whole screen (they follow the
+    // picture, which is not fitted to the safe area).
+    GameObject* numbersLayer = GameObject::CreateUI("PartNumbers", root);
+    Ui(numbersLayer).anchorMin = {0.0f, 0.0f};
+    Ui(numbersLayer).anchorMax = {1.0f, 1.0f};
+    Ui(numbersLayer).sizeDelta = {0.0f, 0.0f};
+    auto* partNumbers = numbersLayer->AddComponent<PartNumbers>();
+    partNumbers->layer = numbersLayer->rectTransform();
+    partNumbers->cam = camera;
 
     // The pages keep clear of notches and rounded corners; the windows and the loading overlay
     // cover the whole screen.
@@ -396,6 +411,8 @@ void BuildColoringScene(const SceneSettings& settings) {
     svg->pictureWorkBudget = settings.pictureBudget.WorkUnits();
     svg->pictureMemoryBudget = settings.pictureBudget.MemoryBytes();
     svg->windowRate = windows.rate;
+    svg->partNumbers = partNumbers;
+    svg->numbersForAll = SaveManager::GetNumbersOnPicture();
     svg->colorsToFill = settings.colorsToFill;
     svg->colorsToFillFast = settings.colorsToFillFast;
     svg->colorFillDelay = settings.colorFillDelay;
