@@ -1,14 +1,14 @@
 // Where a part's number is written: the point of what shows of its shape that lies farthest from
 // the outline of what shows (the pole of inaccessibility), with that distance, found once per
-// picture from the triangles.
+// picture.
 //
-// A shape's outline is its triangles' edges that belong to one triangle only (vertices matched
-// by position, so meshes that repeat vertices give the same outline). What shows of a shape is
-// the shape less every later geometry that overlaps its bounds (drawn over it: later fills and
-// the black strokes); its outline is the union of theirs. The search splits the bounds into
-// square cells and refines the cells that could still hold a point farther inside than the best
-// found, to a precision of a fortieth of the shape's smaller side, evaluating at most kMaxCells
-// cells: a label needs room, not exactness.
+// What shows of a shape is the shape less every later geometry drawn over it (later fills and
+// the black strokes). The picture is painted in drawing order onto a grid of kGridCells cells
+// along its longer side, each cell keeping the geometry that shows at its centre; a chamfer
+// distance transform gives each cell its distance to the nearest cell of another geometry, and
+// a geometry's label is its cell farthest from one. Cost and memory grow with the grid and the
+// painted area, not with how many shapes overlap; the point and the room are good to about a
+// cell (a 512th of the picture: 4 units of a 2048-unit drawing), which is what a label needs.
 #pragma once
 
 #include <vector>
@@ -25,7 +25,10 @@ struct PartLabel {
 
 class PartLabelLayout {
   public:
-    static constexpr int kMaxCells = 160;  // distance evaluations per shape at most
+    static constexpr int kGridCells = 512;  // cells along the picture's longer side
+    // The drawing units, on both axes, the grid covers at most: the 2048-unit drawing and a
+    // margin the camera can show beside it.
+    static constexpr Vector2 kReach{-256.0f, 2304.0f};
 
     // The label of one geometry alone; a geometry without triangles gets its bounds' centre and 0.
     static PartLabel Of(const Geometry& geometry);

@@ -123,13 +123,12 @@ TEST_F(ColoringNumbers, UncolouredPartsWithRoomShowTheirColoursNumber) {
 
     Frames(1);
     EXPECT_EQ(Shown(), (std::vector<int>{1, 1}));  // red A and red B
-    // A's number is where B (drawn over it) leaves it room: outside B's square.
-    for (const PartNumbers::Shown& s : Numbers().shown()) {
-        const Vector3 w = Camera::main()->ScreenToWorldPoint(Vector3(s.screen, 0.0f));
-        const bool inA = w.x > -824 && w.x < -224 && w.y > 224 && w.y < 824;
-        const bool inB = w.x > -524 && w.x < 76 && w.y > -76 && w.y < 524;
-        EXPECT_TRUE(inA != inB) << w.x << ", " << w.y;
-    }
+    // A's number is where B (drawn over it) leaves it room: outside B's square; B's is its middle.
+    const Vector3 a = Part(1).LabelPos(), b = Part(2).LabelPos();
+    EXPECT_TRUE(a.x > -824 && a.x < -224 && a.y > 224 && a.y < 824) << a.x << ", " << a.y;
+    EXPECT_FALSE(a.x > -524 && a.y < 524) << a.x << ", " << a.y;
+    EXPECT_NEAR(b.x, -224.0f, 6.0f);
+    EXPECT_NEAR(b.y, 224.0f, 6.0f);
     TapWorld({-724, 724});  // A coloured
     EXPECT_EQ(Shown(), (std::vector<int>{1}));
     Svg().ChangeColorToPaint(Svg().colors[1]);
@@ -141,7 +140,8 @@ TEST_F(ColoringNumbers, UncolouredPartsWithRoomShowTheirColoursNumber) {
     Svg().numbersForAll = true;
     Frames(1);
     EXPECT_EQ(Shown(), (std::vector<int>{1, 2}));
-    Place({700, 0}, 800);
+    const Vector3 green = Part(5).LabelPos();
+    Place({green.x + 300.0f, green.y}, 800);
     Frames(1);
     EXPECT_EQ(Shown(), (std::vector<int>{3})) << "only the green column is on screen there";
 
