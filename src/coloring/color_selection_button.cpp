@@ -2,12 +2,28 @@
 
 #include <string>
 
+#include "engine/time.h"
 #include "services/sound_manager.h"
 #include "session/game_session.h"
 
 namespace hueleaf {
 
+void ColorSelectionButton::Update() {
+    if (!button_) button_ = GetComponent<Button>();
+    const Button* button = button_.get();
+    if (!button || !button->isPressed()) {
+        heldSeconds_ = 0.0f;
+        longPressRaised_ = false;
+        return;
+    }
+    heldSeconds_ += Time::deltaTime;
+    if (longPressRaised_ || heldSeconds_ < kLongPressSeconds) return;
+    longPressRaised_ = true;
+    LongPressed.Emit(targetColor);
+}
+
 void ColorSelectionButton::Awake() {
+    button_ = GetComponent<Button>();
     image = GetComponent<Image>();
     rectTransform = gameObject().rectTransform();
     RegisterInvokable("SetDisable", [this] { SetDisable(); });

@@ -49,8 +49,13 @@ class ColorSelectionButton : public Component {
 
     // Raised by a tap on the button, with its colour.
     Signal<Color> Chosen;
+    // Raised once while the button has been held kLongPressSeconds, with its colour.
+    Signal<Color> LongPressed;
+    static constexpr float kLongPressSeconds = 0.5f;
 
     void Awake() override;
+    // Times a press on the button for LongPressed.
+    void Update() override;
 
     Color TargetColor() const { return targetColor; }
     void Init(Color newTargetColor);
@@ -70,6 +75,9 @@ class ColorSelectionButton : public Component {
     void ResizeAll(float buttonSize, float circleSize);
 
     std::vector<TweenRef> sizeTweens_;  // the three size tweens of the last shrink or grow-back
+    Handle<Button> button_;             // the button on the same object, looked up when created
+    float heldSeconds_ = 0.0f;          // how long the current press has lasted
+    bool longPressRaised_ = false;      // LongPressed went out for the current press
 };
 
 }  // namespace hueleaf

@@ -14,6 +14,7 @@
 //                                UpdateButtons; SaveColors, LoadColors, ResetColors, pause / quit
 //   svg_controller_hints.cpp     _FillNext_, _FillNextSlow_, _FillNextForce_, FillAll, FillNextColors
 //   svg_controller_finish.cpp    Result, InitColoredPicture, UpdateShareButton
+//   svg_controller_finding.cpp   NearestOutOfSight, ShowWhereLeft, the rings of the last parts
 //
 // World layout (coloring_layout.h): one drawing unit is one world unit; the drawing point
 // (1024, 1024) lies at the world origin, drawing y grows downwards and world y upwards; later
@@ -47,6 +48,7 @@ class ColoringItem;
 class JobQueue;
 class PictureLoadJob;
 class PartNumbers;
+class PartRings;
 
 class SVGController : public Component {
   public:
@@ -74,6 +76,8 @@ class SVGController : public Component {
     Handle<GameObject> loadingPicture;       // the turning ring shown while the drawing loads
     Handle<Component> windowRate;            // the rating window, opened at some completions
     Handle<PartNumbers> partNumbers;         // the numbers written on the parts
+    Handle<PartRings> partRings;             // the pulsing rings around parts pointed to
+    Handle<GameObject> whereButton;          // the "where" control, shown while it has a part to show
 
     // ---- scene values
     int32_t colorsToFill = 3;       // parts one hint colours (positive); default 3
@@ -170,6 +174,21 @@ class SVGController : public Component {
     void OnApplicationPause(bool paused) override;
     void OnApplicationQuit() override;
 
+    // ---- finding what is left
+    // A part counts as out of sight while it is off screen (its centre outside the band between
+    // the palette and the top bar) or narrower than this many points (1280 a screen) at the zoom.
+    static constexpr float kSmallPoints = 40.0f;
+    static constexpr float kWhereFlight = 0.6f;   // seconds the "where" flight takes
+    static constexpr float kPulseSeconds = 2.0f;  // the part found pulses this long after it
+    static constexpr int kFewLeft = 3;            // fewer parts left than this: each gets a ring
+    // The uncoloured part of the selected colour out of sight nearest the screen's centre (its
+    // index in imageParts), or none.
+    std::optional<size_t> NearestOutOfSight() const;
+    // The "where" control (also a long press on the selected palette button and F): flies the
+    // camera onto NearestOutOfSight, close enough to show it kSmallPoints across, and makes it
+    // pulse. False when nothing is out of sight or the picture is busy or finished.
+    bool ShowWhereLeft();
+
     // ---- hints
     // Starts a hint run unless one (or the set-up) is going on, the picture is finished or no
     // part is left to colour; true when it started one, so the hint window spends a hint only
@@ -228,6 +247,11 @@ class SVGController : public Component {
     ImagePart* PartToColorAt(Vector3 world);
     // Colours what the colouring drag passed over since the last frame.
     void PaintAlong();
+    // Shows or hides the "where" control and the rings for this frame.
+    void UpdateFinding();
+    Handle<ImagePart> pulsing_;              // the part the "where" control flew to
+    float pulseUntil_ = 0.0f;                // game time its ring goes
+    std::vector<Handle<ImagePart>> ringed_;  // reused every frame
     bool painting_ = false;                  // the current press began on a part to colour: its drag colours
     bool paintMoved_ = false;                // ... and has moved past the tap slop since
     Vector2 paintFrom_;                      // pixels the drag's path was tested up to

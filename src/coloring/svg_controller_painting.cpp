@@ -26,6 +26,7 @@ void SVGController::Update() {
         CheckMouse();
         if (!Run().isDone) CheckKeys();
     }
+    UpdateFinding();
     if (PartNumbers* numbers = partNumbers.get()) {
         if (imageParts && !Run().isDone)
             numbers->Show(*imageParts, Run().currentColor, numbersForAll);
@@ -134,6 +135,7 @@ void SVGController::CheckKeys() {
         // A finished colour's button has gone from the palette: its key chooses nothing either.
         if (button && button->gameObject().activeInHierarchy()) button->Click();
     }
+    if (Input::GetKeyDown(Key::F)) ShowWhereLeft();
     if (Input::GetKeyDown(Key::Tab)) SelectUnfinished(1);
     if (Input::GetKeyDown(Key::BackTab)) SelectUnfinished(-1);
 }

@@ -195,6 +195,10 @@ void SVGController::AddColorToPalette(Color colorToAdd) {
     button->Init(colorToAdd);
     button->ShowNumber(number);
     buttonChoices_.push_back(button->Chosen.Connect([this](Color color) { ChangeColorToPaint(color); }));
+    // A long press on the selected colour's button shows where its parts are left.
+    buttonChoices_.push_back(button->LongPressed.Connect([this](Color color) {
+        if (color.Equals(Run().currentColor)) ShowWhereLeft();
+    }));
     colorButtons.push_back(button);
 }
 

@@ -27,6 +27,7 @@
 #include "coloring/mask_object.h"
 #include "coloring/pan_zoom.h"
 #include "coloring/part_numbers.h"
+#include "coloring/part_rings.h"
 #include "coloring/svg_controller.h"
 #include "coloring/window_fill_color.h"
 #include "engine/object.h"
@@ -196,8 +197,17 @@ void BuildColoringScene(const SceneSettings& settings) {
     canvas->matchWidthOrHeight = 0.5f;
     Transform* root = &canvasObject->transform();
 
-    // The numbers written on the parts lie under the pages, over the whole screen (they follow the
+    // The rings around parts the player is pointed to, and over them the numbers written on the
+    // parts, lie under the pages, over the whole screen (they follow the
     // picture, which is not fitted to the safe area).
+    GameObject* ringsLayer = GameObject::CreateUI("PartRings", root);
+    Ui(ringsLayer).anchorMin = {0.0f, 0.0f};
+    Ui(ringsLayer).anchorMax = {1.0f, 1.0f};
+    Ui(ringsLayer).sizeDelta = {0.0f, 0.0f};
+    auto* partRings = ringsLayer->AddComponent<PartRings>();
+    partRings->layer = ringsLayer->rectTransform();
+    partRings->cam = camera;
+    partRings->ring = shapes::Ring(0.40f, 0.5f, 0.5f);
     GameObject* numbersLayer = GameObject::CreateUI("PartNumbers", root);
     Ui(numbersLayer).anchorMin = {0.0f, 0.0f};
     Ui(numbersLayer).anchorMax = {1.0f, 1.0f};
@@ -283,6 +293,16 @@ void BuildColoringScene(const SceneSettings& settings) {
     fillText->raycastTarget = false;
     GameObject* hintCount =
         Place("HintCount", &hint->transform(), {0.0f, 0.5f}, {1.0f, 0.5f}, {-8.0f, 0.0f}, {60.0f, 40.0f});
+
+    // "Where": shown while the selected colour has parts off screen or too small to see; free.
+    GameObject* where = Place("Where", &topBar->transform(), {1.0f, 0.5f}, {1.0f, 0.5f},
+                              {-24.0f - kTopButton - 84.0f, 0.0f}, {kTopButton, kTopButton});
+    AddImage(where, looks.disc, Color::White());
+    GameObject* target = Place("Icon", &where->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {52.0f, 52.0f});
+    AddImage(target, shapes::Ring(0.30f, 0.5f, 0.5f), kInk)->raycastTarget = false;
+    GameObject* dot = Place("Dot", &target->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {14.0f, 14.0f});
+    AddImage(dot, looks.disc, kInk)->raycastTarget = false;
+    where->SetActive(false);
     Text* hintCountText = AddText(hintCount, 28.0f, Color{0.2f, 0.2f, 0.2f, 1.0f});
     hintCountText->raycastTarget = false;
 
@@ -412,6 +432,8 @@ void BuildColoringScene(const SceneSettings& settings) {
     svg->pictureMemoryBudget = settings.pictureBudget.MemoryBytes();
     svg->windowRate = windows.rate;
     svg->partNumbers = partNumbers;
+    svg->partRings = partRings;
+    svg->whereButton = where;
     svg->numbersForAll = SaveManager::GetNumbersOnPicture();
     svg->colorsToFill = settings.colorsToFill;
     svg->colorsToFillFast = settings.colorsToFillFast;
@@ -457,6 +479,9 @@ void BuildColoringScene(const SceneSettings& settings) {
             if (MainController* m = mainHandle.get()) m->_SharePicture_();
         });
     }
+    AddButton(where, [svgHandle] {
+        if (SVGController* s = svgHandle.get()) s->ShowWhereLeft();
+    });
     AddButton(fillNext, [svgHandle] {
         if (SVGController* s = svgHandle.get()) s->_FillNext_();
     });

@@ -180,7 +180,7 @@ WindowSettings* SettingsWindow(Transform& canvas, const WindowArt& art, const Sc
                Call(window, &WindowSettings::_ClearData_), kRed, kWideText);
     Text* keys = Body(panel, -972.0f, 90.0f,
                       "Клавиши: 1–9, 0 — цвет, Tab — следующий,\n"
-                      "стрелки, + и − — картинка, H — подсказка,\nEsc — назад");
+                      "стрелки, + и − — картинка, H — подсказка,\nF — где ещё, Esc — назад");
     keys->fontSize = 20.0f;
     FaceButton("Close", panel, -1090.0f, "Готово", kGreen, Color::White(), art,
                Call(window, &WindowSettings::Close));
