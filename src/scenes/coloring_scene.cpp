@@ -200,18 +200,19 @@ void BuildColoringScene(const SceneSettings& settings) {
     // The rings around parts the player is pointed to, and over them the numbers written on the
     // parts, lie under the pages, over the whole screen (they follow the
     // picture, which is not fitted to the safe area).
-    GameObject* ringsLayer = GameObject::CreateUI("PartRings", root);
-    Ui(ringsLayer).anchorMin = {0.0f, 0.0f};
-    Ui(ringsLayer).anchorMax = {1.0f, 1.0f};
-    Ui(ringsLayer).sizeDelta = {0.0f, 0.0f};
+    const auto layer = [root](const char* name) {
+        GameObject* object = GameObject::CreateUI(name, root);
+        Ui(object).anchorMin = {0.0f, 0.0f};
+        Ui(object).anchorMax = {1.0f, 1.0f};
+        Ui(object).sizeDelta = {0.0f, 0.0f};
+        return object;
+    };
+    GameObject* ringsLayer = layer("PartRings");
     auto* partRings = ringsLayer->AddComponent<PartRings>();
     partRings->layer = ringsLayer->rectTransform();
     partRings->cam = camera;
     partRings->ring = shapes::Ring(0.40f, 0.5f, 0.5f);
-    GameObject* numbersLayer = GameObject::CreateUI("PartNumbers", root);
-    Ui(numbersLayer).anchorMin = {0.0f, 0.0f};
-    Ui(numbersLayer).anchorMax = {1.0f, 1.0f};
-    Ui(numbersLayer).sizeDelta = {0.0f, 0.0f};
+    GameObject* numbersLayer = layer("PartNumbers");
     auto* partNumbers = numbersLayer->AddComponent<PartNumbers>();
     partNumbers->layer = numbersLayer->rectTransform();
     partNumbers->cam = camera;

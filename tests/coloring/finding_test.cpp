@@ -26,13 +26,6 @@ class ColoringFinding : public ColoringScene {
     static Vector2 CamXY() { return Camera::main()->transform().position().XY(); }
     bool WhereShown() const { return Svg().whereButton->activeSelf(); }
     size_t Rings() const { return FindObjectOfType<PartRings>()->ShownCount(); }
-    void PressKey(Key key) {
-        InputEvent e;
-        e.type = InputEvent::Type::KeyDown;
-        e.key = key;
-        window.Push(e);
-        Frames(1);
-    }
 };
 
 // "Where" shows only while a part of the selected colour is off screen or under 40 points across;

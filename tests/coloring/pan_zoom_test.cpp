@@ -249,13 +249,7 @@ TEST_F(ColoringPanZoom, ADoubleTapZoomsInOnThePointAndTheNextZoomsOut) {
 
 // The arrows pan a quarter of the visible height; + and - zoom a wheel notch about the centre.
 TEST_F(ColoringPanZoom, KeysPanAndZoom) {
-    auto press = [this](Key key) {
-        InputEvent e;
-        e.type = InputEvent::Type::KeyDown;
-        e.key = key;
-        window.Push(e);
-        Frames(1);
-    };
+    const auto press = [this](Key key) { PressKey(key); };
     Place({0, 0}, 1000);
     press(Key::Right);
     press(Key::Up);
