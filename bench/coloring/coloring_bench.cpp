@@ -223,6 +223,9 @@ void BM_LabelLayout10000(benchmark::State& state) {
     }
     for (auto _ : state) benchmark::DoNotOptimize(PartLabelLayout::OfPicture(pointers, skip).size());
     state.counters["geometries"] = static_cast<double>(geometries.size());
+    size_t triangles = 0;
+    for (const Geometry& g : geometries) triangles += g.indices.size() / 3;
+    state.counters["triangles"] = static_cast<double>(triangles);
 }
 BENCHMARK(BM_LabelLayout10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

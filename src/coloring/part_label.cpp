@@ -13,28 +13,32 @@ namespace {
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
 // Grid cells whose centres a triangle covers get `id`, row by row (later triangles overwrite).
-void FillTriangle(Vector2 a, Vector2 b, Vector2 c, uint32_t id, const Rect& area, float cell, int columns,
-                  int rows, std::vector<uint32_t>& grid) {
-    const float top = std::min({a.y, b.y, c.y}), bottom = std::max({a.y, b.y, c.y});
-    const int firstRow = std::max(0, static_cast<int>(std::ceil((top - area.y) / cell - 0.5f)));
-    const int lastRow = std::min(rows - 1, static_cast<int>(std::floor((bottom - area.y) / cell - 0.5f)));
+// The corners are in grid units: cell (x, y) has its centre at (x, y).
+void FillTriangle(Vector2 a, Vector2 b, Vector2 c, uint32_t id, int columns, int rows, uint32_t* grid) {
+    const float top = std::min(a.y, std::min(b.y, c.y)), bottom = std::max(a.y, std::max(b.y, c.y));
+    const int firstRow = std::max(0, static_cast<int>(std::ceil(top)));
+    const int lastRow = std::min(rows - 1, static_cast<int>(std::floor(bottom)));
+    if (firstRow > lastRow) return;  // most small triangles cover no cell centre
     const Vector2 corners[3] = {a, b, c};
     for (int row = firstRow; row <= lastRow; ++row) {
-        const float y = area.y + (static_cast<float>(row) + 0.5f) * cell;
+        const float y = static_cast<float>(row);
         float left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
         for (int k = 0; k < 3; ++k) {
-            const Vector2 p = corners[k], q = corners[(k + 1) % 3];
+            const Vector2 p = corners[k], q = corners[k == 2 ? 0 : k + 1];
             if ((p.y > y) == (q.y > y) && p.y != y) continue;
-            const float x = p.y == q.y ? std::min(p.x, q.x) : p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y);
-            const float x2 = p.y == q.y ? std::max(p.x, q.x) : x;
+            if (p.y == q.y) {
+                left = std::min(left, std::min(p.x, q.x));
+                right = std::max(right, std::max(p.x, q.x));
+                continue;
+            }
+            const float x = p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y);
             left = std::min(left, x);
-            right = std::max(right, x2);
+            right = std::max(right, x);
         }
-        if (left > right) continue;
-        const int first = std::max(0, static_cast<int>(std::ceil((left - area.x) / cell - 0.5f)));
-        const int last = std::min(columns - 1, static_cast<int>(std::floor((right - area.x) / cell - 0.5f)));
+        const int first = std::max(0, static_cast<int>(std::ceil(left)));
+        const int last = std::min(columns - 1, static_cast<int>(std::floor(right)));
         if (first > last) continue;
-        uint32_t* line = grid.data() + static_cast<size_t>(row) * static_cast<size_t>(columns);
+        uint32_t* line = grid + static_cast<size_t>(row) * static_cast<size_t>(columns);
         std::fill(line + first, line + last + 1, id);
     }
 }
@@ -77,13 +81,19 @@ std::vector<PartLabel> PartLabelLayout::OfPicture(const std::vector<const Geomet
 
     // Painted in drawing order: each cell ends up with the geometry that shows there.
     std::vector<uint32_t> owner(static_cast<size_t>(columns) * static_cast<size_t>(rows), kNone);
+    const float perCell = 1.0f / cell;
+    std::vector<Vector2> corners;  // the geometry's vertices in grid units, reused
     for (size_t i = 0; i < n; ++i) {
         const Geometry& g = *geometries[i];
+        corners.resize(g.vertices.size());
+        for (size_t v = 0; v < g.vertices.size(); ++v)
+            corners[v] = {(g.vertices[v].x - area.x) * perCell - 0.5f,
+                          (g.vertices[v].y - area.y) * perCell - 0.5f};
         for (size_t t = 0; t + 2 < g.indices.size(); t += 3) {
             const uint32_t i0 = g.indices[t], i1 = g.indices[t + 1], i2 = g.indices[t + 2];
-            if (std::max({i0, i1, i2}) >= g.vertices.size()) continue;
-            FillTriangle(g.vertices[i0], g.vertices[i1], g.vertices[i2], static_cast<uint32_t>(i), area, cell,
-                         columns, rows, owner);
+            if (i0 >= corners.size() || i1 >= corners.size() || i2 >= corners.size()) continue;
+            FillTriangle(corners[i0], corners[i1], corners[i2], static_cast<uint32_t>(i), columns, rows,
+                         owner.data());
         }
     }
 
