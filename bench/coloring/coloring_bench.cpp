@@ -7,6 +7,13 @@
 //                          UpdateButtons and UpdateFill (target: median at most 1 ms)
 //   BM_TapPlainScans       peer: the same tap's work with the plain scans over every part that the
 //                          per-colour counts replace
+//   BM_DragColourFrame     one whole frame (engine step) of a colouring drag over the 10,000-part
+//                          picture, the pointer 40 pixels further each frame: a stroke of ten
+//                          frames colours 50 parts (target: median at most 4 ms)
+//   BM_DragPanFrame        peer: the same frames of a drag begun off the picture, which pans
+//   BM_LabelLayout10000    the number labels of a generated 10,000-shape drawing, laid out once
+//                          (target: median at most 20 ms)
+//   BM_Tessellate10000     peer: importing and tessellating the same drawing
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -20,6 +27,7 @@
 #include "catalog/image_builder.h"
 #include "catalog/save_manager.h"
 #include "coloring/color_selection_button.h"
+#include "coloring/part_label.h"
 #include "coloring/svg_controller.h"
 #include "engine/engine.h"
 #include "platform/application.h"
@@ -152,6 +160,84 @@ void BM_TapPlainScans(benchmark::State& state) {
 }
 BENCHMARK(BM_TapPlainScans)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// Strokes of ten frames, 40 pixels a frame, down a column of the grid (8 pixels a square at the
+// overview, every square of a column one colour): each frame is timed whole. A colouring stroke
+// starts on the column's 25th square and colours 50; the peer's starts beside the picture and pans.
+template <bool kColouring>
+void DragBench(benchmark::State& state) {
+    Scene scene(GridDrawing());
+    SVGController& svg = scene.Svg();
+    scene.engine->StepFrames(70, 1.0f / 60.0f);
+    Camera* camera = svg.cam.get();
+    const float dt = 1.0f / 60.0f;
+    int frame = 10;
+    int stroke = 0;
+    int coloured = 0;
+    Vector2 at;
+    for (auto _ : state) {
+        if (frame == 10) {
+            state.PauseTiming();
+            scene.window.PointerUp(at);
+            scene.engine->Step(dt);
+            for (const auto& part : *svg.imageParts) coloured += part->isColored() ? 1 : 0;
+            svg.ResetColors();
+            camera->transform().SetPosition({0.0f, 0.0f, -10.0f});
+            camera->orthographicSize = 2400.0f;
+            // Down a column of the grid (one colour a column), from its 25th square: 50 squares.
+            const int column = 20 + (stroke++ % 60);
+            ImagePart* first = (*svg.imageParts)[static_cast<size_t>(25 * 100 + column)].get();
+            svg.ChangeColorToPaint(first->originalColor);
+            at = camera->WorldToScreenPoint(first->ImagePos()).XY();
+            if (!kColouring) at.x = 5.0f;  // beside the picture: the drag pans
+            scene.window.PointerDown(at);
+            scene.engine->Step(dt);
+            frame = 0;
+            state.ResumeTiming();
+        }
+        at.y -= 40.0f;
+        scene.window.PointerMove(at);
+        scene.engine->Step(dt);
+        ++frame;
+    }
+    state.counters["coloured per stroke"] = stroke > 1 ? static_cast<double>(coloured) / (stroke - 1) : 0.0;
+}
+
+void BM_DragColourFrame(benchmark::State& state) {
+    DragBench<true>(state);
+}
+BENCHMARK(BM_DragColourFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_DragPanFrame(benchmark::State& state) {
+    DragBench<false>(state);
+}
+BENCHMARK(BM_DragPanFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_LabelLayout10000(benchmark::State& state) {
+    SvgImportResult imported = ImportSvg(GenerateBenchmarkDrawing(10000, 7), ColoringImportSettings());
+    const std::vector<Geometry> geometries = TessellateScene(imported.scene, ColoringTessellationOptions());
+    std::vector<const Geometry*> pointers;
+    std::vector<bool> skip;
+    for (const Geometry& g : geometries) {
+        pointers.push_back(&g);
+        skip.push_back(g.PaletteColor().Equals(Color::Black()) || g.PaletteColor().Equals(Color::White()));
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(PartLabelLayout::OfPicture(pointers, skip).size());
+    state.counters["geometries"] = static_cast<double>(geometries.size());
+    size_t triangles = 0;
+    for (const Geometry& g : geometries) triangles += g.indices.size() / 3;
+    state.counters["triangles"] = static_cast<double>(triangles);
+}
+BENCHMARK(BM_LabelLayout10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_Tessellate10000(benchmark::State& state) {
+    const std::string svg = GenerateBenchmarkDrawing(10000, 7);
+    for (auto _ : state) {
+        SvgImportResult imported = ImportSvg(svg, ColoringImportSettings());
+        benchmark::DoNotOptimize(TessellateScene(imported.scene, ColoringTessellationOptions()).size());
+    }
+}
+BENCHMARK(BM_Tessellate10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 }  // namespace
 }  // namespace hueleaf
 
@@ -167,5 +253,15 @@ int main(int argc, char** argv) {
         std::printf("tap with per-colour counts / with plain scans: %.3f\n", *ratio);
     if (auto ratio = reporter.Ratio("BM_SetUp3000Parts", "BM_ImportTessellate"))
         std::printf("set-up of 3,000 parts / import and tessellation alone: %.2f\n", *ratio);
+    if (auto drag = reporter.Median("BM_DragColourFrame"))
+        std::printf("colouring drag frame on 10,000 parts: median %.1f us (target at most 4000 us): %s\n",
+                    *drag, *drag <= 4000.0 ? "met" : "MISSED");
+    if (auto ratio = reporter.Ratio("BM_DragColourFrame", "BM_DragPanFrame"))
+        std::printf("colouring drag frame / panning drag frame: %.2f\n", *ratio);
+    if (auto layout = reporter.Median("BM_LabelLayout10000"))
+        std::printf("number labels of 10,000 shapes: median %.1f ms (target at most 20 ms): %s\n", *layout,
+                    *layout <= 20.0 ? "met" : "MISSED");
+    if (auto ratio = reporter.Ratio("BM_LabelLayout10000", "BM_Tessellate10000"))
+        std::printf("label layout / import and tessellation: %.2f\n", *ratio);
     return 0;
 }

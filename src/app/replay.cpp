@@ -35,12 +35,16 @@ bool ReadInt(std::istringstream& in, int& out) {
 
 // The rest of the line: an SDL key name, which may hold spaces ("AC Back", "Left Shift"), or a
 // keycode number. Keys SDL knows but the game has no name for are read as Key::Unknown, as the
-// window delivers them.
+// window delivers them. "Shift+Tab" is Tab with Shift held, as the window reports it.
 bool ReadKey(std::istringstream& in, Key& out) {
     std::string name;
     std::getline(in >> std::ws, name);
     while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.pop_back();
     if (name.empty()) return false;
+    if (name == "Shift+Tab") {
+        out = Key::BackTab;
+        return true;
+    }
     char* end = nullptr;
     const long code = std::strtol(name.c_str(), &end, 10);
     if (end == name.c_str() + name.size()) {

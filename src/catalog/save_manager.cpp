@@ -137,6 +137,13 @@ void SaveManager::SetRated(bool value) {
     SetFlag("rated", value);
 }
 
+bool SaveManager::GetNumbersOnPicture() {
+    return GetFlag("numbersOnPicture");
+}
+void SaveManager::SetNumbersOnPicture(bool value) {
+    SetFlag("numbersOnPicture", value);
+}
+
 bool SaveManager::IsHintReceivedFromImage(std::string_view imageId) {
     return GetFlag(Key("isHintReceivedFromImage_", imageId));
 }

@@ -65,6 +65,10 @@ class SaveManager {
     static bool GetRated();
     static void SetRated(bool value);
 
+    // The player's setting: numbers on the parts of every colour, not only the selected one's.
+    static bool GetNumbersOnPicture();
+    static void SetNumbersOnPicture(bool value);
+
     // "isHintReceivedFromImage_" + id: the sharing reward was given. Only ever set (writes 1).
     static bool IsHintReceivedFromImage(std::string_view imageId);
     static void SetHintReceivedFromImage(std::string_view imageId);

@@ -1,11 +1,29 @@
 #include "coloring/color_selection_button.h"
 
+#include <string>
+
+#include "engine/time.h"
 #include "services/sound_manager.h"
 #include "session/game_session.h"
 
 namespace hueleaf {
 
+void ColorSelectionButton::Update() {
+    if (!button_) button_ = GetComponent<Button>();
+    const Button* button = button_.get();
+    if (!button || !button->isPressed()) {
+        heldSeconds_ = 0.0f;
+        longPressRaised_ = false;
+        return;
+    }
+    heldSeconds_ += Time::deltaTime;
+    if (longPressRaised_ || heldSeconds_ < kLongPressSeconds) return;
+    longPressRaised_ = true;
+    LongPressed.Emit(targetColor);
+}
+
 void ColorSelectionButton::Awake() {
+    button_ = GetComponent<Button>();
     image = GetComponent<Image>();
     rectTransform = gameObject().rectTransform();
     RegisterInvokable("SetDisable", [this] { SetDisable(); });
@@ -18,6 +36,15 @@ void ColorSelectionButton::Init(Color newTargetColor) {
     thisRect = rectTransform;
     if (RectTransform* rect = thisRect.get()) startSizeThis = rect->rect().width;
     if (Image* ring = circleImage.get()) startSizeCircle = ring->rectTransform().rect().width;
+}
+
+void ColorSelectionButton::ShowNumber(int number) {
+    Text* text = numberText.get();
+    if (!text) return;
+    text->text = std::to_string(number);
+    // Relative luminance of the face (sRGB weights on the stored values: enough to pick a side).
+    const float luminance = 0.2126f * targetColor.r + 0.7152f * targetColor.g + 0.0722f * targetColor.b;
+    text->color = luminance > 0.5f ? Color{0.12f, 0.12f, 0.12f, 1.0f} : Color::White();
 }
 
 void ColorSelectionButton::SetButtonState(bool chosen) {

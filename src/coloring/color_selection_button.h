@@ -33,6 +33,7 @@ class ColorSelectionButton : public Component {
     Handle<Image> fillImage;          // the fill circle, a filled image in the target colour
     AudioClipRef colorSound;          // the progress tone
     AudioClipRef coloredCircleSound;  // the completion sound
+    Handle<Text> numberText;          // the colour's number in the palette, on the face
 
     // Set by Init.
     Handle<RectTransform> thisRect;  // the rectangle whose size is animated
@@ -48,11 +49,18 @@ class ColorSelectionButton : public Component {
 
     // Raised by a tap on the button, with its colour.
     Signal<Color> Chosen;
+    // Raised once while the button has been held kLongPressSeconds, with its colour.
+    Signal<Color> LongPressed;
+    static constexpr float kLongPressSeconds = 0.5f;
 
     void Awake() override;
+    // Times a press on the button for LongPressed.
+    void Update() override;
 
     Color TargetColor() const { return targetColor; }
     void Init(Color newTargetColor);
+    // Writes the colour's number (from 1) on the face, dark on light colours and light on dark.
+    void ShowNumber(int number);
     // Shows or hides the selection ring.
     void SetButtonState(bool chosen);
     // Shows `fraction` (0..1) of the colour coloured: fill, scale, sound and the shrink / grow-back.
@@ -67,6 +75,9 @@ class ColorSelectionButton : public Component {
     void ResizeAll(float buttonSize, float circleSize);
 
     std::vector<TweenRef> sizeTweens_;  // the three size tweens of the last shrink or grow-back
+    Handle<Button> button_;             // the button on the same object, looked up when created
+    float heldSeconds_ = 0.0f;          // how long the current press has lasted
+    bool longPressRaised_ = false;      // LongPressed went out for the current press
 };
 
 }  // namespace hueleaf

@@ -103,6 +103,10 @@ Vector2 ImagePart::ImageSize() const {
     return image ? image->WorldBounds().size() : Vector2{};
 }
 
+Vector3 ImagePart::LabelPos() const {
+    return transform().position() + Vector3(labelOffset, 0.0f);
+}
+
 Vector3 ImagePart::ImagePos() const {
     SpriteRenderer* image = myImage.get();
     return image ? image->transform().position() : transform().position();

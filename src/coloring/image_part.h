@@ -82,6 +82,14 @@ class ImagePart : public Component {
     bool isBlack = false;  // solid fill colour-equal to black; always false for gradients
     Color originalColor;   // the solid fill, or the first stop of a gradient fill
 
+    // Where the part's number is written (part_label.h), set by the set-up for colourable parts.
+    Vector2 labelOffset;       // world units from the part's position
+    float labelRadius = 0.0f;  // room around it: world units to the outline
+    // The number of the part's colour in the palette, from 1; 0 while it has none. Set by the
+    // picture controller once the palette is built.
+    int paletteNumber = 0;
+    Vector3 LabelPos() const;  // world position of the number
+
     // Whether the part has been coloured (by a tap, a hint or restored progress).
     bool isColored() const { return isColored_; }
 

@@ -49,6 +49,9 @@ void MainController::Start() {
 
 void MainController::Update() {
     if (Input::GetKeyDown(Key::Escape) || Input::GetKeyDown(Key::Back)) Back();
+    if (Input::GetKeyDown(Key::H) && !Window::IsWindowOpen() && !Session().picture.isDone)
+        if (Button* button = hintButton.get(); button && button->gameObject().activeInHierarchy())
+            button->Press();
 }
 
 void MainController::Back() {

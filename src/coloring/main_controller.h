@@ -29,6 +29,7 @@ class MainController : public Component {
     Handle<Text> hintCountText;                              // the hint counter label
     Handle<Component> windowInfo;      // tells the player a hint was received for sharing
     Handle<GameObject> loadingObject;  // loading overlay while the scene is left
+    Handle<Button> hintButton;         // the top bar's hint button, which H presses
     // The app's store page, the first line of the share text
     // ("https://play.google.com/store/apps/details?id=com.varnelo.hueleaf").
     std::string storePageLink;
@@ -51,7 +52,8 @@ class MainController : public Component {
     void Awake() override;
     void Start() override;
     // The back key (Escape on the desktop, a phone's back button) closes the window on top, or else
-    // does what the shown page's back control does.
+    // does what the shown page's back control does. H presses the hint button while no window is
+    // open and the picture is not finished.
     void Update() override;
 
     // Writes the hint balance into hintCountText (also whenever the balance changes).

@@ -3,8 +3,11 @@
 #include <cmath>
 #include <string>
 
+#include "coloring/coloring_layout.h"
 #include "coloring/scene_links.h"
 #include "engine/input.h"
+#include "engine/time.h"
+#include "engine/tween.h"
 #include "platform/affine.h"
 #include "platform/application.h"
 #include "platform/log.h"
@@ -49,20 +52,103 @@ void PanZoom::Update() {
     if (Input::GetMouseButtonDown(0)) Press(*camera);
     if (Input::touchCount == 2) Pinch(*camera);
     if (Input::GetMouseButton(0) && !isZooming && pictureArea) Drag(*camera);
+    if (Input::GetMouseButtonUp(0)) Release(*camera);
     if (Input::touchCount == 0 && !Input::GetMouseButton(0)) {
         isZooming = false;
         pictureArea = false;
     }
+    Keys(*camera);
 
     const float wheel = Input::GetAxis("Mouse ScrollWheel");
-    camera->orthographicSize = Clamp(camera->orthographicSize - wheel * kWheelStep, zoomOutMin, zoomOutMax);
+    const float size = Clamp(camera->orthographicSize - wheel * kWheelStep, zoomOutMin, zoomOutMax);
+    if (wheel != 0.0f) {
+        Tween::KillTweens(&camera->transform());
+        Tween::KillTweens(camera);
+        ZoomAbout(*camera, Input::mousePosition.XY(), size);
+    }
+    camera->orthographicSize = size;
+}
+
+void PanZoom::ZoomAbout(Camera& camera, Vector2 screen, float size) const {
+    const Vector3 before = camera.ScreenToWorldPoint(Vector3(screen, 0.0f));
+    camera.orthographicSize = size;
+    const Vector3 after = camera.ScreenToWorldPoint(Vector3(screen, 0.0f));
+    Transform& eye = camera.transform();
+    Vector3 position = eye.position();
+    position.x = Clamp(position.x + before.x - after.x, -kPanBound, kPanBound);
+    position.y = Clamp(position.y + before.y - after.y, -kPanBound, kPanBound);
+    eye.SetPosition(position);
 }
 
 void PanZoom::Press(Camera& camera) {
+    // The player takes the camera over from a double tap's flight.
+    Tween::KillTweens(&camera.transform());
+    Tween::KillTweens(&camera);
     touchStart = camera.ScreenToWorldPoint(Input::mousePosition);
+    pressScreen_ = Input::mousePosition.XY();
     const float height = static_cast<float>(Screen::Height());
     const float strip = scene_links::BannerLoaded() ? kPressStripWithBanner : kPressStrip;
-    pictureArea = Input::mousePosition.y > height / strip;
+    pictureArea = Input::mousePosition.y > height / strip && !(pressPaints && pressPaints(touchStart));
+}
+
+void PanZoom::Release(Camera& camera) {
+    const Vector2 p = Input::mousePosition.XY();
+    const float height = static_cast<float>(Screen::Height());
+    const bool tap = !isZooming && Vector2::Distance(pressScreen_, p) < height * ColoringLayout::kTapSlop &&
+                     p.y > height * ColoringLayout::kPaletteStrip &&
+                     p.y < height - ColoringLayout::kTopBarStrip * height;
+    if (!tap) {
+        lastTapTime_ = -1.0f;
+        return;
+    }
+    const float now = Time::time;
+    const bool second = lastTapTime_ >= 0.0f && now - lastTapTime_ <= kDoubleTapSeconds &&
+                        Vector2::Distance(lastTapScreen_, p) < height * kDoubleTapSlop;
+    if (!second) {
+        lastTapTime_ = now;
+        lastTapScreen_ = p;
+        return;
+    }
+    lastTapTime_ = -1.0f;
+    if (doubleTapZoomed_) {
+        Fly(camera, ColoringLayout::kOverviewPosition.XY(), zoomOutMax);
+        doubleTapZoomed_ = false;
+    } else {
+        const Vector3 w = camera.ScreenToWorldPoint(Vector3(p, 0.0f));
+        Fly(camera, w.XY(), Clamp(camera.orthographicSize / kDoubleTapZoom, zoomOutMin, zoomOutMax));
+        doubleTapZoomed_ = true;
+    }
+}
+
+void PanZoom::Fly(Camera& camera, Vector2 to, float size) {
+    const Vector3 target{Clamp(to.x, -kPanBound, kPanBound), Clamp(to.y, -kPanBound, kPanBound),
+                         camera.transform().position().z};
+    Tween::Move(camera.transform(), target, kFlightSeconds);
+    Tween::OrthoSize(camera, size, kFlightSeconds);
+}
+
+void PanZoom::Keys(Camera& camera) {
+    Transform& eye = camera.transform();
+    const float step = camera.orthographicSize * kKeyPanFraction;
+    Vector2 pan;
+    if (Input::GetKeyDown(Key::Left)) pan.x -= step;
+    if (Input::GetKeyDown(Key::Right)) pan.x += step;
+    if (Input::GetKeyDown(Key::Up)) pan.y += step;
+    if (Input::GetKeyDown(Key::Down)) pan.y -= step;
+    if (pan.x != 0.0f || pan.y != 0.0f) {
+        const Vector2 turned = RotateVector(pan, eye.rotation());
+        Vector3 position = eye.position();
+        position.x = Clamp(position.x + turned.x, -kPanBound, kPanBound);
+        position.y = Clamp(position.y + turned.y, -kPanBound, kPanBound);
+        eye.SetPosition(position);
+    }
+    float notches = 0.0f;
+    if (Input::GetKeyDown(Key::Plus)) notches += 1.0f;
+    if (Input::GetKeyDown(Key::Minus)) notches -= 1.0f;
+    if (notches == 0.0f) return;
+    const Vector2 centre{static_cast<float>(camera.pixelWidth()) * 0.5f,
+                         static_cast<float>(camera.pixelHeight()) * 0.5f};
+    ZoomAbout(camera, centre, Clamp(camera.orthographicSize - notches * kWheelStep, zoomOutMin, zoomOutMax));
 }
 
 void PanZoom::Pinch(Camera& camera) {

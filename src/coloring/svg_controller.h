@@ -14,6 +14,7 @@
 //                                UpdateButtons; SaveColors, LoadColors, ResetColors, pause / quit
 //   svg_controller_hints.cpp     _FillNext_, _FillNextSlow_, _FillNextForce_, FillAll, FillNextColors
 //   svg_controller_finish.cpp    Result, InitColoredPicture, UpdateShareButton
+//   svg_controller_finding.cpp   NearestOutOfSight, ShowWhereLeft, the rings of the last parts
 //
 // World layout (coloring_layout.h): one drawing unit is one world unit; the drawing point
 // (1024, 1024) lies at the world origin, drawing y grows downwards and world y upwards; later
@@ -25,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -45,6 +47,8 @@ class ColorSelectionButton;
 class ColoringItem;
 class JobQueue;
 class PictureLoadJob;
+class PartNumbers;
+class PartRings;
 
 class SVGController : public Component {
   public:
@@ -71,6 +75,9 @@ class SVGController : public Component {
     Handle<Text> noPictureText;              // shown when the drawing does not import (or is refused)
     Handle<GameObject> loadingPicture;       // the turning ring shown while the drawing loads
     Handle<Component> windowRate;            // the rating window, opened at some completions
+    Handle<PartNumbers> partNumbers;         // the numbers written on the parts
+    Handle<PartRings> partRings;             // the pulsing rings around parts pointed to
+    Handle<GameObject> whereButton;          // the "where" control, shown while it has a part to show
 
     // ---- scene values
     int32_t colorsToFill = 3;       // parts one hint colours (positive); default 3
@@ -87,6 +94,8 @@ class SVGController : public Component {
     // refused (PictureStatus::TooComplex) and the player told in place of the picture.
     uint64_t pictureWorkBudget = PictureLoadSettings{}.workBudget;
     uint64_t pictureMemoryBudget = PictureLoadSettings{}.memoryBudget;
+    // Numbers on the parts of every colour, not only the selected one's (the player's setting).
+    bool numbersForAll = false;
 
     // ---- fixed texts
     const std::array<std::string, 4> filledTexts{"Продолжай в том же духе!", "Молодец:)", "Раскрашено!",
@@ -130,6 +139,17 @@ class SVGController : public Component {
     void Update() override;
     void CheckMouse();
     void ColorInPoint();
+    // Whether a press on `world` starts colouring by drag: an uncoloured part of the selected
+    // colour lies under it, the set-up and hints are over and the picture is not finished.
+    bool StartsPainting(Vector3 world);
+    // Screen pixels between the points a colouring drag tests along its path.
+    static constexpr float kPaintStepPixels = 6.0f;
+    // The keys: 1..9 and 0 choose the first ten palette colours as their buttons do, Tab and
+    // Shift+Tab the next and the previous colour with parts left.
+    void CheckKeys();
+    // The next (step 1) or previous (step -1) palette colour after the selected one that has
+    // parts left, selected; nothing when no other has.
+    void SelectUnfinished(int step);
     void ChangeColorToPaint(Color targetColor);
     float FilledColorPercentage(Color targetColor) const;
     void UpdateFill();
@@ -153,6 +173,21 @@ class SVGController : public Component {
     // Closing the app or sending it to the background keeps an unfinished picture's colouring.
     void OnApplicationPause(bool paused) override;
     void OnApplicationQuit() override;
+
+    // ---- finding what is left
+    // A part counts as out of sight while it is off screen (its centre outside the band between
+    // the palette and the top bar) or narrower than this many points (1280 a screen) at the zoom.
+    static constexpr float kSmallPoints = 40.0f;
+    static constexpr float kWhereFlight = 0.6f;   // seconds the "where" flight takes
+    static constexpr float kPulseSeconds = 2.0f;  // the part found pulses this long after it
+    static constexpr int kFewLeft = 3;            // fewer parts left than this: each gets a ring
+    // The uncoloured part of the selected colour out of sight nearest the screen's centre (its
+    // index in imageParts), or none.
+    std::optional<size_t> NearestOutOfSight() const;
+    // The "where" control (also a long press on the selected palette button and F): flies the
+    // camera onto NearestOutOfSight, close enough to show it kSmallPoints across, and makes it
+    // pulse. False when nothing is out of sight or the picture is busy or finished.
+    bool ShowWhereLeft();
 
     // ---- hints
     // Starts a hint run unless one (or the set-up) is going on, the picture is finished or no
@@ -205,8 +240,21 @@ class SVGController : public Component {
     std::vector<size_t> paidParts_;  // the running hint run's parts (indices), saved as coloured
     std::shared_ptr<const PictureLoadResult> loadedPicture_;  // the open drawing's load, while held
     std::shared_ptr<PictureLoadJob> loadJob_;                 // the drawing's load while it runs
-    std::unordered_set<Color, ColorExactHash, ColorExactEqual> paletteIndex_;  // `colors`, for lookups
-    std::vector<Collider2D*> hits_;                                            // reused by every tap
+    std::unordered_set<Color, ColorExactHash, ColorExactEqual> paletteIndex_;         // `colors`, for lookups
+    std::unordered_map<Color, int, ColorExactHash, ColorExactEqual> paletteNumbers_;  // colour -> 1..N
+    std::vector<Collider2D*> hits_;                                                   // reused by every tap
+    // The topmost uncoloured part of the selected colour around `world`, or null (fills hits_).
+    ImagePart* PartToColorAt(Vector3 world);
+    // Colours what the colouring drag passed over since the last frame.
+    void PaintAlong();
+    // Shows or hides the "where" control and the rings for this frame.
+    void UpdateFinding();
+    Handle<ImagePart> pulsing_;              // the part the "where" control flew to
+    float pulseUntil_ = 0.0f;                // game time its ring goes
+    std::vector<Handle<ImagePart>> ringed_;  // reused every frame
+    bool painting_ = false;                  // the current press began on a part to colour: its drag colours
+    bool paintMoved_ = false;                // ... and has moved past the tap slop since
+    Vector2 paintFrom_;                      // pixels the drag's path was tested up to
     Connection bannerLoaded_;                // the ad controller's banner has loaded: make room for it
     std::vector<Connection> buttonChoices_;  // each palette button's choice of its colour
 };

@@ -10,6 +10,7 @@
 #include "catalog/file_manager.h"
 #include "coloring/color_selection_button.h"
 #include "coloring/coloring_layout.h"
+#include "coloring/part_numbers.h"
 #include "coloring/scene_links.h"
 #include "engine/input.h"
 #include "engine/physics.h"
@@ -19,38 +20,140 @@
 namespace hueleaf {
 
 void SVGController::Update() {
-    if (!Run().isDone && !scene_links::IsWindowOpen()) CheckMouse();
+    if (Run().isDone || scene_links::IsWindowOpen()) {
+        painting_ = false;
+    } else {
+        CheckMouse();
+        if (!Run().isDone) CheckKeys();
+    }
+    UpdateFinding();
+    if (PartNumbers* numbers = partNumbers.get()) {
+        if (imageParts && !Run().isDone)
+            numbers->Show(*imageParts, Run().currentColor, numbersForAll);
+        else
+            numbers->Hide();
+    }
 }
 
+namespace {
+
+// Whether a screen point (pixels) lies between the palette strip and the top bar.
+bool InPictureArea(Vector2 p) {
+    const float h = static_cast<float>(Screen::Height());
+    return p.y > h * ColoringLayout::kPaletteStrip && p.y < h - ColoringLayout::kTopBarStrip * h;
+}
+
+}  // namespace
+
 void SVGController::CheckMouse() {
-    if (Input::GetMouseButtonDown(0)) startMousePos = Input::mousePosition.XY();
-    if (!Input::GetMouseButtonUp(0) || Run().inProgress) return;
+    if (Input::GetMouseButtonDown(0)) {
+        startMousePos = Input::mousePosition.XY();
+        Camera* camera = cam.get();
+        painting_ = camera && InPictureArea(startMousePos) &&
+                    StartsPainting(camera->ScreenToWorldPoint(Input::mousePosition));
+        paintMoved_ = false;
+        paintFrom_ = startMousePos;
+    }
+    // A second finger makes the gesture a pinch: the drag stops colouring.
+    if (Input::touchCount >= 2) painting_ = false;
+    if (painting_ && Input::GetMouseButton(0) && !Run().inProgress) PaintAlong();
+    if (!Input::GetMouseButtonUp(0)) return;
+    painting_ = false;
+    if (Run().inProgress) return;
     const Vector2 p = Input::mousePosition.XY();
     const float h = static_cast<float>(Screen::Height());
     const bool tap = Vector2::Distance(startMousePos, p) < h * ColoringLayout::kTapSlop;
-    const bool abovePalette = p.y > h * ColoringLayout::kPaletteStrip;
-    const bool belowTopBar = p.y < h - ColoringLayout::kTopBarStrip * h;
-    if (tap && abovePalette && belowTopBar) ColorInPoint();
+    if (tap && InPictureArea(p)) ColorInPoint();
+}
+
+ImagePart* SVGController::PartToColorAt(Vector3 world) {
+    Physics2D::OverlapCircleAll(world.XY(), ColoringLayout::kTapCircleRadius, hits_);
+    ImagePart* chosen = nullptr;
+    for (Collider2D* hit : hits_) {
+        // A reveal's copy carries a part marked coloured; anything else without a part is skipped.
+        ImagePart* part = hit->GetComponent<ImagePart>();
+        if (part && !part->isColored()) chosen = part;
+    }
+    return chosen;
+}
+
+bool SVGController::StartsPainting(Vector3 world) {
+    if (!imageParts || Run().inProgress || Run().isDone) return false;
+    return PartToColorAt(world) != nullptr;
+}
+
+void SVGController::PaintAlong() {
+    Camera* camera = cam.get();
+    if (!camera || !imageParts) return;
+    const Vector2 p = Input::mousePosition.XY();
+    const float h = static_cast<float>(Screen::Height());
+    if (!paintMoved_ && Vector2::Distance(startMousePos, p) < h * ColoringLayout::kTapSlop) return;
+    paintMoved_ = true;
+    // Tested every few pixels from where the last frame left off, so that a quick stroke misses
+    // no part it crosses; each part's reveal starts where the stroke first touched it.
+    const float length = Vector2::Distance(paintFrom_, p);
+    const int steps = std::max(1, static_cast<int>(std::ceil(length / kPaintStepPixels)));
+    bool coloured = false;
+    for (int i = 1; i <= steps; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(steps);
+        const Vector2 at = paintFrom_ + (p - paintFrom_) * t;
+        if (!InPictureArea(at)) continue;
+        const Vector3 w = camera->ScreenToWorldPoint(Vector3(at, 0.0f));
+        if (ImagePart* part = PartToColorAt(w)) {
+            part->ColorMe(w);
+            coloured = true;
+        }
+    }
+    paintFrom_ = p;
+    if (!coloured) return;
+    SaveSoon();
+    UpdateButtons(true);
+    UpdateFill();
 }
 
 void SVGController::ColorInPoint() {
     Camera* camera = cam.get();
     if (!camera || !imageParts) return;
     const Vector3 w = camera->ScreenToWorldPoint(Input::mousePosition);
-    Physics2D::OverlapCircleAll(w.XY(), ColoringLayout::kTapCircleRadius, hits_);
+    ImagePart* chosen = PartToColorAt(w);
     if (!hits_.empty()) {
-        ImagePart* chosen = nullptr;
-        for (Collider2D* hit : hits_) {
-            // A reveal's copy carries a part marked coloured; anything else without a part is skipped.
-            ImagePart* part = hit->GetComponent<ImagePart>();
-            if (part && !part->isColored()) chosen = part;
-        }
         if (!chosen) return;
         chosen->ColorMe(w);
         SaveSoon();
     }
     UpdateButtons(true);
     UpdateFill();
+}
+
+void SVGController::CheckKeys() {
+    if (Run().inProgress || !imageParts) return;
+    for (int i = 0; i < 10; ++i) {
+        // 1 is the first colour, 9 the ninth and 0 the tenth.
+        const Key key = KeyAfter(Key::Digit0, (i + 1) % 10);
+        if (!Input::GetKeyDown(key) || static_cast<size_t>(i) >= colorButtons.size()) continue;
+        ColorSelectionButton* button = colorButtons[static_cast<size_t>(i)].get();
+        // A finished colour's button has gone from the palette: its key chooses nothing either.
+        if (button && button->gameObject().activeInHierarchy()) button->Click();
+    }
+    if (Input::GetKeyDown(Key::F)) ShowWhereLeft();
+    if (Input::GetKeyDown(Key::Tab)) SelectUnfinished(1);
+    if (Input::GetKeyDown(Key::BackTab)) SelectUnfinished(-1);
+}
+
+void SVGController::SelectUnfinished(int step) {
+    const int n = static_cast<int>(colors.size());
+    int current = -1;
+    for (int k = 0; k < n; ++k)
+        if (colors[static_cast<size_t>(k)].ExactlyEquals(Run().currentColor)) current = k;
+    const int base = current >= 0 ? current : step > 0 ? -1 : n;
+    for (int k = 1; k <= n; ++k) {
+        const int i = ((base + step * k) % n + n) % n;
+        const Color& c = colors[static_cast<size_t>(i)];
+        if (FilledColorPercentage(c) < 1.0f) {
+            ChangeColorToPaint(c);
+            return;
+        }
+    }
 }
 
 void SVGController::ChangeColorToPaint(Color targetColor) {

@@ -10,6 +10,7 @@
 #include "catalog/save_manager.h"
 #include "coloring/color_selection_button.h"
 #include "coloring/coloring_layout.h"
+#include "coloring/part_label.h"
 #include "coloring/scene_links.h"
 #include "engine/time.h"
 #include "engine/tween.h"
@@ -49,6 +50,7 @@ Coroutine SVGController::ICreateSVG() {
     SetInProgress(true);
     colors.clear();
     paletteIndex_.clear();
+    paletteNumbers_.clear();
     colorButtons.clear();
     buttonChoices_.clear();
     if (Transform* container = cont.get()) container->gameObject().SetActive(false);
@@ -92,6 +94,16 @@ Coroutine SVGController::ICreateSVG() {
     imageParts.emplace();
     tally_ = std::make_shared<PartTally>();
     imageParts->reserve(picture.GeometryCount());
+    // Where each part's number goes, laid out once for the picture (later shapes cover earlier ones).
+    std::vector<const Geometry*> geometries;
+    std::vector<bool> unnumbered;
+    for (const std::vector<Geometry>& run : picture.runs)
+        for (const Geometry& geometry : run) {
+            geometries.push_back(&geometry);
+            const Color c = geometry.PaletteColor();
+            unnumbered.push_back(c.Equals(Color::Black()) || c.Equals(Color::White()));
+        }
+    const std::vector<PartLabel> labels = PartLabelLayout::OfPicture(geometries, unnumbered);
     float z = ColoringLayout::kBaseDepth;
     for (const std::vector<Geometry>& run : picture.runs) {
         for (const Geometry& geometry : run) {
@@ -107,9 +119,15 @@ Coroutine SVGController::ICreateSVG() {
             ImagePart* part = object->GetComponent<ImagePart>();
             if (!part) throw std::runtime_error("the part template has no ImagePart");
             part->Init(geometry, Run());
+            const PartLabel& label = labels[imageParts->size()];
+            part->labelOffset = {label.point.x - (b.x + b.width * 0.5f),
+                                 (b.y + b.height * 0.5f) - label.point.y};
+            part->labelRadius = label.radius;
             part->JoinTally(tally_);
             imageParts->push_back(part);
             AddColorToPalette(geometry.PaletteColor());
+            const auto number = paletteNumbers_.find(geometry.PaletteColor());
+            part->paletteNumber = number == paletteNumbers_.end() ? 0 : number->second;
         }
     }
     if (picture.ok()) loadedPicture_.reset();
@@ -170,10 +188,17 @@ void SVGController::AddColorToPalette(Color colorToAdd) {
     if (colorToAdd.Equals(Color::Black()) || colorToAdd.Equals(Color::White())) return;
     if (!paletteIndex_.insert(colorToAdd).second) return;
     colors.push_back(colorToAdd);
+    const int number = static_cast<int>(colors.size());
+    paletteNumbers_[colorToAdd] = number;
     ColorSelectionButton* button = Instantiate<ColorSelectionButton>(buttonTemplate, paletteObject.get());
     if (!button) throw std::runtime_error("the palette button template has no ColorSelectionButton");
     button->Init(colorToAdd);
+    button->ShowNumber(number);
     buttonChoices_.push_back(button->Chosen.Connect([this](Color color) { ChangeColorToPaint(color); }));
+    // A long press on the selected colour's button shows where its parts are left.
+    buttonChoices_.push_back(button->LongPressed.Connect([this](Color color) {
+        if (color.Equals(Run().currentColor)) ShowWhereLeft();
+    }));
     colorButtons.push_back(button);
 }
 

@@ -33,6 +33,11 @@ void WindowSettings::Awake() {
         t->SetIsOnWithoutNotify(!SaveManager::GetInterstitialsDisabled());
     if (Toggle* t = toggleRewarded.get()) t->SetIsOnWithoutNotify(!SaveManager::GetRewardedDisabled());
     if (Toggle* t = toggleBanner.get()) t->SetIsOnWithoutNotify(!SaveManager::GetBannerDisabled());
+    if (Toggle* t = toggleNumbers.get()) t->SetIsOnWithoutNotify(SaveManager::GetNumbersOnPicture());
+}
+
+void WindowSettings::_UpdateNumbers_() {
+    if (const Toggle* t = toggleNumbers.get()) SaveManager::SetNumbersOnPicture(t->isOn());
 }
 
 void WindowSettings::_UpdateToggles_() {

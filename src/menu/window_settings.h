@@ -1,4 +1,5 @@
-// WindowSettings: the version, three advert switches tied to the preference store, the store
+// WindowSettings: the version, three advert switches and the numbers-on-the-picture switch tied
+// to the preference store, a list of the colouring scene's keys, the store
 // page for rating, a support e-mail and three clearing actions (all pictures' progress, every
 // preference, all catalog data).
 //
@@ -27,12 +28,15 @@ class WindowSettings : public Window {
     Handle<Toggle> toggleInterstitials;  // on: interstitials allowed
     Handle<Toggle> toggleRewarded;       // on: rewarded videos allowed
     Handle<Toggle> toggleBanner;         // on: the banner allowed
+    Handle<Toggle> toggleNumbers;        // on: numbers on the parts of every colour
 
     // The version text and the switches, from the preferences, without notifications.
     void Awake() override;
 
     // Writes the three preferences from the switches (off = disabled), then updates the banner.
     void _UpdateToggles_();
+    // Writes the numbers-on-the-picture preference from its switch.
+    void _UpdateNumbers_();
     // Opens the store page.
     void _Rate_();
     // Opens a new mail message with the game's subject and greeting.

@@ -23,6 +23,9 @@ enum class Key {
     Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
     F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
     // clang-format on
+    Plus,     // + on the main keys (with or without Shift: the = key) or the keypad
+    Minus,    // - on the main keys or the keypad
+    BackTab,  // Tab with Shift held
 };
 
 // The key `offset` places after `first` in its run (letters, digits, function keys).

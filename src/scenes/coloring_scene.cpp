@@ -19,12 +19,15 @@
 #include <string>
 #include <utility>
 
+#include "catalog/save_manager.h"
 #include "coloring/color_selection_button.h"
 #include "coloring/coloring_layout.h"
 #include "coloring/image_part.h"
 #include "coloring/main_controller.h"
 #include "coloring/mask_object.h"
 #include "coloring/pan_zoom.h"
+#include "coloring/part_numbers.h"
+#include "coloring/part_rings.h"
 #include "coloring/svg_controller.h"
 #include "coloring/window_fill_color.h"
 #include "engine/object.h"
@@ -140,7 +143,10 @@ Template ButtonTemplate(const Looks& looks, const GameSounds& sounds) {
             ring->raycastTarget = false;
             circle->SetActive(false);
 
+            Text* number = Label(&root, "", 30.0f, kInk, true);
+
             auto* button = root.AddComponent<ColorSelectionButton>();
+            button->numberText = number;
             button->circleImage = ring;
             button->fillImage = fillImage;
             button->colorSound = sounds.progress;
@@ -190,6 +196,26 @@ void BuildColoringScene(const SceneSettings& settings) {
     canvas->referenceResolution = kReference;
     canvas->matchWidthOrHeight = 0.5f;
     Transform* root = &canvasObject->transform();
+
+    // The rings around parts the player is pointed to, and over them the numbers written on the
+    // parts, lie under the pages, over the whole screen (they follow the
+    // picture, which is not fitted to the safe area).
+    const auto layer = [root](const char* name) {
+        GameObject* object = GameObject::CreateUI(name, root);
+        Ui(object).anchorMin = {0.0f, 0.0f};
+        Ui(object).anchorMax = {1.0f, 1.0f};
+        Ui(object).sizeDelta = {0.0f, 0.0f};
+        return object;
+    };
+    GameObject* ringsLayer = layer("PartRings");
+    auto* partRings = ringsLayer->AddComponent<PartRings>();
+    partRings->layer = ringsLayer->rectTransform();
+    partRings->cam = camera;
+    partRings->ring = shapes::Ring(0.40f, 0.5f, 0.5f);
+    GameObject* numbersLayer = layer("PartNumbers");
+    auto* partNumbers = numbersLayer->AddComponent<PartNumbers>();
+    partNumbers->layer = numbersLayer->rectTransform();
+    partNumbers->cam = camera;
 
     // The pages keep clear of notches and rounded corners; the windows and the loading overlay
     // cover the whole screen.
@@ -268,6 +294,16 @@ void BuildColoringScene(const SceneSettings& settings) {
     fillText->raycastTarget = false;
     GameObject* hintCount =
         Place("HintCount", &hint->transform(), {0.0f, 0.5f}, {1.0f, 0.5f}, {-8.0f, 0.0f}, {60.0f, 40.0f});
+
+    // "Where": shown while the selected colour has parts off screen or too small to see; free.
+    GameObject* where = Place("Where", &topBar->transform(), {1.0f, 0.5f}, {1.0f, 0.5f},
+                              {-24.0f - kTopButton - 84.0f, 0.0f}, {kTopButton, kTopButton});
+    AddImage(where, looks.disc, Color::White());
+    GameObject* target = Place("Icon", &where->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {52.0f, 52.0f});
+    AddImage(target, shapes::Ring(0.30f, 0.5f, 0.5f), kInk)->raycastTarget = false;
+    GameObject* dot = Place("Dot", &target->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {14.0f, 14.0f});
+    AddImage(dot, looks.disc, kInk)->raycastTarget = false;
+    where->SetActive(false);
     Text* hintCountText = AddText(hintCount, 28.0f, Color{0.2f, 0.2f, 0.2f, 1.0f});
     hintCountText->raycastTarget = false;
 
@@ -396,6 +432,10 @@ void BuildColoringScene(const SceneSettings& settings) {
     svg->pictureWorkBudget = settings.pictureBudget.WorkUnits();
     svg->pictureMemoryBudget = settings.pictureBudget.MemoryBytes();
     svg->windowRate = windows.rate;
+    svg->partNumbers = partNumbers;
+    svg->partRings = partRings;
+    svg->whereButton = where;
+    svg->numbersForAll = SaveManager::GetNumbersOnPicture();
     svg->colorsToFill = settings.colorsToFill;
     svg->colorsToFillFast = settings.colorsToFillFast;
     svg->colorFillDelay = settings.colorFillDelay;
@@ -416,7 +456,11 @@ void BuildColoringScene(const SceneSettings& settings) {
     Handle<SVGController> svgHandle = svg;
     Handle<MainController> mainHandle = main;
     Handle<WindowFillColor> hintWindow = windows.hint;
-    AddButton(hint, [hintWindow] {
+    panZoom->pressPaints = [svgHandle](Vector3 world) {
+        SVGController* s = svgHandle.get();
+        return s && s->StartsPainting(world);
+    };
+    main->hintButton = AddButton(hint, [hintWindow] {
         if (WindowFillColor* w = hintWindow.get()) {
             w->Open();
             w->HintClicked();
@@ -436,6 +480,9 @@ void BuildColoringScene(const SceneSettings& settings) {
             if (MainController* m = mainHandle.get()) m->_SharePicture_();
         });
     }
+    AddButton(where, [svgHandle] {
+        if (SVGController* s = svgHandle.get()) s->ShowWhereLeft();
+    });
     AddButton(fillNext, [svgHandle] {
         if (SVGController* s = svgHandle.get()) s->_FillNext_();
     });

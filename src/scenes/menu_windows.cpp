@@ -99,14 +99,14 @@ WindowUnlockImage* UnlockWindow(Transform& canvas, const WindowArt& art) {
 // A row of the settings panel: the label on the left, the switch on the right; a tap anywhere on
 // the row flips it.
 Toggle* SwitchRow(const char* name, GameObject* panel, float y, const char* text, const WindowArt& art,
-                  WindowSettings* window) {
+                  WindowSettings* window,
+                  void (WindowSettings::*onChange)() = &WindowSettings::_UpdateToggles_) {
     constexpr Vector2 kRow{kPanelWidth - 60.0f, 64.0f};
     constexpr Vector2 kTrack{92.0f, 52.0f};
     GameObject* row = Row(name, panel, y, kRow);
     AddImage(row, nullptr, Color{1.0f, 1.0f, 1.0f, 0.0f});  // the row takes the taps
     auto* toggle = row->AddComponent<Toggle>();
-    toggle->onValueChanged.AddListener(
-        [update = Call(window, &WindowSettings::_UpdateToggles_)](bool) { update(); });
+    toggle->onValueChanged.AddListener([update = Call(window, onChange)](bool) { update(); });
 
     GameObject* label = Place("Label", &row->transform(), {0.0f, 0.5f}, {0.0f, 0.5f}, {},
                               {kRow.x - kTrack.x - 16.0f, kRow.y});
@@ -152,31 +152,37 @@ GameObject* ClearWindow(WindowSettings* window, const WindowArt& art) {
 
 WindowSettings* SettingsWindow(Transform& canvas, const WindowArt& art, const SceneSettings& settings) {
     const auto [window, panel, badge] = window_build::Frame<WindowSettings>(
-        "WindowSettings", canvas, 1040.0f, art.Load("badge_settings.svg"), "Настройки", art);
+        "WindowSettings", canvas, 1060.0f, art.Load("badge_settings.svg"), "Настройки", art);
     window->storeLink = settings.links.StoreLink();
 
-    Text* version = AddText(Row("Version", panel, -166.0f, {kPanelWidth - 60.0f, 36.0f}), 24.0f, kMuted);
+    Text* version = AddText(Row("Version", panel, -160.0f, {kPanelWidth - 60.0f, 36.0f}), 24.0f, kMuted);
     version->raycastTarget = false;
     window->versionText = version;
 
     window->toggleInterstitials =
-        SwitchRow("Interstitials", panel, -238.0f, "Межэкранная реклама", art, window);
-    window->toggleRewarded = SwitchRow("Rewarded", panel, -308.0f, "Видео за награду", art, window);
-    window->toggleBanner = SwitchRow("Banner", panel, -378.0f, "Баннер внизу экрана", art, window);
+        SwitchRow("Interstitials", panel, -226.0f, "Межэкранная реклама", art, window);
+    window->toggleRewarded = SwitchRow("Rewarded", panel, -290.0f, "Видео за награду", art, window);
+    window->toggleBanner = SwitchRow("Banner", panel, -354.0f, "Баннер внизу экрана", art, window);
+    window->toggleNumbers = SwitchRow("Numbers", panel, -418.0f, "Номера на картинке", art, window,
+                                      &WindowSettings::_UpdateNumbers_);
 
-    const LabelledButton rate = FaceButton("Rate", panel, -486.0f, "Оценить игру", kPale, kInk, art,
+    const LabelledButton rate = FaceButton("Rate", panel, -502.0f, "Оценить игру", kPale, kInk, art,
                                            Call(window, &WindowSettings::_Rate_));
     LeadingIcon(rate, art.star);
-    FaceButton("Email", panel, -596.0f, "Написать нам", kPale, kInk, art,
+    FaceButton("Email", panel, -608.0f, "Написать нам", kPale, kInk, art,
                Call(window, &WindowSettings::_SendEmail_));
 
-    TextButton("ClearImages", panel, -692.0f, "Стереть все раскраски",
+    TextButton("ClearImages", panel, -690.0f, "Стереть все раскраски",
                Call(window, &WindowSettings::_SetWindowClearActive_, true), kRed, kWideText);
-    TextButton("ClearPreferences", panel, -756.0f, "Сбросить открытия и настройки",
+    TextButton("ClearPreferences", panel, -744.0f, "Сбросить открытия и настройки",
                Call(window, &WindowSettings::_ClearPreferences_), kRed, kWideText);
-    TextButton("ClearData", panel, -820.0f, "Удалить данные и выйти",
+    TextButton("ClearData", panel, -798.0f, "Удалить данные и выйти",
                Call(window, &WindowSettings::_ClearData_), kRed, kWideText);
-    FaceButton("Close", panel, -950.0f, "Готово", kGreen, Color::White(), art,
+    Text* keys = Body(panel, -866.0f, 66.0f,
+                      "Клавиши: 1–9, 0 — цвет, Tab — следующий,\n"
+                      "стрелки, + и − — картинка, H — подсказка,\nF — где ещё, Esc — назад");
+    keys->fontSize = 18.0f;
+    FaceButton("Close", panel, -972.0f, "Готово", kGreen, Color::White(), art,
                Call(window, &WindowSettings::Close));
 
     window->clearWindow = ClearWindow(window, art);

@@ -160,6 +160,12 @@ TEST(RenderReplay, KeysBySdlNameOrKeycodeBecomeTheGamesKeys) {
         {"7", Key::Unknown},  // a number is always a keycode, never the digit's name
         {"Up", Key::Up},
         {"F12", Key::F12},
+        {"=", Key::Plus},  // the + key without Shift
+        {"Keypad +", Key::Plus},
+        {"-", Key::Minus},
+        {"Keypad -", Key::Minus},
+        {"Shift+Tab", Key::BackTab},
+        {"Tab", Key::Tab},
         {"Left Shift", Key::Unknown},  // SDL's, with no name in the game: delivered as unknown
     };
     for (const auto& c : cases) {

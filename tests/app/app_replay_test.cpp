@@ -108,6 +108,50 @@ TEST_F(RenderAppRun, TappedPartRevealsInsideItsCircleThenTakesItsColour) {
     EXPECT_TRUE(Near(At(after, sunX, sunY), At(before, sunX, sunY))) << At(after, sunX, sunY);
 }
 
+// The picture's left and right edges on the screen row `yFromTop`: the first and last pixels that
+// differ from the camera's background at the row's left end.
+std::pair<int, int> PictureEdges(const Texture& t, int yFromTop) {
+    const Rgb background = At(t, 0, yFromTop);
+    int left = -1, right = -1;
+    for (int x = 0; x < t.width; ++x)
+        if (!Near(At(t, x, yFromTop), background)) {
+            if (left < 0) left = x;
+            right = x;
+        }
+    return {left, right};
+}
+
+// The key 3 chooses the sun's rays (the third palette colour); a stroke from the left ray to the
+// right one colours both, passing over the sun (another colour), and leaves the camera where it
+// was; the rays above and below stay white.
+TEST_F(RenderAppRun, AReplayedStrokeColoursTheRaysItCrosses) {
+    const std::string picture = std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/svg/leaf.svg";
+    const int y = 1280 - ScreenY(400);
+    std::ofstream(File("stroke.txt")) << "1.3 key 51\n"  // '3'
+                                      << "1.5 press " << ScreenX(1320) << " " << y << "\n1.55 move 500 " << y
+                                      << "\n1.6 move 560 " << y << "\n1.65 move " << ScreenX(1980) << " " << y
+                                      << "\n1.7 release " << ScreenX(1980) << " " << y << "\n";
+    ASSERT_EQ(Run("--picture '" + picture + "' --replay '" + File("stroke.txt") + "' --screenshot '1.45:" +
+                  File("before.png") + "' --screenshot '3:" + File("after.png") + "' --quit-after 3.1"),
+              0)
+        << Log();
+    const Texture before = Png("before.png"), after = Png("after.png");
+    constexpr Rgb kRay{0xff, 0xb6, 0x27};
+    const int left = ScreenX(1305), right = ScreenX(1995), top = ScreenY(60), bottom = ScreenY(740);
+    const int rayRow = ScreenY(400), rayColumn = ScreenX(1650);
+    EXPECT_FALSE(Near(At(before, left, rayRow), kRay)) << At(before, left, rayRow);
+    EXPECT_TRUE(Near(At(after, left, rayRow), kRay)) << At(after, left, rayRow);
+    EXPECT_TRUE(Near(At(after, right, rayRow), kRay)) << At(after, right, rayRow);
+    EXPECT_TRUE(Near(At(after, rayColumn, top), At(before, rayColumn, top))) << At(after, rayColumn, top);
+    EXPECT_TRUE(Near(At(after, rayColumn, bottom), At(before, rayColumn, bottom)))
+        << At(after, rayColumn, bottom);
+    EXPECT_TRUE(Near(At(after, rayColumn, rayRow), At(before, rayColumn, rayRow))) << "the sun stays white";
+    const auto [leftEdge0, rightEdge0] = PictureEdges(before, 640);
+    const auto [leftEdge1, rightEdge1] = PictureEdges(after, 640);
+    EXPECT_EQ(leftEdge1, leftEdge0) << "the camera stayed";
+    EXPECT_EQ(rightEdge1, rightEdge0);
+}
+
 // A finished picture shared from its finished page: the share sheet covers the frame and takes the
 // replayed taps (the game below sees none), saves the picture into the pictures folder set by the
 // settings, and the share, once closed, earns the picture's hint (the bundled remote config
@@ -153,26 +197,13 @@ TEST_F(RenderAppRun, AFinishedPictureIsSavedThroughTheShareSheet) {
         << "the share button was swapped: " << At(after, 482, 890);
 }
 
-// The picture's left and right edges on the screen row `yFromTop`: the first and last pixels that
-// differ from the camera's background at the row's left end.
-std::pair<int, int> PictureEdges(const Texture& t, int yFromTop) {
-    const Rgb background = At(t, 0, yFromTop);
-    int left = -1, right = -1;
-    for (int x = 0; x < t.width; ++x)
-        if (!Near(At(t, x, yFromTop), background)) {
-            if (left < 0) left = x;
-            right = x;
-        }
-    return {left, right};
-}
-
-// A replayed mouse drag moves the picture with the pointer, a wheel notch zooms it in around the
-// screen's middle and a two-finger pinch zooms it out around the fingers' midpoint.
+// A replayed mouse drag from beside the picture moves it with the pointer, a wheel notch zooms it
+// in around the pointer and a two-finger pinch zooms it out around the fingers' midpoint.
 TEST_F(RenderAppRun, ReplayedDragWheelAndPinchMoveAndZoomThePicture) {
     const std::string picture = std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/svg/leaf.svg";
-    std::ofstream(File("gestures.txt")) << "1.5 press 360 640\n1.55 move 385 640\n1.6 move 410 640\n"
-                                           "1.65 release 410 640\n"  // 50 pixels to the right
-                                           "2.0 wheel 1\n"           // size 2400 -> 2200
+    std::ofstream(File("gestures.txt")) << "1.5 press 40 640\n1.55 move 65 640\n1.6 move 90 640\n"
+                                           "1.65 release 90 640\n"            // 50 pixels to the right
+                                           "1.9 move 500 640\n2.0 wheel 1\n"  // 2400 -> 2200 about x 500
                                            "2.5 touch-down 1 240 640\n2.5 touch-down 2 400 640\n"
                                            "2.55 touch-move 1 260 640\n2.55 touch-move 2 380 640\n"
                                            "2.6 touch-up 1 260 640\n2.6 touch-up 2 380 640\n";
@@ -197,8 +228,8 @@ TEST_F(RenderAppRun, ReplayedDragWheelAndPinchMoveAndZoomThePicture) {
     auto scaled = [](int x, float around, float factor) {
         return around + (static_cast<float>(x) - around) * factor;
     };
-    EXPECT_NEAR(left2, scaled(left1, 360, 2400.0f / 2200.0f), 2);
-    EXPECT_NEAR(right2, scaled(right1, 360, 2400.0f / 2200.0f), 2);
+    EXPECT_NEAR(left2, scaled(left1, 500, 2400.0f / 2200.0f), 2);
+    EXPECT_NEAR(right2, scaled(right1, 500, 2400.0f / 2200.0f), 2);
     // The fingers 160 pixels apart around x 320, then 120: the size grows by 40 x 2200 / 400 to
     // 2420, held just inside the farthest zoom, 2400.
     EXPECT_NEAR(left3, scaled(left2, 320, 2200.0f / 2400.0f), 2);

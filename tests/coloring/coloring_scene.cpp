@@ -93,6 +93,26 @@ void ColoringScene::Touch(Vector2 press, Vector2 release) {
     Frames(1);
 }
 
+void ColoringScene::PressKey(Key key) {
+    InputEvent e;
+    e.type = InputEvent::Type::KeyDown;
+    e.key = key;
+    window.Push(e);
+    Frames(1);
+}
+
+void ColoringScene::Stroke(const std::vector<Vector2>& points) {
+    if (points.empty()) return;
+    window.PointerDown(points.front());
+    Frames(1);
+    for (size_t i = 1; i < points.size(); ++i) {
+        window.PointerMove(points[i]);
+        Frames(1);
+    }
+    window.PointerUp(points.back());
+    Frames(1);
+}
+
 Vector2 ColoringScene::ScreenOf(Vector2 world) const {
     return Camera::main()->WorldToScreenPoint(Vector3(world, 0.0f)).XY();
 }

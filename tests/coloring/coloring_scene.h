@@ -69,6 +69,11 @@ class ColoringScene : public ::testing::Test {
     // A press and, a frame later, a release (screen pixels, origin bottom-left).
     void Touch(Vector2 press, Vector2 release);
     void Tap(Vector2 screen) { Touch(screen, screen); }
+    // A key going down, and a frame.
+    void PressKey(Key key);
+    // A press on the first point, a move to each of the others a frame apart, a release on the
+    // last (screen pixels).
+    void Stroke(const std::vector<Vector2>& points);
     // A tap on a world point, through the scene camera.
     void TapWorld(Vector2 world);
     Vector2 ScreenOf(Vector2 world) const;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "coloring/coloring_layout.h"
 #include "coloring_scene.h"
 #include "menu/window.h"
 
@@ -69,6 +70,113 @@ TEST_F(ColoringPainting, TheLastUncolouredHitIsColouredThenTheOtherThenNothing) 
     EXPECT_EQ(ProgressText(), "50%");
 }
 
+// A drag begun on an uncoloured part of the selected colour colours every part of that colour it
+// crosses, each revealed from where the stroke entered it, and leaves the camera where it was; a
+// drag begun anywhere else moves the picture and colours nothing.
+TEST_F(ColoringPainting, ADragFromAPartToColourColoursWhatItCrossesElseItPans) {
+    struct Case {
+        const char* what;
+        size_t selected;          // palette index: 0 red, 1 blue, 2 green
+        bool colourAFirst;        // A is coloured by a tap before the stroke
+        Vector2 from, to;         // world points
+        std::vector<bool> flags;  // after the stroke
+        bool pans;
+    } cases[] = {
+        {"from A across A+B into B",
+         0,
+         false,
+         kOnlyA,
+         kOnlyB,
+         {false, true, true, false, false, false},
+         false},
+        {"from the background over A",
+         0,
+         false,
+         kBackground,
+         kOnlyA,
+         {false, false, false, false, false, false},
+         true},
+        {"from a coloured A into B",
+         0,
+         true,
+         kOnlyA,
+         kOnlyB,
+         {false, true, false, false, false, false},
+         true},
+        {"from blue's part while red is chosen",
+         0,
+         false,
+         kBlue,
+         kOnlyA,
+         {false, false, false, false, false, false},
+         true},
+        {"from blue down to green: only blue",
+         1,
+         false,
+         kBlue,
+         kGreen,
+         {false, false, false, true, false, false},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Svg().ResetColors();
+        Camera::main()->transform().SetPosition(ColoringLayout::kOverviewPosition);
+        Select(c.selected);
+        if (c.colourAFirst) TapWorld(kOnlyA);
+        const Vector2 from = ScreenOf(c.from), to = ScreenOf(c.to);
+        // In three moves, the last two frames apart: a quick stroke is tested along its path.
+        Stroke({from, from + (to - from) * 0.1f, from + (to - from) * 0.6f, to});
+        EXPECT_EQ(Flags(), c.flags);
+        const Vector2 camera = Camera::main()->transform().position().XY();
+        EXPECT_EQ(camera == ColoringLayout::kOverviewPosition.XY(), !c.pans) << camera.x << ", " << camera.y;
+    }
+    // B's reveal began where the first stroke entered it: its corner at world (-524, 524), within
+    // one test step (6 pixels of 2.5 units) and the tap circle.
+    Svg().ResetColors();
+    Camera::main()->transform().SetPosition(ColoringLayout::kOverviewPosition);
+    Select(0);
+    Stroke({ScreenOf(kOnlyA), ScreenOf(kOnlyB)});
+    const MaskObject* reveal = RevealOf(Part(2));
+    ASSERT_NE(reveal, nullptr);
+    const Vector3 at = reveal->transform().position();
+    EXPECT_NEAR(at.x, -524.0f, 18.0f);
+    EXPECT_NEAR(at.y, 524.0f, 18.0f);
+}
+
+// 1..9 and 0 choose the palette's first ten colours as their buttons do (a finished colour's key
+// chooses nothing); Tab and Shift+Tab move to the next and the previous colour with parts left.
+TEST_F(ColoringPainting, KeysChooseColoursByNumberAndTheNextUnfinished) {
+    const auto selected = [this] {
+        for (size_t i = 0; i < Svg().colors.size(); ++i)
+            if (Svg().colors[i].ExactlyEquals(Session().picture.currentColor)) return static_cast<int>(i);
+        return -1;
+    };
+    ASSERT_EQ(Svg().colors.size(), 3u);
+    PressKey(Key::Digit2);
+    EXPECT_EQ(selected(), 1);
+    PressKey(Key::Digit3);
+    EXPECT_EQ(selected(), 2);
+    PressKey(Key::Digit4);  // no fourth colour
+    EXPECT_EQ(selected(), 2);
+    PressKey(Key::Tab);  // wraps around
+    EXPECT_EQ(selected(), 0);
+    PressKey(Key::BackTab);
+    EXPECT_EQ(selected(), 2);
+    // Blue finished: Tab from red skips it, and its key no longer chooses it once its button hid.
+    Select(1);
+    TapWorld(kBlue);
+    Seconds(1.0f);
+    PressKey(Key::Digit1);
+    EXPECT_EQ(selected(), 0);
+    PressKey(Key::Tab);
+    EXPECT_EQ(selected(), 2);
+    PressKey(Key::BackTab);
+    EXPECT_EQ(selected(), 0);
+    PressKey(Key::Digit2);
+    EXPECT_EQ(selected(), 0);
+}
+
 TEST_F(ColoringPainting, OnlyATapInsideThePictureBandColours) {
     Select(2);  // the green column reaches every height of the screen
     const float h = static_cast<float>(window.height);
@@ -87,7 +195,8 @@ TEST_F(ColoringPainting, OnlyATapInsideThePictureBandColours) {
         {"released just above it", {x, h / 7.0f + 1}, {x, h / 7.0f + 1}, true},
         {"released on the top eighth's edge", {x, h - 0.125f * h}, {x, h - 0.125f * h}, false},
         {"released just below it", {x, h - 0.125f * h - 1}, {x, h - 0.125f * h - 1}, true},
-        {"moved H/200", {x, middle}, {x, dragged}, false},
+        // Not a tap, but a drag begun on the part, which colours it as it passes.
+        {"moved H/200", {x, middle}, {x, dragged}, true},
         {"moved just under H/200", {x, middle}, {x, middle + h / 200.0f - 0.1f}, true},
     };
     for (const Case& c : cases) {

@@ -177,6 +177,97 @@ TEST_F(ColoringPanZoom, TheWheelZoomsBy200ANotchWithinTheRange) {
     }
 }
 
+// The wheel zooms about the pointer: the world point under it stays under it, while the camera's
+// centre stays inside +-1024; the farthest and closest zooms hold.
+TEST_F(ColoringPanZoom, TheWheelZoomsAboutThePointer) {
+    struct Case {
+        Vector2 camera;
+        float size, notches;
+        Vector2 pointer;
+        bool pinned;  // the point stays under the pointer (false: the bound stopped the camera)
+    } cases[] = {
+        {{0, 0}, 2400, 1, {100, 1500}, true},     {{200, -300}, 1000, 2, {900, 400}, true},
+        {{0, 0}, 1000, -3, {1000, 1800}, true},   {{0, 0}, 300, 1, {540, 960}, true},  // clamped at 200
+        {{1000, 0}, 2400, 1, {1070, 960}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "size " << c.size << " by " << c.notches << " at ("
+                                          << c.pointer.x << ", " << c.pointer.y << ")");
+        Place(c.camera, c.size);
+        window.PointerMove(c.pointer);
+        Frames(1);
+        const Vector3 before = WorldAt(c.pointer);
+        window.Wheel(c.notches);
+        Frames(1);
+        const Vector3 after = WorldAt(c.pointer);
+        if (c.pinned) {
+            EXPECT_NEAR(after.x, before.x, 0.05f);
+            EXPECT_NEAR(after.y, before.y, 0.05f);
+        } else {
+            EXPECT_FLOAT_EQ(CamXY().x, PanZoom::kPanBound);
+        }
+        EXPECT_GE(Cam().orthographicSize, Pz().zoomOutMin);
+        EXPECT_LE(Cam().orthographicSize, Pz().zoomOutMax);
+    }
+}
+
+// A double tap flies the camera onto the tapped point, 3 times closer; the next flies back to the
+// overview. Taps too far apart in time or place are no double tap.
+TEST_F(ColoringPanZoom, ADoubleTapZoomsInOnThePointAndTheNextZoomsOut) {
+    Place({0, 0}, 2400);
+    const Vector2 point{300, 1200};
+    const Vector3 world = WorldAt(point + Vector2{10, 0});  // the second tap's point
+    Tap(point);
+    Frames(3);
+    Tap(point + Vector2{10, 0});
+    Seconds(0.4f);
+    EXPECT_NEAR(Cam().orthographicSize, 800.0f, 0.01f);
+    EXPECT_NEAR(CamXY().x, world.x, 0.01f);
+    EXPECT_NEAR(CamXY().y, world.y, 0.01f);
+    Tap({540, 960});
+    Tap({540, 960});
+    Seconds(0.4f);
+    EXPECT_NEAR(Cam().orthographicSize, 2400.0f, 0.01f);
+    EXPECT_EQ(CamXY(), (Vector2{0, 0}));
+
+    struct Case {
+        const char* what;
+        float pause;  // seconds between the taps
+        Vector2 second;
+    } cases[] = {{"too late", 0.35f, point}, {"too far", 0.0f, point + Vector2{0, 60}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Place({0, 0}, 2400);
+        Seconds(0.5f);
+        Tap(point);
+        Seconds(c.pause);
+        Tap(c.second);
+        Seconds(0.4f);
+        EXPECT_EQ(Cam().orthographicSize, 2400.0f);
+    }
+}
+
+// The arrows pan a quarter of the visible height; + and - zoom a wheel notch about the centre.
+TEST_F(ColoringPanZoom, KeysPanAndZoom) {
+    const auto press = [this](Key key) { PressKey(key); };
+    Place({0, 0}, 1000);
+    press(Key::Right);
+    press(Key::Up);
+    EXPECT_NEAR(CamXY().x, 500.0f, 1e-3f);
+    EXPECT_NEAR(CamXY().y, 500.0f, 1e-3f);
+    press(Key::Left);
+    press(Key::Left);
+    press(Key::Down);
+    EXPECT_NEAR(CamXY().x, -500.0f, 1e-3f);
+    EXPECT_NEAR(CamXY().y, 0.0f, 1e-3f);
+    press(Key::Plus);
+    EXPECT_FLOAT_EQ(Cam().orthographicSize, 800.0f);
+    EXPECT_NEAR(CamXY().x, -500.0f, 1e-3f) << "about the centre";
+    press(Key::Minus);
+    press(Key::Minus);
+    EXPECT_FLOAT_EQ(Cam().orthographicSize, 1200.0f);
+}
+
 // While a window is open, during the set-up or a hint run and after the finish, the wheel, a
 // drag and a pinch change nothing, and a size out of range is left as it is.
 TEST_F(ColoringPanZoom, NothingMovesWhileBlocked) {

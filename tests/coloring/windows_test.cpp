@@ -103,6 +103,31 @@ TEST_F(ColoringWindows, TheHintButtonOpensTheWindowWhichHoldsTheScreenUntilClose
     EXPECT_FALSE(Window::IsWindowOpen());
 }
 
+// H presses the hint button; Escape closes the window it opened; H does nothing over an open
+// window (it does not stack a second one) nor on the finished page.
+TEST_F(ColoringWindows, TheHKeyOpensTheHintWindowAndEscapeClosesIt) {
+    OpenPicture();
+    PressKey(Key::H);
+    Seconds(0.35f);
+    ASSERT_TRUE(HintShown());
+    const auto clicks = analytics->Named("Button_Click");
+    ASSERT_EQ(clicks.size(), 1u) << "the same as a tap on the button";
+    EXPECT_EQ(clicks[0].Text("Name"), "HintButton");
+    PressKey(Key::H);
+    EXPECT_EQ(analytics->Named("Button_Click").size(), 1u);
+    PressKey(Key::Escape);
+    Seconds(0.35f);
+    EXPECT_FALSE(HintShown());
+    EXPECT_FALSE(Window::IsWindowOpen());
+
+    Svg()._FillNextForce_();
+    Seconds(4.0f);
+    ASSERT_TRUE(Session().picture.isDone);
+    PressKey(Key::H);
+    Seconds(0.35f);
+    EXPECT_FALSE(HintShown());
+}
+
 TEST_F(ColoringWindows, LabelsAndButtonsFollowTheBalanceAndTheVideo) {
     enum class Video { NoController, Unavailable, Available, Editor };
     struct Case {

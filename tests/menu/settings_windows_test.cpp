@@ -109,6 +109,23 @@ TEST_F(SettingsWindows, EachSwitchWritesAllThreePreferencesAndTheBannerFollows) 
     EXPECT_EQ(flags(), (std::vector<bool>{true, false, true}));
 }
 
+// "Номера на картинке" starts off, writes only its own preference, and is kept across restarts.
+TEST_F(SettingsWindows, TheNumbersSwitchWritesItsOwnPreference) {
+    Build();
+    Opened(&Settings());
+    EXPECT_FALSE(Settings().toggleNumbers->isOn());
+    Tap(&Settings(), "Panel/Numbers");
+    EXPECT_TRUE(Settings().toggleNumbers->isOn());
+    EXPECT_FALSE(SaveManager::Store()->HasKey("bannerDisabled")) << "the advert switches are left alone";
+    OpenPreferences();
+    EXPECT_TRUE(SaveManager::GetNumbersOnPicture());
+    Settings().Close();
+    Opened(&Settings());
+    Tap(&Settings(), "Panel/Numbers");
+    OpenPreferences();
+    EXPECT_FALSE(SaveManager::GetNumbersOnPicture());
+}
+
 TEST_F(SettingsWindows, RateOpensTheStoreAndTheMailHasItsSubjectAndGreetingEscapedWithSpaces) {
     app.platformName = "Android";
     app.version = "1.0.4";

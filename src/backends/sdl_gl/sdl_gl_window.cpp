@@ -225,6 +225,7 @@ void SdlGlWindow::Translate(const SDL_Event& event, std::vector<InputEvent>& out
             }
             e.type = Type::KeyDown;
             e.key = KeyFromSdl(event.key.keysym.sym);
+            if (e.key == Key::Tab && (event.key.keysym.mod & KMOD_SHIFT) != 0) e.key = Key::BackTab;
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {

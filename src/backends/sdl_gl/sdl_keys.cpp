@@ -28,6 +28,13 @@ Key KeyFromSdl(SDL_Keycode code) {
             return Key::Up;
         case SDLK_DOWN:
             return Key::Down;
+        case SDLK_PLUS:
+        case SDLK_EQUALS:
+        case SDLK_KP_PLUS:
+            return Key::Plus;
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS:
+            return Key::Minus;
         default:
             return Key::Unknown;
     }
