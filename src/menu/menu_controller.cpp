@@ -5,12 +5,14 @@
 
 #include "catalog/colorings_manager.h"
 #include "catalog/save_manager.h"
+#include "engine/input.h"
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "menu/category_button.h"
 #include "menu/image_button.h"
 #include "menu/window.h"
 #include "menu/window_bonus.h"
+#include "menu/window_confirm.h"
 #include "menu/window_settings.h"
 #include "menu/window_storage.h"
 #include "menu/window_terms.h"
@@ -58,6 +60,24 @@ void MenuController::Awake() {
         if (WindowTerms* terms = windowTerms.get()) terms->Open();
     }
     CheckStorage();
+    if (WindowSettings* settings = windowSettings.get()) {
+        Handle<MenuController> self = this;
+        preferencesReset_ = settings->preferencesReset.Connect([self] {
+            if (MenuController* menu = self.get()) menu->ShowResetPreferences();
+        });
+    }
+}
+
+void MenuController::ShowResetPreferences() {
+    if (!SaveManager::GetPpAccepted()) {
+        if (WindowTerms* terms = windowTerms.get()) terms->Open();
+    }
+    ColoringsManager* manager = ColoringsManager::Instance();
+    if (!manager) return;
+    if (manager->isDebugItems)
+        manager->LoadDebugData();
+    else if (manager->dataLoaded)
+        manager->InitData();  // the files' marks were preferences too: the pass fetches them again
 }
 
 void MenuController::CheckStorage() {
@@ -296,7 +316,25 @@ void MenuController::NoteFirstScreen() {
               std::to_string(shown_.size()) + " pictures");
 }
 
+void MenuController::Back() {
+    if (WindowSettings* settings = windowSettings.get(); settings && settings->gameObject().activeSelf()) {
+        if (const GameObject* panel = settings->clearWindow.get(); panel && panel->activeSelf()) {
+            settings->_SetWindowClearActive_(false);
+            return;
+        }
+    }
+    // The window made last of those on screen is the one on top.
+    const std::vector<Window*> windows = FindObjectsOfType<Window>();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (!(*it)->gameObject().activeInHierarchy()) continue;
+        if (*it != windowTerms.get()) (*it)->Close();
+        return;
+    }
+    if (WindowConfirm* quit = windowQuit.get()) quit->Open();
+}
+
 void MenuController::Update() {
+    if (Input::GetKeyDown(Key::Escape) || Input::GetKeyDown(Key::Back)) Back();
     if (shown_.empty()) return;
     int loadBudget = kThumbnailLoadsPerFrame;
     if (const GridWindow window = CurrentWindow(); !(window == window_)) {

@@ -29,6 +29,10 @@ void WriteSwitch(const Handle<Toggle>& toggle, const char* name, void (*set)(boo
 
 void WindowSettings::Awake() {
     if (Text* text = versionText.get()) text->text = "ver " + Application::Version();
+    ShowPreferences();
+}
+
+void WindowSettings::ShowPreferences() {
     if (Toggle* t = toggleInterstitials.get())
         t->SetIsOnWithoutNotify(!SaveManager::GetInterstitialsDisabled());
     if (Toggle* t = toggleRewarded.get()) t->SetIsOnWithoutNotify(!SaveManager::GetRewardedDisabled());
@@ -55,11 +59,68 @@ void WindowSettings::_SendEmail_() {
 }
 
 void WindowSettings::_SetWindowClearActive_(bool active) {
-    if (GameObject* panel = clearWindow.get()) panel->SetActive(active);
+    if (active) {
+        _AskClear_(Clearing::Pictures);
+    } else if (GameObject* panel = clearWindow.get()) {
+        panel->SetActive(false);
+    }
+}
+
+const char* WindowSettings::Question(Clearing what) {
+    switch (what) {
+        case Clearing::Pictures:
+            return "Стереть раскраску\nвсех картинок?";
+        case Clearing::Preferences:
+            return "Сбросить открытые\nкартинки и настройки?";
+        case Clearing::Data:
+            return "Удалить все данные\nи выйти из игры?";
+    }
+    return "";
+}
+
+const char* WindowSettings::ConfirmLabel(Clearing what) {
+    switch (what) {
+        case Clearing::Pictures:
+            return "Стереть";
+        case Clearing::Preferences:
+            return "Сбросить";
+        case Clearing::Data:
+            return "Удалить";
+    }
+    return "";
+}
+
+void WindowSettings::_AskClear_(Clearing what) {
+    asked_ = what;
+    if (Text* text = clearQuestion.get()) text->text = Question(what);
+    if (Text* text = clearConfirmLabel.get()) text->text = ConfirmLabel(what);
+    if (GameObject* panel = clearWindow.get()) panel->SetActive(true);
+}
+
+void WindowSettings::_ConfirmClear_() {
+    const GameObject* panel = clearWindow.get();
+    if (panel && !panel->activeSelf()) return;  // nothing was asked
+    _SetWindowClearActive_(false);
+    switch (asked_) {
+        case Clearing::Pictures:
+            _ButtonClearAllImages_();
+            break;
+        case Clearing::Preferences:
+            _ClearPreferences_();
+            break;
+        case Clearing::Data:
+            _ClearData_();
+            break;
+    }
 }
 
 void WindowSettings::_ClearPreferences_() {
     SaveManager::DeleteAll();
+    Log::Info("Settings window: every preference deleted");
+    ShowPreferences();
+    if (AdsController* ads = AdsController::Instance()) ads->UpdateBannerVisibility();
+    Close();
+    preferencesReset.Emit();
 }
 
 void WindowSettings::_ClearData_() {

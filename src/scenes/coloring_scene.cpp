@@ -31,6 +31,7 @@
 #include "engine/rendering.h"
 #include "engine/ui.h"
 #include "menu/debug_manager.h"
+#include "menu/window_confirm.h"
 #include "menu/window_info.h"
 #include "menu/window_rate.h"
 #include "scenes/coloring_windows.h"
@@ -428,8 +429,13 @@ void BuildColoringScene(const SceneSettings& settings) {
     AddButton(menu, [mainHandle] {
         if (MainController* m = mainHandle.get()) m->BackToMenu(true);
     });
-    AddButton(again, [mainHandle] {
+    // "Заново" wipes a finished picture: it asks first.
+    windows.restart->onConfirm = [mainHandle] {
         if (MainController* m = mainHandle.get()) m->_ColorAgain();
+    };
+    Handle<WindowConfirm> restartWindow = windows.restart;
+    AddButton(again, [restartWindow] {
+        if (WindowConfirm* w = restartWindow.get()) w->Open();
     });
     for (GameObject* button : {shareHint, share}) {
         AddButton(button, [mainHandle] {

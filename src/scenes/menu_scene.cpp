@@ -15,7 +15,7 @@
 //       Loading          spinning ring (RotateAnimation) and "Загрузка..."
 //       ConnectionError  no connection, retry
 //       CatalogError     the catalog could not be read, retry
-//     Windows            terms, bonus, unlock, settings, storage (menu_windows.cpp)
+//     Windows            terms, bonus, unlock, settings, storage, quit (menu_windows.cpp)
 //     Extras             the touch codes' windows (menu_extras.cpp)
 //
 // Templates: ColoringButton (card, thumbnail, lock, loading, drawing and error marks, ImageButton)
@@ -35,6 +35,7 @@
 #include "menu/image_button.h"
 #include "menu/menu_controller.h"
 #include "menu/window_bonus.h"
+#include "menu/window_confirm.h"
 #include "menu/window_settings.h"
 #include "menu/window_storage.h"
 #include "menu/window_terms.h"
@@ -339,6 +340,7 @@ void BuildMenuScene(const SceneSettings& settings) {
     menu->windowUnlockImage = windows.unlockImage;
     menu->windowSettings = windows.settings;
     menu->windowStorage = windows.storage;
+    menu->windowQuit = windows.quit;
     menu->gridLayoutGroup = grid;
     menu->coloringButtonsContainer = &content->transform();
     menu->categoryButtonsContainer = &tabRow->transform();

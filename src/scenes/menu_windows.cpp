@@ -10,19 +10,22 @@
 //   WindowSettings     Backdrop, Shadow, Panel (Badge with the gear, Title, Version, the switches
 //                      Interstitials, Rewarded and Banner, Rate, Email, ClearImages,
 //                      ClearPreferences, ClearData, Close), ClearWindow (Backdrop, Panel with Body,
-//                      Clear and Cancel)
+//                      Confirm and Cancel), the question before each of the three clearing actions
 //   WindowStorage      Backdrop, Shadow, Panel (Badge with the error mark, Title, Body, Close); over
 //                      the terms, which a first start on a full disk opens too
+//   WindowQuit         Backdrop, Panel (Body, Confirm, Cancel)
 #include "scenes/menu_windows.h"
 
 #include <memory>
 
 #include "engine/ui.h"
 #include "menu/window_bonus.h"
+#include "menu/window_confirm.h"
 #include "menu/window_settings.h"
 #include "menu/window_storage.h"
 #include "menu/window_terms.h"
 #include "menu/window_unlock_image.h"
+#include "platform/application.h"
 #include "scenes/shapes.h"
 #include "scenes/switch_look.h"
 #include "scenes/window_build.h"
@@ -132,22 +135,17 @@ Toggle* SwitchRow(const char* name, GameObject* panel, float y, const char* text
     return toggle;
 }
 
-// The confirmation of the clear-all-pictures action, over the settings panel.
-GameObject* ClearWindow(WindowSettings* window, const WindowArt& art) {
-    GameObject* object = Cover("ClearWindow", window->transform(), Color{0.08f, 0.10f, 0.08f, 0.45f});
-
-    const Vector2 size{kPanelWidth - 40.0f, 420.0f};
-    GameObject* panel = Place("Panel", &object->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, size);
-    AddImage(panel, shapes::RoundedRect(size, kPanelRadius), Color::White());
-    Text* body = Body(panel, -100.0f, 120.0f, "Стереть раскраску\nвсех картинок?");
-    body->color = kInk;
-    body->bold = true;
-    FaceButton("Clear", panel, -240.0f, "Стереть", kRed, Color::White(), art,
-               Call(window, &WindowSettings::_ButtonClearAllImages_));
-    TextButton("Cancel", panel, -350.0f, "Отмена",
-               Call(window, &WindowSettings::_SetWindowClearActive_, false));
-    object->SetActive(false);
-    return object;
+// The confirmation of the clearing actions, over the settings panel.
+void ClearWindow(WindowSettings* window, const WindowArt& art) {
+    const WindowSettings::Clearing shown = WindowSettings::Clearing::Pictures;  // until asked
+    GameObject* cover = Cover("ClearWindow", window->transform(), Color{0.08f, 0.10f, 0.08f, 0.45f});
+    const ConfirmObjects made =
+        ConfirmPanel(cover, WindowSettings::Question(shown), WindowSettings::ConfirmLabel(shown), art,
+                     Call(window, &WindowSettings::_ConfirmClear_),
+                     Call(window, &WindowSettings::_SetWindowClearActive_, false));
+    window->clearWindow = cover;
+    window->clearQuestion = made.body;
+    window->clearConfirmLabel = made.confirmLabel;
 }
 
 WindowSettings* SettingsWindow(Transform& canvas, const WindowArt& art, const SceneSettings& settings) {
@@ -173,13 +171,14 @@ WindowSettings* SettingsWindow(Transform& canvas, const WindowArt& art, const Sc
     TextButton("ClearImages", panel, -692.0f, "Стереть все раскраски",
                Call(window, &WindowSettings::_SetWindowClearActive_, true), kRed, kWideText);
     TextButton("ClearPreferences", panel, -756.0f, "Сбросить открытия и настройки",
-               Call(window, &WindowSettings::_ClearPreferences_), kRed, kWideText);
+               Call(window, &WindowSettings::_AskClear_, WindowSettings::Clearing::Preferences), kRed,
+               kWideText);
     TextButton("ClearData", panel, -820.0f, "Удалить данные и выйти",
-               Call(window, &WindowSettings::_ClearData_), kRed, kWideText);
+               Call(window, &WindowSettings::_AskClear_, WindowSettings::Clearing::Data), kRed, kWideText);
     FaceButton("Close", panel, -950.0f, "Готово", kGreen, Color::White(), art,
                Call(window, &WindowSettings::Close));
 
-    window->clearWindow = ClearWindow(window, art);
+    ClearWindow(window, art);
     return window;
 }
 
@@ -206,6 +205,8 @@ MenuWindows BuildMenuWindows(GameObject& canvas, const SceneSettings& settings) 
     windows.unlockImage = UnlockWindow(parent, art);
     windows.settings = SettingsWindow(parent, art, settings);
     windows.storage = StorageWindow(parent, art);
+    windows.quit = ConfirmWindow("WindowQuit", parent, "Выйти из игры?", "Выйти", art);
+    windows.quit->onConfirm = [] { Application::Quit(); };
     return windows;
 }
 

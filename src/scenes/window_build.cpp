@@ -1,5 +1,6 @@
 #include "scenes/window_build.h"
 
+#include "menu/window_confirm.h"
 #include "scenes/shapes.h"
 
 namespace hueleaf::window_build {
@@ -92,6 +93,32 @@ GameObject* Cover(const char* name, Transform& parent, Color dim) {
     Ui(backdrop).sizeDelta = {0.0f, 0.0f};
     AddImage(backdrop, nullptr, dim);
     return object;
+}
+
+ConfirmObjects ConfirmPanel(GameObject* cover, const char* question, const char* confirm,
+                            const WindowArt& art, std::function<void()> onConfirm,
+                            std::function<void()> onCancel) {
+    const Vector2 size{kPanelWidth - 40.0f, 420.0f};
+    GameObject* panel = Place("Panel", &cover->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, size);
+    AddImage(panel, shapes::RoundedRect(size, kPanelRadius), Color::White());
+    Text* body = Body(panel, -100.0f, 120.0f, question);
+    body->color = kInk;
+    body->bold = true;
+    const LabelledButton yes =
+        FaceButton("Confirm", panel, -240.0f, confirm, kRed, Color::White(), art, std::move(onConfirm));
+    TextButton("Cancel", panel, -350.0f, "Отмена", std::move(onCancel));
+    cover->SetActive(false);
+    return {body, yes.label};
+}
+
+WindowConfirm* ConfirmWindow(const char* name, Transform& canvas, const char* question, const char* confirm,
+                             const WindowArt& art) {
+    GameObject* object = Cover(name, canvas, kBackdrop);
+    object->SetActive(false);
+    auto* window = object->AddComponent<WindowConfirm>();
+    ConfirmPanel(object, question, confirm, art, Call(window, &WindowConfirm::_Confirm_),
+                 Call(window, &WindowConfirm::Close));
+    return window;
 }
 
 FrameObjects FrameOf(const char* name, Transform& canvas, float height, const Art& icon, const char* title,

@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "catalog/file_manager.h"
 #include "coloring/main_controller.h"
 #include "coloring_scene.h"
 #include "menu/debug_manager.h"
@@ -118,6 +119,36 @@ TEST_F(ColoringFinish, TheRatingAnswerDecidesWhetherThePromptReturns) {
         EXPECT_EQ(Rate().gameObject().activeSelf(), !c.rated);
         Rate().Close();
     }
+}
+
+TEST_F(ColoringFinish, ColourAgainAsksBeforeItWipesTheFinishedPicture) {
+    WriteProgress(std::vector<bool>(6, true));
+    Open(Fixture("taps.svg"));
+    ASSERT_TRUE(Svg().pageFinished->activeSelf());
+    GameObject& again = Svg().pageFinished->transform().Find("ColorAgain")->gameObject();
+    Transform* question = FindObjectOfType<Canvas>()->transform().Find("WindowRestart");
+    ASSERT_NE(question, nullptr);
+    auto tap = [&](GameObject& o) {
+        Tap(o.rectTransform()->ScreenRect().center());
+        Frames(2);
+    };
+
+    tap(again);
+    ASSERT_TRUE(question->gameObject().activeSelf()) << "one tap only asks";
+    EXPECT_TRUE(Window::IsWindowOpen());
+    EXPECT_TRUE(FileManager::LoadState("7").has_value());
+    Seconds(0.35f);
+    tap(question->Find("Panel")->Find("Cancel")->gameObject());
+    EXPECT_FALSE(question->gameObject().activeSelf());
+    EXPECT_TRUE(FileManager::LoadState("7").has_value());
+    EXPECT_TRUE(Svg().pageFinished->activeSelf());
+
+    tap(again);
+    Seconds(0.35f);
+    tap(question->Find("Panel")->Find("Confirm")->gameObject());
+    Frames(2);
+    EXPECT_FALSE(FileManager::LoadState("7").has_value()) << "the progress is wiped once confirmed";
+    EXPECT_EQ(analytics->Named("Level_Start").back().Text("State"), "Restart");
 }
 
 TEST_F(ColoringFinish, ThePaletteAndTheTopBarLeaveTheScreenAtTheFinish) {

@@ -150,7 +150,7 @@ TEST_F(SettingsWindows, ClearingAllPicturesAsksFirstAndKeepsUnlocksHintsAndDownl
     EXPECT_EQ(menu->rebuilds, rebuilds);
 
     Tap(&Settings(), "Panel/ClearImages");
-    Tap(&Settings(), "ClearWindow/Panel/Clear");
+    Tap(&Settings(), "ClearWindow/Panel/Confirm");
     EXPECT_FALSE(ClearShown());
     EXPECT_TRUE(Settings().gameObject().activeSelf());
     EXPECT_EQ(menu->rebuilds, rebuilds + 1);
@@ -168,14 +168,33 @@ TEST_F(SettingsWindows, ClearingAllPicturesAsksFirstAndKeepsUnlocksHintsAndDownl
     EXPECT_EQ(SaveManager::GetHintCount(), 5);
 }
 
-TEST_F(SettingsWindows, ClearingThePreferencesForgetsEveryKeyOfTheFile) {
+TEST_F(SettingsWindows, ClearingThePreferencesAsksFirstThenForgetsEveryKeyAndShowsTheDefaults) {
     Build();
     SaveManager::SetPpAccepted(true);
     SaveManager::UnlockImage("orchid");
     SaveManager::SetHintCount(4);
+    SaveManager::SetBannerDisabled(true);
     ASSERT_TRUE(SaveManager::IsPngDownloaded("rose"));
     Opened(&Settings());
+    ASSERT_FALSE(Settings().toggleBanner->isOn());
+    int resets = 0;
+    const Connection counted = Settings().preferencesReset.Connect([&] { ++resets; });
+
     Tap(&Settings(), "Panel/ClearPreferences");
+    ASSERT_TRUE(ClearShown()) << "one tap only asks";
+    EXPECT_EQ(Child(&Settings(), "ClearWindow/Panel/Body").GetComponent<Text>()->text,
+              WindowSettings::Question(WindowSettings::Clearing::Preferences));
+    Tap(&Settings(), "ClearWindow/Panel/Cancel");
+    EXPECT_FALSE(ClearShown());
+    EXPECT_TRUE(SaveManager::GetPpAccepted());
+    EXPECT_EQ(resets, 0);
+
+    Tap(&Settings(), "Panel/ClearPreferences");
+    Tap(&Settings(), "ClearWindow/Panel/Confirm");
+    EXPECT_EQ(resets, 1);
+    EXPECT_FALSE(ClearShown());
+    EXPECT_FALSE(Settings().gameObject().activeSelf()) << "the menu behind shows the new state";
+    EXPECT_TRUE(Settings().toggleBanner->isOn()) << "the switches show the defaults at once";
     OpenPreferences();
     EXPECT_EQ(Preferences(), Keys{});
     EXPECT_FALSE(SaveManager::GetPpAccepted()) << "the terms window returns";
@@ -184,12 +203,16 @@ TEST_F(SettingsWindows, ClearingThePreferencesForgetsEveryKeyOfTheFile) {
     EXPECT_FALSE(SaveManager::IsPngDownloaded("rose")) << "fetched again";
 }
 
-TEST_F(SettingsWindows, ClearingTheDataDeletesThePicturesAndTheCatalogAndAsksTheGameToQuit) {
+TEST_F(SettingsWindows, ClearingTheDataAsksFirstThenDeletesThePicturesAndTheCatalogAndQuits) {
     Build();
     Opened(&Settings());
     ASSERT_TRUE(FileManager::SetInfoJSON("{\"colorings\": []}"));
     for (const auto& item : catalog->coloringItems) ASSERT_TRUE(FileManager::IsPngAvailable(item->data.id));
     Tap(&Settings(), "Panel/ClearData");
+    ASSERT_TRUE(ClearShown());
+    EXPECT_EQ(app.quitRequests, 0);
+    EXPECT_TRUE(FileManager::JSONFileExists());
+    Tap(&Settings(), "ClearWindow/Panel/Confirm");
     EXPECT_EQ(app.quitRequests, 1);
     EXPECT_TRUE(engine->quitRequested());
     // The pictures' files and the catalog file are gone.
@@ -220,9 +243,14 @@ TEST_F(SettingsWindows, EveryTextOfTheMenuWindowsFitsItsPlace) {
     }
     windows.terms->Open();
     check(windows.terms);
-    windows.settings->Open();
-    windows.settings->_SetWindowClearActive_(true);
-    check(windows.settings);
+    windows.quit->Open();
+    check(windows.quit);
+    for (const auto what : {WindowSettings::Clearing::Pictures, WindowSettings::Clearing::Preferences,
+                            WindowSettings::Clearing::Data}) {
+        windows.settings->Open();
+        windows.settings->_AskClear_(what);
+        check(windows.settings);
+    }
     EXPECT_TRUE(overflows.empty()) << ::testing::PrintToString(overflows);
 }
 
