@@ -7,6 +7,7 @@
 #include "catalog/coloring_item.h"
 #include "catalog/colorings_manager.h"
 #include "catalog/save_manager.h"
+#include "menu/notice_text.h"
 #include "platform/application.h"
 #include "platform/log.h"
 #include "session/game_session.h"
@@ -51,11 +52,11 @@ void WindowSettings::_Rate_() {
         Log::Warning("Settings window: no store link set; the store page is not opened");
         return;
     }
-    Application::OpenURL(storeLink);
+    OpenLink(storeLink);
 }
 
 void WindowSettings::_SendEmail_() {
-    Application::OpenURL(MailUrl(Application::PlatformName(), Application::Version()));
+    OpenLink(MailUrl(Application::PlatformName(), Application::Version()));
 }
 
 void WindowSettings::_SetWindowClearActive_(bool active) {

@@ -39,6 +39,7 @@
 #include "scenes/scenes.h"
 #include "scenes/shapes.h"
 #include "scenes/ui_build.h"
+#include "scenes/window_build.h"
 #include "services/new_safe_area.h"
 #include "services/rotate_animation.h"
 #include "services/sound_manager.h"
@@ -357,6 +358,7 @@ void BuildColoringScene(const SceneSettings& settings) {
     pageFinished->SetActive(false);
 
     const ColoringWindows windows = BuildColoringWindows(*root, settings);
+    window_build::BuildNotice(*root);
 
     GameObject* loading = GameObject::CreateUI("Loading", root);
     Ui(loading).anchorMin = {0.0f, 0.0f};

@@ -49,6 +49,7 @@
 #include "scenes/scenes.h"
 #include "scenes/shapes.h"
 #include "scenes/ui_build.h"
+#include "scenes/window_build.h"
 #include "services/new_safe_area.h"
 #include "services/rotate_animation.h"
 #include "services/text_moving.h"
@@ -333,6 +334,7 @@ void BuildMenuScene(const SceneSettings& settings) {
 
     const MenuWindows windows = BuildMenuWindows(*canvasObject, settings);
     BuildMenuExtras(*canvasObject, settings);
+    window_build::BuildNotice(canvasObject->transform());
 
     menu->canvas = canvas;
     menu->windowTerms = windows.terms;

@@ -1,5 +1,6 @@
 #include "scenes/window_build.h"
 
+#include "menu/notice_text.h"
 #include "menu/window_confirm.h"
 #include "scenes/shapes.h"
 
@@ -119,6 +120,23 @@ WindowConfirm* ConfirmWindow(const char* name, Transform& canvas, const char* qu
     ConfirmPanel(object, question, confirm, art, Call(window, &WindowConfirm::_Confirm_),
                  Call(window, &WindowConfirm::Close));
     return window;
+}
+
+NoticeText* BuildNotice(Transform& canvas) {
+    constexpr Vector2 kPill{660.0f, 84.0f};
+    GameObject* holder = Place("Notice", &canvas, {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 96.0f}, kPill);
+    GameObject* pill = Place("Pill", &holder->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, kPill);
+    AddImage(pill, shapes::RoundedRect(kPill, 0.5f * kPill.y), Color{kInk.r, kInk.g, kInk.b, 0.94f})
+        ->raycastTarget = false;
+    GameObject* label =
+        Place("Text", &pill->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {kPill.x - 40.0f, kPill.y});
+    Text* text = AddText(label, kBodySize, Color::White());
+    text->raycastTarget = false;
+    auto* notice = holder->AddComponent<NoticeText>();
+    notice->pill = pill;
+    notice->text = text;
+    pill->SetActive(false);
+    return notice;
 }
 
 FrameObjects FrameOf(const char* name, Transform& canvas, float height, const Art& icon, const char* title,

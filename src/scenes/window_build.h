@@ -22,8 +22,9 @@
 #include "scenes/ui_build.h"
 
 namespace hueleaf {
+class NoticeText;
 class WindowConfirm;
-}
+}  // namespace hueleaf
 
 namespace hueleaf::window_build {
 
@@ -105,6 +106,10 @@ ConfirmObjects ConfirmPanel(GameObject* cover, const char* question, const char*
 // backdrop, hidden until opened.
 WindowConfirm* ConfirmWindow(const char* name, Transform& canvas, const char* question, const char* confirm,
                              const WindowArt& art);
+
+// The scene's notice ("Notice" with its hidden "Pill" and text) over the bottom of `canvas`, above
+// the banner's place; it takes no taps. Built last, so it draws over the windows.
+NoticeText* BuildNotice(Transform& canvas);
 
 // The window's object over the whole canvas, hidden until opened (its components are created at
 // the first opening), with its backdrop, the panel's shadow and the panel (`height` tall,

@@ -76,6 +76,9 @@ struct MenuState {
 // Modal windows: one flag for all windows together (set by any Open, cleared by any Close).
 struct WindowState {
     bool isWindowOpen = false;
+    // A short message for the player over whatever shows (a link nothing could open, say); the
+    // scene's NoticeText shows it for a few seconds.
+    Signal<std::string> Notice;
 };
 
 // Debug mode and the touch codes' hidden windows.

@@ -1,11 +1,12 @@
-// The back key and the destructive settings on the real menu scene, headless: what a player sees
-// after each press and each confirmed reset.
+// The back key, the destructive settings and the pages the settings open, on the real menu scene,
+// headless: what a player sees after each press, each confirmed reset and each link.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
 #include "catalog/save_manager.h"
+#include "menu/notice_text.h"
 #include "menu/window_bonus.h"
 #include "menu/window_confirm.h"
 #include "menu/window_settings.h"
@@ -99,6 +100,31 @@ TEST_F(MenuBack, AConfirmedResetShowsTheTermsAndLocksTheBonusPicturesWithoutARes
     EXPECT_TRUE(Shown(Menu().windowTerms.get())) << "the terms are asked again";
     EXPECT_EQ(ButtonOf("gift"), nullptr) << "the bonus picture is locked again";
     EXPECT_NE(ButtonOf("a"), nullptr);
+}
+
+using MenuLinks = MenuBack;
+
+TEST_F(MenuLinks, APageNothingCouldOpenIsToldOnScreenForAFewSeconds) {
+    AddItem("a", "Все");
+    OpenMenu();
+    NoticeText* notice = FindObjectOfType<NoticeText>();
+    ASSERT_NE(notice, nullptr);
+    Settings().Open();
+    Frames(20);
+
+    TapOn(*Child(Settings(), "Panel/Rate").GetComponent<Button>());
+    ASSERT_EQ(app.openedUrls.size(), 1u);
+    EXPECT_EQ(notice->Shown(), "") << "a page that opened says nothing";
+
+    app.urlsOpen = false;
+    TapOn(*Child(Settings(), "Panel/Email").GetComponent<Button>());
+    EXPECT_EQ(notice->Shown(), NoticeText::kLinkNotOpened);
+    Seconds(NoticeText::kShownSeconds - 0.5f);
+    TapOn(*Child(Settings(), "Panel/Rate").GetComponent<Button>());
+    Seconds(1.0f);
+    EXPECT_EQ(notice->Shown(), NoticeText::kLinkNotOpened) << "a second failure starts its time again";
+    Seconds(NoticeText::kShownSeconds);
+    EXPECT_EQ(notice->Shown(), "");
 }
 
 }  // namespace
