@@ -202,8 +202,9 @@ void MenuController::CreateColoringButtons() {
     if (!manager || !current) return;
     categoryItems_ = manager->ColoringItemsByCategory(*current);
     RefreshShownItems();
-    // Back from a picture, the grid is where it was left.
-    ScrollGridTo(Session().menu.gridOffset);
+    // The category's grid where it was left (back from a picture too), or at its top.
+    const auto kept = Session().menu.gridOffsets.find(*current);
+    ScrollGridTo(kept != Session().menu.gridOffsets.end() ? kept->second : 0.0f);
     Bind(CurrentWindow());
 }
 
@@ -337,12 +338,8 @@ void MenuController::Update() {
     if (Input::GetKeyDown(Key::Escape) || Input::GetKeyDown(Key::Back)) Back();
     if (shown_.empty()) return;
     int loadBudget = kThumbnailLoadsPerFrame;
-    if (const GridWindow window = CurrentWindow(); !(window == window_)) {
-        Bind(window, &loadBudget);
-        if (Transform* container = coloringButtonsContainer.get())
-            if (RectTransform* content = container->AsRect())
-                Session().menu.gridOffset = content->anchoredPosition.y;
-    }
+    if (const GridWindow window = CurrentWindow(); !(window == window_)) Bind(window, &loadBudget);
+    KeepGridOffset();
     // Buttons bound while the budget was spent, in grid order.
     for (size_t k = 0; k < buttons.size() && loadBudget > 0; ++k) {
         ImageButton* button = buttons[k].get();
@@ -394,7 +391,14 @@ void MenuController::ScrollGridTo(float offset) {
     if (!grid || !content) return;
     const float room = grid->PreferredHeight() - content->ParentRect().height;
     content->anchoredPosition.y = std::clamp(offset, 0.0f, std::max(0.0f, room));
-    Session().menu.gridOffset = content->anchoredPosition.y;
+}
+
+void MenuController::KeepGridOffset() {
+    const std::optional<std::string>& current = Session().menu.currentCategory;
+    Transform* container = coloringButtonsContainer.get();
+    RectTransform* content = container ? container->AsRect() : nullptr;
+    if (!current || !content || shown_.empty()) return;
+    Session().menu.gridOffsets[*current] = content->anchoredPosition.y;
 }
 
 void MenuController::UpdateButtons() {
@@ -413,8 +417,8 @@ void MenuController::UpdateButtons() {
 }
 
 void MenuController::ChangeCategory(const std::string& category) {
+    KeepGridOffset();
     Session().menu.currentCategory = category;
-    Session().menu.gridOffset = 0.0f;
     openingId_.clear();
     UpdateCategoryButtons();
     CreateColoringButtons();
@@ -422,9 +426,7 @@ void MenuController::ChangeCategory(const std::string& category) {
 
 void MenuController::OpenColorScene(std::shared_ptr<ColoringItem> coloringItem) {
     openingId_.clear();
-    if (Transform* container = coloringButtonsContainer.get())
-        if (RectTransform* content = container->AsRect())
-            Session().menu.gridOffset = content->anchoredPosition.y;
+    KeepGridOffset();
     Session().picture.currentColoringItem = std::move(coloringItem);
     SceneManager::LoadScene(SceneId::Coloring);
 }

@@ -156,7 +156,10 @@ class MenuController : public Component, public CatalogMenu {
     // Notes that `item`'s thumbnails are cached now, and lets go of the oldest beyond the budget.
     void HoldThumbnails(const std::shared_ptr<ColoringItem>& item);
     void ReleaseHeldThumbnails();
+    // Puts the grid's content at `offset` below its top, clamped to what the content has.
     void ScrollGridTo(float offset);
+    // Notes the current category's offset in the session (kept for the run).
+    void KeepGridOffset();
     // Logs, once, when every button in view first shows a thumbnail (or its error mark).
     void NoteFirstScreen();
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,7 +71,9 @@ struct PictureRun {
 struct MenuState {
     std::optional<std::string> currentCategory;  // the category shown; none until chosen
     bool storageNoticeShown = false;             // the player was told preferences are not kept
-    float gridOffset = 0.0f;  // how far that category's grid is scrolled down, canvas units
+    // How far each category's grid was scrolled down, canvas units, by category name: each keeps
+    // its own for the run (one never shown starts at its top); clamped to the content when shown.
+    std::map<std::string, float> gridOffsets;
 };
 
 // Modal windows: one flag for all windows together (set by any Open, cleared by any Close).

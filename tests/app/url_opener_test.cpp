@@ -68,8 +68,11 @@ TEST(UrlOpener, OpensWithoutWaitingAndPostsEachAnswerInOrder) {
         std::vector<std::string> answers;
         const auto start = std::chrono::steady_clock::now();
         for (const char* url : {"https://a.example/", "mailto:?subject=x"})
-            opener.Open(url, [&answers, url](bool opened) { answers.push_back(url + std::string(opened ? " yes" : " no")); });
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << "the desktop holds the URL, not the caller";
+            opener.Open(url, [&answers, url](bool opened) {
+                answers.push_back(url + std::string(opened ? " yes" : " no"));
+            });
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms)
+            << "the desktop holds the URL, not the caller";
         ASSERT_TRUE(desktop.WaitFor([&] { return desktop.asked.size() == 1; }));
         EXPECT_TRUE(desktop.posted.empty());
 

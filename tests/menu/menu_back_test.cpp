@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "catalog/save_manager.h"
+#include "coloring/main_controller.h"
 #include "menu/notice_text.h"
 #include "menu/window_bonus.h"
 #include "menu/window_confirm.h"
@@ -125,6 +127,94 @@ TEST_F(MenuLinks, APageNothingCouldOpenIsToldOnScreenForAFewSeconds) {
     EXPECT_EQ(notice->Shown(), NoticeText::kLinkNotOpened) << "a second failure starts its time again";
     Seconds(NoticeText::kShownSeconds);
     EXPECT_EQ(notice->Shown(), "");
+}
+
+// Each category keeps its own scroll position for the run, clamped to its content, and coming back
+// from a picture shows the grid where it was.
+class MenuScroll : public MenuBack {
+  protected:
+    ScrollRect& GridScroll() const {
+        return *Menu().coloringButtonsContainer->parent()->gameObject().GetComponent<ScrollRect>();
+    }
+    std::vector<std::string> BoundIds() const {
+        std::vector<std::string> ids;
+        for (ImageButton* b : PictureButtons()) ids.push_back(b->itemId);
+        return ids;
+    }
+    float Offset() const { return Menu().coloringButtonsContainer->AsRect()->anchoredPosition.y; }
+    float Pitch() const { return Menu().gridLayoutGroup->cellSize.y + Menu().gridLayoutGroup->spacing.y; }
+    // Drags the grid down by `rows` rows (clamped by the scroll view) and lets the grid follow.
+    void ScrollRows(float rows) {
+        GridScroll().Scroll({0.0f, rows * Pitch() * Menu().canvas->scaleFactor()});
+        Frames(1);
+    }
+    CategoryButton& Tab(const std::string& name) const {
+        for (CategoryButton* tab : Tabs())
+            if (tab->categoryName == name) return *tab;
+        throw std::runtime_error("no tab " + name);
+    }
+    // Whether a bound button is on screen inside the grid's view.
+    bool AButtonInView() const {
+        const Rect view = Menu().coloringButtonsContainer->parent()->AsRect()->ScreenRect();
+        for (ImageButton* b : PictureButtons()) {
+            const Rect r = b->gameObject().rectTransform()->ScreenRect();
+            if (b->gameObject().activeSelf() && r.yMax() > view.y && r.y < view.yMax()) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(MenuScroll, EachCategoryKeepsItsOwnScrollClampedAndAPictureReturnsToIt) {
+    for (int i = 0; i < 40; ++i) AddItem("long" + std::to_string(i), "Длинная");
+    for (int i = 0; i < 3; ++i) AddItem("short" + std::to_string(i), "Короткая");
+    for (int i = 0; i < 20; ++i) AddItem("mid" + std::to_string(i), "Средняя");
+    OpenMenu();
+    ASSERT_EQ(*Session().menu.currentCategory, "Длинная");
+    ScrollRows(12.0f);
+    const float longOffset = Offset();
+    ASSERT_GT(longOffset, 10.0f * Pitch());
+    const std::vector<std::string> longIds = BoundIds();
+    ASSERT_FALSE(longIds.empty());
+    ASSERT_NE(longIds.front(), "long0");
+
+    // A short category starts at its top, whatever the long one's offset.
+    TapOn(Tab("Короткая"));
+    EXPECT_FLOAT_EQ(Offset(), 0.0f);
+    EXPECT_TRUE(AButtonInView());
+    EXPECT_NE(ButtonOf("short0"), nullptr);
+
+    TapOn(Tab("Средняя"));
+    EXPECT_FLOAT_EQ(Offset(), 0.0f) << "a category never scrolled starts at its top";
+    ScrollRows(2.0f);
+    const float midOffset = Offset();
+    ASSERT_GT(midOffset, Pitch());
+
+    TapOn(Tab("Длинная"));
+    EXPECT_FLOAT_EQ(Offset(), longOffset) << "where the long category was left";
+    EXPECT_EQ(BoundIds(), longIds);
+    EXPECT_TRUE(AButtonInView());
+
+    // A picture opened from the long category and left: the grid where it was.
+    ImageButton* button = ButtonOf(longIds[longIds.size() / 2]);
+    ASSERT_NE(button, nullptr);
+    TapOn(*button);
+    Frames(2);
+    ASSERT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Coloring));
+    FindObjectOfType<MainController>()->BackToMenu(false);
+    MenuShown();
+    ASSERT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Menu));
+    EXPECT_FLOAT_EQ(Offset(), longOffset);
+    EXPECT_EQ(BoundIds(), longIds);
+    EXPECT_TRUE(AButtonInView());
+
+    TapOn(Tab("Средняя"));
+    EXPECT_FLOAT_EQ(Offset(), midOffset);
+
+    // A category that became shorter (its offset past its end now) shows its last rows.
+    Session().menu.gridOffsets["Короткая"] = 50.0f * Pitch();
+    TapOn(Tab("Короткая"));
+    EXPECT_FLOAT_EQ(Offset(), 0.0f);
+    EXPECT_TRUE(AButtonInView());
 }
 
 }  // namespace
