@@ -176,8 +176,16 @@ class SVGController : public Component {
     std::vector<HintStep> PlanHint(int target) const;
 
     // ---- finish
+    // Seconds the finished page shows before an interstitial may cover it: as long as the
+    // finishing sequence took to bring it.
+    static constexpr float kFinishedPageHold = 2.3f;
+    // The finishing sequence: the camera back, the palette and the top bar away, the finished
+    // page; after kFinishedPageHold the level-end interstitial (unless a window is open), and the
+    // rating window when it is due, once no advert covers the game.
     Coroutine Result();
     void InitColoredPicture();
+    // Opens the rating window now, or once the interstitial covering the game has closed.
+    void OpenRateWhenClear();
     void UpdateShareButton();
     // One of filledTexts, each as likely, in allFilledText.
     void ShowCongratulation();
@@ -208,6 +216,7 @@ class SVGController : public Component {
     std::unordered_set<Color, ColorExactHash, ColorExactEqual> paletteIndex_;  // `colors`, for lookups
     std::vector<Collider2D*> hits_;                                            // reused by every tap
     Connection bannerLoaded_;                // the ad controller's banner has loaded: make room for it
+    Connection rateAfterAdvert_;             // the rating window waits for the interstitial to close
     std::vector<Connection> buttonChoices_;  // each palette button's choice of its colour
 };
 

@@ -417,8 +417,13 @@ void MenuController::UpdateButtons() {
 }
 
 void MenuController::ChangeCategory(const std::string& category) {
-    KeepGridOffset();
-    Session().menu.currentCategory = category;
+    MenuState& menu = Session().menu;
+    if (menu.currentCategory == category) {
+        menu.gridOffsets[category] = 0.0f;  // a tap on the tab shown takes its grid to the top
+    } else {
+        KeepGridOffset();
+    }
+    menu.currentCategory = category;
     openingId_.clear();
     UpdateCategoryButtons();
     CreateColoringButtons();

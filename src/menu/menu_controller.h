@@ -104,6 +104,7 @@ class MenuController : public Component, public CatalogMenu {
     void UpdateButtons() override;
 
     // What the buttons and windows call.
+    // Shows `category` where its grid was left in this run (the category shown: at its top).
     void ChangeCategory(const std::string& category);
     void OpenColorScene(std::shared_ptr<ColoringItem> coloringItem);
     void OpenUnlockWindow(std::shared_ptr<ColoringItem> item);

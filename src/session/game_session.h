@@ -95,9 +95,10 @@ struct DebugState {
 
 // The ad controller's events, for the windows and scenes that wait on adverts.
 struct AdsEvents {
-    Signal<> OnVideoLoaded;   // the rewarded video's availability changed
-    Signal<> OnRewardEarned;  // a rewarded video granted its reward (or rewarded videos are off)
-    Signal<> BannerLoaded;    // the bottom banner has loaded: layouts make room for it
+    Signal<> OnVideoLoaded;       // the rewarded video's availability changed
+    Signal<> OnRewardEarned;      // a rewarded video granted its reward (or rewarded videos are off)
+    Signal<> BannerLoaded;        // the bottom banner has loaded: layouts make room for it
+    Signal<> InterstitialClosed;  // an interstitial the ad controller showed has closed
 };
 
 // The player's hint balance changed (the new balance), and the hints used but not charged yet.
