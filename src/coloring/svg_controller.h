@@ -118,7 +118,11 @@ class SVGController : public Component {
     // The current item's drawing through the picture loader, which logs a load that is not Ok.
     std::shared_ptr<const PictureLoadResult> loadSVG();
     void AddColorToPalette(Color colorToAdd);
+    // Selects the first colour of the palette that is not finished yet (the first of all when
+    // every colour is).
     void ChangeToFirstColor();
+    // The next colour after `after` in palette order (wrapping around) that is not finished yet.
+    std::optional<Color> NextUnfinishedColor(Color after) const;
     float AdsBannerSize() const;
     // How far the palette rises above a loaded banner, in the palette canvas's units: exactly the
     // banner strip's height. AdsBannerSize is the ad controller's figure, in units of which the
@@ -130,6 +134,9 @@ class SVGController : public Component {
     void Update() override;
     void CheckMouse();
     void ColorInPoint();
+    // After a tap: once the selected colour is finished, selects the next unfinished one (unless
+    // the player switched that off).
+    void SelectNextWhenFinished();
     void ChangeColorToPaint(Color targetColor);
     float FilledColorPercentage(Color targetColor) const;
     void UpdateFill();

@@ -8,6 +8,7 @@
 
 #include "catalog/coloring_item.h"
 #include "catalog/file_manager.h"
+#include "catalog/save_manager.h"
 #include "coloring/color_selection_button.h"
 #include "coloring/coloring_layout.h"
 #include "coloring/scene_links.h"
@@ -51,6 +52,16 @@ void SVGController::ColorInPoint() {
     }
     UpdateButtons(true);
     UpdateFill();
+    if (!hits_.empty()) SelectNextWhenFinished();
+}
+
+void SVGController::SelectNextWhenFinished() {
+    const Color current = Run().currentColor;
+    if (Run().isDone || SaveManager::GetAutoNextColorDisabled()) return;
+    if (FilledColorPercentage(current) < 1.0f) return;
+    // The highlight moves on with the player, and the buttons sliding into the finished one's
+    // place do not take the next tap for a colour nobody chose.
+    if (const std::optional<Color> next = NextUnfinishedColor(current)) ChangeColorToPaint(*next);
 }
 
 void SVGController::ChangeColorToPaint(Color targetColor) {

@@ -38,12 +38,14 @@ void WindowSettings::ShowPreferences() {
         t->SetIsOnWithoutNotify(!SaveManager::GetInterstitialsDisabled());
     if (Toggle* t = toggleRewarded.get()) t->SetIsOnWithoutNotify(!SaveManager::GetRewardedDisabled());
     if (Toggle* t = toggleBanner.get()) t->SetIsOnWithoutNotify(!SaveManager::GetBannerDisabled());
+    if (Toggle* t = toggleAutoColor.get()) t->SetIsOnWithoutNotify(!SaveManager::GetAutoNextColorDisabled());
 }
 
 void WindowSettings::_UpdateToggles_() {
     WriteSwitch(toggleInterstitials, "interstitials", &SaveManager::SetInterstitialsDisabled);
     WriteSwitch(toggleRewarded, "rewarded videos", &SaveManager::SetRewardedDisabled);
     WriteSwitch(toggleBanner, "banner", &SaveManager::SetBannerDisabled);
+    WriteSwitch(toggleAutoColor, "next colour", &SaveManager::SetAutoNextColorDisabled);
     if (AdsController* ads = AdsController::Instance()) ads->UpdateBannerVisibility();
 }
 

@@ -1,4 +1,5 @@
-// WindowSettings: the version, three advert switches tied to the preference store, the store
+// WindowSettings: the version, three advert switches and the
+// next-colour switch tied to the preference store, the store
 // page for rating, a support e-mail and three clearing actions (all pictures' progress, every
 // preference, all catalog data). Each clearing action asks first, in the confirmation panel over
 // the settings, and is done only when confirmed there.
@@ -33,6 +34,7 @@ class WindowSettings : public Window {
     Handle<Toggle> toggleInterstitials;  // on: interstitials allowed
     Handle<Toggle> toggleRewarded;       // on: rewarded videos allowed
     Handle<Toggle> toggleBanner;         // on: the banner allowed
+    Handle<Toggle> toggleAutoColor;      // on: a finished colour selects the next one by itself
 
     // Raised after every preference was deleted and the switches show the defaults again: the
     // menu shows what a first start shows (the terms, the locked pictures, downloads again).
@@ -43,7 +45,7 @@ class WindowSettings : public Window {
     // The switches from the preferences, without notifications.
     void ShowPreferences();
 
-    // Writes the three preferences from the switches (off = disabled), then updates the banner.
+    // Writes the switches' preferences (off = disabled), then updates the banner.
     void _UpdateToggles_();
     // Opens the store page.
     void _Rate_();

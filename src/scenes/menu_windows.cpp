@@ -8,7 +8,7 @@
 //   WindowUnlockImage  Backdrop, Shadow, Panel (Badge with the lock, Title, Picture frame with its
 //                      Image, Body, WatchAds with the play icon, Close)
 //   WindowSettings     Backdrop, Shadow, Panel (Badge with the gear, Title, Version, the switches
-//                      Interstitials, Rewarded and Banner, Rate, Email, ClearImages,
+//                      Interstitials, Rewarded, Banner and AutoColor, Rate, Email, ClearImages,
 //                      ClearPreferences, ClearData, Close), ClearWindow (Backdrop, Panel with Body,
 //                      Confirm and Cancel), the question before each of the three clearing actions
 //   WindowStorage      Backdrop, Shadow, Panel (Badge with the error mark, Title, Body, Close); over
@@ -150,7 +150,7 @@ void ClearWindow(WindowSettings* window, const WindowArt& art) {
 
 WindowSettings* SettingsWindow(Transform& canvas, const WindowArt& art, const SceneSettings& settings) {
     const auto [window, panel, badge] = window_build::Frame<WindowSettings>(
-        "WindowSettings", canvas, 1040.0f, art.Load("badge_settings.svg"), "Настройки", art);
+        "WindowSettings", canvas, 1110.0f, art.Load("badge_settings.svg"), "Настройки", art);
     window->storeLink = settings.links.StoreLink();
 
     Text* version = AddText(Row("Version", panel, -166.0f, {kPanelWidth - 60.0f, 36.0f}), 24.0f, kMuted);
@@ -161,21 +161,22 @@ WindowSettings* SettingsWindow(Transform& canvas, const WindowArt& art, const Sc
         SwitchRow("Interstitials", panel, -238.0f, "Межэкранная реклама", art, window);
     window->toggleRewarded = SwitchRow("Rewarded", panel, -308.0f, "Видео за награду", art, window);
     window->toggleBanner = SwitchRow("Banner", panel, -378.0f, "Баннер внизу экрана", art, window);
+    window->toggleAutoColor = SwitchRow("AutoColor", panel, -448.0f, "Следующий цвет сам", art, window);
 
-    const LabelledButton rate = FaceButton("Rate", panel, -486.0f, "Оценить игру", kPale, kInk, art,
+    const LabelledButton rate = FaceButton("Rate", panel, -556.0f, "Оценить игру", kPale, kInk, art,
                                            Call(window, &WindowSettings::_Rate_));
     LeadingIcon(rate, art.star);
-    FaceButton("Email", panel, -596.0f, "Написать нам", kPale, kInk, art,
+    FaceButton("Email", panel, -666.0f, "Написать нам", kPale, kInk, art,
                Call(window, &WindowSettings::_SendEmail_));
 
-    TextButton("ClearImages", panel, -692.0f, "Стереть все раскраски",
+    TextButton("ClearImages", panel, -762.0f, "Стереть все раскраски",
                Call(window, &WindowSettings::_SetWindowClearActive_, true), kRed, kWideText);
-    TextButton("ClearPreferences", panel, -756.0f, "Сбросить открытия и настройки",
+    TextButton("ClearPreferences", panel, -826.0f, "Сбросить открытия и настройки",
                Call(window, &WindowSettings::_AskClear_, WindowSettings::Clearing::Preferences), kRed,
                kWideText);
-    TextButton("ClearData", panel, -820.0f, "Удалить данные и выйти",
+    TextButton("ClearData", panel, -890.0f, "Удалить данные и выйти",
                Call(window, &WindowSettings::_AskClear_, WindowSettings::Clearing::Data), kRed, kWideText);
-    FaceButton("Close", panel, -950.0f, "Готово", kGreen, Color::White(), art,
+    FaceButton("Close", panel, -1020.0f, "Готово", kGreen, Color::White(), art,
                Call(window, &WindowSettings::Close));
 
     ClearWindow(window, art);

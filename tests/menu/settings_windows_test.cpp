@@ -78,18 +78,18 @@ TEST_F(SettingsWindows, OpeningTheSettingsShowsThePreferencesAndWritesNothing) {
     EXPECT_TRUE(Settings().toggleBanner->isOn());
 }
 
-TEST_F(SettingsWindows, EachSwitchWritesAllThreePreferencesAndTheBannerFollows) {
+TEST_F(SettingsWindows, EachSwitchWritesItsPreferenceAndTheBannerFollows) {
     Build(/*fillRate=*/1.0f, /*loadDelay=*/3.0f);  // the banner loads 3 s after start
     Opened(&Settings());
     const auto flags = [] {
         return std::vector<bool>{SaveManager::GetInterstitialsDisabled(), SaveManager::GetRewardedDisabled(),
-                                 SaveManager::GetBannerDisabled()};
+                                 SaveManager::GetBannerDisabled(), SaveManager::GetAutoNextColorDisabled()};
     };
 
     // Before the banner has loaded: only the preferences change.
     Tap(&Settings(), "Panel/Banner");
     EXPECT_FALSE(Settings().toggleBanner->isOn());
-    EXPECT_EQ(flags(), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(flags(), (std::vector<bool>{false, false, true, false}));
     EXPECT_TRUE(SaveManager::Store()->HasKey("interstitialsDisabled"));
     EXPECT_TRUE(SaveManager::Store()->HasKey("rewardedDisabled"));
     Seconds(3.0f);
@@ -103,10 +103,12 @@ TEST_F(SettingsWindows, EachSwitchWritesAllThreePreferencesAndTheBannerFollows) 
 
     Tap(&Settings(), "Panel/Interstitials");
     Tap(&Settings(), "Panel/Rewarded");
-    EXPECT_EQ(flags(), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(flags(), (std::vector<bool>{true, true, true, false}));
     Tap(&Settings(), "Panel/Rewarded");
+    ASSERT_TRUE(Settings().toggleAutoColor->isOn()) << "the next colour is picked by default";
+    Tap(&Settings(), "Panel/AutoColor");
     OpenPreferences();
-    EXPECT_EQ(flags(), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(flags(), (std::vector<bool>{true, false, true, true}));
 }
 
 TEST_F(SettingsWindows, RateOpensTheStoreAndTheMailHasItsSubjectAndGreetingEscapedWithSpaces) {
