@@ -1,5 +1,7 @@
 #include "coloring/color_selection_button.h"
 
+#include <string>
+
 #include "services/sound_manager.h"
 #include "session/game_session.h"
 
@@ -18,6 +20,11 @@ void ColorSelectionButton::Init(Color newTargetColor) {
     thisRect = rectTransform;
     if (RectTransform* rect = thisRect.get()) startSizeThis = rect->rect().width;
     if (Image* ring = circleImage.get()) startSizeCircle = ring->rectTransform().rect().width;
+}
+
+void ColorSelectionButton::ShowPartsLeft(int left) {
+    if (Text* text = leftText.get()) text->text = std::to_string(left);
+    if (GameObject* badge = leftBadge.get()) badge->SetActive(left > 0);
 }
 
 void ColorSelectionButton::SetButtonState(bool chosen) {

@@ -123,8 +123,10 @@ void SVGController::ShowProgress() {
 
 void SVGController::UpdateButtons(bool withSound) {
     for (const auto& handle : colorButtons)
-        if (ColorSelectionButton* button = handle.get())
+        if (ColorSelectionButton* button = handle.get()) {
             button->Refresh(FilledColorPercentage(button->targetColor), withSound);
+            button->ShowPartsLeft(tally_->Left(button->targetColor));
+        }
 }
 
 bool SVGController::CheckIsAllColored() {

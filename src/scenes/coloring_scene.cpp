@@ -57,6 +57,8 @@ constexpr float kTopBarHeight = ColoringLayout::kTopBarHeight;
 constexpr float kPaletteHeight = ColoringLayout::kPaletteHeight;
 constexpr float kButtonSize = ColoringLayout::kButtonSize;
 constexpr float kButtonCircle = ColoringLayout::kButtonCircle;
+constexpr float kLeftBadge = 34.0f;                      // a palette button's parts-left badge
+constexpr Color kLeftInk{0.227f, 0.227f, 0.275f, 1.0f};  // its count
 constexpr float kTopButton = ColoringLayout::kTopButton;
 constexpr float kTopRing = ColoringLayout::kTopRing;
 
@@ -141,8 +143,20 @@ Template ButtonTemplate(const Looks& looks, const GameSounds& sounds) {
                 AddImage(circle, looks.selection.sprite, looks.selection.Tint({0.2f, 0.2f, 0.2f, 1.0f}));
             ring->raycastTarget = false;
             circle->SetActive(false);
+            // The parts left, on a small white badge over the lower right of the face.
+            GameObject* badge = Place("Left", &root.transform(), {1.0f, 0.0f}, {0.5f, 0.5f}, {-8.0f, 8.0f},
+                                      {kLeftBadge, kLeftBadge});
+            AddImage(badge, looks.disc, Color::White())->raycastTarget = false;
+            GameObject* count =
+                Place("Count", &badge->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {kLeftBadge, kLeftBadge});
+            Text* left = AddText(count, 20.0f, kLeftInk);
+            left->bold = true;
+            left->raycastTarget = false;
+            badge->SetActive(false);
 
             auto* button = root.AddComponent<ColorSelectionButton>();
+            button->leftBadge = badge;
+            button->leftText = left;
             button->circleImage = ring;
             button->fillImage = fillImage;
             button->colorSound = sounds.progress;
