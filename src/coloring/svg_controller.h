@@ -99,7 +99,11 @@ class SVGController : public Component {
     bool paletteShown = false;
     float startPaletteYPos = 0.0f;  // the palette panel's anchored y as the scene placed it
     std::optional<SaveData> loadedData;
-    Vector2 startMousePos;       // screen pixels where the current touch began
+    Vector2 startMousePos;  // screen pixels where the current touch began
+    // A tap made while the set-up still waits (the shapes already showing): applied, as the last
+    // such tap, the moment colouring opens.
+    std::optional<Vector3> pendingTap_;
+    bool settingUp_ = false;     // from the set-up's start until colouring opens
     float fillAmountAll = 0.0f;  // overall progress, 0..1
     // How the last set-up's drawing loaded; unset until a set-up has run.
     std::optional<PictureStatus> pictureStatus;
@@ -133,7 +137,9 @@ class SVGController : public Component {
     // ---- painting and progress
     void Update() override;
     void CheckMouse();
+    // Colours under the pointer (or under `screen`, pixels) as a tap there does.
     void ColorInPoint();
+    void ColorInPoint(Vector3 screen);
     // After a tap: once the selected colour is finished, selects the next unfinished one (unless
     // the player switched that off).
     void SelectNextWhenFinished();

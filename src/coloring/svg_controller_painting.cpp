@@ -25,19 +25,28 @@ void SVGController::Update() {
 
 void SVGController::CheckMouse() {
     if (Input::GetMouseButtonDown(0)) startMousePos = Input::mousePosition.XY();
-    if (!Input::GetMouseButtonUp(0) || Run().inProgress) return;
+    if (!Input::GetMouseButtonUp(0)) return;
     const Vector2 p = Input::mousePosition.XY();
     const float h = static_cast<float>(Screen::Height());
     const bool tap = Vector2::Distance(startMousePos, p) < h * ColoringLayout::kTapSlop;
     const bool abovePalette = p.y > h * ColoringLayout::kPaletteStrip;
     const bool belowTopBar = p.y < h - ColoringLayout::kTopBarStrip * h;
-    if (tap && abovePalette && belowTopBar) ColorInPoint();
+    if (!tap || !abovePalette || !belowTopBar) return;
+    if (!Run().inProgress) {
+        ColorInPoint();
+    } else if (settingUp_ && imageParts) {
+        pendingTap_ = Input::mousePosition;  // the shapes show already: colouring opens soon
+    }
 }
 
 void SVGController::ColorInPoint() {
+    ColorInPoint(Input::mousePosition);
+}
+
+void SVGController::ColorInPoint(Vector3 screen) {
     Camera* camera = cam.get();
     if (!camera || !imageParts) return;
-    const Vector3 w = camera->ScreenToWorldPoint(Input::mousePosition);
+    const Vector3 w = camera->ScreenToWorldPoint(screen);
     Physics2D::OverlapCircleAll(w.XY(), ColoringLayout::kTapCircleRadius, hits_);
     if (!hits_.empty()) {
         ImagePart* chosen = nullptr;

@@ -3,6 +3,7 @@
 #include "coloring/svg_controller.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "catalog/coloring_item.h"
 #include "catalog/picture_load_job.h"
@@ -47,6 +48,7 @@ void SVGController::Start() {
 
 Coroutine SVGController::ICreateSVG() {
     SetInProgress(true);
+    settingUp_ = true;
     colors.clear();
     paletteIndex_.clear();
     colorButtons.clear();
@@ -130,6 +132,10 @@ Coroutine SVGController::ICreateSVG() {
 
     if (RectTransform* rect = content.get()) Tween::AnchorPosX(*rect, 0.5f * rect->sizeDelta.x, 0.5f);
     SetInProgress(false);
+    settingUp_ = false;
+    if (const std::optional<Vector3> tap = std::exchange(pendingTap_, std::nullopt);
+        tap && !scene_links::IsWindowOpen())
+        ColorInPoint(*tap);
     PictureRun& run = Run();
     if (!run.isRestart) {
         scene_links::LogLevelStart(PictureId(), Item() ? Item()->MainCategory() : std::string(), "Start",

@@ -88,7 +88,7 @@ TEST_F(RenderAppRun, TappedPartRevealsInsideItsCircleThenTakesItsColour) {
     }
     {
         std::ofstream replay(File("tap.txt"));
-        // After the set-up (which ignores taps for its first second).
+        // After the set-up (a tap in its first second would wait for colouring to open).
         replay << "1.5 press " << tapX << " " << 1280 - tapY << "\n1.55 release " << tapX << " "
                << 1280 - tapY << "\n";
     }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "catalog/file_manager.h"
 #include "catalog/save_manager.h"
 #include "coloring_scene.h"
 #include "menu/window.h"
@@ -102,6 +103,28 @@ TEST_F(ColoringPainting, AFinishedColourSelectsTheNextUnfinishedOneAndAReopenedP
     Open(Fixture("taps.svg"));
     Seconds(1.1f);
     EXPECT_TRUE(selected().Equals(green));
+}
+
+// The shapes show before the set-up's wait is over: a tap then is kept and applied the moment
+// colouring opens (the last one, if several), not dropped; a drag is no tap and nothing is kept.
+TEST_F(ColoringPainting, ATapDuringTheSetUpsWaitColoursWhenColouringOpens) {
+    for (const bool drag : {false, true}) {
+        SCOPED_TRACE(drag);
+        FileManager::DeleteStateData("7");
+        Open(Fixture("taps.svg"));
+        Frames(6);
+        ASSERT_TRUE(Session().picture.inProgress) << "still in the set-up's wait";
+        if (drag) {
+            const Vector2 at = ScreenOf(kOnlyA);
+            Touch(at, at + Vector2{0.0f, 200.0f});
+        } else {
+            TapWorld(kOnlyA);
+        }
+        EXPECT_FALSE(Part(kA).isColored()) << "not before colouring opens";
+        Seconds(1.1f);
+        ASSERT_FALSE(Session().picture.inProgress);
+        EXPECT_EQ(Part(kA).isColored(), !drag);
+    }
 }
 
 TEST_F(ColoringPainting, OnlyATapInsideThePictureBandColours) {
