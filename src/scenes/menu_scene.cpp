@@ -60,6 +60,8 @@ namespace {
 
 using namespace ui_build;
 
+constexpr float kTitleSway = 12.0f;  // how far the drifting title moves either side of the middle
+
 // Colours that go with the UI art (assets/ui) and the colouring scene's windows.
 constexpr Color kBackground{0.96f, 0.95f, 0.93f, 1.0f};
 constexpr Color kInk{0.227f, 0.227f, 0.275f, 1.0f};  // #3a3a46
@@ -257,8 +259,13 @@ void BuildMenuScene(const SceneSettings& settings) {
     if (looks.header.sprite) AddImage(header, looks.header.sprite, Color::White())->raycastTarget = false;
     GameObject* titleArea = Stretch("TitleArea", &header->transform(), 10.0f, 0.0f);
     Ui(titleArea).sizeDelta.x = -2.0f * (MenuLayout::kSettingsButton + 24.0f);
+    // The title's box spans the band but for a small margin, so the drift stays a gentle sway
+    // about the middle instead of resting off-centre at either end.
     GameObject* title =
-        Place("Title", &titleArea->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {320.0f, 64.0f});
+        Place("Title", &titleArea->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {0.0f, 64.0f});
+    Ui(title).anchorMin = {0.0f, 0.5f};
+    Ui(title).anchorMax = {1.0f, 0.5f};
+    Ui(title).sizeDelta = {-2.0f * kTitleSway, 64.0f};
     Text* titleText = AddText(title, 48.0f, kInk);
     titleText->text = "Раскраски";
     titleText->bold = true;

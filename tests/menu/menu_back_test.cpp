@@ -129,6 +129,30 @@ TEST_F(MenuLinks, APageNothingCouldOpenIsToldOnScreenForAFewSeconds) {
     EXPECT_EQ(notice->Shown(), "");
 }
 
+// The header as a player sees it: the title sways about the middle and the debug build's label
+// stays clear of the settings gear.
+TEST_F(MenuBack, TheTitleStaysNearTheMiddleAndTheDebugLabelClearOfTheGear) {
+    AddItem("a", "Все");
+    SaveManager::SetIsDebug(true);
+    OpenMenu();
+    Canvas& canvas = *Menu().canvas;
+    const Rect screen = canvas.gameObject().rectTransform()->ScreenRect();
+    GameObject& title = Child(canvas, "SafeArea/Header/TitleArea/Title");
+    const Rect gear = Child(canvas, "SafeArea/Header/Settings").rectTransform()->ScreenRect();
+    GameObject& version = Child(canvas, "Version");
+    ASSERT_TRUE(version.activeInHierarchy()) << "debug mode shows the label";
+    const Rect label = version.rectTransform()->ScreenRect();
+    EXPECT_FALSE(label.xMax() > gear.x && label.x < gear.xMax() && label.yMax() > gear.y &&
+                 label.y < gear.yMax())
+        << "the label over the gear";
+    const float sway = 12.0f * canvas.scaleFactor() + 1.0f;
+    for (int second = 0; second < 20; ++second) {
+        Seconds(1.0f);
+        const float middle = title.rectTransform()->ScreenRect().center().x;
+        ASSERT_NEAR(middle, screen.center().x, sway) << "after " << second + 1 << " s";
+    }
+}
+
 // Each category keeps its own scroll position for the run, clamped to its content, and coming back
 // from a picture shows the grid where it was.
 class MenuScroll : public MenuBack {
