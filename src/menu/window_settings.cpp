@@ -69,28 +69,34 @@ void WindowSettings::_SetWindowClearActive_(bool active) {
     }
 }
 
-const char* WindowSettings::Question(Clearing what) {
+namespace {
+
+// What the confirmation panel says for each clearing action: the question, the button's label.
+struct ClearingText {
+    const char* question;
+    const char* confirm;
+};
+
+ClearingText TextOf(WindowSettings::Clearing what) {
     switch (what) {
-        case Clearing::Pictures:
-            return "Стереть раскраску\nвсех картинок?";
-        case Clearing::Preferences:
-            return "Сбросить открытые\nкартинки и настройки?";
-        case Clearing::Data:
-            return "Удалить все данные\nи выйти из игры?";
+        case WindowSettings::Clearing::Pictures:
+            return {"Стереть раскраску\nвсех картинок?", "Стереть"};
+        case WindowSettings::Clearing::Preferences:
+            return {"Сбросить открытые\nкартинки и настройки?", "Сбросить"};
+        case WindowSettings::Clearing::Data:
+            return {"Удалить все данные\nи выйти из игры?", "Удалить"};
     }
-    return "";
+    return {"", ""};
+}
+
+}  // namespace
+
+const char* WindowSettings::Question(Clearing what) {
+    return TextOf(what).question;
 }
 
 const char* WindowSettings::ConfirmLabel(Clearing what) {
-    switch (what) {
-        case Clearing::Pictures:
-            return "Стереть";
-        case Clearing::Preferences:
-            return "Сбросить";
-        case Clearing::Data:
-            return "Удалить";
-    }
-    return "";
+    return TextOf(what).confirm;
 }
 
 void WindowSettings::_AskClear_(Clearing what) {
