@@ -107,6 +107,7 @@ void AdsController::ShowInterstitial(const std::string& placement) {
     if (!(interTimer > static_cast<float>(interstitialMINInterval))) return;
     if (SaveManager::GetInterstitialsDisabled()) return;
     last_placement = placement;
+    interstitialShowing_ = true;
     agent.ShowInterstitial();
     LogAdsShown("Interstitial", placement, "Shown");
     Log::Info("Interstitial show");
@@ -154,8 +155,10 @@ float AdsController::BannerSizeY() const {
 void AdsController::InterstitialAdShowSucceededEvent() {}
 
 void AdsController::InterstitialAdClosedEvent() {
+    interstitialShowing_ = false;
     LogAdsShown("Interstitial", last_placement, "Finished");
     AdService::Agent().LoadInterstitial();
+    Session().ads.InterstitialClosed.Emit();
 }
 
 void AdsController::RewardedVideoAdOpenedEvent() {

@@ -46,6 +46,9 @@ class AdsController : public Component {
 
     bool RewardedVideoAvailability() const { return rewardedVideoAvailability; }
     bool BannerLoaded() const { return bannerLoaded; }
+    // From an interstitial's show until the network reports it closed (the session's
+    // AdsEvents::InterstitialClosed follows).
+    bool InterstitialShowing() const { return interstitialShowing_; }
     // The banner's height in the layouts' units: 420 x banner pixels / screen pixels, computed in
     // 32-bit floats from the screen's dpi and height (0 for a dpi of 0). Logs "banner size = ".
     float BannerSizeY() const;
@@ -84,6 +87,7 @@ class AdsController : public Component {
     bool rewardedVideoAvailability = false;  // last availability the service reported
     bool bannerLoaded = false;               // the banner has loaded; never returns to false
     bool duplicate_ = false;                 // a later copy that is removing itself
+    bool interstitialShowing_ = false;
     std::vector<Connection> serviceEvents_;  // the nine subscriptions, in subscription order
 };
 

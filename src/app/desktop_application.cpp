@@ -1,31 +1,25 @@
 #include "app/desktop_application.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
+#include <utility>
 
 #include "platform/log.h"
 
-extern char** environ;
-
 namespace hueleaf {
 
-DesktopApplication::DesktopApplication(DesktopApplicationSettings settings, const IWindow* window)
-    : settings_(std::move(settings)), window_(window) {}
+DesktopApplication::DesktopApplication(DesktopApplicationSettings settings, const IWindow* window,
+                                       UrlOpener::Poster post, UrlOpener::OpenFn open)
+    : settings_(std::move(settings)),
+      window_(window),
+      post_(post),
+      urls_(open ? std::move(open) : UrlOpener::SdlOpen(), post) {}
 
-void DesktopApplication::OpenURL(const std::string& url) {
+void DesktopApplication::OpenURL(const std::string& url, std::function<void(bool)> done) {
     Log::Info("Open URL: " + url);
-    if (!settings_.openUrls || url.empty()) return;
-    // The URL goes to the opener as one argument, never through a shell.
-    std::string program = "xdg-open";
-    char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
-        Log::Warning("Open URL: xdg-open is not available");
+    if (!settings_.openUrls || url.empty()) {
+        if (done) post_([done = std::move(done)] { done(false); });
         return;
     }
-    // xdg-open hands the URL on and exits at once; reap it so no zombie stays behind.
-    int status = 0;
-    waitpid(pid, &status, 0);
+    urls_.Open(url, std::move(done));
 }
 
 NetworkReachability DesktopApplication::InternetReachability() const {

@@ -339,7 +339,8 @@ int Main(int argc, char** argv) {
     appSettings.version = HUELEAF_VERSION;
     appSettings.headlessWidth = settings.windowWidth;
     appSettings.headlessHeight = settings.windowHeight;
-    DesktopApplication application(appSettings, window.get());
+    DesktopApplication application(appSettings, window.get(),
+                                   [](std::function<void()> task) { MainThread::Post(std::move(task)); });
     Application::Set(&application);
     if (window) {
         window->SetTitle("Hueleaf");

@@ -92,6 +92,12 @@ bool SaveManager::GetBannerDisabled() {
 void SaveManager::SetBannerDisabled(bool value) {
     SetFlag("bannerDisabled", value);
 }
+bool SaveManager::GetAutoNextColorDisabled() {
+    return GetFlag("autoNextColorDisabled");
+}
+void SaveManager::SetAutoNextColorDisabled(bool value) {
+    SetFlag("autoNextColorDisabled", value);
+}
 int32_t SaveManager::GetHintCount() {
     return GetCounter("hintCount");
 }

@@ -45,6 +45,10 @@ class SaveManager {
     // "bannerDisabled": the banner is off. Flag, default false.
     static bool GetBannerDisabled();
     static void SetBannerDisabled(bool value);
+    // "autoNextColorDisabled": a finished colour leaves the next one for the player to pick (off:
+    // the next unfinished colour is selected by itself). Flag, default false.
+    static bool GetAutoNextColorDisabled();
+    static void SetAutoNextColorDisabled(bool value);
     // "hintCount": the hint balance. Counter, default 0.
     static int32_t GetHintCount();
     static void SetHintCount(int32_t value);

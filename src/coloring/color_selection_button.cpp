@@ -47,6 +47,11 @@ void ColorSelectionButton::ShowNumber(int number) {
     text->color = luminance > 0.5f ? Color{0.12f, 0.12f, 0.12f, 1.0f} : Color::White();
 }
 
+void ColorSelectionButton::ShowPartsLeft(int left) {
+    if (Text* text = leftText.get()) text->text = std::to_string(left);
+    if (GameObject* badge = leftBadge.get()) badge->SetActive(left > 0);
+}
+
 void ColorSelectionButton::SetButtonState(bool chosen) {
     if (Image* ring = circleImage.get()) ring->gameObject().SetActive(chosen);
 }

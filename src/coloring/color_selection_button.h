@@ -7,7 +7,8 @@
 // hides. If the colour's progress falls below 1 again (a reset), the button grows back.
 //
 // The picture controller owns the palette: it refreshes each button with its colour's progress
-// and listens to `Chosen`; a button never calls back into it.
+// and listens to `Chosen`; a button never calls back into it. A small badge on the button tells
+// how many of its parts are left.
 #pragma once
 
 #include <vector>
@@ -34,6 +35,8 @@ class ColorSelectionButton : public Component {
     AudioClipRef colorSound;          // the progress tone
     AudioClipRef coloredCircleSound;  // the completion sound
     Handle<Text> numberText;          // the colour's number in the palette, on the face
+    Handle<GameObject> leftBadge;     // the parts-left badge, hidden when none is left (optional)
+    Handle<Text> leftText;            // its count
 
     // Set by Init.
     Handle<RectTransform> thisRect;  // the rectangle whose size is animated
@@ -65,6 +68,8 @@ class ColorSelectionButton : public Component {
     void SetButtonState(bool chosen);
     // Shows `fraction` (0..1) of the colour coloured: fill, scale, sound and the shrink / grow-back.
     void Refresh(float fraction, bool withSound);
+    // Shows how many of the colour's parts are left to colour (hidden at 0).
+    void ShowPartsLeft(int left);
     // Hides the button (the delayed call "SetDisable", 0.6 s after a shrink starts).
     void SetDisable();
     // The tap handler: raises Chosen.

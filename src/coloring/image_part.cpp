@@ -75,6 +75,16 @@ void PartTally::EqualGroups(const Color& target, std::vector<int>& out) const {
 }
 
 float PartTally::Fraction(const Color& target) const {
+    const auto [all, done] = Counts(target);
+    return static_cast<float>(done) / static_cast<float>(all);
+}
+
+int PartTally::Left(const Color& target) const {
+    const auto [all, done] = Counts(target);
+    return all - done;
+}
+
+std::pair<int, int> PartTally::Counts(const Color& target) const {
     std::vector<int> scratch;
     const std::vector<int>* groups = &scratch;
     if (auto it = exact_.find(target); it != exact_.end()) {
@@ -92,7 +102,7 @@ float PartTally::Fraction(const Color& target) const {
         all += total[static_cast<size_t>(g)];
         done += colored[static_cast<size_t>(g)];
     }
-    return static_cast<float>(done) / static_cast<float>(all);
+    return {all, done};
 }
 
 // ---------------------------------------------------------------------------------------------

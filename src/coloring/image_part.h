@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/object.h"
@@ -50,6 +51,8 @@ struct PartTally {
     void Change(int group, int delta);
     // Coloured fraction of the parts whose colour equals `target` (colour equality).
     float Fraction(const Color& target) const;
+    // How many of those parts are not coloured yet.
+    int Left(const Color& target) const;
 
   private:
     struct Cell {
@@ -62,6 +65,8 @@ struct PartTally {
     static Cell CellOf(const Color& c);
     // The groups whose colour equals `target`, in group order.
     void EqualGroups(const Color& target, std::vector<int>& out) const;
+    // All parts and the coloured ones whose colour equals `target`.
+    std::pair<int, int> Counts(const Color& target) const;
 
     std::unordered_map<Color, int, ColorExactHash, ColorExactEqual> exact_;  // exact colour -> group
     std::unordered_map<Cell, std::vector<int>, CellHash> cells_;             // near cell -> groups

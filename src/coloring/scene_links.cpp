@@ -39,6 +39,11 @@ void ShowEndAds() {
     if (AdsController* ads = AdsController::Instance()) ads->ShowEndAds();
 }
 
+bool InterstitialShowing() {
+    const AdsController* ads = AdsController::Instance();
+    return ads && ads->InterstitialShowing();
+}
+
 void ShowMenuAds() {
     if (AdsController* ads = AdsController::Instance()) ads->ShowMenuAds();
 }

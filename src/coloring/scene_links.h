@@ -24,6 +24,8 @@ bool BannerLoaded();
 float BannerSizeY();
 void ShowStartAds();
 void ShowEndAds();
+// Whether an interstitial covers the game now (false without a controller).
+bool InterstitialShowing();
 void ShowMenuAds();
 // The ad controller's rewarded video: whether one can be shown (false without a controller), and
 // showing one; false when there is no controller to ask (the reward comes as the session's

@@ -108,7 +108,11 @@ class SVGController : public Component {
     bool paletteShown = false;
     float startPaletteYPos = 0.0f;  // the palette panel's anchored y as the scene placed it
     std::optional<SaveData> loadedData;
-    Vector2 startMousePos;       // screen pixels where the current touch began
+    Vector2 startMousePos;  // screen pixels where the current touch began
+    // A tap made while the set-up still waits (the shapes already showing): applied, as the last
+    // such tap, the moment colouring opens.
+    std::optional<Vector3> pendingTap_;
+    bool settingUp_ = false;     // from the set-up's start until colouring opens
     float fillAmountAll = 0.0f;  // overall progress, 0..1
     // How the last set-up's drawing loaded; unset until a set-up has run.
     std::optional<PictureStatus> pictureStatus;
@@ -127,7 +131,11 @@ class SVGController : public Component {
     // The current item's drawing through the picture loader, which logs a load that is not Ok.
     std::shared_ptr<const PictureLoadResult> loadSVG();
     void AddColorToPalette(Color colorToAdd);
+    // Selects the first colour of the palette that is not finished yet (the first of all when
+    // every colour is).
     void ChangeToFirstColor();
+    // The next colour after `after` in palette order (wrapping around) that is not finished yet.
+    std::optional<Color> NextUnfinishedColor(Color after) const;
     float AdsBannerSize() const;
     // How far the palette rises above a loaded banner, in the palette canvas's units: exactly the
     // banner strip's height. AdsBannerSize is the ad controller's figure, in units of which the
@@ -138,6 +146,7 @@ class SVGController : public Component {
     // ---- painting and progress
     void Update() override;
     void CheckMouse();
+    // Colours under the pointer (or under `screen`, pixels) as a tap there does.
     void ColorInPoint();
     // Whether a press on `world` starts colouring by drag: an uncoloured part of the selected
     // colour lies under it, the set-up and hints are over and the picture is not finished.
@@ -150,6 +159,10 @@ class SVGController : public Component {
     // The next (step 1) or previous (step -1) palette colour after the selected one that has
     // parts left, selected; nothing when no other has.
     void SelectUnfinished(int step);
+    void ColorInPoint(Vector3 screen);
+    // After a tap: once the selected colour is finished, selects the next unfinished one (unless
+    // the player switched that off).
+    void SelectNextWhenFinished();
     void ChangeColorToPaint(Color targetColor);
     float FilledColorPercentage(Color targetColor) const;
     void UpdateFill();
@@ -211,8 +224,16 @@ class SVGController : public Component {
     std::vector<HintStep> PlanHint(int target) const;
 
     // ---- finish
+    // Seconds the finished page shows before an interstitial may cover it: as long as the
+    // finishing sequence took to bring it.
+    static constexpr float kFinishedPageHold = 2.3f;
+    // The finishing sequence: the camera back, the palette and the top bar away, the finished
+    // page; after kFinishedPageHold the level-end interstitial (unless a window is open), and the
+    // rating window when it is due, once no advert covers the game.
     Coroutine Result();
     void InitColoredPicture();
+    // Opens the rating window now, or once the interstitial covering the game has closed.
+    void OpenRateWhenClear();
     void UpdateShareButton();
     // One of filledTexts, each as likely, in allFilledText.
     void ShowCongratulation();
@@ -256,6 +277,7 @@ class SVGController : public Component {
     bool paintMoved_ = false;                // ... and has moved past the tap slop since
     Vector2 paintFrom_;                      // pixels the drag's path was tested up to
     Connection bannerLoaded_;                // the ad controller's banner has loaded: make room for it
+    Connection rateAfterAdvert_;             // the rating window waits for the interstitial to close
     std::vector<Connection> buttonChoices_;  // each palette button's choice of its colour
 };
 

@@ -6,7 +6,9 @@
 #include "coloring/coloring_layout.h"
 #include "coloring/scene_links.h"
 #include "engine/tween.h"
+#include "menu/window.h"
 #include "platform/application.h"
+#include "session/game_session.h"
 
 namespace hueleaf {
 
@@ -37,13 +39,30 @@ Coroutine SVGController::Result() {
     if (GameObject* page = pageFinished.get()) page->SetActive(true);
     UpdateShareButton();
     ShowCongratulation();
-    co_await Wait(0.5f);
-
-    scene_links::ShowEndAds();
+    // Counted at once: a player who leaves the page early has finished the picture all the same.
     SaveManager::AddColoredCounter(1);
     // Widened: the count may stand at INT32_MAX.
     const int64_t finished = SaveManager::AddColoredCount(1);
-    if ((finished + 1) % 5 == 0 && !SaveManager::GetRated()) scene_links::OpenWindow(windowRate.get());
+    const bool rateDue = (finished + 1) % 5 == 0 && !SaveManager::GetRated();
+    co_await Wait(kFinishedPageHold);
+
+    // An advert never opens over a window the player opened meanwhile.
+    if (!Window::IsWindowOpen()) scene_links::ShowEndAds();
+    if (rateDue) OpenRateWhenClear();
+}
+
+void SVGController::OpenRateWhenClear() {
+    if (!scene_links::InterstitialShowing()) {
+        scene_links::OpenWindow(windowRate.get());
+        return;
+    }
+    Handle<SVGController> self = this;
+    rateAfterAdvert_ = Session().ads.InterstitialClosed.Connect([self] {
+        if (SVGController* controller = self.get()) {
+            controller->rateAfterAdvert_.Disconnect();
+            scene_links::OpenWindow(controller->windowRate.get());
+        }
+    });
 }
 
 void SVGController::InitColoredPicture() {

@@ -8,6 +8,7 @@
 
 #include "catalog/coloring_item.h"
 #include "catalog/file_manager.h"
+#include "catalog/save_manager.h"
 #include "coloring/color_selection_button.h"
 #include "coloring/coloring_layout.h"
 #include "coloring/part_numbers.h"
@@ -58,12 +59,20 @@ void SVGController::CheckMouse() {
     if (Input::touchCount >= 2) painting_ = false;
     if (painting_ && Input::GetMouseButton(0) && !Run().inProgress) PaintAlong();
     if (!Input::GetMouseButtonUp(0)) return;
+    // A colouring drag that finished its colour moves the highlight on once the finger lifts,
+    // not under it.
+    const bool painted = painting_ && paintMoved_;
     painting_ = false;
-    if (Run().inProgress) return;
+    if (painted && !Run().inProgress) SelectNextWhenFinished();
     const Vector2 p = Input::mousePosition.XY();
     const float h = static_cast<float>(Screen::Height());
     const bool tap = Vector2::Distance(startMousePos, p) < h * ColoringLayout::kTapSlop;
-    if (tap && InPictureArea(p)) ColorInPoint();
+    if (!tap || !InPictureArea(p)) return;
+    if (!Run().inProgress) {
+        ColorInPoint();
+    } else if (settingUp_ && imageParts) {
+        pendingTap_ = Input::mousePosition;  // the shapes show already: colouring opens soon
+    }
 }
 
 ImagePart* SVGController::PartToColorAt(Vector3 world) {
@@ -112,9 +121,13 @@ void SVGController::PaintAlong() {
 }
 
 void SVGController::ColorInPoint() {
+    ColorInPoint(Input::mousePosition);
+}
+
+void SVGController::ColorInPoint(Vector3 screen) {
     Camera* camera = cam.get();
     if (!camera || !imageParts) return;
-    const Vector3 w = camera->ScreenToWorldPoint(Input::mousePosition);
+    const Vector3 w = camera->ScreenToWorldPoint(screen);
     ImagePart* chosen = PartToColorAt(w);
     if (!hits_.empty()) {
         if (!chosen) return;
@@ -123,6 +136,16 @@ void SVGController::ColorInPoint() {
     }
     UpdateButtons(true);
     UpdateFill();
+    if (!hits_.empty()) SelectNextWhenFinished();
+}
+
+void SVGController::SelectNextWhenFinished() {
+    const Color current = Run().currentColor;
+    if (Run().isDone || SaveManager::GetAutoNextColorDisabled()) return;
+    if (FilledColorPercentage(current) < 1.0f) return;
+    // The highlight moves on with the player, and the buttons sliding into the finished one's
+    // place do not take the next tap for a colour nobody chose.
+    if (const std::optional<Color> next = NextUnfinishedColor(current)) ChangeColorToPaint(*next);
 }
 
 void SVGController::CheckKeys() {
@@ -215,8 +238,10 @@ void SVGController::ShowProgress() {
 
 void SVGController::UpdateButtons(bool withSound) {
     for (const auto& handle : colorButtons)
-        if (ColorSelectionButton* button = handle.get())
+        if (ColorSelectionButton* button = handle.get()) {
             button->Refresh(FilledColorPercentage(button->targetColor), withSound);
+            button->ShowPartsLeft(tally_->Left(button->targetColor));
+        }
 }
 
 bool SVGController::CheckIsAllColored() {

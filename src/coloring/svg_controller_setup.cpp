@@ -3,6 +3,7 @@
 #include "coloring/svg_controller.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "catalog/coloring_item.h"
 #include "catalog/picture_load_job.h"
@@ -48,6 +49,7 @@ void SVGController::Start() {
 
 Coroutine SVGController::ICreateSVG() {
     SetInProgress(true);
+    settingUp_ = true;
     colors.clear();
     paletteIndex_.clear();
     paletteNumbers_.clear();
@@ -148,6 +150,10 @@ Coroutine SVGController::ICreateSVG() {
 
     if (RectTransform* rect = content.get()) Tween::AnchorPosX(*rect, 0.5f * rect->sizeDelta.x, 0.5f);
     SetInProgress(false);
+    settingUp_ = false;
+    if (const std::optional<Vector3> tap = std::exchange(pendingTap_, std::nullopt);
+        tap && !scene_links::IsWindowOpen())
+        ColorInPoint(*tap);
     PictureRun& run = Run();
     if (!run.isRestart) {
         scene_links::LogLevelStart(PictureId(), Item() ? Item()->MainCategory() : std::string(), "Start",
@@ -205,7 +211,25 @@ void SVGController::AddColorToPalette(Color colorToAdd) {
 void SVGController::ChangeToFirstColor() {
     // A drawing without a single colourable shape has no palette: the set-up cannot go on.
     if (colors.empty()) throw std::runtime_error("the drawing has no colourable shape");
+    // A half-coloured picture opens on the first colour it still needs.
+    for (const Color& color : colors) {
+        if (FilledColorPercentage(color) < 1.0f) {
+            ChangeColorToPaint(color);
+            return;
+        }
+    }
     ChangeColorToPaint(colors[0]);
+}
+
+std::optional<Color> SVGController::NextUnfinishedColor(Color after) const {
+    const auto at =
+        std::find_if(colors.begin(), colors.end(), [&](const Color& c) { return c.Equals(after); });
+    const size_t start = at == colors.end() ? 0 : static_cast<size_t>(at - colors.begin()) + 1;
+    for (size_t k = 0; k < colors.size(); ++k) {
+        const Color& color = colors[(start + k) % colors.size()];
+        if (!color.Equals(after) && FilledColorPercentage(color) < 1.0f) return color;
+    }
+    return std::nullopt;
 }
 
 float SVGController::AdsBannerSize() const {

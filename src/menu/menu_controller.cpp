@@ -5,12 +5,14 @@
 
 #include "catalog/colorings_manager.h"
 #include "catalog/save_manager.h"
+#include "engine/input.h"
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "menu/category_button.h"
 #include "menu/image_button.h"
 #include "menu/window.h"
 #include "menu/window_bonus.h"
+#include "menu/window_confirm.h"
 #include "menu/window_settings.h"
 #include "menu/window_storage.h"
 #include "menu/window_terms.h"
@@ -58,6 +60,24 @@ void MenuController::Awake() {
         if (WindowTerms* terms = windowTerms.get()) terms->Open();
     }
     CheckStorage();
+    if (WindowSettings* settings = windowSettings.get()) {
+        Handle<MenuController> self = this;
+        preferencesReset_ = settings->preferencesReset.Connect([self] {
+            if (MenuController* menu = self.get()) menu->ShowResetPreferences();
+        });
+    }
+}
+
+void MenuController::ShowResetPreferences() {
+    if (!SaveManager::GetPpAccepted()) {
+        if (WindowTerms* terms = windowTerms.get()) terms->Open();
+    }
+    ColoringsManager* manager = ColoringsManager::Instance();
+    if (!manager) return;
+    if (manager->isDebugItems)
+        manager->LoadDebugData();
+    else if (manager->dataLoaded)
+        manager->InitData();  // the files' marks were preferences too: the pass fetches them again
 }
 
 void MenuController::CheckStorage() {
@@ -182,8 +202,9 @@ void MenuController::CreateColoringButtons() {
     if (!manager || !current) return;
     categoryItems_ = manager->ColoringItemsByCategory(*current);
     RefreshShownItems();
-    // Back from a picture, the grid is where it was left.
-    ScrollGridTo(Session().menu.gridOffset);
+    // The category's grid where it was left (back from a picture too), or at its top.
+    const auto kept = Session().menu.gridOffsets.find(*current);
+    ScrollGridTo(kept != Session().menu.gridOffsets.end() ? kept->second : 0.0f);
     Bind(CurrentWindow());
 }
 
@@ -296,15 +317,29 @@ void MenuController::NoteFirstScreen() {
               std::to_string(shown_.size()) + " pictures");
 }
 
+void MenuController::Back() {
+    if (WindowSettings* settings = windowSettings.get(); settings && settings->gameObject().activeSelf()) {
+        if (const GameObject* panel = settings->clearWindow.get(); panel && panel->activeSelf()) {
+            settings->_SetWindowClearActive_(false);
+            return;
+        }
+    }
+    // The window made last of those on screen is the one on top.
+    const std::vector<Window*> windows = FindObjectsOfType<Window>();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (!(*it)->gameObject().activeInHierarchy()) continue;
+        if (*it != windowTerms.get()) (*it)->Close();
+        return;
+    }
+    if (WindowConfirm* quit = windowQuit.get()) quit->Open();
+}
+
 void MenuController::Update() {
+    if (Input::GetKeyDown(Key::Escape) || Input::GetKeyDown(Key::Back)) Back();
     if (shown_.empty()) return;
     int loadBudget = kThumbnailLoadsPerFrame;
-    if (const GridWindow window = CurrentWindow(); !(window == window_)) {
-        Bind(window, &loadBudget);
-        if (Transform* container = coloringButtonsContainer.get())
-            if (RectTransform* content = container->AsRect())
-                Session().menu.gridOffset = content->anchoredPosition.y;
-    }
+    if (const GridWindow window = CurrentWindow(); !(window == window_)) Bind(window, &loadBudget);
+    KeepGridOffset();
     // Buttons bound while the budget was spent, in grid order.
     for (size_t k = 0; k < buttons.size() && loadBudget > 0; ++k) {
         ImageButton* button = buttons[k].get();
@@ -356,7 +391,14 @@ void MenuController::ScrollGridTo(float offset) {
     if (!grid || !content) return;
     const float room = grid->PreferredHeight() - content->ParentRect().height;
     content->anchoredPosition.y = std::clamp(offset, 0.0f, std::max(0.0f, room));
-    Session().menu.gridOffset = content->anchoredPosition.y;
+}
+
+void MenuController::KeepGridOffset() {
+    const std::optional<std::string>& current = Session().menu.currentCategory;
+    Transform* container = coloringButtonsContainer.get();
+    RectTransform* content = container ? container->AsRect() : nullptr;
+    if (!current || !content || shown_.empty()) return;
+    Session().menu.gridOffsets[*current] = content->anchoredPosition.y;
 }
 
 void MenuController::UpdateButtons() {
@@ -375,8 +417,13 @@ void MenuController::UpdateButtons() {
 }
 
 void MenuController::ChangeCategory(const std::string& category) {
-    Session().menu.currentCategory = category;
-    Session().menu.gridOffset = 0.0f;
+    MenuState& menu = Session().menu;
+    if (menu.currentCategory == category) {
+        menu.gridOffsets[category] = 0.0f;  // a tap on the tab shown takes its grid to the top
+    } else {
+        KeepGridOffset();
+    }
+    menu.currentCategory = category;
     openingId_.clear();
     UpdateCategoryButtons();
     CreateColoringButtons();
@@ -384,9 +431,7 @@ void MenuController::ChangeCategory(const std::string& category) {
 
 void MenuController::OpenColorScene(std::shared_ptr<ColoringItem> coloringItem) {
     openingId_.clear();
-    if (Transform* container = coloringButtonsContainer.get())
-        if (RectTransform* content = container->AsRect())
-            Session().menu.gridOffset = content->anchoredPosition.y;
+    KeepGridOffset();
     Session().picture.currentColoringItem = std::move(coloringItem);
     SceneManager::LoadScene(SceneId::Coloring);
 }

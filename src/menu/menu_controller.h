@@ -27,6 +27,7 @@
 #include "engine/handle.h"
 #include "engine/object.h"
 #include "engine/ui.h"
+#include "platform/signal.h"
 
 namespace hueleaf {
 
@@ -34,6 +35,7 @@ class CategoryButton;
 class ColoringItem;
 class ImageButton;
 class WindowBonus;
+class WindowConfirm;
 class WindowSettings;
 class WindowTerms;
 class WindowStorage;
@@ -70,6 +72,7 @@ class MenuController : public Component, public CatalogMenu {
     Handle<WindowSettings> windowSettings;
     Handle<WindowStorage> windowStorage;  // preferences kept in memory only
     Handle<GameObject> erorrObject;       // connection-error indicator
+    Handle<WindowConfirm> windowQuit;     // asks before the back key leaves the game
 
     // The picture buttons bound to pictures, in catalog order (a window of the category's list),
     // and the tabs, in category-list order.
@@ -79,10 +82,17 @@ class MenuController : public Component, public CatalogMenu {
     // Registers with the session, offers the bonus when due, opens the terms until accepted and,
     // once a run, the storage window over them when the preferences are kept in memory only.
     void Awake() override;
+    // After the settings window reset every preference: the terms again, the grid rebuilt (bonus
+    // pictures locked again) and the white images asked for again.
+    void ShowResetPreferences();
     // The frame rate cap, the column rule, and the menu from a catalog already loaded.
     void Start() override;
-    // Follows the grid's scrolling: rebinds the buttons when other rows come into view.
+    // Follows the grid's scrolling: rebinds the buttons when other rows come into view; Escape and
+    // the back key go to Back().
     void Update() override;
+    // What the back key does: closes the settings' confirmation, else the window on top (the
+    // terms stay until answered), else asks whether to leave the game.
+    void Back();
 
     // What the catalog manager calls.
     void ClearErrors() override;
@@ -94,6 +104,7 @@ class MenuController : public Component, public CatalogMenu {
     void UpdateButtons() override;
 
     // What the buttons and windows call.
+    // Shows `category` where its grid was left in this run (the category shown: at its top).
     void ChangeCategory(const std::string& category);
     void OpenColorScene(std::shared_ptr<ColoringItem> coloringItem);
     void OpenUnlockWindow(std::shared_ptr<ColoringItem> item);
@@ -146,7 +157,10 @@ class MenuController : public Component, public CatalogMenu {
     // Notes that `item`'s thumbnails are cached now, and lets go of the oldest beyond the budget.
     void HoldThumbnails(const std::shared_ptr<ColoringItem>& item);
     void ReleaseHeldThumbnails();
+    // Puts the grid's content at `offset` below its top, clamped to what the content has.
     void ScrollGridTo(float offset);
+    // Notes the current category's offset in the session (kept for the run).
+    void KeepGridOffset();
     // Logs, once, when every button in view first shows a thumbnail (or its error mark).
     void NoteFirstScreen();
 
@@ -156,6 +170,7 @@ class MenuController : public Component, public CatalogMenu {
     GridWindow window_;
     std::vector<std::shared_ptr<ColoringItem>> held_;  // thumbnails maybe cached, oldest first
     std::string openingId_;
+    Connection preferencesReset_;
     bool firstScreenNoted_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "menu/window_rate.h"
 
 #include "catalog/save_manager.h"
+#include "menu/notice_text.h"
 #include "platform/application.h"
 #include "platform/log.h"
 
@@ -10,7 +11,7 @@ void WindowRate::_Rate_() {
     if (storeLink.empty()) {
         Log::Warning("Rating window: no store link set; the store page is not opened");
     } else {
-        Application::OpenURL(storeLink);
+        OpenLink(storeLink);
     }
     SaveManager::SetRated(true);
     Close();

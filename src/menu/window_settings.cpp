@@ -7,6 +7,7 @@
 #include "catalog/coloring_item.h"
 #include "catalog/colorings_manager.h"
 #include "catalog/save_manager.h"
+#include "menu/notice_text.h"
 #include "platform/application.h"
 #include "platform/log.h"
 #include "session/game_session.h"
@@ -29,10 +30,15 @@ void WriteSwitch(const Handle<Toggle>& toggle, const char* name, void (*set)(boo
 
 void WindowSettings::Awake() {
     if (Text* text = versionText.get()) text->text = "ver " + Application::Version();
+    ShowPreferences();
+}
+
+void WindowSettings::ShowPreferences() {
     if (Toggle* t = toggleInterstitials.get())
         t->SetIsOnWithoutNotify(!SaveManager::GetInterstitialsDisabled());
     if (Toggle* t = toggleRewarded.get()) t->SetIsOnWithoutNotify(!SaveManager::GetRewardedDisabled());
     if (Toggle* t = toggleBanner.get()) t->SetIsOnWithoutNotify(!SaveManager::GetBannerDisabled());
+    if (Toggle* t = toggleAutoColor.get()) t->SetIsOnWithoutNotify(!SaveManager::GetAutoNextColorDisabled());
     if (Toggle* t = toggleNumbers.get()) t->SetIsOnWithoutNotify(SaveManager::GetNumbersOnPicture());
 }
 
@@ -44,6 +50,7 @@ void WindowSettings::_UpdateToggles_() {
     WriteSwitch(toggleInterstitials, "interstitials", &SaveManager::SetInterstitialsDisabled);
     WriteSwitch(toggleRewarded, "rewarded videos", &SaveManager::SetRewardedDisabled);
     WriteSwitch(toggleBanner, "banner", &SaveManager::SetBannerDisabled);
+    WriteSwitch(toggleAutoColor, "next colour", &SaveManager::SetAutoNextColorDisabled);
     if (AdsController* ads = AdsController::Instance()) ads->UpdateBannerVisibility();
 }
 
@@ -52,19 +59,82 @@ void WindowSettings::_Rate_() {
         Log::Warning("Settings window: no store link set; the store page is not opened");
         return;
     }
-    Application::OpenURL(storeLink);
+    OpenLink(storeLink);
 }
 
 void WindowSettings::_SendEmail_() {
-    Application::OpenURL(MailUrl(Application::PlatformName(), Application::Version()));
+    OpenLink(MailUrl(Application::PlatformName(), Application::Version()));
 }
 
 void WindowSettings::_SetWindowClearActive_(bool active) {
-    if (GameObject* panel = clearWindow.get()) panel->SetActive(active);
+    if (active) {
+        _AskClear_(Clearing::Pictures);
+    } else if (GameObject* panel = clearWindow.get()) {
+        panel->SetActive(false);
+    }
+}
+
+namespace {
+
+// What the confirmation panel says for each clearing action: the question, the button's label.
+struct ClearingText {
+    const char* question;
+    const char* confirm;
+};
+
+ClearingText TextOf(WindowSettings::Clearing what) {
+    switch (what) {
+        case WindowSettings::Clearing::Pictures:
+            return {"Стереть раскраску\nвсех картинок?", "Стереть"};
+        case WindowSettings::Clearing::Preferences:
+            return {"Сбросить открытые\nкартинки и настройки?", "Сбросить"};
+        case WindowSettings::Clearing::Data:
+            return {"Удалить все данные\nи выйти из игры?", "Удалить"};
+    }
+    return {"", ""};
+}
+
+}  // namespace
+
+const char* WindowSettings::Question(Clearing what) {
+    return TextOf(what).question;
+}
+
+const char* WindowSettings::ConfirmLabel(Clearing what) {
+    return TextOf(what).confirm;
+}
+
+void WindowSettings::_AskClear_(Clearing what) {
+    asked_ = what;
+    if (Text* text = clearQuestion.get()) text->text = Question(what);
+    if (Text* text = clearConfirmLabel.get()) text->text = ConfirmLabel(what);
+    if (GameObject* panel = clearWindow.get()) panel->SetActive(true);
+}
+
+void WindowSettings::_ConfirmClear_() {
+    const GameObject* panel = clearWindow.get();
+    if (panel && !panel->activeSelf()) return;  // nothing was asked
+    _SetWindowClearActive_(false);
+    switch (asked_) {
+        case Clearing::Pictures:
+            _ButtonClearAllImages_();
+            break;
+        case Clearing::Preferences:
+            _ClearPreferences_();
+            break;
+        case Clearing::Data:
+            _ClearData_();
+            break;
+    }
 }
 
 void WindowSettings::_ClearPreferences_() {
     SaveManager::DeleteAll();
+    Log::Info("Settings window: every preference deleted");
+    ShowPreferences();
+    if (AdsController* ads = AdsController::Instance()) ads->UpdateBannerVisibility();
+    Close();
+    preferencesReset.Emit();
 }
 
 void WindowSettings::_ClearData_() {

@@ -1,6 +1,7 @@
 #include "menu/window_terms.h"
 
 #include "catalog/save_manager.h"
+#include "menu/notice_text.h"
 #include "platform/application.h"
 #include "platform/log.h"
 
@@ -13,7 +14,7 @@ void OpenPage(const std::string& url, const char* what) {
         Log::Warning(std::string("Terms window: no address for the ") + what + "; nothing opened");
         return;
     }
-    Application::OpenURL(url);
+    OpenLink(url);
 }
 
 }  // namespace

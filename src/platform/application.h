@@ -31,7 +31,9 @@ class IApplication {
     virtual std::string PlatformName() const = 0;  // e.g. "Android", "Linux"
     // Asks the application to end (the engine then delivers OnApplicationQuit and stops).
     virtual void Quit() = 0;
-    virtual void OpenURL(const std::string& url) = 0;
+    // Hands `url` to the platform's opener and returns at once; `done` (may be empty) runs later on
+    // the main thread with whether something took the URL.
+    virtual void OpenURL(const std::string& url, std::function<void(bool opened)> done) = 0;
     virtual NetworkReachability InternetReachability() const = 0;
     virtual int ScreenWidth() const = 0;   // pixels; a windowed backend reports its window
     virtual int ScreenHeight() const = 0;  // pixels
@@ -54,13 +56,17 @@ class HeadlessApplication : public IApplication {
     Rect safeArea{0.0f, 0.0f, 0.0f, 0.0f};  // empty: the whole screen
 
     std::vector<std::string> openedUrls;
+    bool urlsOpen = true;  // what OpenURL's completion reports (at once)
     int quitRequests = 0;
 
     bool IsEditor() const override { return isEditor; }
     std::string Version() const override { return version; }
     std::string PlatformName() const override { return platformName; }
     void Quit() override { ++quitRequests; }
-    void OpenURL(const std::string& url) override { openedUrls.push_back(url); }
+    void OpenURL(const std::string& url, std::function<void(bool)> done) override {
+        openedUrls.push_back(url);
+        if (done) done(urlsOpen);
+    }
     NetworkReachability InternetReachability() const override { return reachability; }
     int ScreenWidth() const override { return screenWidth; }
     int ScreenHeight() const override { return screenHeight; }
@@ -87,7 +93,9 @@ class Application {
         Get().Quit();
         if (quitListener_) quitListener_();
     }
-    static void OpenURL(const std::string& url) { Get().OpenURL(url); }
+    static void OpenURL(const std::string& url, std::function<void(bool opened)> done = {}) {
+        Get().OpenURL(url, std::move(done));
+    }
     static NetworkReachability InternetReachability() { return Get().InternetReachability(); }
     // The engine listens here for Quit().
     static void SetQuitListener(std::function<void()> listener) { quitListener_ = std::move(listener); }

@@ -34,6 +34,7 @@
 #include "engine/rendering.h"
 #include "engine/ui.h"
 #include "menu/debug_manager.h"
+#include "menu/window_confirm.h"
 #include "menu/window_info.h"
 #include "menu/window_rate.h"
 #include "scenes/coloring_windows.h"
@@ -41,6 +42,7 @@
 #include "scenes/scenes.h"
 #include "scenes/shapes.h"
 #include "scenes/ui_build.h"
+#include "scenes/window_build.h"
 #include "services/new_safe_area.h"
 #include "services/rotate_animation.h"
 #include "services/sound_manager.h"
@@ -58,6 +60,8 @@ constexpr float kTopBarHeight = ColoringLayout::kTopBarHeight;
 constexpr float kPaletteHeight = ColoringLayout::kPaletteHeight;
 constexpr float kButtonSize = ColoringLayout::kButtonSize;
 constexpr float kButtonCircle = ColoringLayout::kButtonCircle;
+constexpr float kLeftBadge = 34.0f;                      // a palette button's parts-left badge
+constexpr Color kLeftInk{0.227f, 0.227f, 0.275f, 1.0f};  // its count
 constexpr float kTopButton = ColoringLayout::kTopButton;
 constexpr float kTopRing = ColoringLayout::kTopRing;
 
@@ -142,11 +146,23 @@ Template ButtonTemplate(const Looks& looks, const GameSounds& sounds) {
                 AddImage(circle, looks.selection.sprite, looks.selection.Tint({0.2f, 0.2f, 0.2f, 1.0f}));
             ring->raycastTarget = false;
             circle->SetActive(false);
+            // The parts left, on a small white badge over the lower right of the face.
+            GameObject* badge = Place("Left", &root.transform(), {1.0f, 0.0f}, {0.5f, 0.5f}, {-8.0f, 8.0f},
+                                      {kLeftBadge, kLeftBadge});
+            AddImage(badge, looks.disc, Color::White())->raycastTarget = false;
+            GameObject* count =
+                Place("Count", &badge->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {kLeftBadge, kLeftBadge});
+            Text* left = AddText(count, 20.0f, kLeftInk);
+            left->bold = true;
+            left->raycastTarget = false;
+            badge->SetActive(false);
 
             Text* number = Label(&root, "", 30.0f, kInk, true);
 
             auto* button = root.AddComponent<ColorSelectionButton>();
             button->numberText = number;
+            button->leftBadge = badge;
+            button->leftText = left;
             button->circleImage = ring;
             button->fillImage = fillImage;
             button->colorSound = sounds.progress;
@@ -392,6 +408,7 @@ void BuildColoringScene(const SceneSettings& settings) {
     pageFinished->SetActive(false);
 
     const ColoringWindows windows = BuildColoringWindows(*root, settings);
+    window_build::BuildNotice(*root);
 
     GameObject* loading = GameObject::CreateUI("Loading", root);
     Ui(loading).anchorMin = {0.0f, 0.0f};
@@ -472,8 +489,13 @@ void BuildColoringScene(const SceneSettings& settings) {
     AddButton(menu, [mainHandle] {
         if (MainController* m = mainHandle.get()) m->BackToMenu(true);
     });
-    AddButton(again, [mainHandle] {
+    // "Заново" wipes a finished picture: it asks first.
+    windows.restart->onConfirm = [mainHandle] {
         if (MainController* m = mainHandle.get()) m->_ColorAgain();
+    };
+    Handle<WindowConfirm> restartWindow = windows.restart;
+    AddButton(again, [restartWindow] {
+        if (WindowConfirm* w = restartWindow.get()) w->Open();
     });
     for (GameObject* button : {shareHint, share}) {
         AddButton(button, [mainHandle] {

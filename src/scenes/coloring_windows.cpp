@@ -5,6 +5,7 @@
 //                    with the bulb and the count, Use, WatchAds with the play icon, Close)
 //   WindowRate       Backdrop, Shadow, Panel (Badge with the star, Title, Body, Rate, Later, No)
 //   WindowInfo       Backdrop, Shadow, Panel (Badge with the bulb, Title, Body, Ok)
+//   WindowRestart    Backdrop, Panel (Body, Confirm, Cancel)
 #include "scenes/coloring_windows.h"
 
 #include <memory>
@@ -85,6 +86,8 @@ ColoringWindows BuildColoringWindows(Transform& canvas, const SceneSettings& set
     windows.hint = HintWindow(canvas, art);
     windows.rate = RateWindow(canvas, art, settings);
     windows.info = InfoWindow(canvas, art);
+    windows.restart =
+        ConfirmWindow("WindowRestart", canvas, "Стереть раскраску\nи начать заново?", "Заново", art);
     return windows;
 }
 

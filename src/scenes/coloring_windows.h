@@ -1,4 +1,5 @@
-// The colouring scene's windows: the hint window, the rating window and the info window.
+// The colouring scene's windows: the hint window, the rating window, the info window and the
+// question before colouring a finished picture again.
 //
 // Each is a hidden object over the whole canvas carrying its Window: a dimmed backdrop that takes
 // every tap, a rounded panel with a badge on its top edge, a title, its body and labelled buttons
@@ -17,15 +18,17 @@ namespace hueleaf {
 
 class WindowFillColor;
 class WindowInfo;
+class WindowConfirm;
 class WindowRate;
 
 struct ColoringWindows {
-    WindowFillColor* hint = nullptr;  // spend or earn hints; its svgController is the scene's to set
-    WindowRate* rate = nullptr;       // the rating prompt, with the store link of the settings
-    WindowInfo* info = nullptr;       // a hint was received for sharing
+    WindowFillColor* hint = nullptr;   // spend or earn hints; its svgController is the scene's to set
+    WindowRate* rate = nullptr;        // the rating prompt, with the store link of the settings
+    WindowInfo* info = nullptr;        // a hint was received for sharing
+    WindowConfirm* restart = nullptr;  // asks before the finished page colours the picture again
 };
 
-// Builds the three windows, hidden, as the last children of `canvas` so far (later siblings draw
+// Builds the four windows, hidden, as the last children of `canvas` so far (later siblings draw
 // over them).
 ColoringWindows BuildColoringWindows(Transform& canvas, const SceneSettings& settings);
 

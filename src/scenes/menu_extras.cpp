@@ -2,7 +2,7 @@
 //
 //   WindowEaster       Backdrop (a tap closes), Logo0 (the leaf), Logo1 (the leaf over the name)
 //   WindowEasterError  Panel (Header "Ошибка", Body, Ok makes a copy, Close); copies of Panel
-//   Version            top-right corner: VersionText, shown in debug mode only
+//   Version            top-left corner: VersionText, shown in debug mode only
 //   EasterEggs         on the canvas object, with the settings' touch codes
 //   DebugManager       on the canvas object: the version label (the menu adds its own objects)
 #include "scenes/menu_extras.h"
@@ -140,9 +140,9 @@ WindowEasterError* ErrorWindow(Transform& canvas, const SceneSettings& settings)
 MenuExtras BuildMenuExtras(GameObject& canvas, const SceneSettings& settings) {
     MenuExtras extras;
     GameObject* version =
-        Place("Version", &canvas.transform(), {1.0f, 1.0f}, {1.0f, 1.0f}, {-12.0f, -8.0f}, {360.0f, 28.0f});
+        Place("Version", &canvas.transform(), {0.0f, 1.0f}, {0.0f, 1.0f}, {12.0f, -8.0f}, {360.0f, 28.0f});
     Text* versionText = AddText(version, 20.0f, kGrey);
-    versionText->alignment = TextAlign::Right;
+    versionText->alignment = TextAlign::Left;  // the top-left corner: clear of the settings gear
     versionText->raycastTarget = false;
     extras.version = version->AddComponent<VersionText>();
     extras.windowScreensaver = LogoWindow(canvas.transform(), settings);

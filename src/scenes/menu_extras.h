@@ -1,6 +1,6 @@
 // The menu's hidden extras, built under the menu's canvas: the touch codes' windows (the logo
 // window and the fake error window), the EasterEggs reader that opens them, and the scene's debug
-// manager with its first debug-only object, the build's version label in the top-right corner.
+// manager with its first debug-only object, the build's version label in the top-left corner.
 // The menu adds its own debug-only objects to that manager (a scene has one: a toggle updates the
 // manager made last):
 //

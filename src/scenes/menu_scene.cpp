@@ -15,7 +15,7 @@
 //       Loading          spinning ring (RotateAnimation) and "Загрузка..."
 //       ConnectionError  no connection, retry
 //       CatalogError     the catalog could not be read, retry
-//     Windows            terms, bonus, unlock, settings, storage (menu_windows.cpp)
+//     Windows            terms, bonus, unlock, settings, storage, quit (menu_windows.cpp)
 //     Extras             the touch codes' windows (menu_extras.cpp)
 //
 // Templates: ColoringButton (card, thumbnail, lock, loading, drawing and error marks, ImageButton)
@@ -35,6 +35,7 @@
 #include "menu/image_button.h"
 #include "menu/menu_controller.h"
 #include "menu/window_bonus.h"
+#include "menu/window_confirm.h"
 #include "menu/window_settings.h"
 #include "menu/window_storage.h"
 #include "menu/window_terms.h"
@@ -48,6 +49,7 @@
 #include "scenes/scenes.h"
 #include "scenes/shapes.h"
 #include "scenes/ui_build.h"
+#include "scenes/window_build.h"
 #include "services/new_safe_area.h"
 #include "services/rotate_animation.h"
 #include "services/text_moving.h"
@@ -57,6 +59,8 @@ namespace hueleaf {
 namespace {
 
 using namespace ui_build;
+
+constexpr float kTitleSway = 12.0f;  // how far the drifting title moves either side of the middle
 
 // Colours that go with the UI art (assets/ui) and the colouring scene's windows.
 constexpr Color kBackground{0.96f, 0.95f, 0.93f, 1.0f};
@@ -255,8 +259,13 @@ void BuildMenuScene(const SceneSettings& settings) {
     if (looks.header.sprite) AddImage(header, looks.header.sprite, Color::White())->raycastTarget = false;
     GameObject* titleArea = Stretch("TitleArea", &header->transform(), 10.0f, 0.0f);
     Ui(titleArea).sizeDelta.x = -2.0f * (MenuLayout::kSettingsButton + 24.0f);
+    // The title's box spans the band but for a small margin, so the drift stays a gentle sway
+    // about the middle instead of resting off-centre at either end.
     GameObject* title =
-        Place("Title", &titleArea->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {320.0f, 64.0f});
+        Place("Title", &titleArea->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {0.0f, 64.0f});
+    Ui(title).anchorMin = {0.0f, 0.5f};
+    Ui(title).anchorMax = {1.0f, 0.5f};
+    Ui(title).sizeDelta = {-2.0f * kTitleSway, 64.0f};
     Text* titleText = AddText(title, 48.0f, kInk);
     titleText->text = "Раскраски";
     titleText->bold = true;
@@ -332,6 +341,7 @@ void BuildMenuScene(const SceneSettings& settings) {
 
     const MenuWindows windows = BuildMenuWindows(*canvasObject, settings);
     BuildMenuExtras(*canvasObject, settings);
+    window_build::BuildNotice(canvasObject->transform());
 
     menu->canvas = canvas;
     menu->windowTerms = windows.terms;
@@ -339,6 +349,7 @@ void BuildMenuScene(const SceneSettings& settings) {
     menu->windowUnlockImage = windows.unlockImage;
     menu->windowSettings = windows.settings;
     menu->windowStorage = windows.storage;
+    menu->windowQuit = windows.quit;
     menu->gridLayoutGroup = grid;
     menu->coloringButtonsContainer = &content->transform();
     menu->categoryButtonsContainer = &tabRow->transform();

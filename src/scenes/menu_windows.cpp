@@ -8,21 +8,24 @@
 //   WindowUnlockImage  Backdrop, Shadow, Panel (Badge with the lock, Title, Picture frame with its
 //                      Image, Body, WatchAds with the play icon, Close)
 //   WindowSettings     Backdrop, Shadow, Panel (Badge with the gear, Title, Version, the switches
-//                      Interstitials, Rewarded and Banner, Rate, Email, ClearImages,
+//                      Interstitials, Rewarded, Banner and AutoColor, Rate, Email, ClearImages,
 //                      ClearPreferences, ClearData, Close), ClearWindow (Backdrop, Panel with Body,
-//                      Clear and Cancel)
+//                      Confirm and Cancel), the question before each of the three clearing actions
 //   WindowStorage      Backdrop, Shadow, Panel (Badge with the error mark, Title, Body, Close); over
 //                      the terms, which a first start on a full disk opens too
+//   WindowQuit         Backdrop, Panel (Body, Confirm, Cancel)
 #include "scenes/menu_windows.h"
 
 #include <memory>
 
 #include "engine/ui.h"
 #include "menu/window_bonus.h"
+#include "menu/window_confirm.h"
 #include "menu/window_settings.h"
 #include "menu/window_storage.h"
 #include "menu/window_terms.h"
 #include "menu/window_unlock_image.h"
+#include "platform/application.h"
 #include "scenes/shapes.h"
 #include "scenes/switch_look.h"
 #include "scenes/window_build.h"
@@ -132,22 +135,17 @@ Toggle* SwitchRow(const char* name, GameObject* panel, float y, const char* text
     return toggle;
 }
 
-// The confirmation of the clear-all-pictures action, over the settings panel.
-GameObject* ClearWindow(WindowSettings* window, const WindowArt& art) {
-    GameObject* object = Cover("ClearWindow", window->transform(), Color{0.08f, 0.10f, 0.08f, 0.45f});
-
-    const Vector2 size{kPanelWidth - 40.0f, 420.0f};
-    GameObject* panel = Place("Panel", &object->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, size);
-    AddImage(panel, shapes::RoundedRect(size, kPanelRadius), Color::White());
-    Text* body = Body(panel, -100.0f, 120.0f, "Стереть раскраску\nвсех картинок?");
-    body->color = kInk;
-    body->bold = true;
-    FaceButton("Clear", panel, -240.0f, "Стереть", kRed, Color::White(), art,
-               Call(window, &WindowSettings::_ButtonClearAllImages_));
-    TextButton("Cancel", panel, -350.0f, "Отмена",
-               Call(window, &WindowSettings::_SetWindowClearActive_, false));
-    object->SetActive(false);
-    return object;
+// The confirmation of the clearing actions, over the settings panel.
+void ClearWindow(WindowSettings* window, const WindowArt& art) {
+    const WindowSettings::Clearing shown = WindowSettings::Clearing::Pictures;  // until asked
+    GameObject* cover = Cover("ClearWindow", window->transform(), Color{0.08f, 0.10f, 0.08f, 0.45f});
+    const ConfirmObjects made =
+        ConfirmPanel(cover, WindowSettings::Question(shown), WindowSettings::ConfirmLabel(shown), art,
+                     Call(window, &WindowSettings::_ConfirmClear_),
+                     Call(window, &WindowSettings::_SetWindowClearActive_, false));
+    window->clearWindow = cover;
+    window->clearQuestion = made.body;
+    window->clearConfirmLabel = made.confirmLabel;
 }
 
 WindowSettings* SettingsWindow(Transform& canvas, const WindowArt& art, const SceneSettings& settings) {
@@ -160,32 +158,34 @@ WindowSettings* SettingsWindow(Transform& canvas, const WindowArt& art, const Sc
     window->versionText = version;
 
     window->toggleInterstitials =
-        SwitchRow("Interstitials", panel, -226.0f, "Межэкранная реклама", art, window);
-    window->toggleRewarded = SwitchRow("Rewarded", panel, -290.0f, "Видео за награду", art, window);
-    window->toggleBanner = SwitchRow("Banner", panel, -354.0f, "Баннер внизу экрана", art, window);
-    window->toggleNumbers = SwitchRow("Numbers", panel, -418.0f, "Номера на картинке", art, window,
+        SwitchRow("Interstitials", panel, -220.0f, "Межэкранная реклама", art, window);
+    window->toggleRewarded = SwitchRow("Rewarded", panel, -278.0f, "Видео за награду", art, window);
+    window->toggleBanner = SwitchRow("Banner", panel, -336.0f, "Баннер внизу экрана", art, window);
+    window->toggleAutoColor = SwitchRow("AutoColor", panel, -394.0f, "Следующий цвет сам", art, window);
+    window->toggleNumbers = SwitchRow("Numbers", panel, -452.0f, "Номера на картинке", art, window,
                                       &WindowSettings::_UpdateNumbers_);
 
-    const LabelledButton rate = FaceButton("Rate", panel, -502.0f, "Оценить игру", kPale, kInk, art,
+    const LabelledButton rate = FaceButton("Rate", panel, -532.0f, "Оценить игру", kPale, kInk, art,
                                            Call(window, &WindowSettings::_Rate_));
     LeadingIcon(rate, art.star);
-    FaceButton("Email", panel, -608.0f, "Написать нам", kPale, kInk, art,
+    FaceButton("Email", panel, -634.0f, "Написать нам", kPale, kInk, art,
                Call(window, &WindowSettings::_SendEmail_));
 
-    TextButton("ClearImages", panel, -690.0f, "Стереть все раскраски",
+    TextButton("ClearImages", panel, -712.0f, "Стереть все раскраски",
                Call(window, &WindowSettings::_SetWindowClearActive_, true), kRed, kWideText);
-    TextButton("ClearPreferences", panel, -744.0f, "Сбросить открытия и настройки",
-               Call(window, &WindowSettings::_ClearPreferences_), kRed, kWideText);
-    TextButton("ClearData", panel, -798.0f, "Удалить данные и выйти",
-               Call(window, &WindowSettings::_ClearData_), kRed, kWideText);
-    Text* keys = Body(panel, -866.0f, 66.0f,
+    TextButton("ClearPreferences", panel, -764.0f, "Сбросить открытия и настройки",
+               Call(window, &WindowSettings::_AskClear_, WindowSettings::Clearing::Preferences), kRed,
+               kWideText);
+    TextButton("ClearData", panel, -816.0f, "Удалить данные и выйти",
+               Call(window, &WindowSettings::_AskClear_, WindowSettings::Clearing::Data), kRed, kWideText);
+    Text* keys = Body(panel, -882.0f, 68.0f,
                       "Клавиши: 1–9, 0 — цвет, Tab — следующий,\n"
                       "стрелки, + и − — картинка, H — подсказка,\nF — где ещё, Esc — назад");
     keys->fontSize = 18.0f;
-    FaceButton("Close", panel, -972.0f, "Готово", kGreen, Color::White(), art,
+    FaceButton("Close", panel, -978.0f, "Готово", kGreen, Color::White(), art,
                Call(window, &WindowSettings::Close));
 
-    window->clearWindow = ClearWindow(window, art);
+    ClearWindow(window, art);
     return window;
 }
 
@@ -212,6 +212,8 @@ MenuWindows BuildMenuWindows(GameObject& canvas, const SceneSettings& settings) 
     windows.unlockImage = UnlockWindow(parent, art);
     windows.settings = SettingsWindow(parent, art, settings);
     windows.storage = StorageWindow(parent, art);
+    windows.quit = ConfirmWindow("WindowQuit", parent, "Выйти из игры?", "Выйти", art);
+    windows.quit->onConfirm = [] { Application::Quit(); };
     return windows;
 }
 

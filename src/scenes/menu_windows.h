@@ -1,4 +1,5 @@
-// The menu scene's windows: terms, bonus offer, premium unlock, settings, and the storage notice.
+// The menu scene's windows: terms, bonus offer, premium unlock, settings, the storage notice and
+// the question before leaving the game.
 //
 // Each is a hidden object over the whole canvas carrying its Window, drawn like the colouring
 // scene's windows: a dimmed backdrop that takes every tap, a white rounded panel with a badge on
@@ -15,6 +16,7 @@
 namespace hueleaf {
 
 class WindowBonus;
+class WindowConfirm;
 class WindowSettings;
 class WindowStorage;
 class WindowTerms;
@@ -26,9 +28,10 @@ struct MenuWindows {
     WindowUnlockImage* unlockImage = nullptr;
     WindowSettings* settings = nullptr;
     WindowStorage* storage = nullptr;
+    WindowConfirm* quit = nullptr;  // the back key on the bare menu: leave the game?
 };
 
-// Builds the five windows, hidden, as the last children of `canvas` so far (later siblings draw
+// Builds the six windows, hidden, as the last children of `canvas` so far (later siblings draw
 // over them).
 MenuWindows BuildMenuWindows(GameObject& canvas, const SceneSettings& settings);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "menu/notice_text.h"
+#include "menu/window_confirm.h"
 #include "scenes/shapes.h"
 
 namespace hueleaf::window_build {
@@ -107,6 +109,49 @@ void FitPanelToScreen::Fit() {
     for (const char* name : {"Shadow", "Panel"}) {
         if (Transform* part = gameObject().transform().Find(name)) part->localScale = {scale, scale, 1.0f};
     }
+}
+
+ConfirmObjects ConfirmPanel(GameObject* cover, const char* question, const char* confirm,
+                            const WindowArt& art, std::function<void()> onConfirm,
+                            std::function<void()> onCancel) {
+    const Vector2 size{kPanelWidth - 40.0f, 420.0f};
+    GameObject* panel = Place("Panel", &cover->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, size);
+    AddImage(panel, shapes::RoundedRect(size, kPanelRadius), Color::White());
+    Text* body = Body(panel, -100.0f, 120.0f, question);
+    body->color = kInk;
+    body->bold = true;
+    const LabelledButton yes =
+        FaceButton("Confirm", panel, -240.0f, confirm, kRed, Color::White(), art, std::move(onConfirm));
+    TextButton("Cancel", panel, -350.0f, "Отмена", std::move(onCancel));
+    cover->SetActive(false);
+    return {body, yes.label};
+}
+
+WindowConfirm* ConfirmWindow(const char* name, Transform& canvas, const char* question, const char* confirm,
+                             const WindowArt& art) {
+    GameObject* object = Cover(name, canvas, kBackdrop);
+    object->SetActive(false);
+    auto* window = object->AddComponent<WindowConfirm>();
+    ConfirmPanel(object, question, confirm, art, Call(window, &WindowConfirm::_Confirm_),
+                 Call(window, &WindowConfirm::Close));
+    return window;
+}
+
+NoticeText* BuildNotice(Transform& canvas) {
+    constexpr Vector2 kPill{660.0f, 84.0f};
+    GameObject* holder = Place("Notice", &canvas, {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 96.0f}, kPill);
+    GameObject* pill = Place("Pill", &holder->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, kPill);
+    AddImage(pill, shapes::RoundedRect(kPill, 0.5f * kPill.y), Color{kInk.r, kInk.g, kInk.b, 0.94f})
+        ->raycastTarget = false;
+    GameObject* label =
+        Place("Text", &pill->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {kPill.x - 40.0f, kPill.y});
+    Text* text = AddText(label, kBodySize, Color::White());
+    text->raycastTarget = false;
+    auto* notice = holder->AddComponent<NoticeText>();
+    notice->pill = pill;
+    notice->text = text;
+    pill->SetActive(false);
+    return notice;
 }
 
 FrameObjects FrameOf(const char* name, Transform& canvas, float height, const Art& icon, const char* title,

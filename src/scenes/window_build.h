@@ -21,6 +21,11 @@
 #include "scenes/button_tint.h"
 #include "scenes/ui_build.h"
 
+namespace hueleaf {
+class NoticeText;
+class WindowConfirm;
+}  // namespace hueleaf
+
 namespace hueleaf::window_build {
 
 using namespace ui_build;
@@ -85,6 +90,26 @@ void LeadingIcon(const LabelledButton& made, const Art& art);
 // An object over the whole of `parent` with a backdrop of `dim` that takes every tap under it; the
 // backdrop reaches past the parent, so it still covers the screen while a window pops in from 0.9.
 GameObject* Cover(const char* name, Transform& parent, Color dim);
+
+// A question before an action that cannot be undone, on `cover` (a Cover, hidden by the call): a
+// white panel ("Panel") with the question in bold ("Body"), the red confirming button ("Confirm")
+// and "Отмена" ("Cancel"). Its owner shows it and may change the texts.
+struct ConfirmObjects {
+    Text* body = nullptr;
+    Text* confirmLabel = nullptr;
+};
+ConfirmObjects ConfirmPanel(GameObject* cover, const char* question, const char* confirm,
+                            const WindowArt& art, std::function<void()> onConfirm,
+                            std::function<void()> onCancel);
+
+// A WindowConfirm of its own over the whole canvas: the confirmation panel on the windows'
+// backdrop, hidden until opened.
+WindowConfirm* ConfirmWindow(const char* name, Transform& canvas, const char* question, const char* confirm,
+                             const WindowArt& art);
+
+// The scene's notice ("Notice" with its hidden "Pill" and text) over the bottom of `canvas`, above
+// the banner's place; it takes no taps. Built last, so it draws over the windows.
+NoticeText* BuildNotice(Transform& canvas);
 
 // The window's object over the whole canvas, hidden until opened (its components are created at
 // the first opening), with its backdrop, the panel's shadow and the panel (`height` tall,

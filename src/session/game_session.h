@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,12 +71,17 @@ struct PictureRun {
 struct MenuState {
     std::optional<std::string> currentCategory;  // the category shown; none until chosen
     bool storageNoticeShown = false;             // the player was told preferences are not kept
-    float gridOffset = 0.0f;  // how far that category's grid is scrolled down, canvas units
+    // How far each category's grid was scrolled down, canvas units, by category name: each keeps
+    // its own for the run (one never shown starts at its top); clamped to the content when shown.
+    std::map<std::string, float> gridOffsets;
 };
 
 // Modal windows: one flag for all windows together (set by any Open, cleared by any Close).
 struct WindowState {
     bool isWindowOpen = false;
+    // A short message for the player over whatever shows (a link nothing could open, say); the
+    // scene's NoticeText shows it for a few seconds.
+    Signal<std::string> Notice;
 };
 
 // Debug mode and the touch codes' hidden windows.
@@ -89,9 +95,10 @@ struct DebugState {
 
 // The ad controller's events, for the windows and scenes that wait on adverts.
 struct AdsEvents {
-    Signal<> OnVideoLoaded;   // the rewarded video's availability changed
-    Signal<> OnRewardEarned;  // a rewarded video granted its reward (or rewarded videos are off)
-    Signal<> BannerLoaded;    // the bottom banner has loaded: layouts make room for it
+    Signal<> OnVideoLoaded;       // the rewarded video's availability changed
+    Signal<> OnRewardEarned;      // a rewarded video granted its reward (or rewarded videos are off)
+    Signal<> BannerLoaded;        // the bottom banner has loaded: layouts make room for it
+    Signal<> InterstitialClosed;  // an interstitial the ad controller showed has closed
 };
 
 // The player's hint balance changed (the new balance), and the hints used but not charged yet.

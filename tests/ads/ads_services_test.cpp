@@ -57,6 +57,25 @@ TEST_F(AdsDesktopServices, LoggerStartAppliesTheBundledConfigAndFillsTheDataFold
               std::string::npos);
 }
 
+// Without a network the desktop ad network fills nothing, as a phone's would: every load stays
+// empty however sure the fill rate.
+TEST_F(AdsDesktopServices, OfflineNoAdvertEverLoads) {
+    for (const bool offline : {false, true}) {
+        SCOPED_TRACE(offline);
+        DesktopAdsServicesSettings settings = Settings("");
+        settings.offline = offline;
+        settings.ads.fillRate = 1.0f;
+        settings.ads.loadDelaySeconds = 0.1f;
+        DesktopAdsServices services(settings, Main());
+        DesktopAdNetwork& network = services.AdNetwork();
+        network.LoadInterstitial();
+        network.LoadBanner(BannerSize::Smart, BannerPosition::Bottom, "2600001");
+        for (int i = 0; i < 30; ++i) network.Update(0.05f);
+        EXPECT_EQ(network.IsInterstitialReady(), !offline);
+        EXPECT_EQ(network.IsRewardedVideoAvailable(), !offline);
+    }
+}
+
 TEST_F(AdsDesktopServices, AServerAnswering500LeavesTheDefaultsOnAFirstRun) {
     test::HttpTestServer server([](const test::HttpTestServer::Request&) {
         return test::HttpTestServer::Reply{500, "{\"interstitial_min_interval\":\"5\"}"};

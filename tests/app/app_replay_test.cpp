@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "backends/sqlite/sqlite_preference_store.h"
 #include "catalog/file_manager.h"
 #include "catalog/save_data.h"
 #include "vector/png.h"
@@ -79,8 +80,15 @@ TEST_F(RenderAppRun, TappedPartRevealsInsideItsCircleThenTakesItsColour) {
     const std::string picture = std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/svg/leaf.svg";
     const int tapX = ScreenX(300), tapY = ScreenY(300);  // the sky, top-left
     {
+        // The sky stays selected once coloured, so the other parts keep their look.
+        fs::create_directories(dir / "data");
+        const auto store = SqlitePreferenceStore::OpenInFolder((dir / "data").string());
+        ASSERT_NE(store, nullptr);
+        store->SetInt("autoNextColorDisabled", 1);
+    }
+    {
         std::ofstream replay(File("tap.txt"));
-        // After the set-up (which ignores taps for its first second).
+        // After the set-up (a tap in its first second would wait for colouring to open).
         replay << "1.5 press " << tapX << " " << 1280 - tapY << "\n1.55 release " << tapX << " "
                << 1280 - tapY << "\n";
     }

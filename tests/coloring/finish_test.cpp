@@ -3,6 +3,9 @@
 
 #include <limits>
 
+#include "ads/ads_controller.h"
+#include "backends/desktop_ads/scripted_ad_network.h"
+#include "catalog/file_manager.h"
 #include "coloring/main_controller.h"
 #include "coloring_scene.h"
 #include "menu/debug_manager.h"
@@ -19,7 +22,8 @@ class ColoringFinish : public ColoringScene {
         Open(Fixture("taps.svg"));
         Seconds(1.1f);
         Svg()._FillNextForce_();
-        Seconds(1.0f + 2.3f + 0.1f);  // the delayed UpdateFill, then the four waits of the finish
+        // The delayed UpdateFill, the three waits before the page and the page's own time.
+        Seconds(1.0f + 1.8f + SVGController::kFinishedPageHold + 0.1f);
     }
     // The scene's rating window.
     Window& Rate() const { return *dynamic_cast<Window*>(Svg().windowRate.get()); }
@@ -118,6 +122,85 @@ TEST_F(ColoringFinish, TheRatingAnswerDecidesWhetherThePromptReturns) {
         EXPECT_EQ(Rate().gameObject().activeSelf(), !c.rated);
         Rate().Close();
     }
+}
+
+// The finished page shows for its own sequence's time before an interstitial covers it, and a rating
+// prompt due at the same finish waits for the advert to close.
+TEST_F(ColoringFinish, TheLevelEndAdvertWaitsForThePageAndTheRatingWaitsForTheAdvert) {
+    auto network = std::make_shared<ScriptedAdNetwork>();
+    AdService::Install(network);
+    network->interstitialReady = true;
+    AdsController* ads = GameObject::Create("Ads")->AddComponent<AdsController>();
+    struct Case {
+        bool rateDue, windowOpen;
+    } cases[] = {{true, false}, {false, false}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "rate due " << c.rateDue << ", window open " << c.windowOpen);
+        ads->isInterstitialEnableLevelEnd = true;
+        ads->interTimer = 999.0f;
+        SaveManager::SetColoredCount(c.rateDue ? 3 : 4);
+        SaveManager::SetRated(false);
+        const int shown = network->showInterstitialCalls;
+        FileManager::DeleteStateData("7");
+        Open(Fixture("taps.svg"));
+        Seconds(1.1f);
+        Svg()._FillNextForce_();
+        Seconds(1.0f + 1.8f + 0.1f);
+        ASSERT_TRUE(Svg().pageFinished->activeSelf());
+        Window* hint = c.windowOpen
+                           ? dynamic_cast<Window*>(FindObjectOfType<MainController>()->windowInfo.get())
+                           : nullptr;
+        if (hint) hint->Open();
+        Seconds(SVGController::kFinishedPageHold - 0.3f);
+        EXPECT_EQ(network->showInterstitialCalls, shown) << "the page shows first";
+        EXPECT_FALSE(Rate().gameObject().activeSelf());
+        Seconds(0.4f);
+        if (c.windowOpen) {
+            EXPECT_EQ(network->showInterstitialCalls, shown) << "never over a window the player opened";
+            EXPECT_TRUE(Rate().gameObject().activeSelf()) << "nothing to wait for";
+            Rate().Close();
+            hint->Close();
+            continue;
+        }
+        EXPECT_EQ(network->showInterstitialCalls, shown + 1);
+        EXPECT_FALSE(Rate().gameObject().activeSelf()) << "no window under the advert";
+        Seconds(1.0f);
+        EXPECT_FALSE(Rate().gameObject().activeSelf());
+        network->CloseInterstitial();
+        Frames(1);
+        EXPECT_EQ(Rate().gameObject().activeSelf(), c.rateDue) << "after the advert closed";
+        Rate().Close();
+    }
+}
+
+TEST_F(ColoringFinish, ColourAgainAsksBeforeItWipesTheFinishedPicture) {
+    WriteProgress(std::vector<bool>(6, true));
+    Open(Fixture("taps.svg"));
+    ASSERT_TRUE(Svg().pageFinished->activeSelf());
+    GameObject& again = Svg().pageFinished->transform().Find("ColorAgain")->gameObject();
+    Transform* question = FindObjectOfType<Canvas>()->transform().Find("WindowRestart");
+    ASSERT_NE(question, nullptr);
+    auto tap = [&](GameObject& o) {
+        Tap(o.rectTransform()->ScreenRect().center());
+        Frames(2);
+    };
+
+    tap(again);
+    ASSERT_TRUE(question->gameObject().activeSelf()) << "one tap only asks";
+    EXPECT_TRUE(Window::IsWindowOpen());
+    EXPECT_TRUE(FileManager::LoadState("7").has_value());
+    Seconds(0.35f);
+    tap(question->Find("Panel")->Find("Cancel")->gameObject());
+    EXPECT_FALSE(question->gameObject().activeSelf());
+    EXPECT_TRUE(FileManager::LoadState("7").has_value());
+    EXPECT_TRUE(Svg().pageFinished->activeSelf());
+
+    tap(again);
+    Seconds(0.35f);
+    tap(question->Find("Panel")->Find("Confirm")->gameObject());
+    Frames(2);
+    EXPECT_FALSE(FileManager::LoadState("7").has_value()) << "the progress is wiped once confirmed";
+    EXPECT_EQ(analytics->Named("Level_Start").back().Text("State"), "Restart");
 }
 
 TEST_F(ColoringFinish, ThePaletteAndTheTopBarLeaveTheScreenAtTheFinish) {

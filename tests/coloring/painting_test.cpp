@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "catalog/file_manager.h"
+#include "catalog/save_manager.h"
 #include "coloring/coloring_layout.h"
 #include "coloring_scene.h"
 #include "menu/window.h"
@@ -47,6 +49,7 @@ class ColoringPainting : public ColoringScene {
 };
 
 TEST_F(ColoringPainting, TheLastUncolouredHitIsColouredThenTheOtherThenNothing) {
+    SaveManager::SetAutoNextColorDisabled(true);  // red stays selected once finished
     TapWorld(kAAndB);
     EXPECT_EQ(Flags(), (std::vector<bool>{false, false, true, false, false, false}));
     EXPECT_EQ(ProgressText(), "25%");
@@ -177,8 +180,64 @@ TEST_F(ColoringPainting, KeysChooseColoursByNumberAndTheNextUnfinished) {
     EXPECT_EQ(selected(), 0);
 }
 
+// A finished colour hands the selection to the next unfinished one in palette order (wrapping
+// around), unless the player switched that off; a half-coloured picture opens on the first colour
+// it still needs.
+TEST_F(ColoringPainting, AFinishedColourSelectsTheNextUnfinishedOneAndAReopenedPictureItsFirst) {
+    const auto selected = [] { return Session().picture.currentColor; };
+    const Color red = Svg().colors.at(0), blue = Svg().colors.at(1), green = Svg().colors.at(2);
+    ASSERT_TRUE(selected().Equals(red));
+
+    TapWorld(kAAndB);
+    EXPECT_TRUE(selected().Equals(red)) << "half the red: red stays";
+    TapWorld(kAAndB);
+    EXPECT_TRUE(selected().Equals(blue)) << "red finished: the next colour";
+
+    // Blue skipped by hand: green, then back to blue, the only one left.
+    Svg().ChangeColorToPaint(green);
+    TapWorld(kGreen);
+    EXPECT_TRUE(selected().Equals(blue)) << "wrapping around past the finished red";
+
+    // Switched off: the finished colour stays selected.
+    Svg().ResetColors();
+    SaveManager::SetAutoNextColorDisabled(true);
+    Svg().ChangeColorToPaint(blue);
+    TapWorld(kBlue);
+    EXPECT_TRUE(selected().Equals(blue));
+    SaveManager::SetAutoNextColorDisabled(false);
+
+    // Reopened with red and blue coloured: green is selected.
+    WriteProgress({false, true, true, true, false, false});
+    Open(Fixture("taps.svg"));
+    Seconds(1.1f);
+    EXPECT_TRUE(selected().Equals(green));
+}
+
+// The shapes show before the set-up's wait is over: a tap then is kept and applied the moment
+// colouring opens (the last one, if several), not dropped; a drag is no tap and nothing is kept.
+TEST_F(ColoringPainting, ATapDuringTheSetUpsWaitColoursWhenColouringOpens) {
+    for (const bool drag : {false, true}) {
+        SCOPED_TRACE(drag);
+        FileManager::DeleteStateData("7");
+        Open(Fixture("taps.svg"));
+        Frames(6);
+        ASSERT_TRUE(Session().picture.inProgress) << "still in the set-up's wait";
+        if (drag) {
+            const Vector2 at = ScreenOf(kOnlyA);
+            Touch(at, at + Vector2{0.0f, 200.0f});
+        } else {
+            TapWorld(kOnlyA);
+        }
+        EXPECT_FALSE(Part(kA).isColored()) << "not before colouring opens";
+        Seconds(1.1f);
+        ASSERT_FALSE(Session().picture.inProgress);
+        EXPECT_EQ(Part(kA).isColored(), !drag);
+    }
+}
+
 TEST_F(ColoringPainting, OnlyATapInsideThePictureBandColours) {
-    Select(2);  // the green column reaches every height of the screen
+    SaveManager::SetAutoNextColorDisabled(true);  // the colour chosen stays selected once finished
+    Select(2);                                    // the green column reaches every height of the screen
     const float h = static_cast<float>(window.height);
     const float x = ScreenOf(kGreen).x;
     const float middle = h * 0.5f;

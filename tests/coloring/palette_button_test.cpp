@@ -132,6 +132,21 @@ TEST_F(ColoringPalette, TheRowClosesAHiddenButtonsGapFromTheLeft) {
     EXPECT_NEAR(Blue().rectTransform->ScreenRect().xMin(), left, 0.5f) << "the next button takes its place";
 }
 
+TEST_F(ColoringPalette, EachButtonShowsHowManyOfItsPartsAreLeftAndNoBadgeAtNone) {
+    const auto left = [](const ColorSelectionButton& b) {
+        return b.leftBadge->activeSelf() ? b.leftText->text : std::string("hidden");
+    };
+    EXPECT_EQ(left(Red()), "2");
+    EXPECT_EQ(left(Blue()), "1");
+    TapWorld(kOnlyA);
+    EXPECT_EQ(left(Red()), "1");
+    EXPECT_EQ(left(Blue()), "1");
+    TapWorld(kOnlyB);
+    EXPECT_EQ(left(Red()), "hidden");
+    Svg().ResetColors();
+    EXPECT_EQ(left(Red()), "2") << "a reset brings the count back";
+}
+
 TEST_F(ColoringPalette, TappingAButtonSelectsItsColour) {
     Buttons()[1]->gameObject().GetComponent<Button>()->Press();
     EXPECT_TRUE(Session().picture.currentColor.ExactlyEquals(Blue().targetColor));

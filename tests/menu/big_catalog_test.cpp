@@ -387,7 +387,7 @@ TEST_F(BigCatalog, BackFromAPictureTheGridIsWhereItWasLeft) {
     SceneManager::LoadScene(SceneId::Menu);
     MenuShown();
     EXPECT_EQ(BoundIds(), bound);
-    // Another category starts at its top.
+    // A tap on the tab shown takes its grid back to the top.
     Menu().ChangeCategory("Все");
     Frames(1);
     EXPECT_EQ(BoundIds().front(), "p0");

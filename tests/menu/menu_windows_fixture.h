@@ -24,6 +24,7 @@
 #include "catalog/save_manager.h"
 #include "engine/engine.h"
 #include "menu/window_bonus.h"
+#include "menu/window_confirm.h"
 #include "menu/window_settings.h"
 #include "menu/window_terms.h"
 #include "menu/window_unlock_image.h"

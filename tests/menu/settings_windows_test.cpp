@@ -78,18 +78,18 @@ TEST_F(SettingsWindows, OpeningTheSettingsShowsThePreferencesAndWritesNothing) {
     EXPECT_TRUE(Settings().toggleBanner->isOn());
 }
 
-TEST_F(SettingsWindows, EachSwitchWritesAllThreePreferencesAndTheBannerFollows) {
+TEST_F(SettingsWindows, EachSwitchWritesItsPreferenceAndTheBannerFollows) {
     Build(/*fillRate=*/1.0f, /*loadDelay=*/3.0f);  // the banner loads 3 s after start
     Opened(&Settings());
     const auto flags = [] {
         return std::vector<bool>{SaveManager::GetInterstitialsDisabled(), SaveManager::GetRewardedDisabled(),
-                                 SaveManager::GetBannerDisabled()};
+                                 SaveManager::GetBannerDisabled(), SaveManager::GetAutoNextColorDisabled()};
     };
 
     // Before the banner has loaded: only the preferences change.
     Tap(&Settings(), "Panel/Banner");
     EXPECT_FALSE(Settings().toggleBanner->isOn());
-    EXPECT_EQ(flags(), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(flags(), (std::vector<bool>{false, false, true, false}));
     EXPECT_TRUE(SaveManager::Store()->HasKey("interstitialsDisabled"));
     EXPECT_TRUE(SaveManager::Store()->HasKey("rewardedDisabled"));
     Seconds(3.0f);
@@ -103,10 +103,12 @@ TEST_F(SettingsWindows, EachSwitchWritesAllThreePreferencesAndTheBannerFollows) 
 
     Tap(&Settings(), "Panel/Interstitials");
     Tap(&Settings(), "Panel/Rewarded");
-    EXPECT_EQ(flags(), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(flags(), (std::vector<bool>{true, true, true, false}));
     Tap(&Settings(), "Panel/Rewarded");
+    ASSERT_TRUE(Settings().toggleAutoColor->isOn()) << "the next colour is picked by default";
+    Tap(&Settings(), "Panel/AutoColor");
     OpenPreferences();
-    EXPECT_EQ(flags(), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(flags(), (std::vector<bool>{true, false, true, true}));
 }
 
 // "Номера на картинке" starts off, writes only its own preference, and is kept across restarts.
@@ -167,7 +169,7 @@ TEST_F(SettingsWindows, ClearingAllPicturesAsksFirstAndKeepsUnlocksHintsAndDownl
     EXPECT_EQ(menu->rebuilds, rebuilds);
 
     Tap(&Settings(), "Panel/ClearImages");
-    Tap(&Settings(), "ClearWindow/Panel/Clear");
+    Tap(&Settings(), "ClearWindow/Panel/Confirm");
     EXPECT_FALSE(ClearShown());
     EXPECT_TRUE(Settings().gameObject().activeSelf());
     EXPECT_EQ(menu->rebuilds, rebuilds + 1);
@@ -185,14 +187,33 @@ TEST_F(SettingsWindows, ClearingAllPicturesAsksFirstAndKeepsUnlocksHintsAndDownl
     EXPECT_EQ(SaveManager::GetHintCount(), 5);
 }
 
-TEST_F(SettingsWindows, ClearingThePreferencesForgetsEveryKeyOfTheFile) {
+TEST_F(SettingsWindows, ClearingThePreferencesAsksFirstThenForgetsEveryKeyAndShowsTheDefaults) {
     Build();
     SaveManager::SetPpAccepted(true);
     SaveManager::UnlockImage("orchid");
     SaveManager::SetHintCount(4);
+    SaveManager::SetBannerDisabled(true);
     ASSERT_TRUE(SaveManager::IsPngDownloaded("rose"));
     Opened(&Settings());
+    ASSERT_FALSE(Settings().toggleBanner->isOn());
+    int resets = 0;
+    const Connection counted = Settings().preferencesReset.Connect([&] { ++resets; });
+
     Tap(&Settings(), "Panel/ClearPreferences");
+    ASSERT_TRUE(ClearShown()) << "one tap only asks";
+    EXPECT_EQ(Child(&Settings(), "ClearWindow/Panel/Body").GetComponent<Text>()->text,
+              WindowSettings::Question(WindowSettings::Clearing::Preferences));
+    Tap(&Settings(), "ClearWindow/Panel/Cancel");
+    EXPECT_FALSE(ClearShown());
+    EXPECT_TRUE(SaveManager::GetPpAccepted());
+    EXPECT_EQ(resets, 0);
+
+    Tap(&Settings(), "Panel/ClearPreferences");
+    Tap(&Settings(), "ClearWindow/Panel/Confirm");
+    EXPECT_EQ(resets, 1);
+    EXPECT_FALSE(ClearShown());
+    EXPECT_FALSE(Settings().gameObject().activeSelf()) << "the menu behind shows the new state";
+    EXPECT_TRUE(Settings().toggleBanner->isOn()) << "the switches show the defaults at once";
     OpenPreferences();
     EXPECT_EQ(Preferences(), Keys{});
     EXPECT_FALSE(SaveManager::GetPpAccepted()) << "the terms window returns";
@@ -201,12 +222,16 @@ TEST_F(SettingsWindows, ClearingThePreferencesForgetsEveryKeyOfTheFile) {
     EXPECT_FALSE(SaveManager::IsPngDownloaded("rose")) << "fetched again";
 }
 
-TEST_F(SettingsWindows, ClearingTheDataDeletesThePicturesAndTheCatalogAndAsksTheGameToQuit) {
+TEST_F(SettingsWindows, ClearingTheDataAsksFirstThenDeletesThePicturesAndTheCatalogAndQuits) {
     Build();
     Opened(&Settings());
     ASSERT_TRUE(FileManager::SetInfoJSON("{\"colorings\": []}"));
     for (const auto& item : catalog->coloringItems) ASSERT_TRUE(FileManager::IsPngAvailable(item->data.id));
     Tap(&Settings(), "Panel/ClearData");
+    ASSERT_TRUE(ClearShown());
+    EXPECT_EQ(app.quitRequests, 0);
+    EXPECT_TRUE(FileManager::JSONFileExists());
+    Tap(&Settings(), "ClearWindow/Panel/Confirm");
     EXPECT_EQ(app.quitRequests, 1);
     EXPECT_TRUE(engine->quitRequested());
     // The pictures' files and the catalog file are gone.
@@ -237,9 +262,14 @@ TEST_F(SettingsWindows, EveryTextOfTheMenuWindowsFitsItsPlace) {
     }
     windows.terms->Open();
     check(windows.terms);
-    windows.settings->Open();
-    windows.settings->_SetWindowClearActive_(true);
-    check(windows.settings);
+    windows.quit->Open();
+    check(windows.quit);
+    for (const auto what : {WindowSettings::Clearing::Pictures, WindowSettings::Clearing::Preferences,
+                            WindowSettings::Clearing::Data}) {
+        windows.settings->Open();
+        windows.settings->_AskClear_(what);
+        check(windows.settings);
+    }
     EXPECT_TRUE(overflows.empty()) << ::testing::PrintToString(overflows);
 }
 

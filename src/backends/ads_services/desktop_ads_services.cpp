@@ -12,10 +12,21 @@
 
 namespace hueleaf {
 
+namespace {
+
+// Without a network an ad network has nothing to fill, as a phone's has not: no advert loads.
+DesktopAdSettings NetworkSettings(const DesktopAdsServicesSettings& settings) {
+    DesktopAdSettings ads = settings.ads;
+    if (settings.offline) ads.fillRate = 0.0f;
+    return ads;
+}
+
+}  // namespace
+
 DesktopAdsServices::DesktopAdsServices(const DesktopAdsServicesSettings& settings,
                                        MainThreadPoster postToMain)
     : http_(std::make_shared<CurlHttpClient>(CurlHttpSettings{}, std::move(postToMain))),
-      adNetwork_(std::make_shared<DesktopAdNetwork>(settings.ads)) {
+      adNetwork_(std::make_shared<DesktopAdNetwork>(NetworkSettings(settings))) {
     AnalyticsLogSettings analyticsSettings;
     analyticsSettings.dataDir = settings.dataDir;
     if (!settings.offline) analyticsSettings.collector.url = settings.analyticsCollectorUrl;

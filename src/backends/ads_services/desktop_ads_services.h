@@ -26,8 +26,8 @@ struct DesktopAdsServicesSettings {
     std::string dataDir;                // the data folder: analytics.jsonl, install.json, remote_config.json
     std::string remoteConfigUrl;        // http(s):// or file:// document; empty: none (defaults only)
     std::string analyticsCollectorUrl;  // batches of events are posted here; empty: the log file only
-    bool offline = false;               // no network: remote config keeps its kept values and defaults
-    DesktopAdSettings ads;              // fill rate, load delay, countdowns
+    bool offline = false;   // no network: remote config keeps its kept values and defaults, no advert fills
+    DesktopAdSettings ads;  // fill rate, load delay, countdowns
 };
 
 class DesktopAdsServices {

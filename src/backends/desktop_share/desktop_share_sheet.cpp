@@ -271,6 +271,7 @@ void DesktopShareSheet::Share(const ShareRequest& request, ResultHandler onResul
     request_ = request;
     onResult_ = std::move(onResult);
     used_ = false;
+    ++showings_;
     savedPath_.clear();
     status_.clear();
     taps_.Reset();
@@ -416,9 +417,20 @@ bool DesktopShareSheet::Use(DesktopShareTarget target) {
         case DesktopShareTarget::OpenPicture: {
             const std::string path = SaveOnce();
             worked = !path.empty();
-            if (worked) Application::OpenURL(FileUrl(std::filesystem::absolute(path).string()));
-            status_ = worked ? "Открыто: " + std::filesystem::path(path).filename().string()
-                             : "Не удалось сохранить картинку";
+            if (!worked) {
+                status_ = "Не удалось сохранить картинку";
+                break;
+            }
+            // The desktop's opener answers later: the line says what it did once it has.
+            const std::string name = std::filesystem::path(path).filename().string();
+            status_ = "Открывается: " + name;
+            const std::weak_ptr<int> alive = alive_;
+            const uint64_t showing = showings_;
+            Application::OpenURL(FileUrl(std::filesystem::absolute(path).string()),
+                                 [this, alive, showing, name](bool opened) {
+                                     if (alive.expired() || showing != showings_) return;
+                                     status_ = opened ? "Открыто: " + name : "Не удалось открыть картинку";
+                                 });
             break;
         }
     }

@@ -101,6 +101,8 @@ class DesktopShareSheet final : public IShareSheet, public IScreenOverlay {
     DesktopShareTarget lastUsed_ = DesktopShareTarget::SavePicture;
     std::string savedPath_;
     std::string status_;
+    uint64_t showings_ = 0;  // counts the sheet's showings: a late answer of an earlier one is dropped
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // expires with the sheet
     OverlayTaps taps_;
     int screenWidth_ = 0;
     int screenHeight_ = 0;

@@ -1,0 +1,41 @@
+// NoticeText: a short message over the bottom of the screen for a few seconds, for what the
+// player asked that did not happen (a page nothing could open). It shows what the session's
+// WindowState::Notice carries; a new message replaces the one shown and restarts its time.
+//
+// OpenLink() is how the windows open their pages: the platform opens the URL without waiting for
+// it, and when nothing could take it the notice says so.
+#pragma once
+
+#include <string>
+
+#include "engine/handle.h"
+#include "engine/object.h"
+#include "engine/ui.h"
+#include "platform/signal.h"
+
+namespace hueleaf {
+
+class NoticeText : public Component {
+  public:
+    static constexpr float kShownSeconds = 3.0f;
+    static constexpr const char* kLinkNotOpened = "Не удалось открыть ссылку";
+
+    // Set in the scene: the pill that shows (hidden until a message comes) and its text.
+    Handle<GameObject> pill;
+    Handle<Text> text;
+
+    void Awake() override;
+    // Shows `message` for kShownSeconds.
+    void Show(const std::string& message);
+    // The message shown, or "" while hidden.
+    std::string Shown() const;
+
+  private:
+    void Hide();
+    Connection notices_;
+};
+
+// Opens `url` through the platform and tells the player when nothing could open it.
+void OpenLink(const std::string& url);
+
+}  // namespace hueleaf
