@@ -30,4 +30,10 @@ std::string GenerateQuadChain(int waves);
 // gives the same text.
 std::string GenerateTangledPath(int points, uint32_t seed);
 
+// SVG text of a fractal coastline: one closed, unfilled path of `points` straight segments about
+// 0.25 units long, wiggling at every scale down to a few segments (its detail finer than its
+// stroke, 2 units wide, round joins). Shaped the same at every size: `points` only scales it, the
+// viewBox following. The same seed gives the same text.
+std::string GenerateCoastline(int points, uint32_t seed);
+
 }  // namespace hueleaf
