@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <optional>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "vector/fill_resolve.h"
 #include "vector/flatten.h"
 #include "vector/stroke_outline.h"
+#include "vector/stroke_simplify.h"
 #include "vector/stroke_strip.h"
 #include "vector/svg_syntax.h"
 #include "vector/triangulate.h"
@@ -134,6 +136,28 @@ std::optional<size_t> FlattenShape(const SvgShape& shape, ShapeWorkspace& ws) {
     return count;
 }
 
+// Merges the short segments of a stroke's long paths in `ws`, within a quarter of the flattening's
+// tolerance and a tenth of the half width (drawing units), so that a dense stroke is outlined as
+// a few offsets of the simplified path rather than a union of thousands of overlapping pieces.
+void SimplifyDenseStroke(const SvgShape& shape, const TessellationOptions& options, ShapeWorkspace& ws) {
+    const double halfWidth = shape.strokeWidth * ScaleOf(shape.transform) * 0.5;
+    const double cord = options.maxCordDeviation > 0 ? options.maxCordDeviation : 0.5;
+    const double tolerance = std::min(0.25 * cord, 0.1 * halfWidth) * kClipperScale;
+    // Round joins outline the path's neighbourhood, which moves as little as the path. A miter or
+    // bevel corner sticks out by the half width times 1 / cos(turn / 2) - 1: a merged run turns a
+    // third of the angle that keeps this within the tolerance, so that a corner between two runs
+    // and dropped points turning as much stays about as blunt.
+    const double d = halfWidth * kClipperScale;
+    const double maxTurn =
+        shape.lineJoin == LineJoin::Round ? std::numbers::pi : 2 * std::acos(d / (d + tolerance)) / 3;
+    for (size_t i = 0; i < ws.paths.size(); ++i) {
+        if (ws.paths[i].size() < kSimplifyPoints) continue;
+        SimplifyShortSegments(ws.paths[i], ws.corners[i], ws.closed[i], 2 * halfWidth * kClipperScale,
+                              tolerance, maxTurn);
+        Charge(ws.budget, ws.paths[i].size());
+    }
+}
+
 // Tessellates a shape flattened into `ws`: its fill's geometry, then its stroke's, onto `result`.
 void TessellateFlattened(const SvgShape& shape, int index, const TessellationOptions& options,
                          ShapeWorkspace& ws, std::vector<Geometry>& result) {
@@ -180,6 +204,7 @@ void TessellateFlattened(const SvgShape& shape, int index, const TessellationOpt
     // units, so at least as strict in the finer local units below).
     const double tipTolerance = options.maxCordDeviation * kClipperScale;
     const std::optional<Affine2D> toLocal = shape.transform.Inverse();
+    SimplifyDenseStroke(shape, options, ws);
     uint64_t held = 0;
     if (IsSimilarity(shape.transform) || !toLocal) {
         const double delta = shape.strokeWidth * ScaleOf(shape.transform) * 0.5 * kClipperScale;
