@@ -8,9 +8,13 @@
 //   coastline/N             a fractal coastline of N points 0.25 units apart stroked 2 units wide
 //                           (round joins): SVG text -> geometries
 //   coastline/rsvg-convert  rsvg-convert rendering the largest coastline to a 2048 x 2048 PNG
+//   tangled/import_tessellate  one filled path through 1,500 random points (about 220,000
+//                           self-crossings): SVG text -> geometries
+//   tangled/rsvg-convert_2048  rsvg-convert rendering it to a 2048 x 2048 PNG
 // At the end: the map's ratio (target: at most 0.5, goal 0.2) and the quad chain's time per
 // flattened point at each N, with the largest over the smallest (target: at most 1.5); the same
-// for the coastline (target: 100k within 1.5 of 10k, 300k under 2 s) and its ratio to the peer.
+// for the coastline (target: 100k within 1.5 of 10k, 300k under 2 s) and its ratio to the peer;
+// the tangled path's ratio (target: at most 2).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -118,6 +122,15 @@ int main(int argc, char** argv) {
     timed(benchmark::RegisterBenchmark("coastline/rsvg-convert",
                                        [&](benchmark::State& s) { Peer(s, coastPath); }),
           1);
+    const std::string tangled = GenerateTangledPath(1500, 1);
+    const std::filesystem::path tangledPath = MapData().folder / "tangled.svg";
+    std::ofstream(tangledPath) << tangled;
+    timed(benchmark::RegisterBenchmark("tangled/import_tessellate",
+                                       [&](benchmark::State& s) { ImportTessellate(s, tangled); }),
+          1);
+    timed(benchmark::RegisterBenchmark("tangled/rsvg-convert_2048",
+                                       [&](benchmark::State& s) { Peer(s, tangledPath); }),
+          1);
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (auto ratio = reporter.Ratio("map/import_tessellate", "map/rsvg-convert_2048"))
@@ -152,6 +165,11 @@ int main(int argc, char** argv) {
     if (auto ratio = reporter.Ratio("coastline/300000", "coastline/rsvg-convert"))
         std::printf("coastline/300000: %.3f of rsvg-convert's %.1f ms (target: under 2 s)\n", *ratio,
                     *reporter.Median("coastline/rsvg-convert"));
+    if (auto ratio = reporter.Ratio("tangled/import_tessellate", "tangled/rsvg-convert_2048"))
+        std::printf(
+            "tangled/1500: import + tessellation %.1f ms, rsvg-convert %.1f ms, ratio %.3f (target <= 2)\n",
+            *reporter.Median("tangled/import_tessellate"), *reporter.Median("tangled/rsvg-convert_2048"),
+            *ratio);
     std::filesystem::remove_all(MapData().folder);
     benchmark::Shutdown();
     return 0;

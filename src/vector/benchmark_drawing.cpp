@@ -142,18 +142,22 @@ std::string GenerateQuadChain(int waves) {
     return out + "\"/></svg>\n";
 }
 
-std::string GenerateTangledPath(int points, uint32_t seed) {
+std::string GenerateTangledPath(int points, uint32_t seed, int paths) {
     std::mt19937 rng(seed);
     std::string out =
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2048\" height=\"2048\" viewBox=\"0 0 2048 "
-        "2048\">\n<path fill=\"#3a7bd5\" d=\"M";
+        "2048\">\n";
     char buffer[32];
-    for (int i = 0; i < points; ++i) {
-        std::snprintf(buffer, sizeof buffer, "%s%.1f %.1f", i == 0 ? "" : " L",
-                      2048.0 * (rng() / 4294967296.0), 2048.0 * (rng() / 4294967296.0));
-        out += buffer;
+    for (int path = 0; path < paths; ++path) {
+        out += "<path fill=\"#3a7bd5\" d=\"M";
+        for (int i = 0; i < points; ++i) {
+            std::snprintf(buffer, sizeof buffer, "%s%.1f %.1f", i == 0 ? "" : " L",
+                          2048.0 * (rng() / 4294967296.0), 2048.0 * (rng() / 4294967296.0));
+            out += buffer;
+        }
+        out += " Z\"/>\n";
     }
-    return out + " Z\"/>\n</svg>\n";
+    return out + "</svg>\n";
 }
 
 std::string GenerateCoastline(int points, uint32_t seed) {

@@ -14,11 +14,15 @@ namespace {
 // Halvings of a region's box at most (where pieces pile up on one spot, the box stops there).
 constexpr int kMaxBoxDepth = 40;
 // The most edge crossings one Clipper union may be asked to resolve, in the worst case its input
-// allows (a quarter of its points squared). Boxes of kBoxPoints give at most 22,500 (tens of
-// milliseconds); only a box that can be halved no more goes over kBoxPoints, and past this bound
-// (about 14,000 points piled in one box: only hostile or broken drawings) its one union could run
-// for many seconds beyond any budget's reach, so the drawing is refused instead.
-constexpr uint64_t kMaxCallCrossings = 50'000'000;
+// allows (a quarter of its points squared). Boxes of kBoxPoints give at most 22,500 (a
+// millisecond); only a box that halving does not thin out goes over kBoxPoints, and past this
+// bound (4,000 points whose edges cross all of one box: only hostile or broken drawings) its one
+// union could run for a second or more beyond any budget's reach, so the drawing is refused
+// instead.
+constexpr uint64_t kMaxCallCrossings = 4'000'000;
+// Work units charged per crossing a union's input allows: the sweep's cost on edges that cross
+// all over, measured (several times the crossings it finds, which are fewer).
+constexpr uint64_t kWorkPerCrossing = 8;
 
 // An axis-aligned box in Clipper units.
 struct Box {
@@ -51,8 +55,75 @@ void ClipRing(const ClipperLib::Path& ring, bool alongX, ClipperLib::cInt cut, b
     if (out.size() < 3) out.clear();
 }
 
+// Resolves the fill rule over `rings` in one Clipper union and triangulates the result into `g`.
+// A large input (a box that halving did not thin out: edges crossing all of it) is charged first
+// for what the sweep may cost, several units per crossing its points allow (a quarter of their
+// square), and refused past kMaxCallCrossings.
+void ResolveWhole(const ClipperLib::Paths& rings, size_t points, ClipperLib::PolyFillType rule, Geometry& g,
+                  TessellationBudget* budget, uint64_t& held) {
+    if (points > kBoxPoints) {
+        const uint64_t crossings = static_cast<uint64_t>(points) * points / 4;
+        if (crossings > kMaxCallCrossings) {
+            Log::Error("Tessellation: " + std::to_string(points) +
+                       " outline points cross one another all over, too many to resolve");
+            // Spent at once, so that the threads tessellating other shapes stop too.
+            if (budget) budget->Charge(budget->limits().work + 1);
+            throw TessellationStopped(TessellationBudget::Stop::OverWork,
+                                      "it piles too many outline points on one spot");
+        }
+        Charge(budget, kWorkPerCrossing * crossings);
+    }
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(rings, ClipperLib::ptSubject, true);
+    ClipperLib::Paths region;
+    clipper.Execute(ClipperLib::ctUnion, region, rule, rule);
+    size_t resolved = 0;
+    for (const auto& r : region) resolved += r.size();
+    Charge(budget, resolved);
+    TriangulatePaths(region, g);
+    HoldGrowth(budget, g, held);
+}
+
+// The two halves of `box` along its longer side, and the parts of `rings` in each (a ring on
+// both sides clipped to each). Returns the points the halves hold in all.
+size_t SplitBox(const ClipperLib::Paths& rings, const Box& box, Box& lowBox, Box& highBox,
+                ClipperLib::Paths& low, ClipperLib::Paths& high) {
+    const bool alongX = box.x1 - box.x0 >= box.y1 - box.y0;
+    const ClipperLib::cInt lo = alongX ? box.x0 : box.y0, hi = alongX ? box.x1 : box.y1;
+    const ClipperLib::cInt cut = lo + (hi - lo) / 2;
+    size_t points = 0;
+    ClipperLib::Path part;
+    for (const auto& ring : rings) {
+        ClipperLib::cInt from = alongX ? ring[0].X : ring[0].Y, to = from;
+        for (const auto& p : ring) {
+            from = std::min(from, alongX ? p.X : p.Y);
+            to = std::max(to, alongX ? p.X : p.Y);
+        }
+        if (to <= cut) {
+            low.push_back(ring);
+            points += ring.size();
+        } else if (from >= cut) {
+            high.push_back(ring);
+            points += ring.size();
+        } else {
+            ClipRing(ring, alongX, cut, true, part);
+            points += part.size();
+            if (!part.empty()) low.push_back(part);
+            ClipRing(ring, alongX, cut, false, part);
+            points += part.size();
+            if (!part.empty()) high.push_back(part);
+        }
+    }
+    lowBox = box, highBox = box;
+    (alongX ? lowBox.x1 : lowBox.y1) = cut;
+    (alongX ? highBox.x0 : highBox.y0) = cut;
+    return points;
+}
+
 // Resolves the fill rule over `rings` inside `box` and triangulates the result into `g`: in one
-// piece when they are small, else in the two halves of the box along its longer side.
+// piece when they are small, else in the two halves of the box along its longer side, as long
+// as halving thins them out (where edges cross the whole box, its halves hold as many points as
+// it does, and halving again would only multiply the work: the box is resolved whole).
 // The budget is charged for every point handled and for what the union gave, the triangles held
 // as they are made.
 void ResolveBox(ClipperLib::Paths& rings, ClipperLib::PolyFillType rule, const Box& box, int depth,
@@ -61,58 +132,12 @@ void ResolveBox(ClipperLib::Paths& rings, ClipperLib::PolyFillType rule, const B
     for (const auto& r : rings) points += r.size();
     Charge(budget, points);
     const bool splittable = depth < kMaxBoxDepth && (box.x1 - box.x0 > 1 || box.y1 - box.y0 > 1);
-    if (points <= kBoxPoints || !splittable) {
-        if (points > kBoxPoints) {
-            // A pile no halving thins out: charged for the crossings it may hold, before the one
-            // call that resolves them.
-            const uint64_t crossings = static_cast<uint64_t>(points) * points / 4;
-            if (crossings > kMaxCallCrossings) {
-                Log::Error("Tessellation: " + std::to_string(points) +
-                           " outline points pile up on one spot, too many to resolve");
-                // Spent at once, so that the threads tessellating other shapes stop too.
-                if (budget) budget->Charge(budget->limits().work + 1);
-                throw TessellationStopped(TessellationBudget::Stop::OverWork,
-                                          "it piles too many outline points on one spot");
-            }
-            Charge(budget, crossings);
-        }
-        ClipperLib::Clipper clipper;
-        clipper.AddPaths(rings, ClipperLib::ptSubject, true);
-        ClipperLib::Paths region;
-        clipper.Execute(ClipperLib::ctUnion, region, rule, rule);
-        size_t resolved = 0;
-        for (const auto& r : region) resolved += r.size();
-        Charge(budget, resolved);
-        TriangulatePaths(region, g);
-        HoldGrowth(budget, g, held);
-        return;
-    }
-    const bool alongX = box.x1 - box.x0 >= box.y1 - box.y0;
-    const ClipperLib::cInt lo = alongX ? box.x0 : box.y0, hi = alongX ? box.x1 : box.y1;
-    const ClipperLib::cInt cut = lo + (hi - lo) / 2;
+    if (points <= kBoxPoints || !splittable) return ResolveWhole(rings, points, rule, g, budget, held);
     ClipperLib::Paths low, high;
-    ClipperLib::Path part;
-    for (auto& ring : rings) {
-        ClipperLib::cInt from = alongX ? ring[0].X : ring[0].Y, to = from;
-        for (const auto& p : ring) {
-            from = std::min(from, alongX ? p.X : p.Y);
-            to = std::max(to, alongX ? p.X : p.Y);
-        }
-        if (to <= cut) {
-            low.push_back(std::move(ring));
-        } else if (from >= cut) {
-            high.push_back(std::move(ring));
-        } else {
-            ClipRing(ring, alongX, cut, true, part);
-            if (!part.empty()) low.push_back(part);
-            ClipRing(ring, alongX, cut, false, part);
-            if (!part.empty()) high.push_back(part);
-        }
-    }
+    Box lowBox, highBox;
+    const size_t halves = SplitBox(rings, box, lowBox, highBox, low, high);
+    if (halves > points + points / 2) return ResolveWhole(rings, points, rule, g, budget, held);
     ClipperLib::Paths().swap(rings);
-    Box lowBox = box, highBox = box;
-    (alongX ? lowBox.x1 : lowBox.y1) = cut;
-    (alongX ? highBox.x0 : highBox.y0) = cut;
     ResolveBox(low, rule, lowBox, depth + 1, g, budget, held);
     ResolveBox(high, rule, highBox, depth + 1, g, budget, held);
 }

@@ -51,6 +51,38 @@ int CoverageWithoutOverlap(Geometry g) {
     return covered;
 }
 
+// Samples on a grid of `step` over `bounds` (offset from round numbers, so that no sample falls on
+// a triangle's edge): how many of the triangles cover each, row by row.
+std::vector<uint8_t> TriangleCoverage(const Geometry& g, const Rect& bounds, double step, int columns,
+                                      int rows) {
+    std::vector<uint8_t> count(static_cast<size_t>(columns) * rows, 0);
+    const double x0 = bounds.xMin() + 0.0137 * step, y0 = bounds.yMin() + 0.0291 * step;
+    for (size_t t = 0; t + 2 < g.indices.size(); t += 3) {
+        const Vector2 a = g.vertices[g.indices[t]], b = g.vertices[g.indices[t + 1]],
+                      c = g.vertices[g.indices[t + 2]];
+        auto edge = [](Vector2 p, Vector2 q, double x, double y) {
+            return (static_cast<double>(q.x) - p.x) * (y - p.y) -
+                   (static_cast<double>(q.y) - p.y) * (x - p.x);
+        };
+        const double area = edge(a, b, c.x, c.y);
+        if (area == 0) continue;
+        const int i0 = std::max(0, static_cast<int>(std::floor((std::min({a.x, b.x, c.x}) - x0) / step)));
+        const int i1 =
+            std::min(columns - 1, static_cast<int>(std::ceil((std::max({a.x, b.x, c.x}) - x0) / step)));
+        const int j0 = std::max(0, static_cast<int>(std::floor((std::min({a.y, b.y, c.y}) - y0) / step)));
+        const int j1 =
+            std::min(rows - 1, static_cast<int>(std::ceil((std::max({a.y, b.y, c.y}) - y0) / step)));
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i) {
+                const double x = x0 + i * step, y = y0 + j * step;
+                const double u = edge(a, b, x, y) / area, v = edge(b, c, x, y) / area,
+                             w = edge(c, a, x, y) / area;
+                if (u >= 0 && v >= 0 && w >= 0) ++count[static_cast<size_t>(j) * columns + i];
+            }
+    }
+    return count;
+}
+
 std::string Star(const char* rule) {
     // A pentagram, outer radius 100, drawn by joining every second point.
     std::string d = "M";
@@ -202,6 +234,74 @@ TEST(VectorFillRules, RandomSelfCrossingPathsCoverExactlyTheirPixels) {
         // touch along a line, the two sides meet within rounding.
         EXPECT_LE(overlaps, 1);
         EXPECT_LE(mismatches, 3);
+    }
+}
+
+// The distance from (x, y) to the nearest edge of a closed ring.
+double DistanceToRing(const std::vector<Vector2>& ring, double x, double y) {
+    double nearest = INFINITY;
+    for (size_t k = 0; k < ring.size(); ++k) {
+        const Vector2 a = ring[k], b = ring[(k + 1) % ring.size()];
+        const double ex = b.x - a.x, ey = b.y - a.y, px = x - a.x, py = y - a.y, len2 = ex * ex + ey * ey;
+        const double u = len2 > 0 ? std::clamp((px * ex + py * ey) / len2, 0.0, 1.0) : 0.0;
+        nearest = std::min(nearest, std::hypot(px - u * ex, py - u * ey));
+    }
+    return nearest;
+}
+
+TEST(VectorFillRules, DenseTangledPathsCoverWhatTheirWindingNumbersSay) {
+    // One path through hundreds or thousands of random points, crossing itself tens of thousands
+    // of times: on a grid of samples, the triangles cover exactly those whose winding number the
+    // fill rule counts in, worked out here row by row from the path's edges, and none twice.
+    struct Case {
+        int points;
+        bool evenOdd;
+    };
+    for (const Case& c : {Case{1500, false}, Case{700, true}, Case{200, false}}) {
+        SCOPED_TRACE(c.points);
+        std::string svg = GenerateTangledPath(c.points, 9);
+        if (c.evenOdd) svg.replace(svg.find("<path "), 6, "<path fill-rule=\"evenodd\" ");
+        const SvgImportResult r = ImportSvg(svg);
+        ASSERT_TRUE(r.ok) << r.error;
+        const auto g = TessellateScene(r.scene);
+        ASSERT_EQ(g.size(), 1u);
+        const Contour& contour = r.scene.shapes[0].contours[0];
+        std::vector<Vector2> ring{r.scene.shapes[0].transform.Apply(contour.start)};
+        for (const BezierSegment& s : contour.segments)
+            ring.push_back(r.scene.shapes[0].transform.Apply(s.p3));
+        const Rect bounds{0, 0, 2048, 2048};
+        const double step = 4;
+        const int side = static_cast<int>(2048 / step);
+        const std::vector<uint8_t> covered = TriangleCoverage(g[0], bounds, step, side, side);
+        size_t inside = 0, strays = 0, twice = 0;
+        std::vector<std::pair<double, int>> crossings;
+        for (int j = 0; j < side; ++j) {
+            const double y = 0.0291 * step + j * step;
+            crossings.clear();
+            for (size_t k = 0; k < ring.size(); ++k) {
+                const Vector2 a = ring[k], b = ring[(k + 1) % ring.size()];
+                if ((a.y <= y) != (b.y <= y))
+                    crossings.emplace_back(a.x + (y - a.y) * (b.x - a.x) / (static_cast<double>(b.y) - a.y),
+                                           b.y > a.y ? 1 : -1);
+            }
+            std::sort(crossings.begin(), crossings.end());
+            size_t next = 0;
+            int winding = 0;
+            for (int i = 0; i < side; ++i) {
+                const double x = 0.0137 * step + i * step;
+                while (next < crossings.size() && crossings[next].first < x)
+                    winding += crossings[next++].second;
+                const bool in = c.evenOdd ? winding % 2 != 0 : winding != 0;
+                const uint8_t n = covered[static_cast<size_t>(j) * side + i];
+                inside += in;
+                twice += n > 1;
+                if ((n > 0) != in && DistanceToRing(ring, x, y) > 0.01) ++strays;
+            }
+        }
+        EXPECT_GT(inside, covered.size() / 10);
+        EXPECT_EQ(twice, 0u);
+        // Only a sample within Clipper's rounding (1/1024 unit) of an edge may fall either way.
+        EXPECT_EQ(strays, 0u);
     }
 }
 
@@ -420,38 +520,6 @@ TEST(VectorStrokes, ThinJaggedBordersCoverEachPixelOnce) {
             EXPECT_GT(CoverageWithoutOverlap(g[i]), 0);
         }
     }
-}
-
-// Samples on a grid of `step` over `bounds` (offset from round numbers, so that no sample falls on
-// a triangle's edge): how many of the triangles cover each, row by row.
-std::vector<uint8_t> TriangleCoverage(const Geometry& g, const Rect& bounds, double step, int columns,
-                                      int rows) {
-    std::vector<uint8_t> count(static_cast<size_t>(columns) * rows, 0);
-    const double x0 = bounds.xMin() + 0.0137 * step, y0 = bounds.yMin() + 0.0291 * step;
-    for (size_t t = 0; t + 2 < g.indices.size(); t += 3) {
-        const Vector2 a = g.vertices[g.indices[t]], b = g.vertices[g.indices[t + 1]],
-                      c = g.vertices[g.indices[t + 2]];
-        auto edge = [](Vector2 p, Vector2 q, double x, double y) {
-            return (static_cast<double>(q.x) - p.x) * (y - p.y) -
-                   (static_cast<double>(q.y) - p.y) * (x - p.x);
-        };
-        const double area = edge(a, b, c.x, c.y);
-        if (area == 0) continue;
-        const int i0 = std::max(0, static_cast<int>(std::floor((std::min({a.x, b.x, c.x}) - x0) / step)));
-        const int i1 =
-            std::min(columns - 1, static_cast<int>(std::ceil((std::max({a.x, b.x, c.x}) - x0) / step)));
-        const int j0 = std::max(0, static_cast<int>(std::floor((std::min({a.y, b.y, c.y}) - y0) / step)));
-        const int j1 =
-            std::min(rows - 1, static_cast<int>(std::ceil((std::max({a.y, b.y, c.y}) - y0) / step)));
-        for (int j = j0; j <= j1; ++j)
-            for (int i = i0; i <= i1; ++i) {
-                const double x = x0 + i * step, y = y0 + j * step;
-                const double u = edge(a, b, x, y) / area, v = edge(b, c, x, y) / area,
-                             w = edge(c, a, x, y) / area;
-                if (u >= 0 && v >= 0 && w >= 0) ++count[static_cast<size_t>(j) * columns + i];
-            }
-    }
-    return count;
 }
 
 TEST(VectorStrokes, DenseRoundishStrokesCoverWhatLiesWithinHalfTheirWidthOfThePath) {
