@@ -277,6 +277,16 @@ int TessellationThreads(const SvgScene& scene, const TessellationOptions& option
 
 }  // namespace
 
+TessellationOptions TessellationOptionsForScale(float pixelsPerUnit, TessellationOptions base) {
+    if (!(pixelsPerUnit > 0 && pixelsPerUnit < 1)) return base;
+    const float coarser = 1.0f / pixelsPerUnit;
+    base.maxCordDeviation *= coarser;
+    base.stepDistance *= coarser;
+    base.maxTanAngleDeviation =
+        std::max(base.maxTanAngleDeviation, std::min(base.maxTanAngleDeviation * coarser, 0.5f));
+    return base;
+}
+
 size_t FlattenedPointsAtMost(const SvgScene& scene, const TessellationOptions& options) {
     const size_t perSegment = static_cast<size_t>(Flattener::SamplesPerSegment(options));
     size_t points = 0;

@@ -663,6 +663,23 @@ TEST(VectorFlattening, OptionsBoundTheSegments) {
     EXPECT_LT(loose, tight);
 }
 
+TEST(VectorFlattening, SmallOutputsFlattenAtTheirOwnScale) {
+    // A circle of radius 100 drawn at a fifth of its size: a fraction of the points it gets at
+    // full size, still within half a pixel (2.5 units) of the curve; at full size and above the
+    // options stay as they are.
+    auto tessellate = [](float pixelsPerUnit) {
+        const auto g = Tessellate("<circle cx=\"200\" cy=\"200\" r=\"100\"/>",
+                                  TessellationOptionsForScale(pixelsPerUnit));
+        EXPECT_EQ(g.size(), 1u);
+        return g.empty() ? Geometry{} : g[0];
+    };
+    const Geometry full = tessellate(1), fifth = tessellate(0.2f), larger = tessellate(4);
+    EXPECT_EQ(larger.vertices.size(), full.vertices.size());
+    EXPECT_LT(fifth.vertices.size() * 3, full.vertices.size());
+    for (const Vector2& v : fifth.vertices) EXPECT_NEAR(Vector2::Distance(v, {200, 200}), 100, 2.5);
+    EXPECT_NEAR(CoveredArea(fifth), std::numbers::pi * 100 * 100, 2 * std::numbers::pi * 100 * 2.5);
+}
+
 TEST(VectorTessellation, PaintingOrderCountAndBounds) {
     const auto g = Tessellate(R"svg(
         <rect x="10" y="20" width="30" height="40" fill="#ff0000" stroke="#000" stroke-width="2"/>
