@@ -84,11 +84,10 @@ void ResolveWhole(const ClipperLib::Paths& rings, size_t points, ClipperLib::Pol
     HoldGrowth(budget, g, held);
 }
 
-// The two halves of `box` along its longer side, and the parts of `rings` in each (a ring on
+// The two halves of `box` across x (`alongX`) or y, and the parts of `rings` in each (a ring on
 // both sides clipped to each). Returns the points the halves hold in all.
-size_t SplitBox(const ClipperLib::Paths& rings, const Box& box, Box& lowBox, Box& highBox,
+size_t SplitBox(const ClipperLib::Paths& rings, const Box& box, bool alongX, Box& lowBox, Box& highBox,
                 ClipperLib::Paths& low, ClipperLib::Paths& high) {
-    const bool alongX = box.x1 - box.x0 >= box.y1 - box.y0;
     const ClipperLib::cInt lo = alongX ? box.x0 : box.y0, hi = alongX ? box.x1 : box.y1;
     const ClipperLib::cInt cut = lo + (hi - lo) / 2;
     size_t points = 0;
@@ -121,9 +120,10 @@ size_t SplitBox(const ClipperLib::Paths& rings, const Box& box, Box& lowBox, Box
 }
 
 // Resolves the fill rule over `rings` inside `box` and triangulates the result into `g`: in one
-// piece when they are small, else in the two halves of the box along its longer side, as long
-// as halving thins them out (where edges cross the whole box, its halves hold as many points as
-// it does, and halving again would only multiply the work: the box is resolved whole).
+// piece when they are small, else in the two halves of the box along its longer side (or its
+// shorter one, where that one does not), as long as halving thins them out (where edges cross
+// the whole box both ways, its halves hold as many points as it does, and halving again would
+// only multiply the work: the box is resolved whole).
 // The budget is charged for every point handled and for what the union gave, the triangles held
 // as they are made.
 void ResolveBox(ClipperLib::Paths& rings, ClipperLib::PolyFillType rule, const Box& box, int depth,
@@ -135,8 +135,13 @@ void ResolveBox(ClipperLib::Paths& rings, ClipperLib::PolyFillType rule, const B
     if (points <= kBoxPoints || !splittable) return ResolveWhole(rings, points, rule, g, budget, held);
     ClipperLib::Paths low, high;
     Box lowBox, highBox;
-    const size_t halves = SplitBox(rings, box, lowBox, highBox, low, high);
-    if (halves > points + points / 2) return ResolveWhole(rings, points, rule, g, budget, held);
+    const bool longerX = box.x1 - box.x0 >= box.y1 - box.y0;
+    const size_t thin = points + points / 2;
+    if (SplitBox(rings, box, longerX, lowBox, highBox, low, high) > thin) {
+        low.clear(), high.clear();
+        if (SplitBox(rings, box, !longerX, lowBox, highBox, low, high) > thin)
+            return ResolveWhole(rings, points, rule, g, budget, held);
+    }
     ClipperLib::Paths().swap(rings);
     ResolveBox(low, rule, lowBox, depth + 1, g, budget, held);
     ResolveBox(high, rule, highBox, depth + 1, g, budget, held);
