@@ -1,8 +1,8 @@
 // `hueleaf-svg render` as a whole process (start-up, import, tessellation, rendering, PNG write)
 // against rsvg-convert rendering the same file at the same size, in the same run: the generated
 // drawing of src/vector/benchmark_drawing.h at 3,000 shapes (the one vector_bench uses) and at
-// 30,000, each to a 2048 x 2048 PNG. The two processes take turns, several runs each; a run's
-// peak memory is the child's ru_maxrss as wait4 reports it.
+// 30,000, each to a 2048 x 2048 PNG and to a 409 x 409 thumbnail. The two processes take turns, several runs
+// each; a run's peak memory is the child's ru_maxrss as wait4 reports it.
 //
 //     render_tool_bench [RUNS]     (default 5)
 //
@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kSize = 2048;
+constexpr int kSizes[] = {2048, 409};
 constexpr int kShapes[] = {3000, 30000};
 constexpr uint32_t kSeed = 1;
 
@@ -71,40 +71,43 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("hueleaf_render_tool_bench_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    const std::string size = std::to_string(kSize);
     int failures = 0;
-    std::printf("%-8s %-14s %10s %10s\n", "shapes", "program", "ms", "peak MB");
-    for (const int shapes : kShapes) {
-        const std::filesystem::path svg = folder / ("drawing_" + std::to_string(shapes) + ".svg");
-        std::ofstream(svg) << hueleaf::GenerateBenchmarkDrawing(shapes, kSeed);
-        const std::vector<std::string> ours = {HUELEAF_SVG_TOOL, "render",
-                                               svg.string(),     (folder / "ours.png").string(),
-                                               "--size",         size + "x" + size};
-        const std::vector<std::string> peer = {
-            hueleaf::bench::kRsvgConvertPath, "-w",        size, "-h", size, "-o",
-            (folder / "peer.png").string(),   svg.string()};
-        std::vector<double> ourTime, ourMemory, peerTime, peerMemory;
-        for (int i = 0; i < runs; ++i) {
-            if (const auto run = Measure(ours)) {
-                ourTime.push_back(run->milliseconds), ourMemory.push_back(run->megabytes);
+    std::printf("%-8s %-6s %-14s %10s %10s\n", "shapes", "px", "program", "ms", "peak MB");
+    for (const int shapes : kShapes)
+        for (const int pixels : kSizes) {
+            const std::string size = std::to_string(pixels);
+            const std::filesystem::path svg = folder / ("drawing_" + std::to_string(shapes) + ".svg");
+            std::ofstream(svg) << hueleaf::GenerateBenchmarkDrawing(shapes, kSeed);
+            const std::vector<std::string> ours = {HUELEAF_SVG_TOOL, "render",
+                                                   svg.string(),     (folder / "ours.png").string(),
+                                                   "--size",         size + "x" + size};
+            const std::vector<std::string> peer = {
+                hueleaf::bench::kRsvgConvertPath, "-w",        size, "-h", size, "-o",
+                (folder / "peer.png").string(),   svg.string()};
+            std::vector<double> ourTime, ourMemory, peerTime, peerMemory;
+            for (int i = 0; i < runs; ++i) {
+                if (const auto run = Measure(ours)) {
+                    ourTime.push_back(run->milliseconds), ourMemory.push_back(run->megabytes);
+                }
+                if (const auto run = Measure(peer)) {
+                    peerTime.push_back(run->milliseconds), peerMemory.push_back(run->megabytes);
+                }
             }
-            if (const auto run = Measure(peer)) {
-                peerTime.push_back(run->milliseconds), peerMemory.push_back(run->megabytes);
+            if (ourTime.empty() || peerTime.empty()) {
+                std::printf("%d shapes at %d px: %s failed\n", shapes, pixels,
+                            ourTime.empty() ? "hueleaf-svg" : "rsvg-convert");
+                ++failures;
+                continue;
             }
+            const double t = Median(ourTime), m = Median(ourMemory);
+            const double pt = Median(peerTime), pm = Median(peerMemory);
+            std::printf("%-8d %-6d %-14s %10.1f %10.1f\n", shapes, pixels, "hueleaf-svg", t, m);
+            std::printf("%-8d %-6d %-14s %10.1f %10.1f\n", shapes, pixels, "rsvg-convert", pt, pm);
+            std::printf(
+                "%d shapes at %d px: time ratio %.2f (target <= 0.5), memory ratio %.2f (target <= 1.5)\n",
+                shapes, pixels, t / pt, m / pm);
+            std::fflush(stdout);
         }
-        if (ourTime.empty() || peerTime.empty()) {
-            std::printf("%d shapes: %s failed\n", shapes, ourTime.empty() ? "hueleaf-svg" : "rsvg-convert");
-            ++failures;
-            continue;
-        }
-        const double t = Median(ourTime), m = Median(ourMemory);
-        const double pt = Median(peerTime), pm = Median(peerMemory);
-        std::printf("%-8d %-14s %10.1f %10.1f\n", shapes, "hueleaf-svg", t, m);
-        std::printf("%-8d %-14s %10.1f %10.1f\n", shapes, "rsvg-convert", pt, pm);
-        std::printf("%d shapes: time ratio %.2f (target <= 0.5), memory ratio %.2f (target <= 1.5)\n", shapes,
-                    t / pt, m / pm);
-        std::fflush(stdout);
-    }
     std::filesystem::remove_all(folder);
     return failures == 0 ? 0 : 1;
 }

@@ -6,6 +6,9 @@
 #include <numbers>
 #include <random>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace hueleaf {
 
@@ -139,15 +142,59 @@ std::string GenerateQuadChain(int waves) {
     return out + "\"/></svg>\n";
 }
 
-std::string GenerateTangledPath(int points, uint32_t seed) {
+std::string GenerateTangledPath(int points, uint32_t seed, int paths) {
     std::mt19937 rng(seed);
     std::string out =
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2048\" height=\"2048\" viewBox=\"0 0 2048 "
-        "2048\">\n<path fill=\"#3a7bd5\" d=\"M";
+        "2048\">\n";
     char buffer[32];
+    for (int path = 0; path < paths; ++path) {
+        out += "<path fill=\"#3a7bd5\" d=\"M";
+        for (int i = 0; i < points; ++i) {
+            std::snprintf(buffer, sizeof buffer, "%s%.1f %.1f", i == 0 ? "" : " L",
+                          2048.0 * (rng() / 4294967296.0), 2048.0 * (rng() / 4294967296.0));
+            out += buffer;
+        }
+        out += " Z\"/>\n";
+    }
+    return out + "</svg>\n";
+}
+
+std::string GenerateCoastline(int points, uint32_t seed) {
+    std::mt19937 rng(seed);
+    points = std::max(points, 16);
+    // Waves round a unit circle at every octave up to a quarter of the point count, each with a
+    // random phase, their amplitudes falling a little slower than their wavelengths.
+    struct Wave {
+        double frequency, amplitude, phase;
+    };
+    std::vector<Wave> waves;
+    for (double f = 2; f <= points / 4.0; f *= 2)
+        waves.push_back({f, 0.35 * std::pow(f, -0.8), 6.283185307 * (rng() / 4294967296.0)});
+    std::vector<std::pair<double, double>> ring(static_cast<size_t>(points));
     for (int i = 0; i < points; ++i) {
-        std::snprintf(buffer, sizeof buffer, "%s%.1f %.1f", i == 0 ? "" : " L",
-                      2048.0 * (rng() / 4294967296.0), 2048.0 * (rng() / 4294967296.0));
+        const double a = 6.283185307 * i / points;
+        double r = 1;
+        for (const Wave& w : waves) r += w.amplitude * std::sin(w.frequency * a + w.phase);
+        ring[static_cast<size_t>(i)] = {r * std::cos(a), r * std::sin(a)};
+    }
+    double length = 0;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const auto& [x0, y0] = ring[i];
+        const auto& [x1, y1] = ring[(i + 1) % ring.size()];
+        length += std::hypot(x1 - x0, y1 - y0);
+    }
+    const double scale = 0.25 * points / length, size = 2 * 1.6 * scale;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.0f %.0f %.0f %.0f", -size / 2, -size / 2, size, size);
+    std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2048\" height=\"2048\" viewBox=\"" +
+                      std::string(buffer) +
+                      "\">\n<path fill=\"none\" stroke=\"#203040\" stroke-width=\"2\" "
+                      "stroke-linejoin=\"round\" d=\"M";
+    out.reserve(out.size() + ring.size() * 18);
+    for (size_t i = 0; i < ring.size(); ++i) {
+        std::snprintf(buffer, sizeof buffer, "%s%.2f %.2f", i == 0 ? "" : " L", ring[i].first * scale,
+                      ring[i].second * scale);
         out += buffer;
     }
     return out + " Z\"/>\n</svg>\n";

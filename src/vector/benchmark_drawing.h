@@ -24,10 +24,16 @@ std::string GenerateMapDrawing(int regions, int borderPoints, uint32_t seed);
 // stroked 5 units wide.
 std::string GenerateQuadChain(int waves);
 
-// SVG text of one filled path (non-zero rule, one colour) through `points` random points of a
-// 2048 x 2048 viewBox, joined by straight lines and closed: it crosses itself about points^2 / 10
-// times, the worst a fill rule gets to resolve (1,400 points are a 20 KB file). The same seed
-// gives the same text.
-std::string GenerateTangledPath(int points, uint32_t seed);
+// SVG text of `paths` filled paths (non-zero rule, one colour), each through `points` random
+// points of a 2048 x 2048 viewBox, joined by straight lines and closed: each crosses itself about
+// points^2 / 10 times, the worst a fill rule gets to resolve (1,500 points are a 20 KB path). The
+// same seed gives the same text.
+std::string GenerateTangledPath(int points, uint32_t seed, int paths = 1);
+
+// SVG text of a fractal coastline: one closed, unfilled path of `points` straight segments about
+// 0.25 units long, wiggling at every scale down to a few segments (its detail finer than its
+// stroke, 2 units wide, round joins). Shaped the same at every size: `points` only scales it, the
+// viewBox following. The same seed gives the same text.
+std::string GenerateCoastline(int points, uint32_t seed);
 
 }  // namespace hueleaf

@@ -251,6 +251,12 @@ struct TessellationOptions {
     TessellationBudget* budget = nullptr;
 };
 
+// The options for an output of `pixelsPerUnit` pixels per drawing unit: under one pixel a unit,
+// the outline's limits (chord deviation, step distance, tangent turn, up to half a radian) grow
+// by its inverse from `base`'s, so that a small render or a thumbnail flattens at its own scale
+// (its outline as close to the curves in pixels as a full-size one); at one or more, `base`.
+TessellationOptions TessellationOptionsForScale(float pixelsPerUnit, TessellationOptions base = {});
+
 // One filled or stroked shape, triangulated. Plain mutable data: the thumbnail renderer whitens
 // fills by editing `color` and `gradient` before building a sprite.
 struct Geometry {

@@ -24,8 +24,9 @@ class AppLoading : public FolderTest {
     void SetUp() override {
         FolderTest::SetUp();
         std::filesystem::create_directories(dir / "data");
-        // 1,400 points: a 20 KB file that kept the frame loop away for over a minute.
-        drawing = Write("tangled.svg", GenerateTangledPath(1400, 22));
+        // Forty fills through 1,500 random points each: seconds of tessellation, past the default
+        // budget.
+        drawing = Write("tangled.svg", GenerateTangledPath(1500, 22, 40));
     }
 
     // Starts hueleaf headless on the clock (no fixed step) with `flags` on this test's data

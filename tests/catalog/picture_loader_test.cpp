@@ -95,7 +95,8 @@ TEST_F(CatalogPictureLoader, BadDrawingsGiveTheSameStatusOnBothPaths) {
          PictureStatus::NoColorableShape},
         {"no shape at all", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"/>)",
          PictureStatus::NoColorableShape},
-        {"a fill past the tessellation's budget", GenerateTangledPath(1400, 22), PictureStatus::TooComplex},
+        {"a fill past the tessellation's budget", GenerateTangledPath(1500, 22, 40),
+         PictureStatus::TooComplex},
         {"one colourable shape",
          R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><rect width="9" height="9" fill="#0a0"/></svg>)",
          PictureStatus::Ok},
@@ -159,7 +160,7 @@ TEST(CatalogPictureBudget, ALoadPastItsLimitsIsRefusedAndACancelledOneAbandoned)
 TEST(CatalogPictureLoadJob, AQueueThatGoesStopsTheLoadItRuns) {
     const PictureLoadSettings unbounded{.workBudget = UINT64_MAX, .memoryBudget = UINT64_MAX};
     std::optional<JobQueue> jobs(std::in_place, 1);
-    const auto running = PictureLoadJob::Start(&*jobs, GenerateTangledPath(1400, 22), unbounded);
+    const auto running = PictureLoadJob::Start(&*jobs, GenerateTangledPath(1500, 22, 40), unbounded);
     const auto queued = PictureLoadJob::Start(&*jobs, GenerateTangledPath(10, 1), unbounded);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(running->Done());

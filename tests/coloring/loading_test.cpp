@@ -58,10 +58,10 @@ class ColoringLoading : public ColoringScene {
 };
 
 TEST_F(ColoringLoading, TheFramesGoOnWhileATangledDrawingLoadsAndGoingBackAbandonsIt) {
-    // Minutes of tessellation within this budget: only going back ends it.
+    // Seconds of tessellation within this budget: only going back ends it.
     Register(false, {.pictureWorkBudget = 1e9f, .pictureMemoryBudget = 60000.0f});
     Log::ScopedCapture log;
-    Open(GenerateTangledPath(1400, 22));
+    Open(GenerateTangledPath(1500, 22, 40));
     EXPECT_TRUE(Svg().IsLoadingPicture());
     EXPECT_TRUE(RingShown());
     EXPECT_FALSE(Svg().imageParts);

@@ -111,8 +111,8 @@ TEST(CatalogTool, BuildRefusesWhatTheGameCannotUseAndWritesNothing) {
         const char* drawing;  // a.svg; null: none
         const char* message;
     };
-    // One fill through 1,400 random points: refused within a second rather than resolved for minutes.
-    const std::string tangled = GenerateTangledPath(1400, 22);
+    // Forty fills through 1,500 random points each: refused within seconds, past the budget.
+    const std::string tangled = GenerateTangledPath(1500, 22, 40);
     const Case cases[] = {
         {"a drawing that does not import", "", "this is no drawing", "a: error: the drawing does not import"},
         {"a drawing with nothing to colour", "",
@@ -355,7 +355,7 @@ TEST(CatalogTool, NormalizeRefusesDrawingsWithNothingToColour) {
 
     // A fill too tangled for the game's tessellation budget, with no viewBox to size it by: its
     // bounds come from a tessellation, which the budget ends too.
-    std::string tangled = GenerateTangledPath(1400, 22);
+    std::string tangled = GenerateTangledPath(1500, 22, 40);
     tangled.erase(tangled.find(" width="), tangled.find(">") - tangled.find(" width="));
     test::WriteText(folder.File("tangled.svg"), tangled);
     const ToolRun refused = Catalog({"normalize", folder.File("tangled.svg"), folder.File("out.svg")});

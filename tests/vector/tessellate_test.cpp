@@ -51,6 +51,38 @@ int CoverageWithoutOverlap(Geometry g) {
     return covered;
 }
 
+// Samples on a grid of `step` over `bounds` (offset from round numbers, so that no sample falls on
+// a triangle's edge): how many of the triangles cover each, row by row.
+std::vector<uint8_t> TriangleCoverage(const Geometry& g, const Rect& bounds, double step, int columns,
+                                      int rows) {
+    std::vector<uint8_t> count(static_cast<size_t>(columns) * rows, 0);
+    const double x0 = bounds.xMin() + 0.0137 * step, y0 = bounds.yMin() + 0.0291 * step;
+    for (size_t t = 0; t + 2 < g.indices.size(); t += 3) {
+        const Vector2 a = g.vertices[g.indices[t]], b = g.vertices[g.indices[t + 1]],
+                      c = g.vertices[g.indices[t + 2]];
+        auto edge = [](Vector2 p, Vector2 q, double x, double y) {
+            return (static_cast<double>(q.x) - p.x) * (y - p.y) -
+                   (static_cast<double>(q.y) - p.y) * (x - p.x);
+        };
+        const double area = edge(a, b, c.x, c.y);
+        if (area == 0) continue;
+        const int i0 = std::max(0, static_cast<int>(std::floor((std::min({a.x, b.x, c.x}) - x0) / step)));
+        const int i1 =
+            std::min(columns - 1, static_cast<int>(std::ceil((std::max({a.x, b.x, c.x}) - x0) / step)));
+        const int j0 = std::max(0, static_cast<int>(std::floor((std::min({a.y, b.y, c.y}) - y0) / step)));
+        const int j1 =
+            std::min(rows - 1, static_cast<int>(std::ceil((std::max({a.y, b.y, c.y}) - y0) / step)));
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i) {
+                const double x = x0 + i * step, y = y0 + j * step;
+                const double u = edge(a, b, x, y) / area, v = edge(b, c, x, y) / area,
+                             w = edge(c, a, x, y) / area;
+                if (u >= 0 && v >= 0 && w >= 0) ++count[static_cast<size_t>(j) * columns + i];
+            }
+    }
+    return count;
+}
+
 std::string Star(const char* rule) {
     // A pentagram, outer radius 100, drawn by joining every second point.
     std::string d = "M";
@@ -202,6 +234,74 @@ TEST(VectorFillRules, RandomSelfCrossingPathsCoverExactlyTheirPixels) {
         // touch along a line, the two sides meet within rounding.
         EXPECT_LE(overlaps, 1);
         EXPECT_LE(mismatches, 3);
+    }
+}
+
+// The distance from (x, y) to the nearest edge of a closed ring.
+double DistanceToRing(const std::vector<Vector2>& ring, double x, double y) {
+    double nearest = INFINITY;
+    for (size_t k = 0; k < ring.size(); ++k) {
+        const Vector2 a = ring[k], b = ring[(k + 1) % ring.size()];
+        const double ex = b.x - a.x, ey = b.y - a.y, px = x - a.x, py = y - a.y, len2 = ex * ex + ey * ey;
+        const double u = len2 > 0 ? std::clamp((px * ex + py * ey) / len2, 0.0, 1.0) : 0.0;
+        nearest = std::min(nearest, std::hypot(px - u * ex, py - u * ey));
+    }
+    return nearest;
+}
+
+TEST(VectorFillRules, DenseTangledPathsCoverWhatTheirWindingNumbersSay) {
+    // One path through hundreds or thousands of random points, crossing itself tens of thousands
+    // of times: on a grid of samples, the triangles cover exactly those whose winding number the
+    // fill rule counts in, worked out here row by row from the path's edges, and none twice.
+    struct Case {
+        int points;
+        bool evenOdd;
+    };
+    for (const Case& c : {Case{1500, false}, Case{700, true}, Case{200, false}}) {
+        SCOPED_TRACE(c.points);
+        std::string svg = GenerateTangledPath(c.points, 9);
+        if (c.evenOdd) svg.replace(svg.find("<path "), 6, "<path fill-rule=\"evenodd\" ");
+        const SvgImportResult r = ImportSvg(svg);
+        ASSERT_TRUE(r.ok) << r.error;
+        const auto g = TessellateScene(r.scene);
+        ASSERT_EQ(g.size(), 1u);
+        const Contour& contour = r.scene.shapes[0].contours[0];
+        std::vector<Vector2> ring{r.scene.shapes[0].transform.Apply(contour.start)};
+        for (const BezierSegment& s : contour.segments)
+            ring.push_back(r.scene.shapes[0].transform.Apply(s.p3));
+        const Rect bounds{0, 0, 2048, 2048};
+        const double step = 4;
+        const int side = static_cast<int>(2048 / step);
+        const std::vector<uint8_t> covered = TriangleCoverage(g[0], bounds, step, side, side);
+        size_t inside = 0, strays = 0, twice = 0;
+        std::vector<std::pair<double, int>> crossings;
+        for (int j = 0; j < side; ++j) {
+            const double y = 0.0291 * step + j * step;
+            crossings.clear();
+            for (size_t k = 0; k < ring.size(); ++k) {
+                const Vector2 a = ring[k], b = ring[(k + 1) % ring.size()];
+                if ((a.y <= y) != (b.y <= y))
+                    crossings.emplace_back(a.x + (y - a.y) * (b.x - a.x) / (static_cast<double>(b.y) - a.y),
+                                           b.y > a.y ? 1 : -1);
+            }
+            std::sort(crossings.begin(), crossings.end());
+            size_t next = 0;
+            int winding = 0;
+            for (int i = 0; i < side; ++i) {
+                const double x = 0.0137 * step + i * step;
+                while (next < crossings.size() && crossings[next].first < x)
+                    winding += crossings[next++].second;
+                const bool in = c.evenOdd ? winding % 2 != 0 : winding != 0;
+                const uint8_t n = covered[static_cast<size_t>(j) * side + i];
+                inside += in;
+                twice += n > 1;
+                if ((n > 0) != in && DistanceToRing(ring, x, y) > 0.01) ++strays;
+            }
+        }
+        EXPECT_GT(inside, covered.size() / 10);
+        EXPECT_EQ(twice, 0u);
+        // Only a sample within Clipper's rounding (1/1024 unit) of an edge may fall either way.
+        EXPECT_EQ(strays, 0u);
     }
 }
 
@@ -422,6 +522,99 @@ TEST(VectorStrokes, ThinJaggedBordersCoverEachPixelOnce) {
     }
 }
 
+TEST(VectorStrokes, DenseRoundishStrokesCoverWhatLiesWithinHalfTheirWidthOfThePath) {
+    // Closed paths of thousands of segments far shorter than the stroke is wide, wiggling at every
+    // scale (round joins) or in tight waves (miter joins on turns gentle enough to stay close to
+    // round): the stroke is every point within half its width of the path, checked on a fine
+    // grid against the distance to the path's segments, computed here. Each sample is covered at
+    // most once, and the triangles and that distance disagree only near the stroke's edge (within
+    // what the outline may stray: rounding, the arcs of round joins, merged segments).
+    std::string wave =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"-80 -80 160 160\"><path "
+        "fill=\"none\" stroke=\"#000\" stroke-width=\"3\" d=\"M";
+    for (int i = 0; i < 3000; ++i) {
+        const double a = 2 * std::numbers::pi * i / 3000, r = 60 + 0.4 * std::sin(200 * a);
+        wave += (i ? " L" : "") + std::to_string(r * std::cos(a)) + " " + std::to_string(r * std::sin(a));
+    }
+    wave += "Z\"/></svg>";
+    struct Case {
+        const char* name;
+        std::string svg;
+    };
+    for (const Case& c : {Case{"coastline", GenerateCoastline(4000, 3)}, Case{"waves", wave}}) {
+        SCOPED_TRACE(c.name);
+        const SvgImportResult r = ImportSvg(c.svg);
+        ASSERT_TRUE(r.ok) << r.error;
+        const SvgShape& shape = r.scene.shapes[0];
+        const auto g = TessellateScene(r.scene);
+        ASSERT_EQ(g.size(), 1u);
+        const Affine2D& t = shape.transform;
+        const double d = 0.5 * shape.strokeWidth * std::sqrt(std::fabs(t.m[0] * t.m[3] - t.m[1] * t.m[2]));
+        std::vector<Vector2> path{t.Apply(shape.contours[0].start)};
+        for (const BezierSegment& s : shape.contours[0].segments) path.push_back(t.Apply(s.p3));
+        const Rect& b = g[0].unclippedBounds;
+        const double step = 0.2;
+        const int columns = static_cast<int>(b.width / step) + 2,
+                  rows = static_cast<int>(b.height / step) + 2;
+        const std::vector<uint8_t> covered = TriangleCoverage(g[0], b, step, columns, rows);
+        // The distance of every sample near the path to its nearest segment.
+        std::vector<float> distance(covered.size(), INFINITY);
+        const double x0 = b.xMin() + 0.0137 * step, y0 = b.yMin() + 0.0291 * step, reach = d + 1;
+        for (size_t k = 0; k < path.size(); ++k) {
+            const Vector2 p = path[k], q = path[(k + 1) % path.size()];
+            const int i0 = std::max(0, static_cast<int>((std::min(p.x, q.x) - reach - x0) / step));
+            const int i1 =
+                std::min(columns - 1, static_cast<int>((std::max(p.x, q.x) + reach - x0) / step) + 1);
+            const int j0 = std::max(0, static_cast<int>((std::min(p.y, q.y) - reach - y0) / step));
+            const int j1 = std::min(rows - 1, static_cast<int>((std::max(p.y, q.y) + reach - y0) / step) + 1);
+            const double ex = q.x - p.x, ey = q.y - p.y, len2 = ex * ex + ey * ey;
+            for (int j = j0; j <= j1; ++j)
+                for (int i = i0; i <= i1; ++i) {
+                    const double x = x0 + i * step - p.x, y = y0 + j * step - p.y;
+                    const double u = len2 > 0 ? std::clamp((x * ex + y * ey) / len2, 0.0, 1.0) : 0.0;
+                    float& dist = distance[static_cast<size_t>(j) * columns + i];
+                    dist = std::min(dist, static_cast<float>(std::hypot(x - u * ex, y - u * ey)));
+                }
+        }
+        size_t inside = 0, twice = 0, strays = 0;
+        for (size_t k = 0; k < covered.size(); ++k) {
+            inside += distance[k] <= d;
+            twice += covered[k] > 1;
+            if ((covered[k] > 0) != (distance[k] <= d) && std::fabs(distance[k] - d) > 0.3) ++strays;
+        }
+        EXPECT_GT(inside, 10000u);
+        EXPECT_EQ(twice, 0u);
+        EXPECT_EQ(strays, 0u);
+    }
+}
+
+TEST(VectorStrokes, DenseRipplesUnderAWideMiteredStrokeKeepTheirTips) {
+    // Ripples 0.1 high under a stroke 10 wide, their points 0.1 apart: a straight line would come
+    // within a tolerance of every point, but each crest's miter sticks out past the band. However
+    // long the path, the ripples' tips stay (the band as high as a path short enough to be
+    // outlined point by point gives) and each ripple adds the same area.
+    auto tessellate = [](int points) {
+        std::string d = "M0 0";
+        for (int i = 1; i < points; ++i)
+            d += " L" + std::to_string(0.1 * i) + " " +
+                 std::to_string(0.1 * std::sin(0.2 * std::numbers::pi * i));
+        const auto g = Tessellate(
+            "<path fill=\"none\" stroke=\"#000\" stroke-width=\"10\" "
+            "stroke-miterlimit=\"10\" d=\"" +
+            d + "\"/>");
+        EXPECT_EQ(g.size(), 1u);
+        return g.empty() ? std::pair{0.0, 0.0f} : std::pair{CoveredArea(g[0]), g[0].unclippedBounds.height};
+    };
+    const auto [a200, h200] = tessellate(201);
+    const auto [a400, h400] = tessellate(401);
+    const auto [a2000, h2000] = tessellate(2001);
+    const auto [a4000, h4000] = tessellate(4001);
+    const double perRipple = (a400 - a200) / 20;
+    EXPECT_NEAR(a4000 - a2000, 200 * perRipple, 200 * perRipple * 0.002);
+    EXPECT_GT(h200, 10.15f);
+    for (float h : {h400, h2000, h4000}) EXPECT_NEAR(h, h200, 0.01f);
+}
+
 TEST(VectorStrokes, HugeWidthsStayCheap) {
     // A stroke far wider than the drawing: round joins and caps with a bounded number of points.
     const auto g = Tessellate(
@@ -468,6 +661,23 @@ TEST(VectorFlattening, OptionsBoundTheSegments) {
         Tessellate("<circle cx=\"200\" cy=\"200\" r=\"100\"/>", {1000, 5, 1, 0.02})[0].vertices.size();
     const size_t tight = Tessellate("<circle cx=\"200\" cy=\"200\" r=\"100\"/>")[0].vertices.size();
     EXPECT_LT(loose, tight);
+}
+
+TEST(VectorFlattening, SmallOutputsFlattenAtTheirOwnScale) {
+    // A circle of radius 100 drawn at a fifth of its size: a fraction of the points it gets at
+    // full size, still within half a pixel (2.5 units) of the curve; at full size and above the
+    // options stay as they are.
+    auto tessellate = [](float pixelsPerUnit) {
+        const auto g = Tessellate("<circle cx=\"200\" cy=\"200\" r=\"100\"/>",
+                                  TessellationOptionsForScale(pixelsPerUnit));
+        EXPECT_EQ(g.size(), 1u);
+        return g.empty() ? Geometry{} : g[0];
+    };
+    const Geometry full = tessellate(1), fifth = tessellate(0.2f), larger = tessellate(4);
+    EXPECT_EQ(larger.vertices.size(), full.vertices.size());
+    EXPECT_LT(fifth.vertices.size() * 3, full.vertices.size());
+    for (const Vector2& v : fifth.vertices) EXPECT_NEAR(Vector2::Distance(v, {200, 200}), 100, 2.5);
+    EXPECT_NEAR(CoveredArea(fifth), std::numbers::pi * 100 * 100, 2 * std::numbers::pi * 100 * 2.5);
 }
 
 TEST(VectorTessellation, PaintingOrderCountAndBounds) {

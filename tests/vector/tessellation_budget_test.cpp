@@ -20,8 +20,8 @@ SvgScene Imported(const std::string& text) {
 }
 
 // What stopped TessellateScene under `budget`; None when it finished.
-TessellationBudget::Stop StopOf(const SvgScene& scene, TessellationBudget& budget, int threads = 1) {
-    TessellationOptions options;
+TessellationBudget::Stop StopOf(const SvgScene& scene, TessellationBudget& budget, int threads = 1,
+                                TessellationOptions options = {}) {
     options.threads = threads;
     options.budget = &budget;
     try {
@@ -61,18 +61,29 @@ TEST(TessellationBudget, LimitsStopATangledFillAndLeaveOrdinaryDrawingsAlone) {
     }
 }
 
-TEST(TessellationBudget, ATangledFillOfThousandsOfPointsIsRefusedAsSoonAsItIsSpent) {
-    // Unbudgeted, 1,400 points kept one core busy for over a minute; the default budget is spent
-    // in about half a second of an optimised build, and the tessellation stops right there.
-    const SvgScene tangled = Imported(GenerateTangledPath(1400, 22));
+TEST(TessellationBudget, TangledFillsOfThousandsOfPointsAreRefusedAsSoonAsTheBudgetIsSpent) {
+    // Unbudgeted, forty fills through 1,500 random points take seconds; the default budget is
+    // spent in about a second of an optimised build, and the tessellation stops right there (past
+    // the limit by what one union was charged before it ran, at most).
+    const SvgScene tangled = Imported(GenerateTangledPath(1500, 22, 40));
     TessellationBudget budget;
     EXPECT_EQ(StopOf(tangled, budget), TessellationBudget::Stop::OverWork);
-    EXPECT_LT(budget.WorkDone(), budget.limits().work + 1'000'000);
+    EXPECT_LT(budget.WorkDone(), budget.limits().work + 5'000'000);
+    // Thousands of points whose edges all cross one another in one spot (lines left whole): one
+    // union would take seconds out of any budget's reach, so the drawing is refused before it,
+    // however large the budget.
+    TessellationBudget unbounded({.work = UINT64_MAX / 2, .memoryBytes = UINT64_MAX});
+    TessellationOptions whole;
+    whole.stepDistance = 1e6f;
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(StopOf(Imported(GenerateTangledPath(6000, 3)), unbounded, 1, whole),
+              TessellationBudget::Stop::OverWork);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST(TessellationBudget, CancellingFromAnotherThreadStopsTheTessellationSoon) {
-    const SvgScene tangled = Imported(GenerateTangledPath(1400, 22));
-    // Work enough for minutes: only the cancel stops it.
+    const SvgScene tangled = Imported(GenerateTangledPath(1500, 22, 40));
+    // Work enough for seconds: only the cancel stops it.
     TessellationBudget budget({.work = UINT64_MAX, .memoryBytes = UINT64_MAX});
     Clock::time_point cancelled;
     std::thread canceller([&] {

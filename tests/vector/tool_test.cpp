@@ -229,7 +229,9 @@ TEST(VectorToolParts, ViewBoxInPartsIsTheWholeViewUpToRoundingWhateverTheThreads
     const SvgImportResult imported = ImportSvg(GenerateBenchmarkDrawing(150, 3));
     ASSERT_TRUE(imported.ok);
     const ImageSize size{.width = 301, .height = 257};
-    const Texture whole = RenderViewBoxImage(imported.scene, TessellateBrowserView(imported.scene), size);
+    const Texture whole = RenderViewBoxImage(
+        imported.scene,
+        TessellateBrowserView(imported.scene, ViewBoxTessellationOptions(imported.scene, size)), size);
     std::optional<Texture> one = RenderViewBoxInParts(SvgScene(imported.scene), size, false, 1);
     ASSERT_TRUE(one.has_value());
     ASSERT_EQ(one->width, whole.width);

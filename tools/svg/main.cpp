@@ -129,8 +129,9 @@ int Render(const std::vector<std::string>& args) {
     if (!asSprite) image = RenderViewBoxInParts(std::move(scene), size, white);
     if (!image) {
         // The browser's view draws what the game leaves out: opacity, dashes and clip paths.
-        std::vector<Geometry> geometries = asSprite ? TessellateScene(scene, TessellationOptions{})
-                                                    : TessellateBrowserView(scene, TessellationOptions{});
+        std::vector<Geometry> geometries =
+            asSprite ? TessellateScene(scene, TessellationOptions{})
+                     : TessellateBrowserView(scene, ViewBoxTessellationOptions(scene, size));
         std::vector<SvgShape>().swap(scene.shapes);  // only the frame is read from here on
         if (white) WhitenGeometries(geometries);
         // The geometries go once the sprite is built, the sprite once it is cut into layers.

@@ -93,13 +93,20 @@ SpriteRaster ViewBoxImageRaster(const SvgScene& scene, std::vector<Geometry>&& g
                         frame.height);
 }
 
+TessellationOptions ViewBoxTessellationOptions(const SvgScene& scene, const ImageSize& size) {
+    const Rect area = scene.viewBox;
+    if (!(area.width > 0 && area.height > 0)) return {};
+    const ViewBoxFrame frame(scene, area, size);
+    return TessellationOptionsForScale(std::min(frame.sx, frame.sy));
+}
+
 std::optional<Texture> RenderViewBoxInParts(SvgScene&& scene, const ImageSize& size, bool white,
                                             int threads) {
     const Rect area = scene.viewBox;
     if (!(area.width > 0 && area.height > 0)) return std::nullopt;
-    const TessellationOptions options;
-    if (FlattenedPointsAtMost(scene, options) > kTessellationPointBudget) return std::nullopt;
     const ViewBoxFrame frame(scene, area, size);
+    const TessellationOptions options = ViewBoxTessellationOptions(scene, size);
+    if (FlattenedPointsAtMost(scene, options) > kTessellationPointBudget) return std::nullopt;
     Texture image(frame.width, frame.height);
     if (frame.Empty(area)) return image;
     const size_t shapes = scene.shapes.size();

@@ -37,10 +37,16 @@ Texture RenderSpriteImage(const std::vector<Geometry>& geometries, const ImageSi
 Texture RenderViewBoxImage(const SvgScene& scene, const std::vector<Geometry>& geometries,
                            const ImageSize& size);
 
+// The tessellation options for the browser's view of `scene` at `size`: flattened at the image's
+// own scale (TessellationOptionsForScale of its pixels per viewBox unit), so that a thumbnail
+// needs no more points than its pixels show. The defaults without a usable viewBox.
+TessellationOptions ViewBoxTessellationOptions(const SvgScene& scene, const ImageSize& size);
+
 // The same two pictures as rasters to be drawn a band of rows at a time (their size is the
 // raster's). They take the geometries and free them once the sprite is built; of the scene only
 // its frame (viewBox, size, stretching) is read, so its shapes may already be gone.
-// The browser's view of the scene (RenderViewBoxImage of its TessellateBrowserView), made a fixed
+// The browser's view of the scene (RenderViewBoxImage of its TessellateBrowserView with
+// ViewBoxTessellationOptions), made a fixed
 // run of kShapesPerPart shapes at a time, a run per thread (0: one per hardware thread), each
 // taken out of the scene, tessellated, built and cut into layers on its own, then drawn over the
 // image in painting order: the drawing is never held whole in any form. --white whitens each run.
