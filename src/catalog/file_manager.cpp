@@ -94,6 +94,9 @@ bool FileManager::IsValidId(std::string_view id) {
 std::string FileManager::PathJSON() {
     return Join("/info.json");
 }
+std::string FileManager::PathJSONValidators() {
+    return Join("/info.json.validators");
+}
 std::string FileManager::PathSVG() {
     return Join("/svg_");
 }
@@ -131,6 +134,7 @@ bool FileManager::SetInfoJSON(std::string_view text) {
 
 void FileManager::DeleteJSON() {
     Files::Remove(PathJSON());
+    Files::Remove(PathJSONValidators());
 }
 
 bool FileManager::IsSvgAvailable(const std::string& id) {

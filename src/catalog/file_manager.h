@@ -57,6 +57,7 @@ class FileManager {
     static bool IsValidId(std::string_view id);
 
     static std::string PathJSON();            // <data>/info.json
+    static std::string PathJSONValidators();  // <data>/info.json.validators (its ETag, Last-Modified)
     static std::string PathSVG();             // <data>/svg_            (+ id)
     static std::string PathWhitePNG();        // <data>/png_            (+ id)
     static std::string PathCurrentTexture();  // <data>/currentTexture_ (+ id)

@@ -22,7 +22,13 @@ bool HasScheme(const std::string& url, const char* scheme) {
 }
 
 DownloadOutcome ToOutcome(const FileDownloadResult& result) {
-    if (result.ok) return {DownloadOutcome::Status::RanToCompletion, {}, true};
+    if (result.ok) {
+        DownloadOutcome outcome{DownloadOutcome::Status::RanToCompletion, {}, true};
+        outcome.notModified = result.notModified;
+        outcome.etag = result.etag;
+        outcome.lastModified = result.lastModified;
+        return outcome;
+    }
     DownloadOutcome outcome{
         result.canceled ? DownloadOutcome::Status::Canceled : DownloadOutcome::Status::Faulted,
         result.error.empty() ? std::string("the download failed") : result.error, result.answered};
@@ -72,7 +78,8 @@ void CurlCloudStore::Start(const std::string& url, const std::string& localPath,
                              [done = std::move(done)](const FileDownloadResult& result) {
                                  if (done) done(ToOutcome(result));
                              },
-                             {rules.maxBytes, std::move(rules.check)});
+                             {rules.maxBytes, std::move(rules.check), std::move(rules.ifNoneMatch),
+                              std::move(rules.ifModifiedSince)});
 }
 
 std::string CurlCloudStore::EncodePath(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <string_view>
 #include <system_error>
 
 #include "platform/log.h"
@@ -47,9 +50,30 @@ struct TransferWatch {
     bool stalled = false;
     bool slow = false;
     bool closed = false;
+    // The validators of the last answer's headers (a redirect's are dropped at the next status).
+    std::string etag = {};
+    std::string lastModified = {};
 
     void Received() { lastByte = Clock::now(); }
 };
+
+// `line` without its name ("ETag:") and the white space around the value, when it is that header.
+bool HeaderValue(std::string_view line, std::string_view name, std::string& value) {
+    if (line.size() <= name.size() || line[name.size()] != ':') return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return false;
+    }
+    line.remove_prefix(name.size() + 1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
+    // A validator goes back to the server in a header of ours: no control bytes, a sane length.
+    if (line.size() > 256) return false;
+    for (const char c : line) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+    }
+    value = std::string(line);
+    return true;
+}
 
 struct BodySink {
     TransferWatch* watch;
@@ -76,8 +100,16 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     return std::fwrite(data, size, count, sink->file) * size;
 }
 
-size_t NoteHeader(char*, size_t size, size_t count, void* user) {
-    static_cast<TransferWatch*>(user)->Received();
+size_t NoteHeader(char* data, size_t size, size_t count, void* user) {
+    auto* watch = static_cast<TransferWatch*>(user);
+    watch->Received();
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        watch->etag.clear();
+        watch->lastModified.clear();
+    } else if (!HeaderValue(line, "etag", watch->etag)) {
+        HeaderValue(line, "last-modified", watch->lastModified);
+    }
     return size * count;
 }
 
@@ -127,9 +159,12 @@ void SetCommonOptions(CURL* easy, const std::string& url, const CurlHttpSettings
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, CheckProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &watch);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    // Each transfer has a connection of its own, closed when it ends: the per-host cap then
-    // counts open connections too.
-    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    // Compressed answers are asked for and unpacked (gzip and deflate: what this libcurl
+    // decodes); a cap counts the unpacked bytes.
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    // HTTP/2 over TLS where the server offers it; HTTP/1.1 with keep-alive elsewhere.
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
 }
 
 // Why a transfer that libcurl ended with `code` failed.
@@ -181,6 +216,47 @@ std::string TemporaryPathFor(const std::string& path) {
 
 }  // namespace
 
+// One cache of connections, DNS answers and TLS sessions for every transfer of the client, so a
+// connection left open by one transfer serves the next to the same host, whichever worker runs it.
+struct CurlHttpClient::SharedCaches {
+    CURLSH* share = curl_share_init();
+    std::mutex locks[CURL_LOCK_DATA_LAST];
+
+    SharedCaches() {
+        if (!share) return;
+        curl_share_setopt(share, CURLSHOPT_LOCKFUNC, Lock);
+        curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, Unlock);
+        curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+    ~SharedCaches() {
+        if (share) curl_share_cleanup(share);
+    }
+    SharedCaches(const SharedCaches&) = delete;
+    SharedCaches& operator=(const SharedCaches&) = delete;
+
+    void Use(CURL* easy) const {
+        if (share) curl_easy_setopt(easy, CURLOPT_SHARE, share);
+    }
+    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+        static_cast<SharedCaches*>(user)->locks[data].lock();
+    }
+    static void Unlock(CURL*, curl_lock_data data, void* user) {
+        static_cast<SharedCaches*>(user)->locks[data].unlock();
+    }
+};
+
+std::string CurlHttpSettings::DefaultUserAgent() {
+#ifndef HUELEAF_VERSION
+#define HUELEAF_VERSION "0"
+#endif
+    utsname system{};
+    const std::string name = ::uname(&system) == 0 ? system.sysname : "unknown";
+    return std::string("Hueleaf/") + HUELEAF_VERSION + " (" + name + ")";
+}
+
 void CurlHttpClient::GlobalInit() {
     static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (result != CURLE_OK) Log::Error(std::string("libcurl failed to start: ") + curl_easy_strerror(result));
@@ -189,6 +265,7 @@ void CurlHttpClient::GlobalInit() {
 CurlHttpClient::CurlHttpClient(CurlHttpSettings settings, MainThreadPoster postToMain)
     : settings_(std::move(settings)),
       postToMain_(std::move(postToMain)),
+      shared_(std::make_unique<SharedCaches>()),
       workers_((GlobalInit(), settings_.workerThreads), settings_.maxConnectionsPerHost) {}
 
 CurlHttpClient::~CurlHttpClient() {
@@ -230,6 +307,7 @@ HttpResponse CurlHttpClient::PerformHere(const HttpRequest& request) {
     TransferWatch watch{.stallSeconds = settings_.stallTimeoutSeconds, .closing = &closing_};
     BodySink sink{.watch = &watch, .text = &response.body, .maxBytes = settings_.maxResponseBytes};
     SetCommonOptions(easy.get(), request.url, settings_, request.timeoutMs, watch, sink, errorText);
+    shared_->Use(easy.get());
 
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
     for (const auto& [name, value] : request.headers) {
@@ -318,6 +396,8 @@ FileDownloadResult CurlHttpClient::DownloadHere(const std::string& url, const st
     }
 
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    std::unique_ptr<curl_slist, HeaderListDeleter> headers;
+    std::vector<std::string> validators;
     char errorText[CURL_ERROR_SIZE] = {};
     TransferWatch watch{.stallSeconds = settings_.stallTimeoutSeconds,
                         .closing = &closing_,
@@ -327,8 +407,15 @@ FileDownloadResult CurlHttpClient::DownloadHere(const std::string& url, const st
     CURLcode code = CURLE_FAILED_INIT;
     if (easy) {
         SetCommonOptions(easy.get(), url, settings_, settings_.downloadTimeoutMs, watch, sink, errorText);
-        // Compressed answers are taken and unpacked; the cap counts the unpacked bytes.
-        curl_easy_setopt(easy.get(), CURLOPT_ACCEPT_ENCODING, "");
+        shared_->Use(easy.get());
+        if (!IsFileUrl(url)) {
+            if (!rules.ifNoneMatch.empty()) validators.push_back("If-None-Match: " + rules.ifNoneMatch);
+            if (!rules.ifModifiedSince.empty())
+                validators.push_back("If-Modified-Since: " + rules.ifModifiedSince);
+        }
+        for (const std::string& line : validators)
+            headers.reset(curl_slist_append(headers.release(), line.c_str()));
+        if (headers) curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
         // libcurl refuses a larger announced length before the body; the sink stops a larger body.
         if (rules.maxBytes > 0) {
             curl_easy_setopt(easy.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(rules.maxBytes));
@@ -340,6 +427,15 @@ FileDownloadResult CurlHttpClient::DownloadHere(const std::string& url, const st
     }
     const bool flushed = std::fflush(file.get()) == 0 && !std::ferror(file.get());
     file.reset();
+    result.etag = watch.etag;
+    result.lastModified = watch.lastModified;
+    if (code == CURLE_OK && result.status == 304 && !validators.empty()) {
+        // The kept file is current: nothing replaces it.
+        fs::remove(temporary, ec);
+        result.ok = true;
+        result.notModified = true;
+        return result;
+    }
 
     std::string problem;
     const std::string cap = std::to_string(rules.maxBytes);
