@@ -164,6 +164,28 @@ void CloudStorageManager::DownloadPNG(const std::string& id, Callback callback) 
                         });
 }
 
+void CloudStorageManager::DownloadUpdate(const std::string& id, bool drawing,
+                                         std::shared_ptr<std::atomic<int64_t>> parts, Callback callback) {
+    auto done = [callback = std::move(callback)](bool success) {
+        if (callback) callback(success);
+    };
+    if (!drawing) {
+        DownloadPicturePart(id, "colorings/png_white/" + id + ".png", FileManager::PathUpdatePNG() + id,
+                            DownloadRules{caps.whiteImageBytes, nullptr}, std::move(done));
+        return;
+    }
+    // The whole load, as the colouring scene makes it: the number of parts decides whether the
+    // kept progress still fits the drawing. On the store's thread, off the frame.
+    auto check = [id, parts](const std::string& path) -> std::string {
+        const PictureLoadResult picture = LoadPicture(ReadDownloaded(path), {.name = "Picture " + id});
+        if (!picture.Imported()) return "not a drawing that loads: " + picture.error;
+        if (parts) parts->store(static_cast<int64_t>(picture.GeometryCount()));
+        return {};
+    };
+    DownloadPicturePart(id, "colorings/svg/" + id + ".svg", FileManager::PathUpdateSVG() + id,
+                        DownloadRules{caps.drawingBytes, std::move(check)}, std::move(done));
+}
+
 void CloudStorageManager::DownloadPicturePart(const std::string& id, const std::string& remotePath,
                                               const std::string& localPath, DownloadRules rules,
                                               std::function<void(bool)> done) {

@@ -28,8 +28,10 @@
 // up on a stalled transfer.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/object.h"
@@ -69,6 +71,12 @@ class CloudStorageManager : public Component {
     void DownloadSVG(const std::string& id, Callback callback);
     // Downloads one white image; its downloaded flag is the caller's to set.
     void DownloadPNG(const std::string& id, Callback callback);
+    // Downloads a new version of a picture's drawing (`drawing`) or white image to the update
+    // path of its kind (FileManager::PathUpdateSVG/PNG), with the same cap and check, and no flag
+    // set. For a drawing, `parts` gets its number of parts, counted as the colouring scene counts
+    // them, before the callback runs.
+    void DownloadUpdate(const std::string& id, bool drawing, std::shared_ptr<std::atomic<int64_t>> parts,
+                        Callback callback);
 
     // The validators to send for the kept catalog: none when there is no catalog, no record, or
     // a record of a catalog of another size (the file was changed behind the record's back).
