@@ -164,14 +164,16 @@ void CloudStorageManager::DownloadPNG(const std::string& id, Callback callback) 
                         });
 }
 
-void CloudStorageManager::DownloadUpdate(const std::string& id, bool drawing,
+void CloudStorageManager::DownloadUpdate(const std::string& id, int32_t version, bool drawing,
                                          std::shared_ptr<std::atomic<int64_t>> parts, Callback callback) {
     auto done = [callback = std::move(callback)](bool success) {
         if (callback) callback(success);
     };
     if (!drawing) {
+        DownloadRules rules{caps.whiteImageBytes, nullptr};
+        rules.query = "?v=" + std::to_string(version);
         DownloadPicturePart(id, "colorings/png_white/" + id + ".png", FileManager::PathUpdatePNG() + id,
-                            DownloadRules{caps.whiteImageBytes, nullptr}, std::move(done));
+                            std::move(rules), std::move(done));
         return;
     }
     // The whole load, as the colouring scene makes it: the number of parts decides whether the
@@ -182,8 +184,10 @@ void CloudStorageManager::DownloadUpdate(const std::string& id, bool drawing,
         if (parts) parts->store(static_cast<int64_t>(picture.GeometryCount()));
         return {};
     };
+    DownloadRules rules{caps.drawingBytes, std::move(check)};
+    rules.query = "?v=" + std::to_string(version);
     DownloadPicturePart(id, "colorings/svg/" + id + ".svg", FileManager::PathUpdateSVG() + id,
-                        DownloadRules{caps.drawingBytes, std::move(check)}, std::move(done));
+                        std::move(rules), std::move(done));
 }
 
 void CloudStorageManager::DownloadPicturePart(const std::string& id, const std::string& remotePath,

@@ -75,8 +75,10 @@ class CloudStorageManager : public Component {
     // path of its kind (FileManager::PathUpdateSVG/PNG), with the same cap and check, and no flag
     // set. For a drawing, `parts` gets its number of parts, counted as the colouring scene counts
     // them, before the callback runs.
-    void DownloadUpdate(const std::string& id, bool drawing, std::shared_ptr<std::atomic<int64_t>> parts,
-                        Callback callback);
+    // The file is asked for with "?v=<version>" after its path, so a cache in front of the bucket
+    // that still holds the old file does not answer for the new one.
+    void DownloadUpdate(const std::string& id, int32_t version, bool drawing,
+                        std::shared_ptr<std::atomic<int64_t>> parts, Callback callback);
 
     // The validators to send for the kept catalog: none when there is no catalog, no record, or
     // a record of a catalog of another size (the file was changed behind the record's back).

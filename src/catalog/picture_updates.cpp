@@ -60,8 +60,11 @@ void PictureUpdates::Check(const std::vector<std::shared_ptr<ColoringItem>>& ite
         const std::shared_ptr<std::atomic<int64_t>> parts = update.parts;
         const std::weak_ptr<State> weak = state_;
         // Offline, each ends inside its call; `update` may be gone after the first.
-        if (hasPng) cloud->DownloadUpdate(id, false, nullptr, [weak, id](bool ok) { Ended(weak, id, ok); });
-        if (hasSvg) cloud->DownloadUpdate(id, true, parts, [weak, id](bool ok) { Ended(weak, id, ok); });
+        const int32_t version = item->data.version;
+        if (hasPng)
+            cloud->DownloadUpdate(id, version, false, nullptr, [weak, id](bool ok) { Ended(weak, id, ok); });
+        if (hasSvg)
+            cloud->DownloadUpdate(id, version, true, parts, [weak, id](bool ok) { Ended(weak, id, ok); });
     }
 }
 

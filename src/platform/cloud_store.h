@@ -67,6 +67,9 @@ struct DownloadRules {
     // that is there: a 304 leaves it as it is.
     std::string ifNoneMatch = {};
     std::string ifModifiedSince = {};
+    // Put after the URL's path as it is ("?v=2"), for an HTTP(S) store: a cache in front of the
+    // bucket then answers for this query, not with a copy it keeps of the plain path. Empty: none.
+    std::string query = {};
 };
 
 class ICloudStore {

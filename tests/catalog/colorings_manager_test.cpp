@@ -581,7 +581,7 @@ class CatalogManagerOverHttp : public CatalogManager {
         server = std::make_unique<test::HttpTestServer>(
             [this](const test::HttpTestServer::Request& request) {
                 std::lock_guard lock(mutex);
-                const auto it = files.find(request.path);
+                const auto it = files.find(WithoutQuery(request.path));
                 return it != files.end() ? it->second : Reply{404, "<h1>Not here</h1>", "text/html"};
             },
             /*concurrent=*/true);
@@ -610,9 +610,11 @@ class CatalogManagerOverHttp : public CatalogManager {
     }
     int RequestsFor(const std::string& path) const {
         int count = 0;
-        for (const auto& request : server->Requests()) count += request.path == "/bucket/colorings/" + path;
+        for (const auto& request : server->Requests())
+            count += WithoutQuery(request.path) == "/bucket/colorings/" + path;
         return count;
     }
+    static std::string WithoutQuery(const std::string& path) { return path.substr(0, path.find('?')); }
     // Runs frames until `condition` holds (false after about ten seconds).
     bool StepUntil(const std::function<bool()>& condition) {
         return test::WaitUntil([&] {
@@ -701,6 +703,10 @@ TEST_F(CatalogManagerOverHttp, ARaisedVersionReplacesThePicturesFilesAndKeepsOrM
         return SaveManager::GetDrawingVersion("same") == 2 && SaveManager::GetDrawingVersion("other") == 2;
     }));
     EXPECT_EQ(SaveManager::GetDrawingVersion("fresh"), 2) << "nothing old to replace";
+    bool busted = false;
+    for (const auto& request : server->Requests())
+        busted = busted || request.path == "/bucket/colorings/svg/other.svg?v=2";
+    EXPECT_TRUE(busted) << "a new version is asked for past the caches";
     EXPECT_EQ(FileManager::LoadSvg("same"), Squares(3, "#cc3366"));
     EXPECT_EQ(Files::ReadText(FileManager::PathWhitePNG() + "same").value_or(""), "white 2");
     ASSERT_TRUE(FileManager::LoadState("same"));

@@ -24,6 +24,7 @@
 #include "normalize.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "publish.h"
 #include "svg/render.h"
 #include "vector/png.h"
 
@@ -55,7 +56,10 @@ int Usage() {
                  "      writes IN as a drawing that follows the game's rules and looks as IN does in\n"
                  "      a browser (opacity folded into colours over white, clip paths and dashes made\n"
                  "      into shapes, colours within N of black (each of red, green, blue, 0..255;\n"
-                 "      default 40) made black, fitted to 2048 units) and prints what it changed\n";
+                 "      default 40) made black, fitted to 2048 units) and prints what it changed\n"
+                 "  hueleaf-catalog publish BUCKET_DIR s3://BUCKET/PREFIX --endpoint URL [--region R]\n"
+                 "      uploads the files of BUCKET_DIR that changed to an S3-compatible store\n"
+                 "      (credentials: AWS_ACCESS_KEY_ID, AWS_SECRET_ACCESS_KEY), the catalog last\n";
     return 2;
 }
 
@@ -303,5 +307,6 @@ int main(int argc, char** argv) {
     if (args.size() == 3 && args[0] == "build") return Build(args[1], args[2]);
     if (args.size() == 2 && args[0] == "check") return Check(args[1]);
     if (args.size() >= 3 && args[0] == "normalize") return Normalize({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "publish") return Publish({args.begin() + 1, args.end()});
     return Usage();
 }

@@ -72,8 +72,10 @@ void CurlCloudStore::DownloadUrl(const std::string& storageUrl, const std::strin
     }
 }
 
-void CurlCloudStore::Start(const std::string& url, const std::string& localPath, Completion done,
+void CurlCloudStore::Start(const std::string& path, const std::string& localPath, Completion done,
                            DownloadRules rules) {
+    // A folder has no use for a query.
+    const std::string url = HasScheme(path, "file") ? path : path + rules.query;
     http_->DownloadFileAsync(url, localPath,
                              [done = std::move(done)](const FileDownloadResult& result) {
                                  if (done) done(ToOutcome(result));

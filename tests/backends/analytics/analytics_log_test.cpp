@@ -223,7 +223,9 @@ TEST_F(AnalyticsDesktop, BatchesNameTheirSenderAndEveryEventHasItsOwnId) {
             bytesUnpacked += body.size();
             const auto events = collector::ReadBody(body);
             ASSERT_TRUE(events) << body;
-            if (!ndjson) EXPECT_EQ(json::parse(body)["installId"], settings.collector.installId);
+            if (!ndjson) {
+                EXPECT_EQ(json::parse(body)["installId"], settings.collector.installId);
+            }
             for (const auto& event : *events) {
                 ids.insert(event["id"].get<std::string>());
                 sessions.insert(event["sessionId"].get<std::string>());
