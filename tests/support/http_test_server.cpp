@@ -215,6 +215,7 @@ bool HttpTestServer::AnswerOne(int connection, std::string& data) {
     head += reply.extraHeaders;
     const bool keep = keepAlive_ && reply.ending == Ending::Close && reply.announceLength;
     head += keep ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    bytesSent_ += head.size() + reply.body.size();
     if (reply.pieceBytes == 0 && reply.pauseMs == 0) {
         SendAll(connection, head + reply.body);
     } else {

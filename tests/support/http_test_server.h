@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -74,6 +75,8 @@ class HttpTestServer {
     int MaxOpenConnections() const { return maxOpen_; }
     // Connections accepted since the server was made.
     int AcceptedConnections() const { return accepted_; }
+    // Bytes of answers (status lines, headers and bodies) sent since the server was made.
+    uint64_t BytesSent() const { return bytesSent_; }
     void SetKeepAlive(bool keepAlive) { keepAlive_ = keepAlive; }
 
     // A URL on 127.0.0.1 where nothing listens.
@@ -96,6 +99,7 @@ class HttpTestServer {
     std::atomic<int> open_{0};
     std::atomic<int> maxOpen_{0};
     std::atomic<int> accepted_{0};
+    std::atomic<uint64_t> bytesSent_{0};
     std::atomic<bool> keepAlive_{false};
     std::thread thread_;
     std::vector<std::thread> connections_;  // concurrent answers; only the accepting thread adds
