@@ -10,8 +10,6 @@
 // (hueleaf-collector, as a process), which is stopped and started again half-way; printed are the
 // median events a second and, read back from its daily files, the duplicates and the losses
 // (both must be 0). The peer is the same run in NDJSON bodies.
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +26,7 @@
 
 #include "backends/analytics/analytics_log.h"
 #include "backends/curl/curl_http.h"
+#include "collector_process.h"
 #include "collector_store.h"
 #include "http_test_server.h"
 #include "platform/log.h"
@@ -103,39 +102,6 @@ StartFigures Starts(bool conditional, const std::string& folder) {
     return figures;
 }
 
-// The reference collector as a process on `port` (0: any); its port once it listens.
-struct Collector {
-    pid_t pid = -1;
-    int port = 0;
-
-    void Start(const std::string& folder, int wanted) {
-        int out[2];
-        if (::pipe(out) != 0) return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            const std::string portText = std::to_string(wanted);
-            ::execl(HUELEAF_COLLECTOR, HUELEAF_COLLECTOR, folder.c_str(), "--port", portText.c_str(),
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string line;
-        char c;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-        ::close(out[0]);
-        const size_t at = line.rfind("127.0.0.1:");
-        port = at == std::string::npos ? 0 : std::atoi(line.c_str() + at + 10);
-    }
-    void Stop() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-};
-
 struct EventFigures {
     double eventsPerSecond = 0;
     size_t duplicates = 0;
@@ -145,9 +111,9 @@ struct EventFigures {
 EventFigures Events(bool ndjson, const std::string& folder) {
     const std::string out = folder + "/collected";
     fs::remove_all(out);
-    Collector collector;
-    collector.Start(out, 0);
-    const int port = collector.port;
+    test::CollectorProcess collector;
+    collector.Start(HUELEAF_COLLECTOR, out, 0);
+    const int port = collector.Port();
     CurlHttpSettings httpSettings;
     httpSettings.maxConnectionsPerHost = 16;
     httpSettings.workerThreads = 1;
@@ -180,7 +146,7 @@ EventFigures Events(bool ndjson, const std::string& folder) {
         if (!restarted && delivered() >= total / 2) {
             // Half-way: the collector goes down and comes back on the same port.
             collector.Stop();
-            collector.Start(out, port);
+            collector.Start(HUELEAF_COLLECTOR, out, port);
             restarted = true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -100,6 +100,10 @@ void HttpTestServer::SetHandler(Handler handler) {
 }
 
 std::string HttpTestServer::UnusedUrl(const std::string& path) {
+    return "http://127.0.0.1:" + std::to_string(UnusedPort()) + path;
+}
+
+int HttpTestServer::UnusedPort() {
     // Bind a fresh port, note it and close it again: nothing listens there afterwards.
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -109,7 +113,7 @@ std::string HttpTestServer::UnusedUrl(const std::string& path) {
     socklen_t length = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(fd);
-    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + path;
+    return ntohs(address.sin_port);
 }
 
 void HttpTestServer::Serve(int listener) {

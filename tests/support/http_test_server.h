@@ -79,8 +79,9 @@ class HttpTestServer {
     uint64_t BytesSent() const { return bytesSent_; }
     void SetKeepAlive(bool keepAlive) { keepAlive_ = keepAlive; }
 
-    // A URL on 127.0.0.1 where nothing listens.
+    // A URL on 127.0.0.1 where nothing listens, and its port.
     static std::string UnusedUrl(const std::string& path);
+    static int UnusedPort();
 
   private:
     void Serve(int listener);

@@ -25,19 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr const char* kSecret = "S3RVER";  // s3rver's own pair of credentials
 
-// A free port on 127.0.0.1 (nothing listens there once this returns).
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 bool Accepts(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -51,7 +38,7 @@ bool Accepts(int port) {
 
 class S3rver {
   public:
-    explicit S3rver(const std::string& folder) : port_(FreePort()) {
+    explicit S3rver(const std::string& folder) : port_(test::HttpTestServer::UnusedPort()) {
         pid_ = ::fork();
         if (pid_ == 0) {
             const std::string port = std::to_string(port_);

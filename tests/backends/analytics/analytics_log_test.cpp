@@ -1,9 +1,7 @@
 // The analytics log file, the collector upload against a real server on 127.0.0.1 (up, down,
 // failing, stalled) and the install tracker's first-launch record.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include "backends/analytics/analytics_log.h"
 #include "backends/analytics/file_install_tracker.h"
 #include "backends/curl/curl_http.h"
+#include "collector_process.h"
 #include "collector_store.h"
 #include "http_test_server.h"
 #include "platform/log.h"
@@ -273,42 +272,6 @@ TEST_F(AnalyticsDesktop, ABatchTriedAgainAfterATimeoutIsKeptOnce) {
     EXPECT_EQ(lines, 30u) << "no event twice";
 }
 
-// The reference collector as a process on 127.0.0.1, started and stopped by the test.
-class CollectorProcess {
-  public:
-    CollectorProcess(const std::string& folder, const std::string& authorization) {
-        int out[2];
-        if (::pipe(out) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::execl(HUELEAF_COLLECTOR, HUELEAF_COLLECTOR, folder.c_str(), "--authorization",
-                    authorization.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string line;
-        char c;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-        ::close(out[0]);
-        const size_t colon = line.rfind("127.0.0.1:");
-        if (colon != std::string::npos) port_ = std::atoi(line.c_str() + colon + 10);
-    }
-    ~CollectorProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/collect"; }
-    bool Ready() const { return port_ > 0; }
-
-  private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
-
 TEST_F(AnalyticsDesktop, TheReferenceCollectorKeepsEachEventOnceAcrossItsRestart) {
     test::ScratchFolder out("collector");
     const std::string secret = "Bearer collector-test";
@@ -332,7 +295,8 @@ TEST_F(AnalyticsDesktop, TheReferenceCollectorKeepsEachEventOnceAcrossItsRestart
     sender.ndjson = true;
     const std::string rest = CollectorUploader::BatchBody(sender, events, 20);
     {
-        CollectorProcess collector(out.path(), secret);
+        test::CollectorProcess collector;
+        collector.Start(HUELEAF_COLLECTOR, out.path(), 0, {"--authorization", secret});
         ASSERT_TRUE(collector.Ready());
         EXPECT_EQ(post(collector.Url(), batch, "Bearer wrong").status, 401);
         EXPECT_EQ(post(collector.Url(), batch, secret).body,
@@ -341,7 +305,8 @@ TEST_F(AnalyticsDesktop, TheReferenceCollectorKeepsEachEventOnceAcrossItsRestart
                   R"({"accepted":0,"duplicates":12,"rejected":0})");
         EXPECT_EQ(post(collector.Url(), "{\"events\":", secret).status, 400);
     }
-    CollectorProcess restarted(out.path(), secret);
+    test::CollectorProcess restarted;
+    restarted.Start(HUELEAF_COLLECTOR, out.path(), 0, {"--authorization", secret});
     ASSERT_TRUE(restarted.Ready());
     EXPECT_EQ(post(restarted.Url(), rest, secret).body, R"({"accepted":8,"duplicates":12,"rejected":0})");
     size_t lines = 0;
