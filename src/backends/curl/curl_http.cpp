@@ -26,9 +26,6 @@ namespace hueleaf {
 
 namespace {
 
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
 struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -216,30 +213,87 @@ std::string TemporaryPathFor(const std::string& path) {
 
 }  // namespace
 
-// One cache of connections, DNS answers and TLS sessions for every transfer of the client, so a
-// connection left open by one transfer serves the next to the same host, whichever worker runs it.
+// The client's transfer handles and the caches they share. DNS answers and TLS sessions are
+// shared through a libcurl share object. Connections are not: libcurl's shared connection cache is
+// not safe across threads. Instead each transfer borrows an idle handle, whose own connections
+// stay open between transfers, preferring one that last reached the same host; a handle serves one
+// transfer at a time, so there are never more of them than transfers running at once.
 struct CurlHttpClient::SharedCaches {
+    static constexpr size_t kMostIdle = 16;  // idle handles kept, with their connections
+
     CURLSH* share = curl_share_init();
     std::mutex locks[CURL_LOCK_DATA_LAST];
+    std::mutex idleMutex;
+    std::vector<std::pair<std::string, CURL*>> idle;  // handles not in use, by the host last reached
 
     SharedCaches() {
         if (!share) return;
         curl_share_setopt(share, CURLSHOPT_LOCKFUNC, Lock);
         curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, Unlock);
         curl_share_setopt(share, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
         curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
         curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     }
     ~SharedCaches() {
+        // The handles first: a share is cleaned up only once nothing uses it.
+        for (auto& [host, easy] : idle) curl_easy_cleanup(easy);
         if (share) curl_share_cleanup(share);
     }
     SharedCaches(const SharedCaches&) = delete;
     SharedCaches& operator=(const SharedCaches&) = delete;
 
-    void Use(CURL* easy) const {
-        if (share) curl_easy_setopt(easy, CURLOPT_SHARE, share);
+    // An idle handle with no options set (one that reached `host` last, if any), or a new one;
+    // null when libcurl cannot make one.
+    CURL* Acquire(const std::string& host) {
+        CURL* easy = nullptr;
+        {
+            std::lock_guard lock(idleMutex);
+            auto it = std::find_if(idle.begin(), idle.end(),
+                                   [&](const auto& entry) { return entry.first == host; });
+            if (it == idle.end() && !idle.empty()) it = idle.begin();
+            if (it != idle.end()) {
+                easy = it->second;
+                idle.erase(it);
+            }
+        }
+        if (easy) {
+            curl_easy_reset(easy);  // options go; its open connections stay
+        } else {
+            easy = curl_easy_init();
+        }
+        if (easy && share) curl_easy_setopt(easy, CURLOPT_SHARE, share);
+        return easy;
     }
+    void Release(const std::string& host, CURL* easy) {
+        if (!easy) return;
+        CURL* dropped = nullptr;
+        {
+            std::lock_guard lock(idleMutex);
+            idle.emplace_back(host, easy);
+            if (idle.size() > kMostIdle) {
+                dropped = idle.front().second;
+                idle.erase(idle.begin());
+            }
+        }
+        if (dropped) curl_easy_cleanup(dropped);
+    }
+
+    // A handle for one transfer, given back when the transfer is over.
+    class Lease {
+      public:
+        Lease(SharedCaches& caches, std::string host)
+            : caches_(caches), host_(std::move(host)), easy_(caches.Acquire(host_)) {}
+        ~Lease() { caches_.Release(host_, easy_); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        CURL* get() const { return easy_; }
+        explicit operator bool() const { return easy_ != nullptr; }
+
+      private:
+        SharedCaches& caches_;
+        std::string host_;
+        CURL* easy_;
+    };
     static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
         static_cast<SharedCaches*>(user)->locks[data].lock();
     }
@@ -298,7 +352,7 @@ HttpResponse CurlHttpClient::PerformHere(const HttpRequest& request) {
         response.error = LocalFileProblem(request.url);
         if (!response.error.empty()) return response;
     }
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    SharedCaches::Lease easy(*shared_, HostKey(request.url));
     if (!easy) {
         response.error = "libcurl could not create a transfer";
         return response;
@@ -307,7 +361,6 @@ HttpResponse CurlHttpClient::PerformHere(const HttpRequest& request) {
     TransferWatch watch{.stallSeconds = settings_.stallTimeoutSeconds, .closing = &closing_};
     BodySink sink{.watch = &watch, .text = &response.body, .maxBytes = settings_.maxResponseBytes};
     SetCommonOptions(easy.get(), request.url, settings_, request.timeoutMs, watch, sink, errorText);
-    shared_->Use(easy.get());
 
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
     for (const auto& [name, value] : request.headers) {
@@ -395,7 +448,7 @@ FileDownloadResult CurlHttpClient::DownloadHere(const std::string& url, const st
         return fail("cannot write " + temporary + ": " + std::strerror(error));
     }
 
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    SharedCaches::Lease easy(*shared_, HostKey(url));
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
     std::vector<std::string> validators;
     char errorText[CURL_ERROR_SIZE] = {};
@@ -407,7 +460,6 @@ FileDownloadResult CurlHttpClient::DownloadHere(const std::string& url, const st
     CURLcode code = CURLE_FAILED_INIT;
     if (easy) {
         SetCommonOptions(easy.get(), url, settings_, settings_.downloadTimeoutMs, watch, sink, errorText);
-        shared_->Use(easy.get());
         if (!IsFileUrl(url)) {
             if (!rules.ifNoneMatch.empty()) validators.push_back("If-None-Match: " + rules.ifNoneMatch);
             if (!rules.ifModifiedSince.empty())

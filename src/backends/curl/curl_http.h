@@ -14,11 +14,11 @@
 // download that receives less than `minBytesPerSecond` over any `slowWindowSeconds` fails the
 // same way, so a trickling server cannot hold a slot for ever. At most
 // `maxConnectionsPerHost` transfers of this client run to one host (scheme, host and port) at
-// once, the blocking ones counted. The client's transfers share one connection cache (and DNS and
-// TLS session caches): a connection a transfer leaves open is taken by the next one to that host,
-// so a start that fetches dozens of files opens a few connections, not one per file, and HTTP/2
-// is used where a TLS server offers it. Every transfer accepts gzip and deflate bodies, unpacked
-// before they reach a cap or a file.
+// once, the blocking ones counted. The client keeps the connections its transfers leave open
+// (with their transfer handles) and gives them to the next transfers to that host, and shares DNS
+// and TLS session caches between them: a start that fetches dozens of files opens a few
+// connections, not one per file, and HTTP/2 is used where a TLS server offers it. Every transfer accepts gzip
+// and deflate bodies, unpacked before they reach a cap or a file.
 //
 // A download may carry the validators of the file kept from before (FileDownloadRules); a 304
 // answer then reports `notModified`, and the kept file stays as it is.
