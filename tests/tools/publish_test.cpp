@@ -136,8 +136,11 @@ TEST(CatalogPublish, SendsChangedFilesCatalogLastAndTheGamePlaysFromTheStore) {
 
     // The game plays from the store: the first start fetches everything, the next asks for the
     // catalog only if it changed.
-    const std::string command = "SDL_VIDEODRIVER=offscreen " + test::ShellQuote(HUELEAF_EXECUTABLE) +
-                                " --headless --data-dir " + test::ShellQuote(data.path()) + " --bucket " +
+    // What is checked here is what the game fetched; its leaks are the other app tests' to find
+    // (a sanitizer build's game can report the GL driver's one-time allocations at exit).
+    const std::string command = "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 " +
+                                test::ShellQuote(HUELEAF_EXECUTABLE) + " --headless --data-dir " +
+                                test::ShellQuote(data.path()) + " --bucket " +
                                 test::ShellQuote(server.Endpoint() + "/hueleaf/game/") +
                                 " --quit-after 1.5 > " + test::ShellQuote(data.File("log.txt")) + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << test::ReadText(data.File("log.txt"));
