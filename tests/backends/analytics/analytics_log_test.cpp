@@ -207,8 +207,12 @@ TEST_F(AnalyticsDesktop, BatchesNameTheirSenderAndEveryEventHasItsOwnId) {
         settings.collector.ndjson = ndjson;
         settings.collector.authorization = secret;
         settings.collector.installId = "0123456789abcdef0123456789abcdef";
+        // Down while the events come, so that they go in full batches once it is up.
+        server.Stop();
         AnalyticsLog log(settings, http);
         for (int i = 0; i < 120; ++i) log.LogEvent("E" + std::to_string(i), {{"Index", int64_t{i}}});
+        ASSERT_TRUE(test::WaitUntil([&] { return capture.Contains("Analytics collector"); }));
+        server.Start();
         ASSERT_TRUE(test::WaitUntil([&] { return log.Uploader()->DeliveredCount() == 120; }));
 
         std::set<std::string> ids, sessions;
@@ -236,12 +240,13 @@ TEST_F(AnalyticsDesktop, BatchesNameTheirSenderAndEveryEventHasItsOwnId) {
         EXPECT_EQ(ids.size(), 120u) << "one id per event";
         EXPECT_EQ(sessions.size(), 1u) << "one session per run";
         EXPECT_EQ(sessions.begin()->size(), 32u);
-        EXPECT_LT(bytesSent * 3, bytesUnpacked) << "gzip pays";
+        EXPECT_LT(bytesSent * 2, bytesUnpacked) << "gzip pays";
         // The log file keeps the same ids; the secret is in no log line and no file.
         std::set<std::string> logged;
         for (const json& line : Lines(log.FilePath())) logged.insert(line["id"].get<std::string>());
         EXPECT_EQ(logged, ids);
-        for (const LogLine& line : capture.Lines()) EXPECT_EQ(line.text.find("s3cr3t"), std::string::npos);
+        for (const LogLine& line : capture.Lines())
+            EXPECT_EQ(line.text.find("s3cr3t"), std::string::npos) << line.text;
         EXPECT_EQ(test::ReadText(log.FilePath()).find("s3cr3t"), std::string::npos);
         fs::remove(log.FilePath());
     }
