@@ -96,6 +96,15 @@ struct Entry {
     bool secret = false;  // never logged or shown
 };
 
+bool HeaderValue(const std::string& text) {
+    return text.size() <= 4096 && std::none_of(text.begin(), text.end(), [](char c) {
+               return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+           });
+}
+bool BodyForm(const std::string& text) {
+    return text == "json" || text == "ndjson";
+}
+
 Entry Text(const char* key, const char* help, TextField field, bool (*valid)(const std::string&) = AnyText,
            const char* rule = "") {
     Entry e{key, help};
@@ -132,6 +141,11 @@ const std::vector<Entry>& Entries() {
              Top<&G::remoteConfigUrl>, Url, kUrl),
         Text("analyticsCollectorUrl", "analytics batches are posted here (empty: log file only)",
              Top<&G::analyticsCollectorUrl>, Url, kUrl),
+        Secret(Text("analyticsAuthorization",
+                    "Authorization header of the analytics posts (empty: none; never shown)",
+                    Top<&G::analyticsAuthorization>, HeaderValue, "one line of printable text")),
+        Text("analyticsBody", "analytics post body: json (a batch object) or ndjson (one event per line)",
+             Top<&G::analyticsBody>, BodyForm, "json or ndjson"),
         Number("adFillRate", "chance that one advert load fills, 0..1", Top<&G::adFillRate>, 0.0f, 1.0f),
         Number("adLoadDelay", "seconds one advert load takes, 0..60", Top<&G::adLoadDelaySeconds>, 0.0f,
                60.0f),

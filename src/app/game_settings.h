@@ -26,9 +26,11 @@ struct GameSettings {
     std::string bucketUrl;        // catalog bucket, http(s):// or file://; empty: the bundled sample bucket
     std::string remoteConfigUrl;  // remote configuration document, http(s):// or file://;
                                   // empty: the bundled bucket's remote_config.json
-    std::string analyticsCollectorUrl;  // analytics batches are posted here; empty: the log file only
-    float adFillRate = 0.9f;            // the desktop ad network: chance that one advert load fills, 0..1
-    float adLoadDelaySeconds = 1.5f;    // the desktop ad network: seconds one advert load takes, 0..60
+    std::string analyticsCollectorUrl;   // analytics batches are posted here; empty: the log file only
+    std::string analyticsAuthorization;  // the collector's Authorization header; empty: none; never shown
+    std::string analyticsBody = "json";  // "json": one batch object; "ndjson": one event per line
+    float adFillRate = 0.9f;             // the desktop ad network: chance that one advert load fills, 0..1
+    float adLoadDelaySeconds = 1.5f;     // the desktop ad network: seconds one advert load takes, 0..60
     // The desktop share sheet saves pictures here; empty: the player's pictures folder (XDG).
     std::string picturesFolder;
     // Identity of the module written into every progress file.

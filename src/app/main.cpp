@@ -358,6 +358,8 @@ int Main(int argc, char** argv) {
                                           ? DesktopAdsServices::BundledRemoteConfigUrl(assets + "/bucket")
                                           : game.remoteConfigUrl;
         adsSettings.analyticsCollectorUrl = game.analyticsCollectorUrl;
+        adsSettings.analyticsAuthorization = game.analyticsAuthorization;
+        adsSettings.analyticsNdjson = game.analyticsBody == "ndjson";
         adsSettings.offline = settings.offline;
         adsSettings.ads.fillRate = game.adFillRate;
         adsSettings.ads.loadDelaySeconds = game.adLoadDelaySeconds;

@@ -34,6 +34,17 @@ bool ReadBool(const Json& entry, const char* key, const std::string& where) {
     return it->get<bool>();
 }
 
+// An entry's "version": a whole number from 1 up, else 1 (logged unless absent).
+int32_t ReadVersion(const Json& entry, const std::string& where) {
+    const auto it = entry.find("version");
+    if (it == entry.end() || it->is_null()) return 1;
+    if (!it->is_number_integer() || it->get<int64_t>() < 1 || it->get<int64_t>() > INT32_MAX) {
+        Log::Warning(where + ": \"version\" is not a whole number from 1 up, read as 1");
+        return 1;
+    }
+    return static_cast<int32_t>(it->get<int64_t>());
+}
+
 }  // namespace
 
 std::optional<ColoringPack> ColoringPack::FromJson(std::string_view text) {
@@ -80,6 +91,7 @@ std::optional<ColoringPack> ColoringPack::FromJson(std::string_view text) {
         data.isBonus = ReadBool(entry, "isBonus", where);
         data.isPremium = ReadBool(entry, "isPremium", where);
         if (auto tags = ReadString(entry, "tags", where)) data.tags = std::move(*tags);
+        data.version = ReadVersion(entry, where);
         pack.colorings.push_back(std::move(data));
     }
     return pack;

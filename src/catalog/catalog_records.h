@@ -25,6 +25,9 @@ struct ColoringItemData {
     bool isBonus = false;    // hidden in the menu until unlocked (unless also premium); default false
     bool isPremium = false;  // shown locked until unlocked; default false
     std::string tags;        // free text; stored, read by nothing; default empty
+    // The drawing's version: raised when the drawing or its white image changes, so that players
+    // who have the old files fetch them again. 1 when absent; whole numbers from 1 up.
+    int32_t version = 1;
 
     ColoringItemData() = default;
     ColoringItemData(std::string id_, std::string category_, std::string tags_, bool isBonus_,

@@ -1,10 +1,14 @@
 #include "catalog/cloud_storage_manager.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "catalog/catalog_records.h"
 #include "catalog/file_manager.h"
@@ -12,6 +16,7 @@
 #include "catalog/save_manager.h"
 #include "platform/application.h"
 #include "platform/cloud_store.h"
+#include "platform/files.h"
 #include "platform/log.h"
 #include "session/game_session.h"
 
@@ -26,6 +31,16 @@ std::optional<std::string> ReadDownloaded(const std::string& path) {
     std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad()) return std::nullopt;
     return text;
+}
+
+// The size of the regular file at `path` (a link is not followed), or none.
+std::optional<uint64_t> OwnFileSize(const std::string& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(path, ec);
+    if (ec || status.type() != std::filesystem::file_type::regular) return std::nullopt;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) return std::nullopt;
+    return static_cast<uint64_t>(size);
 }
 
 }  // namespace
@@ -79,6 +94,9 @@ void CloudStorageManager::DownloadJSONInfo(CatalogCallback callback) {
     Log::Warning("Try download JSON...");
     // Only a file that reads as a catalog replaces the one kept: an answer that is not one (a
     // captive portal's page, an empty or cut body) leaves the pictures the menu has.
+    DownloadRules rules = CatalogValidators();
+    rules.maxBytes = caps.catalogBytes;
+    rules.check = CheckCatalogFile;
     CloudStoreService::Get().DownloadPath(
         "colorings/info.json", FileManager::PathJSON(),
         [callback = std::move(callback)](const DownloadOutcome& outcome) {
@@ -88,10 +106,44 @@ void CloudStorageManager::DownloadJSONInfo(CatalogCallback callback) {
                 if (callback) callback(false, outcome.answered);
                 return;
             }
-            Log::Warning("JSON file downloaded.");
+            if (outcome.notModified) {
+                Log::Info("Catalog: unchanged on the server (304); the kept catalog is used");
+            } else {
+                Log::Warning("JSON file downloaded.");
+                KeepCatalogValidators(outcome);
+            }
             if (callback) callback(true, true);
         },
-        DownloadRules{caps.catalogBytes, CheckCatalogFile});
+        std::move(rules));
+}
+
+DownloadRules CloudStorageManager::CatalogValidators() {
+    DownloadRules rules;
+    const std::optional<uint64_t> size = OwnFileSize(FileManager::PathJSON());
+    if (!size) return rules;
+    const std::optional<std::string> text =
+        Files::ReadText(FileManager::PathJSONValidators(), FileReadOptions{.followLinks = false});
+    if (!text) return rules;
+    const nlohmann::json record = nlohmann::json::parse(*text, nullptr, false);
+    if (!record.is_object() || record.value("bytes", uint64_t{0}) != *size) return rules;
+    const auto field = [&record](const char* name) {
+        const auto it = record.find(name);
+        return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    rules.ifNoneMatch = field("etag");
+    rules.ifModifiedSince = field("lastModified");
+    return rules;
+}
+
+void CloudStorageManager::KeepCatalogValidators(const DownloadOutcome& outcome) {
+    const std::optional<uint64_t> size = OwnFileSize(FileManager::PathJSON());
+    if (!size || (outcome.etag.empty() && outcome.lastModified.empty())) {
+        Files::Remove(FileManager::PathJSONValidators());
+        return;
+    }
+    const nlohmann::json record = {
+        {"etag", outcome.etag}, {"lastModified", outcome.lastModified}, {"bytes", *size}};
+    Files::WriteAtomic(FileManager::PathJSONValidators(), record.dump());
 }
 
 void CloudStorageManager::DownloadSVG(const std::string& id, Callback callback) {
@@ -110,6 +162,32 @@ void CloudStorageManager::DownloadPNG(const std::string& id, Callback callback) 
                         [callback = std::move(callback)](bool success) {
                             if (callback) callback(success);
                         });
+}
+
+void CloudStorageManager::DownloadUpdate(const std::string& id, int32_t version, bool drawing,
+                                         std::shared_ptr<std::atomic<int64_t>> parts, Callback callback) {
+    auto done = [callback = std::move(callback)](bool success) {
+        if (callback) callback(success);
+    };
+    if (!drawing) {
+        DownloadRules rules{caps.whiteImageBytes, nullptr};
+        rules.query = "?v=" + std::to_string(version);
+        DownloadPicturePart(id, "colorings/png_white/" + id + ".png", FileManager::PathUpdatePNG() + id,
+                            std::move(rules), std::move(done));
+        return;
+    }
+    // The whole load, as the colouring scene makes it: the number of parts decides whether the
+    // kept progress still fits the drawing. On the store's thread, off the frame.
+    auto check = [id, parts](const std::string& path) -> std::string {
+        const PictureLoadResult picture = LoadPicture(ReadDownloaded(path), {.name = "Picture " + id});
+        if (!picture.Imported()) return "not a drawing that loads: " + picture.error;
+        if (parts) parts->store(static_cast<int64_t>(picture.GeometryCount()));
+        return {};
+    };
+    DownloadRules rules{caps.drawingBytes, std::move(check)};
+    rules.query = "?v=" + std::to_string(version);
+    DownloadPicturePart(id, "colorings/svg/" + id + ".svg", FileManager::PathUpdateSVG() + id,
+                        std::move(rules), std::move(done));
 }
 
 void CloudStorageManager::DownloadPicturePart(const std::string& id, const std::string& remotePath,

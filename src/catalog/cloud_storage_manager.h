@@ -16,6 +16,10 @@
 // refused and removed, and the local file kept from before stays as it was (the catalog manager
 // then parses that one).
 //
+// The catalog is asked for conditionally: the ETag and Last-Modified of the answer that brought
+// the kept catalog are stored beside it (FileManager::PathJSONValidators(), with the kept file's
+// size), and sent again; a 304 keeps the catalog as it is, which counts as a catalog that arrived.
+//
 // Every request calls its callback exactly once: inside the call when the device is offline (a
 // bucket on the device, file://, is reachable offline) or the id cannot name a file, otherwise on
 // the main thread when the download ends, true when the file arrived whole. A request keeps only
@@ -24,8 +28,10 @@
 // up on a stalled transfer.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/object.h"
@@ -65,6 +71,20 @@ class CloudStorageManager : public Component {
     void DownloadSVG(const std::string& id, Callback callback);
     // Downloads one white image; its downloaded flag is the caller's to set.
     void DownloadPNG(const std::string& id, Callback callback);
+    // Downloads a new version of a picture's drawing (`drawing`) or white image to the update
+    // path of its kind (FileManager::PathUpdateSVG/PNG), with the same cap and check, and no flag
+    // set. For a drawing, `parts` gets its number of parts, counted as the colouring scene counts
+    // them, before the callback runs.
+    // The file is asked for with "?v=<version>" after its path, so a cache in front of the bucket
+    // that still holds the old file does not answer for the new one.
+    void DownloadUpdate(const std::string& id, int32_t version, bool drawing,
+                        std::shared_ptr<std::atomic<int64_t>> parts, Callback callback);
+
+    // The validators to send for the kept catalog: none when there is no catalog, no record, or
+    // a record of a catalog of another size (the file was changed behind the record's back).
+    static DownloadRules CatalogValidators();
+    // Keeps the validators of the answer that brought the catalog now at PathJSON().
+    static void KeepCatalogValidators(const DownloadOutcome& outcome);
 
   private:
     static bool InternetReachable();

@@ -131,6 +131,9 @@ void ColoringsManager::CreateLoadQueue() {
         Log::Warning("Catalog: no cloud downloads in this scene; missing pictures wait for the menu");
         return;
     }
+    updates_.Check(coloringItems, [](const std::shared_ptr<ColoringItem>&) {
+        if (CatalogMenu* menu = Menu()) menu->UpdateButtons();
+    });
     ++pass_;
     const uint64_t pass = pass_;
     pngLoadQueue.clear();

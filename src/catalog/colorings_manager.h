@@ -23,6 +23,9 @@
 // kParallelDownloads at a time, ahead of what was wanted before (kept behind, up to kQueueLimit).
 // A file that failed is not asked for again until the next pass. FetchDrawing asks for one
 // drawing at once, ahead of everything, for a picture the player tapped.
+//
+// Each pass also checks the catalog's versions (PictureUpdates): a picture whose version rose
+// has its files on the device fetched again and replaced once they are whole.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +38,7 @@
 #include <vector>
 
 #include "catalog/coloring_item.h"
+#include "catalog/picture_updates.h"
 #include "engine/handle.h"
 #include "engine/object.h"
 
@@ -139,8 +143,9 @@ class ColoringsManager : public Component {
     std::vector<std::string> wanted_;  // the menu's last WantFiles, for the next pass
     std::set<std::string> failedPng_;  // failed in this pass: not asked for again before the next
     std::set<std::string> failedSvg_;
-    int lazyUnderWay_ = 0;  // lazy downloads not ended yet
-    bool pumping_ = false;  // PumpLazyQueue is running (offline ends come inside it)
+    int lazyUnderWay_ = 0;    // lazy downloads not ended yet
+    bool pumping_ = false;    // PumpLazyQueue is running (offline ends come inside it)
+    PictureUpdates updates_;  // pictures whose catalog version rose since their files came
 };
 
 }  // namespace hueleaf

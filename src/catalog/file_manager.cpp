@@ -1,6 +1,9 @@
 #include "catalog/file_manager.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "catalog/save_manager.h"
@@ -114,6 +117,9 @@ bool FileManager::IsValidId(std::string_view id) {
 std::string FileManager::PathJSON() {
     return JoinCache("/info.json");
 }
+std::string FileManager::PathJSONValidators() {
+    return JoinCache("/info.json.validators");
+}
 std::string FileManager::PathSVG() {
     return JoinCache("/svg_");
 }
@@ -151,6 +157,7 @@ bool FileManager::SetInfoJSON(std::string_view text) {
 
 void FileManager::DeleteJSON() {
     Files::Remove(PathJSON());
+    Files::Remove(PathJSONValidators());
 }
 
 bool FileManager::IsSvgAvailable(const std::string& id) {
@@ -327,6 +334,49 @@ void FileManager::DeleteAllFilesById(const std::string& id) {
     const std::string state = PathState() + id;
     Settled(state);
     Files::Remove(state);
+    Files::Remove(PathUpdateSVG() + id);
+    Files::Remove(PathUpdatePNG() + id);
+}
+
+std::string FileManager::PathUpdateSVG() {
+    return JoinCache("/update_svg_");
+}
+std::string FileManager::PathUpdatePNG() {
+    return JoinCache("/update_png_");
+}
+
+bool FileManager::InstallUpdate(const std::string& id) {
+    if (!IsValidId(id)) return false;
+    const std::string geometry = PathGeometry() + id;
+    Settled(geometry);
+    Files::Remove(geometry);
+    bool ok = true;
+    for (const auto& [from, to] : {std::pair{PathUpdateSVG() + id, PathSVG() + id},
+                                   std::pair{PathUpdatePNG() + id, PathWhitePNG() + id}}) {
+        if (!Files::Exists(from)) continue;
+        // rename() replaces the entry at the target itself, never what a link there points to.
+        if (::rename(from.c_str(), to.c_str()) != 0) {
+            Log::Warning("Cannot move " + from + " to " + to + ": " + std::strerror(errno));
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+std::vector<std::string> FileManager::MoveProgressAside(const std::string& id, const std::string& tag) {
+    std::vector<std::string> moved;
+    if (!IsValidId(id)) return moved;
+    for (const std::string& path : {PathState() + id, PathCurrentTexture() + id}) {
+        Settled(path);
+        if (!Files::Exists(path)) continue;
+        const std::string aside = path + ".aside-" + tag;
+        if (::rename(path.c_str(), aside.c_str()) == 0) {
+            moved.push_back(aside);
+        } else {
+            Log::Warning("Cannot move " + path + " aside: " + std::strerror(errno));
+        }
+    }
+    return moved;
 }
 
 }  // namespace hueleaf

@@ -62,6 +62,7 @@ class FileManager {
     static bool IsValidId(std::string_view id);
 
     static std::string PathJSON();            // <cache>/info.json
+    static std::string PathJSONValidators();  // <cache>/info.json.validators (its ETag, Last-Modified)
     static std::string PathSVG();             // <cache>/svg_           (+ id)
     static std::string PathWhitePNG();        // <cache>/png_           (+ id)
     static std::string PathCurrentTexture();  // <data>/currentTexture_ (+ id)
@@ -124,9 +125,21 @@ class FileManager {
     static void SaveGeometryCache(std::function<std::vector<uint8_t>()> encode, const std::string& id);
 
     // Deletes the drawing, the white image, the current-state image, the progress file and the
-    // tessellation cache.
+    // tessellation cache (and a new version's files still arriving).
     // The downloaded flags are left as they are.
     static void DeleteAllFilesById(const std::string& id);
+
+    // A new version of a picture's drawing and white image arrives beside the kept ones, under
+    // these names, and replaces them (InstallUpdate) only once both are whole.
+    static std::string PathUpdateSVG();  // <cache>/update_svg_ (+ id)
+    static std::string PathUpdatePNG();  // <cache>/update_png_ (+ id)
+    // Moves the files of `id`'s update that are there over its drawing and white image, and drops
+    // the tessellation cache of the old drawing. False (logged) when a move failed.
+    static bool InstallUpdate(const std::string& id);
+    // Moves the progress file and the current-state image aside, as "<name>.aside-<tag>" (kept,
+    // never deleted: a replaced one of the same tag goes), so the picture starts afresh. The
+    // names the files went to, empty when there were none.
+    static std::vector<std::string> MoveProgressAside(const std::string& id, const std::string& tag);
 };
 
 }  // namespace hueleaf

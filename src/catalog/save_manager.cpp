@@ -175,6 +175,13 @@ void SaveManager::SetSvgDownloaded(std::string_view id, bool downloaded) {
     SetFlag(Key("isSvgDownloaded_", id), downloaded);
 }
 
+int32_t SaveManager::GetDrawingVersion(std::string_view id) {
+    return std::max(Store()->GetInt(Key("drawingVersion_", id)).value_or(1), int32_t{1});
+}
+void SaveManager::SetDrawingVersion(std::string_view id, int32_t version) {
+    Store()->SetInt(Key("drawingVersion_", id), version);
+}
+
 void SaveManager::AddFirstHints(int32_t hintStartBalance) {
     const int32_t grant = std::clamp(hintStartBalance, int32_t{0}, kMaxHintStartBalance);
     SetHintCount(GetFirstHintsAdded() ? GetHintCount() : grant);

@@ -85,6 +85,10 @@ class SaveManager {
     // "isSvgDownloaded_" + id: the drawing was downloaded completely. Writes 1 or 0.
     static bool IsSvgDownloaded(std::string_view id);
     static void SetSvgDownloaded(std::string_view id, bool downloaded);
+    // "drawingVersion_" + id: the catalog version the picture's files on the device came with;
+    // 1 when never written.
+    static int32_t GetDrawingVersion(std::string_view id);
+    static void SetDrawingVersion(std::string_view id, int32_t version);
 
     // The largest starting balance a grant gives: the remote value is a tuning figure, and one
     // far above any real offer (up to INT32_MAX) would leave no room for rewards.

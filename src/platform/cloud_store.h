@@ -30,6 +30,13 @@ struct DownloadOutcome {
     // Faulted because the file broke its DownloadRules (too large, or refused by its check): the
     // server answered, and the local file was left as it was.
     bool refused = false;
+    // Succeeded with a 304 to the validators of DownloadRules: the local file was current and
+    // stays as it was.
+    bool notModified = false;
+    // The answer's validators (ETag, Last-Modified), to send with the next download of the file;
+    // empty when the server sent none.
+    std::string etag = {};
+    std::string lastModified = {};
 
     bool Succeeded() const { return status == Status::RanToCompletion; }
     // "RanToCompletion", "Faulted" or "Canceled".
@@ -55,6 +62,14 @@ struct DownloadRules {
     // one of the store's threads: it may read that file and nothing else of the game's. Returns
     // why the file is refused, or empty to let it replace the local file. Empty: every file passes.
     std::function<std::string(const std::string& path)> check = {};
+    // The local file's validators from its last download: the file is asked for only if it
+    // changed since (If-None-Match, If-Modified-Since). Empty: not sent. Only for a local file
+    // that is there: a 304 leaves it as it is.
+    std::string ifNoneMatch = {};
+    std::string ifModifiedSince = {};
+    // Put after the URL's path as it is ("?v=2"), for an HTTP(S) store: a cache in front of the
+    // bucket then answers for this query, not with a copy it keeps of the plain path. Empty: none.
+    std::string query = {};
 };
 
 class ICloudStore {

@@ -105,6 +105,26 @@ TEST(CatalogFile, UnmappableOrEmptyCatalogs) {
     }
 }
 
+TEST(CatalogFile, AnEntrysVersionIsAWholeNumberFromOneOrElseOne) {
+    struct Case {
+        const char* field;  // the entry's "version" member, or empty for none
+        int32_t version;
+        bool logged;
+    };
+    for (const Case& c :
+         {Case{"", 1, false}, Case{R"(,"version":null)", 1, false}, Case{R"(,"version":7)", 7, false},
+          Case{R"(,"version":2147483647)", 2147483647, false}, Case{R"(,"version":0)", 1, true},
+          Case{R"(,"version":-3)", 1, true}, Case{R"(,"version":2.5)", 1, true},
+          Case{R"(,"version":"2")", 1, true}, Case{R"(,"version":4294967297)", 1, true}}) {
+        Log::ScopedCapture log;
+        const auto pack = ColoringPack::FromJson(std::string(R"({"colorings":[{"id":"a","category":"C")") +
+                                                 c.field + "}]}");
+        ASSERT_TRUE(pack && pack->IsUsable()) << c.field;
+        EXPECT_EQ(pack->colorings[0].version, c.version) << c.field;
+        EXPECT_EQ(log.Contains("\"version\" is not a whole number"), c.logged) << c.field;
+    }
+}
+
 TEST(CatalogFile, ByteOrderMarkAndUnicodeTextAreRead) {
     const auto pack = ColoringPack::FromJson(
         "\xEF\xBB\xBF{\"colorings\": [{\"id\": \"k\\u00e9\", \"category\": \"Цветы\"}]}");

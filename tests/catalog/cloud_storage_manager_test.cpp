@@ -17,6 +17,7 @@
 #include "engine/engine.h"
 #include "http_test_server.h"
 #include "platform/application.h"
+#include "platform/files.h"
 #include "platform/log.h"
 #include "session/game_session.h"
 
@@ -296,6 +297,64 @@ TEST_F(CloudDownloads, WithTheDesktopStoreFilesArriveOnTheMainThread) {
     EXPECT_EQ(FileManager::GetInfoJSON(), kCatalog);
     EXPECT_EQ(FileManager::LoadSvg("leaf"), "<svg/>");
     EXPECT_FALSE(std::filesystem::exists(FileManager::PathWhitePNG() + "leaf")) << "no error page is kept";
+}
+
+TEST_F(CloudDownloads, TheKeptCatalogIsAskedForOnlyIfItChangedSince) {
+    std::string catalog = R"({"colorings":[{"id":"leaf","category":"Природа"}]})";
+    std::string etag = "\"a1\"";
+    test::HttpTestServer server([&](const test::HttpTestServer::Request& r) {
+        if (r.Header("If-None-Match") == etag) return test::HttpTestServer::Reply{304, ""};
+        test::HttpTestServer::Reply reply{200, catalog};
+        reply.extraHeaders = "ETag: " + etag + "\r\nLast-Modified: Mon, 04 Jan 2027 10:00:00 GMT\r\n";
+        return reply;
+    });
+    CurlCloudStoreSettings settings;
+    settings.bucketUrl = server.Url("/b");
+    CloudStoreService::Install(std::make_shared<CurlCloudStore>(
+        settings, [](std::function<void()> task) { MainThread::Post(std::move(task)); }));
+    Load(kMenuScene);
+    auto fetch = [&] {
+        results.clear();
+        CloudStorageManager::Instance()->DownloadJSONInfo(Record());
+        EXPECT_TRUE(test::WaitUntil([&] {
+            engine->Step(0.0f);
+            return !results.empty();
+        }));
+        return server.Requests().back();
+    };
+
+    EXPECT_EQ(fetch().Header("If-None-Match"), "") << "nothing kept yet";
+    EXPECT_TRUE(std::filesystem::exists(FileManager::PathJSONValidators()));
+    {
+        Log::ScopedCapture log;
+        const auto request = fetch();
+        EXPECT_EQ(request.Header("If-None-Match"), "\"a1\"");
+        EXPECT_EQ(request.Header("If-Modified-Since"), "Mon, 04 Jan 2027 10:00:00 GMT");
+        EXPECT_EQ(results, std::vector<bool>{true}) << "a 304 is the kept catalog arriving";
+        EXPECT_TRUE(log.Contains("unchanged on the server (304)"));
+    }
+    EXPECT_EQ(FileManager::GetInfoJSON(), catalog);
+
+    // A new catalog on the server comes whole, with its own validators.
+    catalog = R"({"colorings":[{"id":"leaf","category":"Природа"},{"id":"fish","category":"Животные"}]})";
+    etag = "\"b2\"";
+    EXPECT_EQ(fetch().Header("If-None-Match"), "\"a1\"");
+    EXPECT_EQ(FileManager::GetInfoJSON(), catalog);
+    EXPECT_EQ(fetch().Header("If-None-Match"), "\"b2\"");
+
+    // A kept catalog changed behind the record's back (or a record that is not one) is asked for
+    // whole again.
+    for (const char* record : {"", "not json", "[1]"}) {
+        if (*record) {
+            Files::WriteAtomic(FileManager::PathJSONValidators(), std::string_view(record));
+        } else {
+            FileManager::SetInfoJSON(R"({"colorings":[{"id":"x"}]})");
+        }
+        EXPECT_EQ(fetch().Header("If-None-Match"), "") << record;
+        EXPECT_EQ(FileManager::GetInfoJSON(), catalog) << record;
+    }
+    FileManager::DeleteJSON();
+    EXPECT_FALSE(std::filesystem::exists(FileManager::PathJSONValidators()));
 }
 
 TEST_F(CloudDownloads, AFolderBucketIsReachableOffline) {

@@ -21,10 +21,13 @@
 #include "catalog/catalog_menu.h"
 #include "catalog/cloud_storage_manager.h"
 #include "catalog/colorings_manager.h"
+#include "catalog/picture_loader.h"
+#include "catalog/save_manager.h"
 #include "data_folder.h"
 #include "engine/engine.h"
 #include "http_test_server.h"
 #include "platform/application.h"
+#include "platform/files.h"
 #include "platform/log.h"
 #include "session/game_session.h"
 
@@ -578,7 +581,7 @@ class CatalogManagerOverHttp : public CatalogManager {
         server = std::make_unique<test::HttpTestServer>(
             [this](const test::HttpTestServer::Request& request) {
                 std::lock_guard lock(mutex);
-                const auto it = files.find(request.path);
+                const auto it = files.find(WithoutQuery(request.path));
                 return it != files.end() ? it->second : Reply{404, "<h1>Not here</h1>", "text/html"};
             },
             /*concurrent=*/true);
@@ -607,9 +610,11 @@ class CatalogManagerOverHttp : public CatalogManager {
     }
     int RequestsFor(const std::string& path) const {
         int count = 0;
-        for (const auto& request : server->Requests()) count += request.path == "/bucket/colorings/" + path;
+        for (const auto& request : server->Requests())
+            count += WithoutQuery(request.path) == "/bucket/colorings/" + path;
         return count;
     }
+    static std::string WithoutQuery(const std::string& path) { return path.substr(0, path.find('?')); }
     // Runs frames until `condition` holds (false after about ten seconds).
     bool StepUntil(const std::function<bool()>& condition) {
         return test::WaitUntil([&] {
@@ -647,6 +652,89 @@ TEST_F(CatalogManagerOverHttp, AFirstStartFetchesEveryFileOfTheBucketOnce) {
         EXPECT_TRUE(FileManager::IsPngAvailable(id)) << id;
         EXPECT_FALSE(Manager().ItemById(id)->loadError) << id;
     }
+}
+
+// A drawing of `parts` coloured squares in a row.
+std::string Squares(int parts, const char* fill = "#3366cc") {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 2048 2048">)";
+    for (int i = 0; i < parts; ++i) {
+        svg += R"(<rect x=")" + std::to_string(100 + i * 300) +
+               R"(" y="100" width="200" height="200" fill=")" + fill + R"("/>)";
+    }
+    return svg + "</svg>";
+}
+
+TEST_F(CatalogManagerOverHttp, ARaisedVersionReplacesThePicturesFilesAndKeepsOrMovesItsProgress) {
+    const auto catalog = [](int version) {
+        return R"({"colorings":[{"id":"same","category":"Cats","version":)" + std::to_string(version) +
+               R"(},{"id":"other","category":"Cats","version":)" + std::to_string(version) +
+               R"(},{"id":"fresh","category":"Cats","version":)" + std::to_string(version) + "}]}";
+    };
+    const auto serve = [&](const std::string& id, const std::string& svg, const std::string& png) {
+        Serve("svg/" + id + ".svg", Reply{200, svg, "image/svg+xml"});
+        Serve("png_white/" + id + ".png", Reply{200, png, "image/png"});
+    };
+    const size_t parts = LoadPicture(Squares(3), {}).GeometryCount();
+    ASSERT_GT(parts, 0u);
+    Serve("info.json",
+          Reply{200, R"({"colorings":[{"id":"same","category":"Cats"},{"id":"other","category":"Cats"}]})"});
+    serve("same", Squares(3), "white 1");
+    serve("other", Squares(3), "white 1");
+    UseServer();
+    Load(kMenuScene);
+    ASSERT_TRUE(StepUntil([&] {
+        return FileManager::IsSvgAvailable("same") && FileManager::IsSvgAvailable("other") &&
+               FileManager::IsPngAvailable("same") && FileManager::IsPngAvailable("other");
+    }));
+    for (const char* id : {"same", "other"}) {
+        FileManager::SaveState(SaveData{id, std::vector<bool>(parts, false)}, id);
+        Files::WriteAtomic(FileManager::PathCurrentTexture() + id, std::string_view("old thumbnail"));
+    }
+
+    // Version 2: "same" keeps its number of parts, "other" gets one more; "fresh" has no files yet.
+    Serve("info.json", Reply{200, catalog(2)});
+    serve("same", Squares(3, "#cc3366"), "white 2");
+    serve("other", Squares(4), "white 2");
+    serve("fresh", Squares(1), "white 1");
+    StartEngine();
+    Log::ScopedCapture log;
+    Load(kMenuScene);
+    ASSERT_TRUE(StepUntil([] {
+        return SaveManager::GetDrawingVersion("same") == 2 && SaveManager::GetDrawingVersion("other") == 2;
+    }));
+    EXPECT_EQ(SaveManager::GetDrawingVersion("fresh"), 2) << "nothing old to replace";
+    bool busted = false;
+    for (const auto& request : server->Requests())
+        busted = busted || request.path == "/bucket/colorings/svg/other.svg?v=2";
+    EXPECT_TRUE(busted) << "a new version is asked for past the caches";
+    EXPECT_EQ(FileManager::LoadSvg("same"), Squares(3, "#cc3366"));
+    EXPECT_EQ(Files::ReadText(FileManager::PathWhitePNG() + "same").value_or(""), "white 2");
+    ASSERT_TRUE(FileManager::LoadState("same"));
+    EXPECT_EQ(FileManager::LoadState("same")->filledColors.size(), parts) << "the progress stands";
+    EXPECT_FALSE(Files::Exists(FileManager::PathCurrentTexture() + "same"))
+        << "drawn again from the new drawing";
+
+    EXPECT_EQ(FileManager::LoadSvg("other"), Squares(4));
+    EXPECT_FALSE(FileManager::LoadState("other")) << "starts afresh";
+    const std::string aside = FileManager::PathState() + "other.aside-v1";
+    ASSERT_TRUE(Files::Exists(aside));
+    EXPECT_EQ(Files::ReadText(FileManager::PathCurrentTexture() + "other.aside-v1").value_or(""),
+              "old thumbnail");
+    EXPECT_TRUE(log.Contains("the progress was moved aside"));
+    for (const std::string& name : DataFiles()) EXPECT_FALSE(name.starts_with("update_")) << name;
+
+    // The same version again asks for nothing more; a version that does not arrive whole keeps
+    // the kept files and is asked for again.
+    const int before = RequestsFor("svg/same.svg");
+    Serve("info.json", Reply{200, catalog(3)});
+    Serve("svg/same.svg", Reply{200, Squares(3).substr(0, 40), "image/svg+xml"});
+    StartEngine();
+    Load(kMenuScene);
+    ASSERT_TRUE(StepUntil(
+        [&] { return RequestsFor("svg/same.svg") == before + 1 && log.Contains("did not arrive whole"); }));
+    EXPECT_EQ(SaveManager::GetDrawingVersion("same"), 2);
+    EXPECT_EQ(FileManager::LoadSvg("same"), Squares(3, "#cc3366"));
+    EXPECT_EQ(FileManager::LoadState("same")->filledColors.size(), parts);
 }
 
 TEST_F(CatalogManagerOverHttp, WhiteImagesThatFailLeaveNothingBehindAndTheNextPassGetsThem) {

@@ -19,6 +19,8 @@ const char* StatusText(int status) {
     switch (status) {
         case 200:
             return "OK";
+        case 304:
+            return "Not Modified";
         case 404:
             return "Not Found";
         case 500:
@@ -98,6 +100,10 @@ void HttpTestServer::SetHandler(Handler handler) {
 }
 
 std::string HttpTestServer::UnusedUrl(const std::string& path) {
+    return "http://127.0.0.1:" + std::to_string(UnusedPort()) + path;
+}
+
+int HttpTestServer::UnusedPort() {
     // Bind a fresh port, note it and close it again: nothing listens there afterwards.
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -107,7 +113,7 @@ std::string HttpTestServer::UnusedUrl(const std::string& path) {
     socklen_t length = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(fd);
-    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + path;
+    return ntohs(address.sin_port);
 }
 
 void HttpTestServer::Serve(int listener) {
@@ -116,6 +122,7 @@ void HttpTestServer::Serve(int listener) {
         if (::poll(&waiting, 1, 20) <= 0) continue;
         const int connection = ::accept(listener, nullptr, nullptr);
         if (connection < 0) continue;
+        ++accepted_;
         const int open = ++open_;
         for (int most = maxOpen_; open > most && !maxOpen_.compare_exchange_weak(most, open);) {
         }
@@ -127,22 +134,63 @@ void HttpTestServer::Serve(int listener) {
     }
 }
 
+std::string HttpTestServer::Request::Header(const std::string& name) const {
+    auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const std::string wanted = lower(name) + ":";
+    size_t at = 0;
+    while (at < headers.size()) {
+        size_t end = headers.find("\r\n", at);
+        if (end == std::string::npos) end = headers.size();
+        const std::string line = headers.substr(at, end - at);
+        if (lower(line.substr(0, wanted.size())) == wanted) {
+            const size_t value = line.find_first_not_of(' ', wanted.size());
+            return value == std::string::npos ? std::string() : line.substr(value);
+        }
+        at = end + 2;
+    }
+    return {};
+}
+
 void HttpTestServer::Answer(int connection) {
     std::string data;
+    while (AnswerOne(connection, data)) {
+        if (!keepAlive_ || stopping_) {
+            Finish(connection, Ending::Close);
+            return;
+        }
+    }
+}
+
+bool HttpTestServer::AnswerOne(int connection, std::string& data) {
     char buffer[4096];
     size_t headerEnd = std::string::npos;
     size_t contentLength = 0;
     for (;;) {
         if (headerEnd != std::string::npos && data.size() >= headerEnd + 4 + contentLength) break;
-        const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-        if (n <= 0) return Finish(connection, Ending::Close);
-        data.append(buffer, static_cast<size_t>(n));
         if (headerEnd == std::string::npos && (headerEnd = data.find("\r\n\r\n")) != std::string::npos) {
             std::string headers = data.substr(0, headerEnd);
             for (char& c : headers) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             const size_t at = headers.find("content-length:");
             if (at != std::string::npos) contentLength = std::stoul(headers.substr(at + 15));
+            continue;
         }
+        pollfd waiting{connection, POLLIN, 0};
+        if (::poll(&waiting, 1, 20) == 0) {
+            if (stopping_) {
+                Finish(connection, Ending::Close);
+                return false;
+            }
+            continue;
+        }
+        const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            Finish(connection, Ending::Close);
+            return false;
+        }
+        data.append(buffer, static_cast<size_t>(n));
     }
     Request request;
     const size_t methodEnd = data.find(' ');
@@ -150,6 +198,10 @@ void HttpTestServer::Answer(int connection) {
     request.method = data.substr(0, methodEnd);
     request.path = data.substr(methodEnd + 1, pathEnd - methodEnd - 1);
     request.body = data.substr(headerEnd + 4, contentLength);
+    const size_t firstLineEnd = data.find("\r\n");
+    if (firstLineEnd < headerEnd)
+        request.headers = data.substr(firstLineEnd + 2, headerEnd - firstLineEnd - 2);
+    data.erase(0, headerEnd + 4 + contentLength);
 
     Handler handler;
     {
@@ -165,7 +217,9 @@ void HttpTestServer::Answer(int connection) {
         head += "Content-Length: " + std::to_string(reply.contentLength.value_or(reply.body.size())) + "\r\n";
     }
     head += reply.extraHeaders;
-    head += "Connection: close\r\n\r\n";
+    const bool keep = keepAlive_ && reply.ending == Ending::Close && reply.announceLength;
+    head += keep ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    bytesSent_ += head.size() + reply.body.size();
     if (reply.pieceBytes == 0 && reply.pauseMs == 0) {
         SendAll(connection, head + reply.body);
     } else {
@@ -176,7 +230,9 @@ void HttpTestServer::Answer(int connection) {
             sent = SendAll(connection, reply.body.substr(at, piece));
         }
     }
+    if (keep) return true;
     Finish(connection, reply.ending);
+    return false;
 }
 
 void HttpTestServer::Finish(int connection, Ending ending) {

@@ -1,6 +1,8 @@
 // A tiny HTTP/1.1 server on 127.0.0.1 for backend tests. One thread accepts connections and
 // answers them one at a time through the handler (which may block, to play a slow server), or,
-// when made concurrent, each on a thread of its own. Every answer closes its connection. A reply
+// when made concurrent, each on a thread of its own. Every answer closes its connection, unless
+// the server keeps connections alive (SetKeepAlive: a connection then serves request after
+// request until the client closes it; with a concurrent server only). A reply
 // can also play a bad network: a body cut short, a reset, pauses, silence.
 //
 //     HttpTestServer server([](const HttpTestServer::Request&) { return HttpTestServer::Reply{200, "{}"}; });
@@ -11,6 +13,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -26,6 +29,10 @@ class HttpTestServer {
         std::string method;
         std::string path;
         std::string body;
+        std::string headers;  // the header lines as sent, after the request line
+
+        // The value of the first header of this name (any case), or empty.
+        std::string Header(const std::string& name) const;
     };
     // How an answer ends once its body (or what is sent of it) is out.
     enum class Ending {
@@ -66,13 +73,21 @@ class HttpTestServer {
     // Connections accepted and not yet closed, now and at most so far.
     int OpenConnections() const { return open_; }
     int MaxOpenConnections() const { return maxOpen_; }
+    // Connections accepted since the server was made.
+    int AcceptedConnections() const { return accepted_; }
+    // Bytes of answers (status lines, headers and bodies) sent since the server was made.
+    uint64_t BytesSent() const { return bytesSent_; }
+    void SetKeepAlive(bool keepAlive) { keepAlive_ = keepAlive; }
 
-    // A URL on 127.0.0.1 where nothing listens.
+    // A URL on 127.0.0.1 where nothing listens, and its port.
     static std::string UnusedUrl(const std::string& path);
+    static int UnusedPort();
 
   private:
     void Serve(int listener);
     void Answer(int connection);
+    // Reads and answers one request; false when the connection is done with.
+    bool AnswerOne(int connection, std::string& data);
     void Finish(int connection, Ending ending);
 
     mutable std::mutex mutex_;
@@ -84,6 +99,9 @@ class HttpTestServer {
     std::atomic<bool> stopping_{false};
     std::atomic<int> open_{0};
     std::atomic<int> maxOpen_{0};
+    std::atomic<int> accepted_{0};
+    std::atomic<uint64_t> bytesSent_{0};
+    std::atomic<bool> keepAlive_{false};
     std::thread thread_;
     std::vector<std::thread> connections_;  // concurrent answers; only the accepting thread adds
 };

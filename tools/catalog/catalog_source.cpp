@@ -58,9 +58,10 @@ bool ReadPicture(const Json& entry, const std::string& where, ColoringItemData& 
         return false;
     }
     for (const auto& [key, value] : entry.items()) {
-        if (key != "id" && key != "categories" && key != "premium" && key != "bonus" && key != "tags")
+        if (key != "id" && key != "categories" && key != "premium" && key != "bonus" && key != "tags" &&
+            key != "version")
             errors.push_back(where + ": unknown key \"" + key +
-                             "\" (the keys are id, categories, premium, bonus and tags)");
+                             "\" (the keys are id, categories, premium, bonus, tags and version)");
     }
     const auto id = entry.find("id");
     if (id == entry.end() || !id->is_string()) {
@@ -96,6 +97,14 @@ bool ReadPicture(const Json& entry, const std::string& where, ColoringItemData& 
             errors.push_back(where + ": \"" + key + "\" is true or false");
         else
             *flag = value->get<bool>();
+    }
+    const auto version = entry.find("version");
+    if (version != entry.end()) {
+        if (!version->is_number_integer() || version->get<int64_t>() < 1 ||
+            version->get<int64_t>() > INT32_MAX)
+            errors.push_back(where + ": \"version\" is a whole number from 1 up");
+        else
+            picture.version = static_cast<int32_t>(version->get<int64_t>());
     }
     const auto tags = entry.find("tags");
     if (tags != entry.end()) {
@@ -170,7 +179,10 @@ std::string CatalogFileText(const CatalogSource& source) {
         const ColoringItemData& p = source.pictures[i];
         text += "    { \"id\": " + Quoted(p.id) + ", \"category\": " + Quoted(p.category) +
                 ", \"isBonus\": " + Bool(p.isBonus) + ", \"isPremium\": " + Bool(p.isPremium) +
-                ", \"tags\": " + Quoted(p.tags) + " }" + (i + 1 < source.pictures.size() ? "," : "") + "\n";
+                ", \"tags\": " + Quoted(p.tags) +
+                // Written only once raised, so a catalog that never changed a drawing reads as before.
+                (p.version > 1 ? ", \"version\": " + std::to_string(p.version) : std::string()) + " }" +
+                (i + 1 < source.pictures.size() ? "," : "") + "\n";
     }
     return text + "  ]\n}\n";
 }

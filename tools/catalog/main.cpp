@@ -5,6 +5,7 @@
 //   hueleaf-catalog normalize IN.svg OUT.svg [--black-distance N]
 //   hueleaf-catalog trace IN.(png|jpg) OUT.svg
 //   hueleaf-catalog import IN.(svg|png|jpg) OUT.svg [--colors K] [--seed S]
+//   hueleaf-catalog publish BUCKET_DIR s3://BUCKET/PREFIX --endpoint URL [--region R]
 //
 // Exit codes: 0 done (warnings may have been listed), 1 a drawing or the catalog is unusable (the
 // reasons are listed; `build` then writes nothing), 2 bad arguments.
@@ -28,6 +29,7 @@
 #include "normalize.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "publish.h"
 #include "svg/render.h"
 #include "vector/png.h"
 
@@ -62,13 +64,16 @@ int Usage() {
                  "      default 40) made black, fitted to 2048 units) and prints what it changed\n"
                  "  hueleaf-catalog trace IN.(png|jpg) OUT.svg\n"
                  "      traces the ink of a scanned or exported page to black filled paths on a white\n"
-                 "      page (threshold, despeckling, curves) and prints what it did\n";
-    "  hueleaf-catalog import IN.(svg|png|jpg) OUT.svg [--colors K] [--seed S]\n"
-    "      makes a playable picture of any drawing or scanned page (traced first, as\n"
-    "      trace does): line art's regions found between\n"
-    "      its outlines, a map's fills recoloured, with a palette of K colours (2..16;\n"
-    "      default from the regions) for seed S (default 1); prints what it did and\n"
-    "      dropped, and exits 0 only when OUT passes the review of build\n";
+                 "      page (threshold, despeckling, curves) and prints what it did\n"
+                 "  hueleaf-catalog import IN.(svg|png|jpg) OUT.svg [--colors K] [--seed S]\n"
+                 "      makes a playable picture of any drawing or scanned page (traced first, as\n"
+                 "      trace does): line art's regions found between its outlines, a map's fills\n"
+                 "      recoloured, with a palette of K colours (2..16; default from the regions)\n"
+                 "      for seed S (default 1); prints what it did and dropped, and exits 0 only\n"
+                 "      when OUT passes the review of build\n"
+                 "  hueleaf-catalog publish BUCKET_DIR s3://BUCKET/PREFIX --endpoint URL [--region R]\n"
+                 "      uploads the files of BUCKET_DIR that changed to an S3-compatible store\n"
+                 "      (credentials: AWS_ACCESS_KEY_ID, AWS_SECRET_ACCESS_KEY), the catalog last\n";
     return 2;
 }
 
@@ -396,5 +401,6 @@ int main(int argc, char** argv) {
     if (args.size() >= 3 && args[0] == "normalize") return Normalize({args.begin() + 1, args.end()});
     if (args.size() == 3 && args[0] == "trace") return Trace(args[1], args[2]);
     if (args.size() >= 3 && args[0] == "import") return Import({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "publish") return Publish({args.begin() + 1, args.end()});
     return Usage();
 }

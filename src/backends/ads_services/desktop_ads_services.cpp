@@ -27,9 +27,13 @@ DesktopAdsServices::DesktopAdsServices(const DesktopAdsServicesSettings& setting
                                        MainThreadPoster postToMain)
     : http_(std::make_shared<CurlHttpClient>(CurlHttpSettings{}, std::move(postToMain))),
       adNetwork_(std::make_shared<DesktopAdNetwork>(NetworkSettings(settings))) {
+    auto tracker = std::make_shared<FileInstallTracker>(settings.dataDir);
     AnalyticsLogSettings analyticsSettings;
     analyticsSettings.dataDir = settings.dataDir;
     if (!settings.offline) analyticsSettings.collector.url = settings.analyticsCollectorUrl;
+    analyticsSettings.collector.authorization = settings.analyticsAuthorization;
+    analyticsSettings.collector.ndjson = settings.analyticsNdjson;
+    analyticsSettings.collector.installId = tracker->InstallId();
     analytics_ = std::make_shared<AnalyticsLog>(analyticsSettings, http_);
 
     DesktopRemoteConfigSettings configSettings;
@@ -40,7 +44,7 @@ DesktopAdsServices::DesktopAdsServices(const DesktopAdsServicesSettings& setting
 
     AdService::Install(adNetwork_);
     AnalyticsService::Install(analytics_);
-    InstallTrackerService::Install(std::make_shared<FileInstallTracker>(settings.dataDir));
+    InstallTrackerService::Install(tracker);
     RemoteConfigService::Install(std::make_shared<DesktopRemoteConfig>(configSettings, http_));
     PlatformServices::Install(std::make_shared<AlwaysAvailableServices>());
 }

@@ -23,9 +23,11 @@ namespace hueleaf {
 class AnalyticsLog;
 
 struct DesktopAdsServicesSettings {
-    std::string dataDir;                // the data folder: analytics.jsonl, install.json, remote_config.json
-    std::string remoteConfigUrl;        // http(s):// or file:// document; empty: none (defaults only)
-    std::string analyticsCollectorUrl;  // batches of events are posted here; empty: the log file only
+    std::string dataDir;                 // the data folder: analytics.jsonl, install.json, remote_config.json
+    std::string remoteConfigUrl;         // http(s):// or file:// document; empty: none (defaults only)
+    std::string analyticsCollectorUrl;   // batches of events are posted here; empty: the log file only
+    std::string analyticsAuthorization;  // sent as the collector's Authorization header; empty: none
+    bool analyticsNdjson = false;        // post one event per line instead of a batch object
     bool offline = false;   // no network: remote config keeps its kept values and defaults, no advert fills
     DesktopAdSettings ads;  // fill rate, load delay, countdowns
 };

@@ -1,6 +1,10 @@
 #include "backends/analytics/analytics_log.h"
 
+#include <sys/utsname.h>
+#include <zlib.h>
+
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -26,7 +30,15 @@ CollectorUploader::CollectorUploader(CollectorSettings settings, std::shared_ptr
             std::string line = text.substr(start, end - start);
             start = end + 1;
             // A line cut short by a crash is not an event; skip it rather than post it.
-            if (nlohmann::json::accept(line)) queue_.push_back(std::move(line));
+            nlohmann::ordered_json event = nlohmann::ordered_json::parse(line, nullptr, false);
+            if (!event.is_object()) continue;
+            if (!event.contains("id")) {
+                // Kept by a build that gave events no id: one now, before its first post.
+                std::mt19937_64 random{std::random_device{}()};
+                event["id"] = AnalyticsLog::RandomId(random);
+                line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            }
+            queue_.push_back(std::move(line));
         }
         while (queue_.size() > static_cast<size_t>(settings_.maxQueuedEvents)) queue_.pop_front();
         if (!queue_.empty())
@@ -103,19 +115,21 @@ void CollectorUploader::Run() {
         if (queue_.empty()) continue;
 
         inFlight_ = std::min(queue_.size(), static_cast<size_t>(settings_.batchSize));
-        std::string body = "{\"events\":[";
-        for (size_t i = 0; i < inFlight_; ++i) {
-            if (i > 0) body += ',';
-            body += queue_[i];
-        }
-        body += "]}";
+        std::string body = BatchBody(settings_, queue_, inFlight_);
         lock.unlock();
 
         HttpRequest request;
         request.method = "POST";
         request.url = settings_.url;
-        request.body = std::move(body);
-        request.headers = {{"Content-Type", "application/json"}};
+        request.headers = {{"Content-Type", settings_.ndjson ? "application/x-ndjson" : "application/json"}};
+        if (settings_.gzip) {
+            request.body = Gzip(body);
+            request.headers.push_back({"Content-Encoding", "gzip"});
+        } else {
+            request.body = std::move(body);
+        }
+        if (!settings_.authorization.empty())
+            request.headers.push_back({"Authorization", settings_.authorization});
         request.timeoutMs = settings_.requestTimeoutMs;
         const HttpResponse response = http_->Perform(request);
 
@@ -139,8 +153,73 @@ void CollectorUploader::Run() {
     }
 }
 
+std::string CollectorUploader::BatchBody(const CollectorSettings& settings,
+                                         const std::deque<std::string>& events, size_t count) {
+    const auto quoted = [](const std::string& text) {
+        return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    const std::string sender =
+        "\"installId\":" + quoted(settings.installId) + ",\"appVersion\":" + quoted(settings.appVersion) +
+        ",\"platform\":" + quoted(settings.platform) + ",\"sessionId\":" + quoted(settings.sessionId);
+    std::string body;
+    if (settings.ndjson) {
+        // Each line stands alone: the event with who sent it.
+        for (size_t i = 0; i < count && i < events.size(); ++i) {
+            const std::string& event = events[i];
+            body += '{' + sender + (event.size() > 2 ? "," : "") + event.substr(1) + '\n';
+        }
+        return body;
+    }
+    body = '{' + sender + ",\"events\":[";
+    for (size_t i = 0; i < count && i < events.size(); ++i) {
+        if (i > 0) body += ',';
+        body += events[i];
+    }
+    return body + "]}";
+}
+
+std::string CollectorUploader::Gzip(const std::string& data) {
+    z_stream stream{};
+    // 15 + 16: a gzip header and trailer around the deflate stream.
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    std::string out(deflateBound(&stream, data.size()) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return result == Z_STREAM_END ? out : std::string();
+}
+
 // ---------------------------------------------------------------------------------------------
 // AnalyticsLog
+
+std::string AnalyticsLog::RandomId(std::mt19937_64& random) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id;
+    for (int half = 0; half < 2; ++half) {
+        uint64_t bits = random();
+        for (int i = 0; i < 16; ++i, bits >>= 4) id += kHex[bits & 15];
+    }
+    return id;
+}
+
+std::string AnalyticsLog::AppVersion() {
+#ifndef HUELEAF_VERSION
+#define HUELEAF_VERSION "0"
+#endif
+    return HUELEAF_VERSION;
+}
+
+std::string AnalyticsLog::Platform() {
+    utsname system{};
+    std::string name = ::uname(&system) == 0 ? system.sysname : "unknown";
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
 
 AnalyticsLog::AnalyticsLog(AnalyticsLogSettings settings, std::shared_ptr<IHttpClient> http)
     : path_(settings.dataDir + "/analytics.jsonl") {
@@ -155,6 +234,13 @@ AnalyticsLog::AnalyticsLog(AnalyticsLogSettings settings, std::shared_ptr<IHttpC
             Log::Info("Analytics: the log passed " + std::to_string(settings.maxLogBytes) +
                       " bytes; the older events are in " + path_ + ".1");
     }
+    std::random_device device;
+    std::seed_seq seed{device(), device(), device(), device()};
+    random_.seed(seed);
+    CollectorSettings& collector = settings.collector;
+    if (collector.sessionId.empty()) collector.sessionId = RandomId(random_);
+    if (collector.appVersion.empty()) collector.appVersion = AppVersion();
+    if (collector.platform.empty()) collector.platform = Platform();
     if (settings.collector.pendingPath.empty())
         settings.collector.pendingPath = settings.dataDir + "/analytics_pending.jsonl";
     if (!settings.collector.url.empty()) {
@@ -166,7 +252,7 @@ AnalyticsLog::AnalyticsLog(AnalyticsLogSettings settings, std::shared_ptr<IHttpC
     }
 }
 
-std::string AnalyticsLog::EventJson(int64_t timeMs, const std::string& eventName,
+std::string AnalyticsLog::EventJson(const std::string& id, int64_t timeMs, const std::string& eventName,
                                     const AnalyticsParameters& parameters) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const AnalyticsParameter& p : parameters) {
@@ -180,6 +266,7 @@ std::string AnalyticsLog::EventJson(int64_t timeMs, const std::string& eventName
         list.push_back(std::move(entry));
     }
     nlohmann::ordered_json object;
+    object["id"] = id;
     object["time"] = timeMs;
     object["event"] = eventName;
     object["parameters"] = std::move(list);
@@ -191,7 +278,7 @@ void AnalyticsLog::LogEvent(const std::string& eventName, const AnalyticsParamet
     const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();
-    std::string line = EventJson(now, eventName, parameters);
+    std::string line = EventJson(RandomId(random_), now, eventName, parameters);
     {
         // The first line of a run starts a line of its own, even after one a crash cut short.
         // The log is never followed through a link nor waited on as a FIFO (Files::AppendText).

@@ -3,10 +3,16 @@
 // collector in batches from a background thread.
 //
 // A line looks like
-//   {"time":1766471234567,"event":"Level_Start","parameters":[{"name":"Number","value":"12"},
-//    {"name":"State","value":"Start"},{"name":"Category","value":"Animals"},{"name":"HintBalance","value":2}]}
+//   {"id":"5f0c…(32 hex digits)","time":1766471234567,"event":"Level_Start","parameters":[
+//    {"name":"Number","value":"12"},{"name":"State","value":"Start"},{"name":"HintBalance","value":2}]}
 // with the parameters in the order they were given, integers as JSON numbers and texts as strings.
-// A batch posted to the collector is {"events":[<line object>, ...]} (Content-Type application/json).
+// The id is random and unique to the event: a batch tried again after a timeout carries the same
+// ids, so a collector drops what it already has.
+// A batch posted to the collector (docs/analytics-batch.schema.json) is, in the JSON form,
+//   {"installId":"…","appVersion":"0.1.0","platform":"linux","sessionId":"…","events":[<line>, ...]}
+// (application/json), or in the NDJSON form one event per line, each line a line object with the
+// four batch fields added (application/x-ndjson). Bodies are gzip-compressed (Content-Encoding:
+// gzip) unless turned off; an Authorization header is sent when one is set, and never logged.
 // Events the collector has not accepted by shutdown wait in "analytics_pending.jsonl" for the next run.
 #pragma once
 
@@ -15,6 +21,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -31,6 +38,14 @@ struct CollectorSettings {
     float maxRetryDelaySeconds = 120;  // the longest wait between two tries
     long requestTimeoutMs = 5000;      // one POST's time limit (shutdown waits for one under way)
     std::string pendingPath;           // unsent events wait here between runs, one per line; empty: not kept
+    bool ndjson = false;               // the body: one event per line, instead of a JSON batch object
+    bool gzip = true;                  // bodies are gzip-compressed
+    std::string authorization;         // sent as the Authorization header when not empty; never logged
+    // What every batch says of its sender (set by AnalyticsLog).
+    std::string installId;
+    std::string appVersion;
+    std::string platform;
+    std::string sessionId;
 };
 
 // Posts batches of event lines to a collector from its own thread. A failed POST keeps its batch
@@ -51,6 +66,12 @@ class CollectorUploader {
     uint64_t DeliveredCount() const;  // events the collector accepted
     uint64_t DroppedCount() const;    // events pushed out of a full queue
 
+    // The body of a POST of `events` (line objects) under `settings`, before compression.
+    static std::string BatchBody(const CollectorSettings& settings, const std::deque<std::string>& events,
+                                 size_t count);
+    // `data` as one gzip stream.
+    static std::string Gzip(const std::string& data);
+
   private:
     void Run();
 
@@ -68,7 +89,8 @@ class CollectorUploader {
 
 struct AnalyticsLogSettings {
     std::string dataDir;          // the data folder; the log is dataDir + "/analytics.jsonl"
-    CollectorSettings collector;  // upload, when its url is set
+    CollectorSettings collector;  // upload, when its url is set; its sessionId, appVersion and
+                                  // platform are filled in here when empty
     // A log that has grown past this many bytes is moved to analytics.jsonl.1 (over the one
     // before) when the game starts, so that it stays bounded; events still to be sent to the
     // collector are in the pending file, which is never rotated.
@@ -87,11 +109,17 @@ class AnalyticsLog final : public IAnalytics {
     CollectorUploader* Uploader() const { return uploader_.get(); }
 
     // The JSON object one event is written as (without the line break).
-    static std::string EventJson(int64_t timeMs, const std::string& eventName,
+    static std::string EventJson(const std::string& id, int64_t timeMs, const std::string& eventName,
                                  const AnalyticsParameters& parameters);
+    // 32 random hex digits (128 bits) from `random`.
+    static std::string RandomId(std::mt19937_64& random);
+    // The build's version, and the system it runs on ("linux").
+    static std::string AppVersion();
+    static std::string Platform();
 
   private:
     std::string path_;
+    std::mt19937_64 random_;  // event ids
     bool writeFailedLogged_ = false;
     // Whether the file's end was looked at: a last line cut short (a crash mid-write, an editor)
     // gets its newline before the first event of this run, so that no two events share a line.

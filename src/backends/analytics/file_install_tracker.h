@@ -1,6 +1,6 @@
 // The desktop install tracker: records the app's first launch in "install.json" in the data
 // folder. The SDK key is not written in clear: the record keeps only its last four digits, enough
-// to tell two keys apart.
+// to tell two keys apart. It also keeps the install's random id, which analytics batches carry.
 #pragma once
 
 #include <string>
@@ -16,6 +16,9 @@ class FileInstallTracker final : public IInstallTracker {
     void Init(const std::string& sdkKey) override;
 
     const std::string& FilePath() const { return path_; }
+    // The install's random id (32 hex digits), kept in the record ("installId"): read from it, or
+    // made and written into it (a record of its own until the first launch is recorded).
+    std::string InstallId();
     // Whether Init wrote the first-launch record in this run.
     bool RecordedFirstLaunch() const { return recordedFirstLaunch_; }
 
@@ -26,6 +29,7 @@ class FileInstallTracker final : public IInstallTracker {
     std::string path_;
     bool started_ = false;
     bool recordedFirstLaunch_ = false;
+    std::string installId_;
 };
 
 }  // namespace hueleaf

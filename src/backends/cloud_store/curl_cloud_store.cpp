@@ -22,7 +22,13 @@ bool HasScheme(const std::string& url, const char* scheme) {
 }
 
 DownloadOutcome ToOutcome(const FileDownloadResult& result) {
-    if (result.ok) return {DownloadOutcome::Status::RanToCompletion, {}, true};
+    if (result.ok) {
+        DownloadOutcome outcome{DownloadOutcome::Status::RanToCompletion, {}, true};
+        outcome.notModified = result.notModified;
+        outcome.etag = result.etag;
+        outcome.lastModified = result.lastModified;
+        return outcome;
+    }
     DownloadOutcome outcome{
         result.canceled ? DownloadOutcome::Status::Canceled : DownloadOutcome::Status::Faulted,
         result.error.empty() ? std::string("the download failed") : result.error, result.answered};
@@ -66,13 +72,16 @@ void CurlCloudStore::DownloadUrl(const std::string& storageUrl, const std::strin
     }
 }
 
-void CurlCloudStore::Start(const std::string& url, const std::string& localPath, Completion done,
+void CurlCloudStore::Start(const std::string& path, const std::string& localPath, Completion done,
                            DownloadRules rules) {
+    // A folder has no use for a query.
+    const std::string url = HasScheme(path, "file") ? path : path + rules.query;
     http_->DownloadFileAsync(url, localPath,
                              [done = std::move(done)](const FileDownloadResult& result) {
                                  if (done) done(ToOutcome(result));
                              },
-                             {rules.maxBytes, std::move(rules.check)});
+                             {rules.maxBytes, std::move(rules.check), std::move(rules.ifNoneMatch),
+                              std::move(rules.ifModifiedSince)});
 }
 
 std::string CurlCloudStore::EncodePath(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <string_view>
 #include <system_error>
 
 #include "platform/log.h"
@@ -23,9 +26,6 @@ namespace hueleaf {
 
 namespace {
 
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
 struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -47,9 +47,30 @@ struct TransferWatch {
     bool stalled = false;
     bool slow = false;
     bool closed = false;
+    // The validators of the last answer's headers (a redirect's are dropped at the next status).
+    std::string etag = {};
+    std::string lastModified = {};
 
     void Received() { lastByte = Clock::now(); }
 };
+
+// `line` without its name ("ETag:") and the white space around the value, when it is that header.
+bool HeaderValue(std::string_view line, std::string_view name, std::string& value) {
+    if (line.size() <= name.size() || line[name.size()] != ':') return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return false;
+    }
+    line.remove_prefix(name.size() + 1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
+    // A validator goes back to the server in a header of ours: no control bytes, a sane length.
+    if (line.size() > 256) return false;
+    for (const char c : line) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+    }
+    value = std::string(line);
+    return true;
+}
 
 struct BodySink {
     TransferWatch* watch;
@@ -76,8 +97,16 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     return std::fwrite(data, size, count, sink->file) * size;
 }
 
-size_t NoteHeader(char*, size_t size, size_t count, void* user) {
-    static_cast<TransferWatch*>(user)->Received();
+size_t NoteHeader(char* data, size_t size, size_t count, void* user) {
+    auto* watch = static_cast<TransferWatch*>(user);
+    watch->Received();
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        watch->etag.clear();
+        watch->lastModified.clear();
+    } else if (!HeaderValue(line, "etag", watch->etag)) {
+        HeaderValue(line, "last-modified", watch->lastModified);
+    }
     return size * count;
 }
 
@@ -127,9 +156,12 @@ void SetCommonOptions(CURL* easy, const std::string& url, const CurlHttpSettings
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, CheckProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &watch);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    // Each transfer has a connection of its own, closed when it ends: the per-host cap then
-    // counts open connections too.
-    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    // Compressed answers are asked for and unpacked (gzip and deflate: what this libcurl
+    // decodes); a cap counts the unpacked bytes.
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    // HTTP/2 over TLS where the server offers it; HTTP/1.1 with keep-alive elsewhere.
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
 }
 
 // Why a transfer that libcurl ended with `code` failed.
@@ -181,6 +213,104 @@ std::string TemporaryPathFor(const std::string& path) {
 
 }  // namespace
 
+// The client's transfer handles and the caches they share. DNS answers and TLS sessions are
+// shared through a libcurl share object. Connections are not: libcurl's shared connection cache is
+// not safe across threads. Instead each transfer borrows an idle handle, whose own connections
+// stay open between transfers, preferring one that last reached the same host; a handle serves one
+// transfer at a time, so there are never more of them than transfers running at once.
+struct CurlHttpClient::SharedCaches {
+    static constexpr size_t kMostIdle = 16;  // idle handles kept, with their connections
+
+    CURLSH* share = curl_share_init();
+    std::mutex locks[CURL_LOCK_DATA_LAST];
+    std::mutex idleMutex;
+    std::vector<std::pair<std::string, CURL*>> idle;  // handles not in use, by the host last reached
+
+    SharedCaches() {
+        if (!share) return;
+        curl_share_setopt(share, CURLSHOPT_LOCKFUNC, Lock);
+        curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, Unlock);
+        curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+    ~SharedCaches() {
+        // The handles first: a share is cleaned up only once nothing uses it.
+        for (auto& [host, easy] : idle) curl_easy_cleanup(easy);
+        if (share) curl_share_cleanup(share);
+    }
+    SharedCaches(const SharedCaches&) = delete;
+    SharedCaches& operator=(const SharedCaches&) = delete;
+
+    // An idle handle with no options set (one that reached `host` last, if any), or a new one;
+    // null when libcurl cannot make one.
+    CURL* Acquire(const std::string& host) {
+        CURL* easy = nullptr;
+        {
+            std::lock_guard lock(idleMutex);
+            auto it = std::find_if(idle.begin(), idle.end(),
+                                   [&](const auto& entry) { return entry.first == host; });
+            if (it == idle.end() && !idle.empty()) it = idle.begin();
+            if (it != idle.end()) {
+                easy = it->second;
+                idle.erase(it);
+            }
+        }
+        if (easy) {
+            curl_easy_reset(easy);  // options go; its open connections stay
+        } else {
+            easy = curl_easy_init();
+        }
+        if (easy && share) curl_easy_setopt(easy, CURLOPT_SHARE, share);
+        return easy;
+    }
+    void Release(const std::string& host, CURL* easy) {
+        if (!easy) return;
+        CURL* dropped = nullptr;
+        {
+            std::lock_guard lock(idleMutex);
+            idle.emplace_back(host, easy);
+            if (idle.size() > kMostIdle) {
+                dropped = idle.front().second;
+                idle.erase(idle.begin());
+            }
+        }
+        if (dropped) curl_easy_cleanup(dropped);
+    }
+
+    // A handle for one transfer, given back when the transfer is over.
+    class Lease {
+      public:
+        Lease(SharedCaches& caches, std::string host)
+            : caches_(caches), host_(std::move(host)), easy_(caches.Acquire(host_)) {}
+        ~Lease() { caches_.Release(host_, easy_); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        CURL* get() const { return easy_; }
+        explicit operator bool() const { return easy_ != nullptr; }
+
+      private:
+        SharedCaches& caches_;
+        std::string host_;
+        CURL* easy_;
+    };
+    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+        static_cast<SharedCaches*>(user)->locks[data].lock();
+    }
+    static void Unlock(CURL*, curl_lock_data data, void* user) {
+        static_cast<SharedCaches*>(user)->locks[data].unlock();
+    }
+};
+
+std::string CurlHttpSettings::DefaultUserAgent() {
+#ifndef HUELEAF_VERSION
+#define HUELEAF_VERSION "0"
+#endif
+    utsname system{};
+    const std::string name = ::uname(&system) == 0 ? system.sysname : "unknown";
+    return std::string("Hueleaf/") + HUELEAF_VERSION + " (" + name + ")";
+}
+
 void CurlHttpClient::GlobalInit() {
     static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (result != CURLE_OK) Log::Error(std::string("libcurl failed to start: ") + curl_easy_strerror(result));
@@ -189,6 +319,7 @@ void CurlHttpClient::GlobalInit() {
 CurlHttpClient::CurlHttpClient(CurlHttpSettings settings, MainThreadPoster postToMain)
     : settings_(std::move(settings)),
       postToMain_(std::move(postToMain)),
+      shared_(std::make_unique<SharedCaches>()),
       workers_((GlobalInit(), settings_.workerThreads), settings_.maxConnectionsPerHost) {}
 
 CurlHttpClient::~CurlHttpClient() {
@@ -221,7 +352,7 @@ HttpResponse CurlHttpClient::PerformHere(const HttpRequest& request) {
         response.error = LocalFileProblem(request.url);
         if (!response.error.empty()) return response;
     }
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    SharedCaches::Lease easy(*shared_, HostKey(request.url));
     if (!easy) {
         response.error = "libcurl could not create a transfer";
         return response;
@@ -317,7 +448,9 @@ FileDownloadResult CurlHttpClient::DownloadHere(const std::string& url, const st
         return fail("cannot write " + temporary + ": " + std::strerror(error));
     }
 
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    SharedCaches::Lease easy(*shared_, HostKey(url));
+    std::unique_ptr<curl_slist, HeaderListDeleter> headers;
+    std::vector<std::string> validators;
     char errorText[CURL_ERROR_SIZE] = {};
     TransferWatch watch{.stallSeconds = settings_.stallTimeoutSeconds,
                         .closing = &closing_,
@@ -327,8 +460,14 @@ FileDownloadResult CurlHttpClient::DownloadHere(const std::string& url, const st
     CURLcode code = CURLE_FAILED_INIT;
     if (easy) {
         SetCommonOptions(easy.get(), url, settings_, settings_.downloadTimeoutMs, watch, sink, errorText);
-        // Compressed answers are taken and unpacked; the cap counts the unpacked bytes.
-        curl_easy_setopt(easy.get(), CURLOPT_ACCEPT_ENCODING, "");
+        if (!IsFileUrl(url)) {
+            if (!rules.ifNoneMatch.empty()) validators.push_back("If-None-Match: " + rules.ifNoneMatch);
+            if (!rules.ifModifiedSince.empty())
+                validators.push_back("If-Modified-Since: " + rules.ifModifiedSince);
+        }
+        for (const std::string& line : validators)
+            headers.reset(curl_slist_append(headers.release(), line.c_str()));
+        if (headers) curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
         // libcurl refuses a larger announced length before the body; the sink stops a larger body.
         if (rules.maxBytes > 0) {
             curl_easy_setopt(easy.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(rules.maxBytes));
@@ -340,6 +479,15 @@ FileDownloadResult CurlHttpClient::DownloadHere(const std::string& url, const st
     }
     const bool flushed = std::fflush(file.get()) == 0 && !std::ferror(file.get());
     file.reset();
+    result.etag = watch.etag;
+    result.lastModified = watch.lastModified;
+    if (code == CURLE_OK && result.status == 304 && !validators.empty()) {
+        // The kept file is current: nothing replaces it.
+        fs::remove(temporary, ec);
+        result.ok = true;
+        result.notModified = true;
+        return result;
+    }
 
     std::string problem;
     const std::string cap = std::to_string(rules.maxBytes);

@@ -14,8 +14,14 @@
 // download that receives less than `minBytesPerSecond` over any `slowWindowSeconds` fails the
 // same way, so a trickling server cannot hold a slot for ever. At most
 // `maxConnectionsPerHost` transfers of this client run to one host (scheme, host and port) at
-// once, the blocking ones counted; every transfer opens a connection of its own and closes it
-// when it ends, so that is also the most connections it has open to the host.
+// once, the blocking ones counted. The client keeps the connections its transfers leave open
+// (with their transfer handles) and gives them to the next transfers to that host, and shares DNS
+// and TLS session caches between them: a start that fetches dozens of files opens a few
+// connections, not one per file, and HTTP/2 is used where a TLS server offers it. Every transfer accepts gzip
+// and deflate bodies, unpacked before they reach a cap or a file.
+//
+// A download may carry the validators of the file kept from before (FileDownloadRules); a 304
+// answer then reports `notModified`, and the kept file stays as it is.
 //
 // Destroying the client aborts the transfers running now (within about a second) and waits for
 // them. Queued PerformAsync and DownloadToFile requests are dropped without a call back; queued
@@ -25,6 +31,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,17 +49,24 @@ struct CurlHttpSettings {
     long minBytesPerSecond = 1024;         // a download slower than this over a window fails; 0: no floor
     long slowWindowSeconds = 30;           // the window of that floor, in seconds
     uint64_t maxResponseBytes = 8u << 20;  // a Perform answer's body larger than this fails; 0: no cap
-    std::string userAgent = "Hueleaf/0.1";
+    std::string userAgent = DefaultUserAgent();
+
+    // "Hueleaf/<the build's version> (<system>)".
+    static std::string DefaultUserAgent();
 };
 
 // How one download to a file ended.
 struct FileDownloadResult {
-    bool ok = false;        // the whole file is at the local path
-    bool canceled = false;  // the client closed before it could end
-    bool refused = false;   // it arrived, but too large or refused by its check
-    long status = 0;        // HTTP status; 0 for file:// URLs and when none arrived
-    bool answered = false;  // a status arrived (whatever it was), or the file:// URL was looked up
-    std::string error;      // why it failed; empty when ok
+    bool ok = false;           // the whole file is at the local path
+    bool canceled = false;     // the client closed before it could end
+    bool refused = false;      // it arrived, but too large or refused by its check
+    long status = 0;           // HTTP status; 0 for file:// URLs and when none arrived
+    bool answered = false;     // a status arrived (whatever it was), or the file:// URL was looked up
+    std::string error;         // why it failed; empty when ok
+    bool notModified = false;  // ok, answered 304 to the validators given: the kept file stays
+    // The answer's validators (its ETag and Last-Modified headers), as sent; empty when absent.
+    std::string etag;
+    std::string lastModified;
 };
 
 // What one download must meet before its file replaces the target.
@@ -61,6 +75,9 @@ struct FileDownloadRules {
     // On the worker, once the whole file is at `path` (the partial file): why it is refused, or
     // empty to accept it.
     std::function<std::string(const std::string& path)> check = {};
+    // The kept file's validators, sent as If-None-Match and If-Modified-Since; empty: not sent.
+    std::string ifNoneMatch = {};
+    std::string ifModifiedSince = {};
 };
 
 class CurlHttpClient final : public IHttpClient {
@@ -100,10 +117,13 @@ class CurlHttpClient final : public IHttpClient {
     FileDownloadResult DownloadHere(const std::string& url, const std::string& localPath,
                                     const FileDownloadRules& rules);
 
+    struct SharedCaches;
+
     CurlHttpSettings settings_;
     MainThreadPoster postToMain_;
-    std::atomic<bool> closing_{false};  // set by the destructor: running transfers abort
-    WorkerPool workers_;                // last: its threads stop before the fields above go
+    std::unique_ptr<SharedCaches> shared_;  // connections, DNS and TLS sessions of every transfer
+    std::atomic<bool> closing_{false};      // set by the destructor: running transfers abort
+    WorkerPool workers_;                    // last: its threads stop before the fields above go
 };
 
 }  // namespace hueleaf

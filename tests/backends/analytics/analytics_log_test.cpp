@@ -2,15 +2,20 @@
 // failing, stalled) and the install tracker's first-launch record.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "backends/analytics/analytics_log.h"
 #include "backends/analytics/file_install_tracker.h"
 #include "backends/curl/curl_http.h"
+#include "collector_process.h"
+#include "collector_store.h"
 #include "http_test_server.h"
 #include "platform/log.h"
 #include "test_support.h"
@@ -31,11 +36,17 @@ std::vector<json> Lines(const std::string& path) {
     return lines;
 }
 
+// A request's body as it was before its compression.
+std::string Unpacked(const HttpTestServer::Request& request) {
+    if (request.Header("Content-Encoding") != "gzip") return request.body;
+    return collector::Unpack(request.body, 64u << 20).value_or("not gzip");
+}
+
 // The event names of every batch the server accepted, in order.
 std::vector<std::string> Delivered(const HttpTestServer& server) {
     std::vector<std::string> names;
     for (const auto& request : server.Requests()) {
-        const json batch = json::parse(request.body);
+        const json batch = json::parse(Unpacked(request));
         for (const json& event : batch["events"]) names.push_back(event["event"]);
     }
     return names;
@@ -131,7 +142,7 @@ TEST_F(AnalyticsDesktop, CollectorReceivesEveryEventInOrder) {
     for (int i = 0; i < 120; ++i) EXPECT_EQ(names[i], "E" + std::to_string(i));
     for (const auto& request : server.Requests()) {
         EXPECT_EQ(request.method, "POST");
-        EXPECT_LE(json::parse(request.body)["events"].size(), 50u) << "batches keep to their size";
+        EXPECT_LE(json::parse(Unpacked(request))["events"].size(), 50u) << "batches keep to their size";
     }
     EXPECT_EQ(Lines(log.FilePath()).size(), 120u);
 }
@@ -162,7 +173,7 @@ TEST_F(AnalyticsDesktop, CollectorKeepsEventsWhileDownOrFailingAndRetries) {
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 4u);
     std::vector<std::string> accepted;
-    const json batch = json::parse(requests.back().body);
+    const json batch = json::parse(Unpacked(requests.back()));
     for (const json& e : batch["events"]) accepted.push_back(e["event"]);
     EXPECT_EQ(accepted, (std::vector<std::string>{"First", "Second", "Third"}));
     EXPECT_EQ(log.Uploader()->QueuedCount(), 0u);
@@ -209,6 +220,169 @@ TEST_F(AnalyticsDesktop, EventsTheCollectorNeverTookAreSentNextRun) {
     AnalyticsLog next(Settings(server.Url("/collect")), http);
     ASSERT_TRUE(test::WaitUntil([&] { return next.Uploader()->DeliveredCount() == 2; }));
     EXPECT_EQ(Delivered(server), (std::vector<std::string>{"Level_Start", "Level_End"}));
+}
+
+TEST_F(AnalyticsDesktop, BatchesNameTheirSenderAndEveryEventHasItsOwnId) {
+    const std::string secret = "Bearer s3cr3t-token-value";
+    for (const bool ndjson : {false, true}) {
+        HttpTestServer server([](const HttpTestServer::Request&) {
+            return HttpTestServer::Reply{200, "{}"};
+        });
+        Log::ScopedCapture capture;
+        AnalyticsLogSettings settings = Settings(server.Url("/collect"));
+        settings.collector.ndjson = ndjson;
+        settings.collector.authorization = secret;
+        settings.collector.installId = "0123456789abcdef0123456789abcdef";
+        // Down while the events come, so that they go in full batches once it is up.
+        server.Stop();
+        AnalyticsLog log(settings, http);
+        for (int i = 0; i < 120; ++i) log.LogEvent("E" + std::to_string(i), {{"Index", int64_t{i}}});
+        ASSERT_TRUE(test::WaitUntil([&] { return capture.Contains("Analytics collector"); }));
+        server.Start();
+        ASSERT_TRUE(test::WaitUntil([&] { return log.Uploader()->DeliveredCount() == 120; }));
+
+        std::set<std::string> ids, sessions;
+        size_t bytesSent = 0, bytesUnpacked = 0;
+        for (const auto& request : server.Requests()) {
+            EXPECT_EQ(request.Header("Authorization"), secret);
+            EXPECT_EQ(request.Header("Content-Encoding"), "gzip");
+            EXPECT_EQ(request.Header("Content-Type"), ndjson ? "application/x-ndjson" : "application/json");
+            const std::string body = Unpacked(request);
+            bytesSent += request.body.size();
+            bytesUnpacked += body.size();
+            const auto events = collector::ReadBody(body);
+            ASSERT_TRUE(events) << body;
+            if (!ndjson) {
+                EXPECT_EQ(json::parse(body)["installId"], settings.collector.installId);
+            }
+            for (const auto& event : *events) {
+                ids.insert(event["id"].get<std::string>());
+                sessions.insert(event["sessionId"].get<std::string>());
+                EXPECT_EQ(event["installId"], settings.collector.installId);
+                EXPECT_EQ(event["appVersion"], "0.1.0");
+                EXPECT_EQ(event["platform"], "linux");
+            }
+        }
+        EXPECT_EQ(ids.size(), 120u) << "one id per event";
+        EXPECT_EQ(sessions.size(), 1u) << "one session per run";
+        EXPECT_EQ(sessions.begin()->size(), 32u);
+        EXPECT_LT(bytesSent * 2, bytesUnpacked) << "gzip pays";
+        // The log file keeps the same ids; the secret is in no log line and no file.
+        std::set<std::string> logged;
+        for (const json& line : Lines(log.FilePath())) logged.insert(line["id"].get<std::string>());
+        EXPECT_EQ(logged, ids);
+        for (const LogLine& line : capture.Lines())
+            EXPECT_EQ(line.text.find("s3cr3t"), std::string::npos) << line.text;
+        EXPECT_EQ(test::ReadText(log.FilePath()).find("s3cr3t"), std::string::npos);
+        fs::remove(log.FilePath());
+    }
+}
+
+TEST_F(AnalyticsDesktop, ABatchTriedAgainAfterATimeoutIsKeptOnce) {
+    // The collector takes the first batch but answers too late: the game tries it again, with the
+    // same ids, and the collector's store keeps each event once.
+    test::ScratchFolder out("collector");
+    collector::EventStore store(out.path());
+    std::atomic<int> posts{0};
+    HttpTestServer server(
+        [&](const HttpTestServer::Request& request) {
+            store.Add(*collector::ReadBody(Unpacked(request)));
+            if (posts++ == 0) std::this_thread::sleep_for(400ms);
+            return HttpTestServer::Reply{200, "{}"};
+        },
+        true);
+    AnalyticsLogSettings settings = Settings(server.Url("/collect"));
+    settings.collector.requestTimeoutMs = 150;
+    AnalyticsLog log(settings, http);
+    for (int i = 0; i < 30; ++i) log.LogEvent("E" + std::to_string(i), {});
+    ASSERT_TRUE(test::WaitUntil([&] { return log.Uploader()->DeliveredCount() == 30; }));
+    EXPECT_GE(posts.load(), 2) << "the first answer came too late";
+    EXPECT_EQ(store.Size(), 30u);
+    size_t lines = 0;
+    for (const auto& entry : fs::directory_iterator(out.path())) lines += Lines(entry.path()).size();
+    EXPECT_EQ(lines, 30u) << "no event twice";
+}
+
+TEST_F(AnalyticsDesktop, TheReferenceCollectorKeepsEachEventOnceAcrossItsRestart) {
+    test::ScratchFolder out("collector");
+    const std::string secret = "Bearer collector-test";
+    const auto post = [&](const std::string& url, const std::string& body, const std::string& authorization) {
+        HttpRequest request;
+        request.method = "POST";
+        request.url = url;
+        request.body = CollectorUploader::Gzip(body);
+        request.headers = {{"Content-Encoding", "gzip"}, {"Authorization", authorization}};
+        return http->Perform(request);
+    };
+    std::deque<std::string> events;
+    for (int i = 0; i < 20; ++i) {
+        // Two days: each event goes to the file of its own day.
+        events.push_back(AnalyticsLog::EventJson(
+            "id" + std::to_string(i), 1767571200000 + (i % 2) * 86400000LL, "E" + std::to_string(i), {}));
+    }
+    CollectorSettings sender;
+    sender.installId = "install";
+    const std::string batch = CollectorUploader::BatchBody(sender, events, 12);
+    sender.ndjson = true;
+    const std::string rest = CollectorUploader::BatchBody(sender, events, 20);
+    {
+        test::CollectorProcess collector;
+        collector.Start(HUELEAF_COLLECTOR, out.path(), 0, {"--authorization", secret});
+        ASSERT_TRUE(collector.Ready());
+        EXPECT_EQ(post(collector.Url(), batch, "Bearer wrong").status, 401);
+        EXPECT_EQ(post(collector.Url(), batch, secret).body,
+                  R"({"accepted":12,"duplicates":0,"rejected":0})");
+        EXPECT_EQ(post(collector.Url(), batch, secret).body,
+                  R"({"accepted":0,"duplicates":12,"rejected":0})");
+        EXPECT_EQ(post(collector.Url(), "{\"events\":", secret).status, 400);
+    }
+    test::CollectorProcess restarted;
+    restarted.Start(HUELEAF_COLLECTOR, out.path(), 0, {"--authorization", secret});
+    ASSERT_TRUE(restarted.Ready());
+    EXPECT_EQ(post(restarted.Url(), rest, secret).body, R"({"accepted":8,"duplicates":12,"rejected":0})");
+    size_t lines = 0;
+    std::set<std::string> ids;
+    for (const char* day : {"events-2026-01-05.ndjson", "events-2026-01-06.ndjson"}) {
+        for (const json& line : Lines(out.File(day))) {
+            ids.insert(line["id"].get<std::string>());
+            EXPECT_EQ(line["installId"], "install");
+            ++lines;
+        }
+    }
+    EXPECT_EQ(lines, 20u);
+    EXPECT_EQ(ids.size(), 20u);
+}
+
+TEST(AnalyticsInstallTracker, TheInstallIdIsMadeOnceAndKeptByTheRecord) {
+    test::ScratchFolder folder("install");
+    std::string id;
+    {
+        FileInstallTracker tracker(folder.path());
+        id = tracker.InstallId();
+        tracker.Init("12345678901234567890");
+        EXPECT_TRUE(tracker.RecordedFirstLaunch()) << "a record of the id alone is no first launch";
+        EXPECT_EQ(tracker.InstallId(), id);
+    }
+    EXPECT_EQ(id.size(), 32u);
+    const json record = json::parse(test::ReadText(folder.File("install.json")));
+    EXPECT_EQ(record["installId"], id);
+    EXPECT_TRUE(record["firstLaunchMs"].is_number_integer());
+    FileInstallTracker nextRun(folder.path());
+    EXPECT_EQ(nextRun.InstallId(), id);
+    nextRun.Init("12345678901234567890");
+    EXPECT_FALSE(nextRun.RecordedFirstLaunch());
+
+    // A record from before install ids gets one, and keeps what it had.
+    test::ScratchFolder old("install");
+    test::WriteText(old.File("install.json"), R"({"firstLaunchMs":5,"sdkKey":"****7890"})");
+    FileInstallTracker upgraded(old.path());
+    const std::string made = upgraded.InstallId();
+    upgraded.Init("12345678901234567890");
+    EXPECT_FALSE(upgraded.RecordedFirstLaunch());
+    const json kept = json::parse(test::ReadText(old.File("install.json")));
+    EXPECT_EQ(kept["firstLaunchMs"], 5);
+    EXPECT_EQ(kept["installId"], made);
+    EXPECT_NE(made, id);
 }
 
 TEST(AnalyticsInstallTracker, RecordsTheFirstLaunchOnceWithoutTheKeyInClear) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -286,6 +287,108 @@ TEST(AdsCurlHttp, StalePartFilesOfEndedProcessesGoAtStartAndLiveOnesStay) {
                                         "svg_i.part" + dead + "-3"}));
     EXPECT_TRUE(log.Contains("svg_a.part" + dead + "-0, left by a download of process " + dead));
     EXPECT_EQ(CurlHttpClient::RemoveStalePartFiles(folder.File("missing"), {"svg_"}), 0);
+}
+
+// `text` as a gzip stream.
+std::string Gzip(const std::string& text) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, text.size()) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+TEST(AdsCurlHttp, ConditionalDownloadsKeepTheFileOnA304AndReportTheValidators) {
+    std::string etag = "\"v1\"";
+    const std::string modified = "Tue, 05 Jan 2027 00:00:00 GMT";
+    HttpTestServer server([&](const HttpTestServer::Request& r) {
+        if (r.path == "/no-validators") return HttpTestServer::Reply{304, ""};
+        if (r.Header("If-None-Match") == etag) return HttpTestServer::Reply{304, ""};
+        HttpTestServer::Reply reply{200, "body of " + etag};
+        reply.extraHeaders = "ETag: " + etag + "\r\nLast-Modified: " + modified + "\r\n";
+        return reply;
+    });
+    test::ScratchFolder folder("curl");
+    CurlHttpClient http({}, [](std::function<void()>) {});
+    const std::string target = folder.File("info.json");
+
+    FileDownloadResult first = http.DownloadFile(server.Url("/c"), target);
+    ASSERT_TRUE(first.ok) << first.error;
+    EXPECT_FALSE(first.notModified);
+    EXPECT_EQ(first.etag, etag);
+    EXPECT_EQ(first.lastModified, modified);
+
+    FileDownloadRules rules;
+    rules.ifNoneMatch = first.etag;
+    rules.ifModifiedSince = first.lastModified;
+    FileDownloadResult again = http.DownloadFile(server.Url("/c"), target, rules);
+    EXPECT_TRUE(again.ok && again.notModified) << again.error;
+    EXPECT_EQ(test::ReadText(target), "body of \"v1\"");
+    EXPECT_EQ(server.Requests().back().Header("If-Modified-Since"), modified);
+
+    etag = "\"v2\"";
+    FileDownloadResult changed = http.DownloadFile(server.Url("/c"), target, rules);
+    EXPECT_TRUE(changed.ok && !changed.notModified);
+    EXPECT_EQ(changed.etag, "\"v2\"");
+    EXPECT_EQ(test::ReadText(target), "body of \"v2\"");
+
+    // A 304 to a request that sent no validator is no file at all; the kept one stays.
+    FileDownloadResult unasked = http.DownloadFile(server.Url("/no-validators"), target);
+    EXPECT_FALSE(unasked.ok);
+    EXPECT_EQ(unasked.status, 304);
+    EXPECT_EQ(test::ReadText(target), "body of \"v2\"");
+    EXPECT_EQ(NamesIn(folder.path()), std::vector<std::string>{"info.json"});
+}
+
+TEST(AdsCurlHttp, CompressedAnswersAreUnpackedAndConnectionsServeManyTransfers) {
+    const std::string text(20000, 'x');
+    HttpTestServer server(
+        [&](const HttpTestServer::Request& r) {
+            HttpTestServer::Reply reply{200, text};
+            if (r.Header("Accept-Encoding").find("gzip") != std::string::npos) {
+                reply.body = Gzip(text);
+                reply.extraHeaders = "Content-Encoding: gzip\r\n";
+            }
+            return reply;
+        },
+        true);
+    server.SetKeepAlive(true);
+    test::ManualMainQueue main;
+    test::ScratchFolder folder("curl");
+    CurlHttpClient http({}, main.Poster());
+
+    // One after another: one connection serves them all, downloads and plain requests alike.
+    for (int i = 0; i < 5; ++i) {
+        FileDownloadRules rules;
+        rules.maxBytes = text.size();  // the cap counts unpacked bytes, which fit
+        const FileDownloadResult result = http.DownloadFile(server.Url("/f"), folder.File("f"), rules);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(test::ReadText(folder.File("f")), text);
+        EXPECT_EQ(http.Perform(Request(server.Url("/p"))).body, text);
+    }
+    EXPECT_EQ(server.AcceptedConnections(), 1);
+    for (const HttpTestServer::Request& request : server.Requests()) {
+        EXPECT_EQ(request.Header("User-Agent"), CurlHttpSettings::DefaultUserAgent());
+    }
+    EXPECT_TRUE(CurlHttpSettings::DefaultUserAgent().starts_with("Hueleaf/0.1.0 ("));
+
+    // Forty at once through the per-host cap: no more connections than the cap.
+    int ended = 0;
+    for (int i = 0; i < 40; ++i) {
+        http.DownloadFileAsync(server.Url("/many"), folder.File("m" + std::to_string(i)),
+                               [&](const FileDownloadResult& result) { ended += result.ok ? 1 : 0; });
+    }
+    ASSERT_TRUE(test::WaitUntil([&] {
+        main.Drain();
+        return ended == 40;
+    }));
+    EXPECT_LE(server.AcceptedConnections(), 1 + CurlHttpSettings{}.maxConnectionsPerHost);
 }
 
 TEST(AdsCurlHttp, RedactUrlDropsCredentialsOnly) {
