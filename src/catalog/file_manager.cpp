@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "catalog/color_order.h"
 #include "catalog/save_manager.h"
 #include "engine/main_thread.h"
 #include "platform/files.h"
@@ -129,6 +130,10 @@ std::string FileManager::PathState() {
 
 std::string FileManager::PathGeometry() {
     return Join("/geometry_");
+}
+
+std::string FileManager::PathColorOrder() {
+    return Join("/colorOrder_");
 }
 
 bool FileManager::JSONFileExists() {
@@ -292,7 +297,31 @@ void FileManager::DeleteStateData(const std::string& id) {
     const std::string path = PathState() + id;
     Settled(path);
     Files::Remove(path);
+    const std::string order = PathColorOrder() + id;
+    Settled(order);
+    Files::Remove(order);
     DeleteCurrentTexture(id);
+}
+
+bool FileManager::SaveColorOrder(std::vector<uint32_t> order, const std::string& id) {
+    if (!IsValidId(id)) return false;
+    const std::string path = PathColorOrder() + id;
+    if (BackgroundWriter* w = Writer()) {
+        w->Write(path, [order = std::move(order)]() -> std::optional<std::vector<uint8_t>> {
+            return ColorOrderCodec::Encode(order);
+        });
+        return true;
+    }
+    return Files::WriteAtomic(path, ColorOrderCodec::Encode(order));
+}
+
+std::optional<std::vector<uint32_t>> FileManager::LoadColorOrder(const std::string& id) {
+    if (!IsValidId(id)) return std::nullopt;
+    const std::string path = PathColorOrder() + id;
+    Settled(path);
+    auto bytes = ReadOwnFile(path);
+    if (!bytes) return std::nullopt;
+    return ColorOrderCodec::Decode(*bytes, path);
 }
 
 std::optional<std::vector<uint8_t>> FileManager::LoadGeometryCache(const std::string& id) {
@@ -327,6 +356,9 @@ void FileManager::DeleteAllFilesById(const std::string& id) {
     const std::string state = PathState() + id;
     Settled(state);
     Files::Remove(state);
+    const std::string order = PathColorOrder() + id;
+    Settled(order);
+    Files::Remove(order);
 }
 
 }  // namespace hueleaf

@@ -238,6 +238,16 @@ class SVGController : public Component {
 
     std::shared_ptr<PartTally> tally_ = std::make_shared<PartTally>();
     std::vector<size_t> paidParts_;  // the running hint run's parts (indices), saved as coloured
+    // The colour order saved beside the progress: part indices, first coloured first (what was
+    // kept, then what was coloured since), a flag per part that is in it, and the parts coloured
+    // since the last save, in their order (placed in the order when it is saved).
+    std::vector<uint32_t> colorOrder_;
+    std::vector<bool> inColorOrder_;
+    std::vector<const ImagePart*> coloredSinceSave_;
+    void NoteColored(const ImagePart* part) { coloredSinceSave_.push_back(part); }
+    void AddToColorOrder(size_t index);
+    // Places coloredSinceSave_ and the paid parts in the order and saves it.
+    void SaveColorOrder(const std::string& id);
     std::shared_ptr<const PictureLoadResult> loadedPicture_;  // the open drawing's load, while held
     std::shared_ptr<PictureLoadJob> loadJob_;                 // the drawing's load while it runs
     std::unordered_set<Color, ColorExactHash, ColorExactEqual> paletteIndex_;         // `colors`, for lookups

@@ -27,7 +27,10 @@ void SVGController::FillAll() {
         for (const auto& handle : *imageParts) {
             ImagePart* part = handle.get();
             if (part && !part->isColored() && !part->IsBlack() && !part->IsWhite())
+            {
                 part->ColorMe(part->ImagePos());
+                NoteColored(part);
+            }
         }
     SaveSoon();
     UpdateButtons(false);
@@ -108,6 +111,7 @@ Coroutine SVGController::FillNextColors(bool isAll) {
         co_await Wait(delay * 1.5f);
         if (ImagePart* p = part.get()) {
             p->ColorMe(p->ImagePos());
+            NoteColored(p);
             SaveSoon();
         }
         if (Text* text = fillText.get()) text->text = std::to_string(target - count);

@@ -1,0 +1,51 @@
+// Timelapse: a finished picture coloured again before the eyes, as an animated PNG.
+//
+// The picture is rendered three times at the timelapse's size: white (every colourable part
+// white), coloured, and once with each part drawn in a colour that encodes its index, which tells
+// for each pixel the part on top there. Frame 0 is the white picture; each further frame colours
+// the next parts of the sequence, and only the rectangle around the pixels it changes is encoded
+// (fcTL and fdAT). A pixel whose part cannot be told (an anti-aliased edge between parts) takes the
+// part of its neighbour to the left, else above, else it is coloured in the last frame.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "catalog/picture_loader.h"
+
+namespace hueleaf {
+
+class ColoringItem;
+
+struct TimelapseSettings {
+    int longestSide = 720;  // pixels of the picture's longer side
+    int frames = 100;       // colouring frames at most (one per part when there are fewer)
+    int durationMs = 8000;  // all colouring frames together
+    int firstMs = 400;      // the white picture before the first part
+    int holdMs = 1500;      // the finished picture before the playback starts again
+    int threads = 0;        // frames encoded at once; 0: one per hardware thread
+};
+
+// The parts in the order they are played: the colourable ones (neither black nor white) that the
+// kept order does not name, in palette order (by colour, each colour where it first appears, then
+// by index), then the kept order's colourable parts (repeats and indices past the drawing
+// dropped). A picture without a kept order plays in palette order.
+std::vector<uint32_t> TimelapseSequence(const PictureLoadResult& picture,
+                                        const std::optional<std::vector<uint32_t>>& order);
+
+// Writes the timelapse of `picture` played in `sequence` as an APNG to `write`. False (logged,
+// naming "Picture " + id) when the drawing did not import, is too large to render, or the encoding
+// or `write` failed.
+bool EncodeTimelapse(const PictureLoadResult& picture, std::span<const uint32_t> sequence, const std::string& id,
+                     const std::function<bool(const uint8_t*, size_t)>& write,
+                     const TimelapseSettings& settings = {});
+
+// The item's timelapse from its drawing and its kept colour order (FileManager); none (logged)
+// when it cannot be made.
+std::optional<std::vector<uint8_t>> BuildTimelapse(ColoringItem& item, const TimelapseSettings& settings = {});
+
+}  // namespace hueleaf
