@@ -43,11 +43,6 @@ std::vector<uint8_t> OverWhite(const Texture& texture) {
     return out;
 }
 
-struct Box {
-    int x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;  // inclusive
-    void Add(int x, int y) { x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y); }
-    bool Empty() const { return x1 < x0; }
-};
 
 }  // namespace
 
@@ -79,12 +74,12 @@ std::vector<uint32_t> TimelapseSequence(const PictureLoadResult& picture,
     return sequence;
 }
 
-bool EncodeTimelapse(const PictureLoadResult& picture, std::span<const uint32_t> sequence, const std::string& id,
-                     const std::function<bool(const uint8_t*, size_t)>& write, const TimelapseSettings& settings) {
+std::optional<TimelapseClip> MakeTimelapseClip(const PictureLoadResult& picture, std::span<const uint32_t> sequence,
+                                               const std::string& id, const TimelapseSettings& settings) {
     const std::string name = "Picture " + id;
     if (!picture.Imported()) {
         Log::Error(name + ": no timelapse, the drawing did not import");
-        return false;
+        return std::nullopt;
     }
     float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (const auto& run : picture.runs)
@@ -94,7 +89,7 @@ bool EncodeTimelapse(const PictureLoadResult& picture, std::span<const uint32_t>
     const float longest = std::max(x1 - x0, y1 - y0);
     if (!(longest >= 1.0f && longest < 1e7f) || settings.longestSide < 1) {
         Log::Error(name + ": no timelapse, the drawing is empty");
-        return false;
+        return std::nullopt;
     }
     const float divisor = longest / static_cast<float>(settings.longestSide);
     const ImageBuilder::Recolour whiten = [](std::span<Geometry> g, size_t first) {
@@ -110,25 +105,31 @@ bool EncodeTimelapse(const PictureLoadResult& picture, std::span<const uint32_t>
     const auto white = ImageBuilder::Render(picture.runs, divisor, "TimelapseWhite", id, &whiten);
     const auto coloured = ImageBuilder::Render(picture.runs, divisor, "TimelapseColoured", id);
     const auto owners = ImageBuilder::Render(picture.runs, divisor, "TimelapseParts", id, &ids);
-    if (!white || !coloured || !owners || !white->texture || !coloured->texture || !owners->texture) return false;
+    if (!white || !coloured || !owners || !white->texture || !coloured->texture || !owners->texture)
+        return std::nullopt;
     const Texture& ownerTexture = *owners->texture;
-    const int width = ownerTexture.width, height = ownerTexture.height;
+    TimelapseClip clip;
+    clip.settings = settings;
+    const int width = clip.width = ownerTexture.width;
+    const int height = clip.height = ownerTexture.height;
     if (width < 1 || height < 1) {
         Log::Error(name + ": no timelapse, the drawing renders to no pixel");
-        return false;
+        return std::nullopt;
     }
-    const std::vector<uint8_t> before = OverWhite(*white->texture), after = OverWhite(*coloured->texture);
+    clip.before = OverWhite(*white->texture);
+    clip.after = OverWhite(*coloured->texture);
 
     // The frame in which each part, then each pixel, turns coloured.
     const size_t partCount = picture.GeometryCount();
-    const int frames = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(1, settings.frames)),
-                                                         std::max<size_t>(1, sequence.size())));
+    const int frames = clip.colouringFrames = static_cast<int>(std::min<size_t>(
+        static_cast<size_t>(std::max(1, settings.frames)), std::max<size_t>(1, sequence.size())));
     std::vector<uint16_t> partFrame(partCount, 0);
     for (size_t s = 0; s < sequence.size(); ++s)
         if (sequence[s] < partCount) partFrame[sequence[s]] = static_cast<uint16_t>(1 + s * frames / sequence.size());
     constexpr uint16_t kUnknown = UINT16_MAX;
-    std::vector<uint16_t> pixelFrame(static_cast<size_t>(width) * height);
-    std::vector<Box> changed(static_cast<size_t>(frames) + 1);
+    std::vector<uint16_t>& pixelFrame = clip.pixelFrame;
+    pixelFrame.resize(static_cast<size_t>(width) * height);
+    clip.changed.assign(static_cast<size_t>(frames) + 1, {INT32_MAX, INT32_MAX, -1, -1});
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const size_t p = static_cast<size_t>(y) * width + x;
@@ -141,21 +142,39 @@ bool EncodeTimelapse(const PictureLoadResult& picture, std::span<const uint32_t>
             else if (y > 0) frame = pixelFrame[p - width];
             if (frame == kUnknown) frame = static_cast<uint16_t>(frames);
             pixelFrame[p] = frame;
-            if (frame > 0) changed[frame].Add(x, y);
+            TimelapseClip::Rect& box = clip.changed[frame];
+            box.x0 = std::min(box.x0, x), box.y0 = std::min(box.y0, y);
+            box.x1 = std::max(box.x1, x), box.y1 = std::max(box.y1, y);
         }
+    return clip;
+}
 
+int TimelapseClip::DelayMs(int k) const {
+    int delay = settings.firstMs;
+    if (k > 0) delay = std::max(1, settings.durationMs / std::max(1, colouringFrames));
+    if (k == colouringFrames) delay += settings.holdMs;
+    return std::clamp(delay, 1, 65535);
+}
+
+Texture TimelapseClip::Frame(int k) const {
+    Texture frame(width, height);
+    for (size_t p = 0; p < pixelFrame.size(); ++p)
+        std::copy_n((pixelFrame[p] <= k ? after : before).data() + p * 4, 4, frame.rgba.data() + p * 4);
+    frame.name = "TimelapseFrame";
+    return frame;
+}
+
+bool TimelapseClip::Encode(const std::function<bool(const uint8_t*, size_t)>& write) const {
     auto makeFrame = [&](int index) {
         ApngFrame frame;
+        frame.delayMs = static_cast<uint16_t>(DelayMs(index));
         if (index == 0) {
             frame.width = width, frame.height = height;
-            frame.rgba = before;
-            for (size_t p = 0; p < pixelFrame.size(); ++p)
-                if (pixelFrame[p] == 0) std::copy_n(after.data() + p * 4, 4, frame.rgba.data() + p * 4);
-            frame.delayMs = static_cast<uint16_t>(std::clamp(settings.firstMs, 1, 65535));
+            frame.rgba = std::move(Frame(0).rgba);
             return frame;
         }
-        Box box = changed[static_cast<size_t>(index)];
-        if (box.Empty()) box = {0, 0, 0, 0};  // a frame that changes nothing repeats one pixel
+        Rect box = changed[static_cast<size_t>(index)];
+        if (box.x1 < box.x0) box = {0, 0, 0, 0};  // a frame that changes nothing repeats one pixel
         frame.x = box.x0, frame.y = box.y0, frame.width = box.x1 - box.x0 + 1, frame.height = box.y1 - box.y0 + 1;
         frame.rgba.resize(static_cast<size_t>(frame.width) * frame.height * 4);
         uint8_t* out = frame.rgba.data();
@@ -164,16 +183,19 @@ bool EncodeTimelapse(const PictureLoadResult& picture, std::span<const uint32_t>
                 const size_t p = static_cast<size_t>(y) * width + x;
                 std::copy_n((pixelFrame[p] <= index ? after : before).data() + p * 4, 4, out);
             }
-        int delay = std::max(1, settings.durationMs / frames);
-        if (index == frames) delay += settings.holdMs;
-        frame.delayMs = static_cast<uint16_t>(std::clamp(delay, 1, 65535));
         return frame;
     };
-    if (!EncodeApng(width, height, frames + 1, 0, makeFrame, write, {.threads = settings.threads})) {
-        Log::Error(name + ": the timelapse could not be encoded");
+    if (!EncodeApng(width, height, FrameCount(), 0, makeFrame, write, {.threads = settings.threads})) {
+        Log::Error("The timelapse could not be encoded");
         return false;
     }
     return true;
+}
+
+bool EncodeTimelapse(const PictureLoadResult& picture, std::span<const uint32_t> sequence, const std::string& id,
+                     const std::function<bool(const uint8_t*, size_t)>& write, const TimelapseSettings& settings) {
+    const std::optional<TimelapseClip> clip = MakeTimelapseClip(picture, sequence, id, settings);
+    return clip && clip->Encode(write);
 }
 
 std::optional<std::vector<uint8_t>> BuildTimelapse(ColoringItem& item, const TimelapseSettings& settings) {

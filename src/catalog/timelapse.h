@@ -37,9 +37,35 @@ struct TimelapseSettings {
 std::vector<uint32_t> TimelapseSequence(const PictureLoadResult& picture,
                                         const std::optional<std::vector<uint32_t>>& order);
 
-// Writes the timelapse of `picture` played in `sequence` as an APNG to `write`. False (logged,
-// naming "Picture " + id) when the drawing did not import, is too large to render, or the encoding
-// or `write` failed.
+// A timelapse ready to be shown or encoded: the picture white and coloured (opaque RGBA8 over
+// white, rows top to bottom) and, per pixel, the frame from which it shows coloured.
+struct TimelapseClip {
+    struct Rect {
+        int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // inclusive pixel bounds; x1 < x0 when empty
+    };
+    int width = 0, height = 0;
+    int colouringFrames = 0;  // frames after the white one
+    std::vector<uint8_t> before, after;
+    std::vector<uint16_t> pixelFrame;
+    std::vector<Rect> changed;  // per frame, the pixels that turn coloured in it
+    TimelapseSettings settings;
+
+    int FrameCount() const { return colouringFrames + 1; }
+    // How long frame k shows, in milliseconds (1 .. 65535).
+    int DelayMs(int k) const;
+    // The whole frame k.
+    Texture Frame(int k) const;
+    // Writes the clip as an APNG played for ever: frame 0 whole, then each frame's changed
+    // rectangle. False (logged) when the encoding or `write` failed.
+    bool Encode(const std::function<bool(const uint8_t*, size_t)>& write) const;
+};
+
+// Renders `picture` for a timelapse played in `sequence`. None (logged, naming "Picture " + id)
+// when the drawing did not import or is empty or too large to render. Safe on any thread.
+std::optional<TimelapseClip> MakeTimelapseClip(const PictureLoadResult& picture, std::span<const uint32_t> sequence,
+                                               const std::string& id, const TimelapseSettings& settings = {});
+
+// MakeTimelapseClip, then Encode into `write`.
 bool EncodeTimelapse(const PictureLoadResult& picture, std::span<const uint32_t> sequence, const std::string& id,
                      const std::function<bool(const uint8_t*, size_t)>& write,
                      const TimelapseSettings& settings = {});

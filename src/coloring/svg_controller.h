@@ -49,6 +49,7 @@ class JobQueue;
 class PictureLoadJob;
 class PartNumbers;
 class PartRings;
+class WindowTimelapse;
 
 class SVGController : public Component {
   public:
@@ -75,6 +76,7 @@ class SVGController : public Component {
     Handle<Text> noPictureText;              // shown when the drawing does not import (or is refused)
     Handle<GameObject> loadingPicture;       // the turning ring shown while the drawing loads
     Handle<Component> windowRate;            // the rating window, opened at some completions
+    Handle<WindowTimelapse> windowTimelapse;  // the finished page's video
     Handle<PartNumbers> partNumbers;         // the numbers written on the parts
     Handle<PartRings> partRings;             // the pulsing rings around parts pointed to
     Handle<GameObject> whereButton;          // the "where" control, shown while it has a part to show
@@ -214,6 +216,8 @@ class SVGController : public Component {
     Coroutine Result();
     void InitColoredPicture();
     void UpdateShareButton();
+    // Opens the video window on the picture's timelapse, played in its kept colour order.
+    void _ShowTimelapse_();
     // One of filledTexts, each as likely, in allFilledText.
     void ShowCongratulation();
 

@@ -6,7 +6,7 @@
 //     SafeArea       NewSafeArea: the pages, fitted to the screen's safe area
 //       PageColoring TopBar (back, progress ring and text, hint button and counter, debug fills)
 //                    Palette (panel in the bottom seventh) > Content (RowLayout of ColorButtons)
-//       PageFinished congratulation, share buttons, colour again, menu
+//       PageFinished congratulation, share buttons, colour again, menu, video
 //     Windows        hint, rating and info windows (coloring_windows.cpp)
 //     Loading        overlay while the scene is left
 //   Sounds        SoundManager
@@ -30,6 +30,7 @@
 #include "coloring/part_rings.h"
 #include "coloring/svg_controller.h"
 #include "coloring/window_fill_color.h"
+#include "coloring/window_timelapse.h"
 #include "engine/object.h"
 #include "engine/rendering.h"
 #include "engine/ui.h"
@@ -389,6 +390,9 @@ void BuildColoringScene(const SceneSettings& settings) {
     GameObject* menu = Pill("Menu", &pageFinished->transform(), {0.5f, 0.0f}, {0.0f, 0.0f}, {12.0f, 180.0f},
                             kPageButton, kLight);
     Label(menu, "В меню", 32.0f, kInk);
+    GameObject* video = Pill("Video", &pageFinished->transform(), {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 64.0f},
+                             kPageButton, kLight);
+    Label(video, "Видео", 32.0f, kInk);
     pageFinished->SetActive(false);
 
     const ColoringWindows windows = BuildColoringWindows(*root, settings);
@@ -418,6 +422,7 @@ void BuildColoringScene(const SceneSettings& settings) {
     svg->pageFinished = pageFinished;
     svg->shareButtonHint = shareHint;
     svg->shareButton = share;
+    svg->windowTimelapse = windows.timelapse;
     svg->fillCircleAll = fillCircleAll;
     svg->fillCircleAllButton = fillCircleAllButton;
     svg->fillIcon = fillIcon;
@@ -471,6 +476,9 @@ void BuildColoringScene(const SceneSettings& settings) {
     });
     AddButton(menu, [mainHandle] {
         if (MainController* m = mainHandle.get()) m->BackToMenu(true);
+    });
+    AddButton(video, [svgHandle] {
+        if (SVGController* s = svgHandle.get()) s->_ShowTimelapse_();
     });
     AddButton(again, [mainHandle] {
         if (MainController* m = mainHandle.get()) m->_ColorAgain();

@@ -1,4 +1,4 @@
-// The colouring scene's windows: the hint window, the rating window and the info window.
+// The colouring scene's windows: the hint window, the rating window, the info window and the video.
 //
 // Each is a hidden object over the whole canvas carrying its Window: a dimmed backdrop that takes
 // every tap, a rounded panel with a badge on its top edge, a title, its body and labelled buttons
@@ -18,14 +18,16 @@ namespace hueleaf {
 class WindowFillColor;
 class WindowInfo;
 class WindowRate;
+class WindowTimelapse;
 
 struct ColoringWindows {
     WindowFillColor* hint = nullptr;  // spend or earn hints; its svgController is the scene's to set
     WindowRate* rate = nullptr;       // the rating prompt, with the store link of the settings
     WindowInfo* info = nullptr;       // a hint was received for sharing
+    WindowTimelapse* timelapse = nullptr;  // the finished picture's video
 };
 
-// Builds the three windows, hidden, as the last children of `canvas` so far (later siblings draw
+// Builds the windows, hidden, as the last children of `canvas` so far (later siblings draw
 // over them).
 ColoringWindows BuildColoringWindows(Transform& canvas, const SceneSettings& settings);
 
