@@ -91,7 +91,10 @@ std::optional<TimelapseClip> MakeTimelapseClip(const PictureLoadResult& picture,
         Log::Error(name + ": no timelapse, the drawing is empty");
         return std::nullopt;
     }
-    const float divisor = longest / static_cast<float>(settings.longestSide);
+    // The render truncates whole units divided by the divisor: half a pixel over keeps the longer
+    // side at exactly longestSide.
+    const float divisor =
+        static_cast<float>(static_cast<int>(longest)) / (static_cast<float>(settings.longestSide) + 0.5f);
     const ImageBuilder::Recolour whiten = [](std::span<Geometry> g, size_t first) {
         ImageBuilder::WhitenUncoloured(g, std::nullopt, first);
     };
