@@ -177,14 +177,20 @@ bool TimelapseClip::Encode(const std::function<bool(const uint8_t*, size_t)>& wr
             return frame;
         }
         Rect box = changed[static_cast<size_t>(index)];
-        if (box.x1 < box.x0) box = {0, 0, 0, 0};  // a frame that changes nothing repeats one pixel
+        if (box.x1 < box.x0) box = {0, 0, 0, 0};  // a frame that changes nothing: one clear pixel
         frame.x = box.x0, frame.y = box.y0, frame.width = box.x1 - box.x0 + 1, frame.height = box.y1 - box.y0 + 1;
         frame.rgba.resize(static_cast<size_t>(frame.width) * frame.height * 4);
+        // Only the pixels that turn coloured now are drawn; the rest of the rectangle is
+        // transparent and keeps the canvas (the parts of a frame may lie far apart).
+        frame.blendOver = true;
         uint8_t* out = frame.rgba.data();
         for (int y = box.y0; y <= box.y1; ++y)
             for (int x = box.x0; x <= box.x1; ++x, out += 4) {
                 const size_t p = static_cast<size_t>(y) * width + x;
-                std::copy_n((pixelFrame[p] <= index ? after : before).data() + p * 4, 4, out);
+                if (pixelFrame[p] == index)
+                    std::copy_n(after.data() + p * 4, 4, out);
+                else
+                    std::fill_n(out, 4, uint8_t{0});
             }
         return frame;
     };

@@ -4,8 +4,9 @@
 // white), coloured, and once with each part drawn in a colour that encodes its index, which tells
 // for each pixel the part on top there. Frame 0 is the white picture; each further frame colours
 // the next parts of the sequence, and only the rectangle around the pixels it changes is encoded
-// (fcTL and fdAT). A pixel whose part cannot be told (an anti-aliased edge between parts) takes the
-// part of its neighbour to the left, else above, else it is coloured in the last frame.
+// (fcTL and fdAT), blended over the canvas, transparent where nothing changes. A pixel whose part
+// cannot be told (an anti-aliased edge between parts) takes the part of its neighbour to the left,
+// else above, else it is coloured in the last frame.
 #pragma once
 
 #include <cstdint>

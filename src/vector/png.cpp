@@ -243,7 +243,7 @@ bool EncodeApng(int width, int height, int frameCount, uint32_t plays,
                 Log::Error("APNG encode: frame " + std::to_string(index) + " is out of range or does not compress");
                 return false;
             }
-            // fcTL: sequence, size, offset, delay (milliseconds over 1000), dispose none, blend source.
+            // fcTL: sequence, size, offset, delay (milliseconds over 1000), dispose none, blend.
             uint8_t control[26];
             PutBigEndian(control, sequence++);
             PutBigEndian(control + 4, static_cast<uint32_t>(e.frame.width));
@@ -252,7 +252,7 @@ bool EncodeApng(int width, int height, int frameCount, uint32_t plays,
             PutBigEndian(control + 16, static_cast<uint32_t>(e.frame.y));
             control[20] = static_cast<uint8_t>(e.frame.delayMs >> 8), control[21] = static_cast<uint8_t>(e.frame.delayMs);
             control[22] = 1000 >> 8, control[23] = 1000 & 0xff;
-            control[24] = 0, control[25] = 0;
+            control[24] = 0, control[25] = e.frame.blendOver ? 1 : 0;
             bool ok = WriteChunk(write, "fcTL", control, sizeof control);
             if (ok && index == 0) {
                 ok = WriteChunk(write, "IDAT", e.stream->data(), e.stream->size());

@@ -39,13 +39,16 @@ bool EncodePngInBands(int width, int height,
 bool EncodePngInBands(const Texture& texture, const std::function<bool(const uint8_t*, size_t)>& write,
                       const PngBandSettings& settings = {});
 
-// One frame of an animated PNG: the rectangle of the canvas it replaces (drawn over it as it is,
-// and left there for the next frame) and how long it shows. Frame 0 covers the whole canvas.
+// One frame of an animated PNG: the rectangle of the canvas it draws (left there for the next
+// frame) and how long it shows. Frame 0 covers the whole canvas.
 struct ApngFrame {
     int x = 0, y = 0;            // top-left corner on the canvas, in pixels
     int width = 0, height = 0;   // at least 1 x 1, within the canvas
     std::vector<uint8_t> rgba;   // width x height RGBA8 pixels, rows top to bottom
     uint16_t delayMs = 100;      // how long the frame shows, in milliseconds
+    // Blended over the canvas (a transparent pixel keeps what is there, which compresses to
+    // almost nothing) instead of replacing the rectangle.
+    bool blendOver = false;
 };
 
 // Encodes a width x height animated PNG (acTL, then per frame fcTL and IDAT for frame 0, fdAT for

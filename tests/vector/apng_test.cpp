@@ -78,7 +78,22 @@ ApngFrame TestFrame(int i) {
     frame.rgba.resize(static_cast<size_t>(frame.width) * frame.height * 4);
     for (size_t p = 0; p < frame.rgba.size(); ++p) frame.rgba[p] = static_cast<uint8_t>(p * 13 + i * 71);
     frame.delayMs = static_cast<uint16_t>(100 + i);
+    // The last one blends over the canvas: every other pixel clear (keeps the canvas), the rest opaque.
+    frame.blendOver = i == 3;
+    if (frame.blendOver)
+        for (size_t p = 0; p < frame.rgba.size(); p += 4) frame.rgba[p + 3] = (p / 4) % 2 ? 255 : 0;
     return frame;
+}
+
+// Draws `pixels` (w x h) at (x, y) of the 9-pixel-wide canvas: replacing it, or over it (pixels
+// are clear or opaque here).
+void Draw(std::vector<uint8_t>& canvas, const uint8_t* pixels, int x, int y, int w, int h, bool over) {
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col) {
+            const uint8_t* from = pixels + (row * w + col) * 4;
+            if (over && from[3] == 0) continue;
+            std::memcpy(canvas.data() + ((y + row) * 9 + x + col) * 4, from, 4);
+        }
 }
 
 std::vector<uint8_t> Encode(int frames, uint32_t plays, int threads) {
@@ -133,10 +148,9 @@ TEST(VectorApng, ChunksComeInOrderWithIncreasingSequenceAndValidCrcs) {
             EXPECT_EQ(c.data[20] << 8 | c.data[21], made.delayMs);
             EXPECT_EQ(c.data[22] << 8 | c.data[23], 1000) << "milliseconds";
             EXPECT_EQ(c.data[24], 0) << "dispose: none";
-            EXPECT_EQ(c.data[25], 0) << "blend: source";
-            for (int y = 0; y < made.height; ++y)
-                std::memcpy(want.data() + ((made.y + y) * 9 + made.x) * 4, made.rgba.data() + y * made.width * 4,
-                            static_cast<size_t>(made.width) * 4);
+            EXPECT_EQ(c.data[25], made.blendOver ? 1 : 0) << "blend: over or source";
+            control.blendOver = c.data[25] == 1;
+            Draw(want, made.rgba.data(), made.x, made.y, made.width, made.height, made.blendOver);
         } else if (c.type == "IDAT" || c.type == "fdAT") {
             std::vector<uint8_t> stream = c.data;
             if (c.type == "fdAT") {
@@ -146,9 +160,7 @@ TEST(VectorApng, ChunksComeInOrderWithIncreasingSequenceAndValidCrcs) {
             const std::vector<uint8_t> pixels = Unfilter(
                 Inflate(stream, static_cast<size_t>(control.width * 4 + 1) * control.height), control.width,
                 control.height);
-            for (int y = 0; y < control.height; ++y)
-                std::memcpy(canvas.data() + ((control.y + y) * 9 + control.x) * 4, pixels.data() + y * control.width * 4,
-                            static_cast<size_t>(control.width) * 4);
+            Draw(canvas, pixels.data(), control.x, control.y, control.width, control.height, control.blendOver);
             EXPECT_EQ(canvas, want) << "the canvas after frame " << frame;
         }
     }
