@@ -67,12 +67,15 @@ void StillShare(benchmark::State& state) {
         for (const auto& run : f.picture.runs)
             for (const Geometry& g : run)
                 for (const Vector2& v : g.vertices)
-                    x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+                    x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x),
+                    y1 = std::max(y1, v.y);
         const float longest = std::max(x1 - x0, y1 - y0);
-        const auto sprite = ImageBuilder::Render(f.picture.runs, std::floor(longest) / 720.5f, "still", "bench");
+        const auto sprite =
+            ImageBuilder::Render(f.picture.runs, std::floor(longest) / 720.5f, "still", "bench");
         std::vector<uint8_t> bytes;
         if (!sprite || !sprite->texture ||
-            !EncodePngInBands(*sprite->texture, [&](const uint8_t* d, size_t n) { return Append(bytes, d, n); }))
+            !EncodePngInBands(*sprite->texture,
+                              [&](const uint8_t* d, size_t n) { return Append(bytes, d, n); }))
             state.SkipWithError("the still failed");
         benchmark::DoNotOptimize(bytes.data());
     }
@@ -86,7 +89,8 @@ int main(int argc, char** argv) {
     Log::SetPrintLevel(LogLevel::Warning);
     benchmark::Initialize(&argc, argv);
     std::printf("hardware threads: %u\n", std::thread::hardware_concurrency());
-    for (auto [name, fn] : {std::pair{"timelapse_720/hueleaf", &Timelapse}, std::pair{"still_share_720/hueleaf", &StillShare}})
+    for (auto [name, fn] :
+         {std::pair{"timelapse_720/hueleaf", &Timelapse}, std::pair{"still_share_720/hueleaf", &StillShare}})
         benchmark::RegisterBenchmark(name, fn)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
@@ -95,10 +99,12 @@ int main(int argc, char** argv) {
             ->ReportAggregatesOnly(true);
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ours = reporter.Median("timelapse_720/hueleaf"), peer = reporter.Median("still_share_720/hueleaf");
+    const auto ours = reporter.Median("timelapse_720/hueleaf"),
+               peer = reporter.Median("still_share_720/hueleaf");
     if (ours && peer)
-        std::printf("timelapse %.0f ms (%zu bytes), still share %.0f ms, ratio %.1f (target: timelapse <= 3000 ms)\n",
-                    *ours, Shared().apngBytes, *peer, *ours / *peer);
+        std::printf(
+            "timelapse %.0f ms (%zu bytes), still share %.0f ms, ratio %.1f (target: timelapse <= 3000 ms)\n",
+            *ours, Shared().apngBytes, *peer, *ours / *peer);
     benchmark::Shutdown();
     return 0;
 }

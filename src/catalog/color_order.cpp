@@ -18,8 +18,8 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 uint32_t Get32(const uint8_t* in) {
-    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 | static_cast<uint32_t>(in[2]) << 16 |
-           static_cast<uint32_t>(in[3]) << 24;
+    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
+           static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
 }
 
 uint32_t Crc(const uint8_t* data, size_t size) {
@@ -44,14 +44,17 @@ std::optional<std::vector<uint32_t>> ColorOrderCodec::Decode(std::span<const uin
         Log::Warning("Colour order " + source + " is not usable (" + why + "); it is ignored");
         return std::nullopt;
     };
-    if (bytes.size() < kHeader + 4 || std::memcmp(bytes.data(), kMagic, 4) != 0) return refuse("not an order file");
+    if (bytes.size() < kHeader + 4 || std::memcmp(bytes.data(), kMagic, 4) != 0)
+        return refuse("not an order file");
     if (bytes[4] != kVersion) return refuse("version " + std::to_string(bytes[4]));
     const uint32_t count = Get32(bytes.data() + 8);
     if (count > kMaxCount || bytes.size() != kHeader + 4 * static_cast<size_t>(count) + 4)
         return refuse("length " + std::to_string(bytes.size()) + " for " + std::to_string(count) + " parts");
-    if (Get32(bytes.data() + bytes.size() - 4) != Crc(bytes.data(), bytes.size() - 4)) return refuse("bad CRC");
+    if (Get32(bytes.data() + bytes.size() - 4) != Crc(bytes.data(), bytes.size() - 4))
+        return refuse("bad CRC");
     std::vector<uint32_t> order(count);
-    for (uint32_t i = 0; i < count; ++i) order[i] = Get32(bytes.data() + kHeader + 4 * static_cast<size_t>(i));
+    for (uint32_t i = 0; i < count; ++i)
+        order[i] = Get32(bytes.data() + kHeader + 4 * static_cast<size_t>(i));
     return order;
 }
 

@@ -28,7 +28,8 @@ class ColorOrderCodec {
 
     static std::vector<uint8_t> Encode(std::span<const uint32_t> order);
     // None (a warning naming `source`) when the bytes are not a whole order file.
-    static std::optional<std::vector<uint32_t>> Decode(std::span<const uint8_t> bytes, const std::string& source);
+    static std::optional<std::vector<uint32_t>> Decode(std::span<const uint8_t> bytes,
+                                                       const std::string& source);
 };
 
 }  // namespace hueleaf

@@ -68,7 +68,8 @@ PictureLoadResult ImageBuilder::Load(ColoringItem& item) {
 }
 
 std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geometry>>& runs, float divisor,
-                                             std::string name, const std::string& id, const Recolour* recolour) {
+                                             std::string name, const std::string& id,
+                                             const Recolour* recolour) {
     const int threads = ThreadCount();
     std::vector<VertexBounds> runBounds(runs.size());
     for (size_t r = 0; r < runs.size(); ++r) runBounds[r] = VertexBounds::Of(runs[r]);

@@ -43,7 +43,6 @@ std::vector<uint8_t> OverWhite(const Texture& texture) {
     return out;
 }
 
-
 }  // namespace
 
 std::vector<uint32_t> TimelapseSequence(const PictureLoadResult& picture,
@@ -63,10 +62,12 @@ std::vector<uint32_t> TimelapseSequence(const PictureLoadResult& picture,
     std::vector<std::pair<size_t, uint32_t>> rest;
     for (size_t i = 0; i < parts.size(); ++i) {
         if (named[i] || !Colourable(*parts[i])) continue;
-        const size_t rank = colourRank.emplace(Packed(parts[i]->PaletteColor()), colourRank.size()).first->second;
+        const size_t rank =
+            colourRank.emplace(Packed(parts[i]->PaletteColor()), colourRank.size()).first->second;
         rest.emplace_back(rank, static_cast<uint32_t>(i));
     }
-    std::stable_sort(rest.begin(), rest.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(rest.begin(), rest.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<uint32_t> sequence;
     sequence.reserve(rest.size() + kept.size());
     for (const auto& entry : rest) sequence.push_back(entry.second);
@@ -74,8 +75,9 @@ std::vector<uint32_t> TimelapseSequence(const PictureLoadResult& picture,
     return sequence;
 }
 
-std::optional<TimelapseClip> MakeTimelapseClip(const PictureLoadResult& picture, std::span<const uint32_t> sequence,
-                                               const std::string& id, const TimelapseSettings& settings) {
+std::optional<TimelapseClip> MakeTimelapseClip(const PictureLoadResult& picture,
+                                               std::span<const uint32_t> sequence, const std::string& id,
+                                               const TimelapseSettings& settings) {
     const std::string name = "Picture " + id;
     if (!picture.Imported()) {
         Log::Error(name + ": no timelapse, the drawing did not import");
@@ -85,7 +87,8 @@ std::optional<TimelapseClip> MakeTimelapseClip(const PictureLoadResult& picture,
     for (const auto& run : picture.runs)
         for (const Geometry& g : run)
             for (const Vector2& v : g.vertices)
-                x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+                x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x),
+                y1 = std::max(y1, v.y);
     const float longest = std::max(x1 - x0, y1 - y0);
     if (!(longest >= 1.0f && longest < 1e7f) || settings.longestSide < 1) {
         Log::Error(name + ": no timelapse, the drawing is empty");
@@ -128,7 +131,8 @@ std::optional<TimelapseClip> MakeTimelapseClip(const PictureLoadResult& picture,
         static_cast<size_t>(std::max(1, settings.frames)), std::max<size_t>(1, sequence.size())));
     std::vector<uint16_t> partFrame(partCount, 0);
     for (size_t s = 0; s < sequence.size(); ++s)
-        if (sequence[s] < partCount) partFrame[sequence[s]] = static_cast<uint16_t>(1 + s * frames / sequence.size());
+        if (sequence[s] < partCount)
+            partFrame[sequence[s]] = static_cast<uint16_t>(1 + s * frames / sequence.size());
     constexpr uint16_t kUnknown = UINT16_MAX;
     std::vector<uint16_t>& pixelFrame = clip.pixelFrame;
     pixelFrame.resize(static_cast<size_t>(width) * height);
@@ -137,12 +141,17 @@ std::optional<TimelapseClip> MakeTimelapseClip(const PictureLoadResult& picture,
         for (int x = 0; x < width; ++x) {
             const size_t p = static_cast<size_t>(y) * width + x;
             const uint8_t* px = ownerTexture.rgba.data() + p * 4;
-            const uint32_t owner = static_cast<uint32_t>(px[0]) << 16 | static_cast<uint32_t>(px[1]) << 8 | px[2];
+            const uint32_t owner =
+                static_cast<uint32_t>(px[0]) << 16 | static_cast<uint32_t>(px[1]) << 8 | px[2];
             uint16_t frame = kUnknown;
-            if (px[3] == 0) frame = 0;  // no part: the same in every frame
-            else if (px[3] == 255 && owner >= 1 && owner <= partCount) frame = partFrame[owner - 1];
-            else if (x > 0) frame = pixelFrame[p - 1];
-            else if (y > 0) frame = pixelFrame[p - width];
+            if (px[3] == 0)
+                frame = 0;  // no part: the same in every frame
+            else if (px[3] == 255 && owner >= 1 && owner <= partCount)
+                frame = partFrame[owner - 1];
+            else if (x > 0)
+                frame = pixelFrame[p - 1];
+            else if (y > 0)
+                frame = pixelFrame[p - width];
             if (frame == kUnknown) frame = static_cast<uint16_t>(frames);
             pixelFrame[p] = frame;
             TimelapseClip::Rect& box = clip.changed[frame];
@@ -178,7 +187,8 @@ bool TimelapseClip::Encode(const std::function<bool(const uint8_t*, size_t)>& wr
         }
         Rect box = changed[static_cast<size_t>(index)];
         if (box.x1 < box.x0) box = {0, 0, 0, 0};  // a frame that changes nothing: one clear pixel
-        frame.x = box.x0, frame.y = box.y0, frame.width = box.x1 - box.x0 + 1, frame.height = box.y1 - box.y0 + 1;
+        frame.x = box.x0, frame.y = box.y0, frame.width = box.x1 - box.x0 + 1,
+        frame.height = box.y1 - box.y0 + 1;
         frame.rgba.resize(static_cast<size_t>(frame.width) * frame.height * 4);
         // Only the pixels that turn coloured now are drawn; the rest of the rectangle is
         // transparent and keeps the canvas (the parts of a frame may lie far apart).
@@ -201,8 +211,9 @@ bool TimelapseClip::Encode(const std::function<bool(const uint8_t*, size_t)>& wr
     return true;
 }
 
-bool EncodeTimelapse(const PictureLoadResult& picture, std::span<const uint32_t> sequence, const std::string& id,
-                     const std::function<bool(const uint8_t*, size_t)>& write, const TimelapseSettings& settings) {
+bool EncodeTimelapse(const PictureLoadResult& picture, std::span<const uint32_t> sequence,
+                     const std::string& id, const std::function<bool(const uint8_t*, size_t)>& write,
+                     const TimelapseSettings& settings) {
     const std::optional<TimelapseClip> clip = MakeTimelapseClip(picture, sequence, id, settings);
     return clip && clip->Encode(write);
 }
@@ -213,12 +224,13 @@ std::optional<std::vector<uint8_t>> BuildTimelapse(ColoringItem& item, const Tim
     if (!picture) return std::nullopt;
     const std::vector<uint32_t> sequence = TimelapseSequence(*picture, FileManager::LoadColorOrder(id));
     std::vector<uint8_t> bytes;
-    const bool ok = EncodeTimelapse(*picture, sequence, id,
-                                    [&](const uint8_t* data, size_t size) {
-                                        bytes.insert(bytes.end(), data, data + size);
-                                        return true;
-                                    },
-                                    settings);
+    const bool ok = EncodeTimelapse(
+        *picture, sequence, id,
+        [&](const uint8_t* data, size_t size) {
+            bytes.insert(bytes.end(), data, data + size);
+            return true;
+        },
+        settings);
     if (!ok) return std::nullopt;
     return bytes;
 }

@@ -63,16 +63,18 @@ struct TimelapseClip {
 
 // Renders `picture` for a timelapse played in `sequence`. None (logged, naming "Picture " + id)
 // when the drawing did not import or is empty or too large to render. Safe on any thread.
-std::optional<TimelapseClip> MakeTimelapseClip(const PictureLoadResult& picture, std::span<const uint32_t> sequence,
-                                               const std::string& id, const TimelapseSettings& settings = {});
+std::optional<TimelapseClip> MakeTimelapseClip(const PictureLoadResult& picture,
+                                               std::span<const uint32_t> sequence, const std::string& id,
+                                               const TimelapseSettings& settings = {});
 
 // MakeTimelapseClip, then Encode into `write`.
-bool EncodeTimelapse(const PictureLoadResult& picture, std::span<const uint32_t> sequence, const std::string& id,
-                     const std::function<bool(const uint8_t*, size_t)>& write,
+bool EncodeTimelapse(const PictureLoadResult& picture, std::span<const uint32_t> sequence,
+                     const std::string& id, const std::function<bool(const uint8_t*, size_t)>& write,
                      const TimelapseSettings& settings = {});
 
 // The item's timelapse from its drawing and its kept colour order (FileManager); none (logged)
 // when it cannot be made.
-std::optional<std::vector<uint8_t>> BuildTimelapse(ColoringItem& item, const TimelapseSettings& settings = {});
+std::optional<std::vector<uint8_t>> BuildTimelapse(ColoringItem& item,
+                                                   const TimelapseSettings& settings = {});
 
 }  // namespace hueleaf

@@ -54,32 +54,32 @@ class WindowTimelapse;
 class SVGController : public Component {
   public:
     // ---- scene references (set by the scene, never assigned by code)
-    Template partTemplate;                   // one per shape: ImagePart + SpriteRenderer on one object
-    Handle<Camera> cam;                      // the scene camera
-    Handle<Transform> cont;                  // container of all parts
-    Handle<RectTransform> paletteObject;     // the palette's content, parent of the buttons
-    Handle<RectTransform> paletteTransform;  // the palette panel
-    Handle<RectTransform> buttonsTop;        // the top button bar
-    Handle<SpriteRenderer> coloredImage;     // the finished picture when reopened finished
-    Template buttonTemplate;                 // palette button (ColorSelectionButton)
-    Handle<GameObject> pageColoring;         // the colouring page of the UI
-    Handle<GameObject> pageFinished;         // the finished page of the UI
-    Handle<GameObject> shareButtonHint;      // share button that earns a hint
-    Handle<GameObject> shareButton;          // plain share button
-    Handle<Image> fillCircleAll;             // the hint button's progress ring
-    Handle<Image> fillCircleAllButton;       // the hint button's image
-    Handle<Image> fillIcon;                  // the hint button's icon
-    Handle<Image> filledCircle;              // overall progress ring
-    Handle<Text> filledText;                 // overall progress in percent
-    Handle<Text> fillText;                   // parts still to be filled by a running hint
-    Handle<Text> allFilledText;              // congratulation on the finished page
-    Handle<Text> noPictureText;              // shown when the drawing does not import (or is refused)
-    Handle<GameObject> loadingPicture;       // the turning ring shown while the drawing loads
-    Handle<Component> windowRate;            // the rating window, opened at some completions
+    Template partTemplate;                    // one per shape: ImagePart + SpriteRenderer on one object
+    Handle<Camera> cam;                       // the scene camera
+    Handle<Transform> cont;                   // container of all parts
+    Handle<RectTransform> paletteObject;      // the palette's content, parent of the buttons
+    Handle<RectTransform> paletteTransform;   // the palette panel
+    Handle<RectTransform> buttonsTop;         // the top button bar
+    Handle<SpriteRenderer> coloredImage;      // the finished picture when reopened finished
+    Template buttonTemplate;                  // palette button (ColorSelectionButton)
+    Handle<GameObject> pageColoring;          // the colouring page of the UI
+    Handle<GameObject> pageFinished;          // the finished page of the UI
+    Handle<GameObject> shareButtonHint;       // share button that earns a hint
+    Handle<GameObject> shareButton;           // plain share button
+    Handle<Image> fillCircleAll;              // the hint button's progress ring
+    Handle<Image> fillCircleAllButton;        // the hint button's image
+    Handle<Image> fillIcon;                   // the hint button's icon
+    Handle<Image> filledCircle;               // overall progress ring
+    Handle<Text> filledText;                  // overall progress in percent
+    Handle<Text> fillText;                    // parts still to be filled by a running hint
+    Handle<Text> allFilledText;               // congratulation on the finished page
+    Handle<Text> noPictureText;               // shown when the drawing does not import (or is refused)
+    Handle<GameObject> loadingPicture;        // the turning ring shown while the drawing loads
+    Handle<Component> windowRate;             // the rating window, opened at some completions
     Handle<WindowTimelapse> windowTimelapse;  // the finished page's video
-    Handle<PartNumbers> partNumbers;         // the numbers written on the parts
-    Handle<PartRings> partRings;             // the pulsing rings around parts pointed to
-    Handle<GameObject> whereButton;          // the "where" control, shown while it has a part to show
+    Handle<PartNumbers> partNumbers;          // the numbers written on the parts
+    Handle<PartRings> partRings;              // the pulsing rings around parts pointed to
+    Handle<GameObject> whereButton;           // the "where" control, shown while it has a part to show
 
     // ---- scene values
     int32_t colorsToFill = 3;       // parts one hint colours (positive); default 3

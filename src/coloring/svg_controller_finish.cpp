@@ -3,8 +3,8 @@
 
 #include "catalog/coloring_item.h"
 #include "catalog/file_manager.h"
-#include "catalog/timelapse.h"
 #include "catalog/save_manager.h"
+#include "catalog/timelapse.h"
 #include "coloring/coloring_layout.h"
 #include "coloring/scene_links.h"
 #include "coloring/window_timelapse.h"

@@ -26,8 +26,7 @@ void SVGController::FillAll() {
     if (imageParts)
         for (const auto& handle : *imageParts) {
             ImagePart* part = handle.get();
-            if (part && !part->isColored() && !part->IsBlack() && !part->IsWhite())
-            {
+            if (part && !part->isColored() && !part->IsBlack() && !part->IsWhite()) {
                 part->ColorMe(part->ImagePos());
                 NoteColored(part);
             }

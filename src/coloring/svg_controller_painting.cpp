@@ -273,13 +273,15 @@ void SVGController::SaveColorOrder(const std::string& id) {
         for (size_t i = 0; i < coloredSinceSave_.size(); ++i) place.emplace(coloredSinceSave_[i], i);
         std::vector<std::pair<size_t, size_t>> found;  // (place, part index)
         for (size_t i = 0; i < imageParts->size(); ++i)
-            if (auto it = place.find((*imageParts)[i].get()); it != place.end()) found.emplace_back(it->second, i);
+            if (auto it = place.find((*imageParts)[i].get()); it != place.end())
+                found.emplace_back(it->second, i);
         std::sort(found.begin(), found.end());
         for (const auto& [at, index] : found) AddToColorOrder(index);
         coloredSinceSave_.clear();
     }
     for (size_t index : paidParts_) AddToColorOrder(index);
-    if (!FileManager::SaveColorOrder(colorOrder_, id)) Log::Error("Picture " + id + ": the colour order could not be saved");
+    if (!FileManager::SaveColorOrder(colorOrder_, id))
+        Log::Error("Picture " + id + ": the colour order could not be saved");
 }
 
 void SVGController::SaveSoon() {

@@ -69,8 +69,8 @@ Coroutine WindowTimelapse::Playback(std::shared_ptr<Made> made) {
         if (Text* text = statusText.get()) text->text = kFailed;
         co_return;
     }
-    Log::Info("Timelapse: " + std::to_string(clip_->FrameCount()) + " frames, " + std::to_string(apng_.size()) +
-              " bytes");
+    Log::Info("Timelapse: " + std::to_string(clip_->FrameCount()) + " frames, " +
+              std::to_string(apng_.size()) + " bytes");
     if (Text* text = statusText.get()) text->gameObject().SetActive(false);
     if (Image* image = screen.get()) image->gameObject().SetActive(true);
     if (Button* button = buttonShare.get()) button->interactable = true;

@@ -42,7 +42,8 @@ class WindowTimelapse : public Window {
     TimelapseSettings settings;
 
     // Opens the window and starts making the timelapse of `picture` played in `sequence`.
-    void Play(std::shared_ptr<const PictureLoadResult> picture, std::vector<uint32_t> sequence, std::string id);
+    void Play(std::shared_ptr<const PictureLoadResult> picture, std::vector<uint32_t> sequence,
+              std::string id);
     // Shares the animated PNG (nothing until it is made).
     void _Share_();
 

@@ -88,15 +88,16 @@ WindowTimelapse* TimelapseWindow(Transform& canvas, const WindowArt& art, const 
     image->preserveAspect = true;
     image->raycastTarget = false;
     Text* status = Body(panel, -480.0f, 60.0f, WindowTimelapse::kMaking);
-    const LabelledButton share = FaceButton("Share", panel, -810.0f, "Поделиться", kGreen, Color::White(), art,
-                                            Call(window, &WindowTimelapse::_Share_));
+    const LabelledButton share = FaceButton("Share", panel, -810.0f, "Поделиться", kGreen, Color::White(),
+                                            art, Call(window, &WindowTimelapse::_Share_));
     TextButton("Close", panel, -905.0f, "Закрыть", Call(window, &WindowTimelapse::Close));
     window->screen = image;
     window->statusText = status;
     window->buttonShare = share.button;
     window->jobs = settings.jobs;
     window->waitForJob = settings.waitForJobs;
-    window->shareText = settings.links.StoreLink() + "\n" + "Смотрите, как я раскрашивал(а) картинку в Hueleaf!";
+    window->shareText =
+        settings.links.StoreLink() + "\n" + "Смотрите, как я раскрашивал(а) картинку в Hueleaf!";
     return window;
 }
 

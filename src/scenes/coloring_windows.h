@@ -21,9 +21,9 @@ class WindowRate;
 class WindowTimelapse;
 
 struct ColoringWindows {
-    WindowFillColor* hint = nullptr;  // spend or earn hints; its svgController is the scene's to set
-    WindowRate* rate = nullptr;       // the rating prompt, with the store link of the settings
-    WindowInfo* info = nullptr;       // a hint was received for sharing
+    WindowFillColor* hint = nullptr;       // spend or earn hints; its svgController is the scene's to set
+    WindowRate* rate = nullptr;            // the rating prompt, with the store link of the settings
+    WindowInfo* info = nullptr;            // a hint was received for sharing
     WindowTimelapse* timelapse = nullptr;  // the finished picture's video
 };
 

@@ -189,7 +189,8 @@ bool FrameFits(const ApngFrame& frame, int width, int height, bool first) {
     if (frame.width < 1 || frame.height < 1 || frame.x < 0 || frame.y < 0 || frame.x > width - frame.width ||
         frame.y > height - frame.height)
         return false;
-    if (first && (frame.x != 0 || frame.y != 0 || frame.width != width || frame.height != height)) return false;
+    if (first && (frame.x != 0 || frame.y != 0 || frame.width != width || frame.height != height))
+        return false;
     return frame.rgba.size() == static_cast<size_t>(frame.width) * frame.height * 4;
 }
 
@@ -200,8 +201,8 @@ bool EncodeApng(int width, int height, int frameCount, uint32_t plays,
                 const std::function<bool(const uint8_t*, size_t)>& write, const PngBandSettings& settings) {
     if (width <= 0 || height <= 0 || static_cast<png_uint_32>(width) > kMaxSide ||
         static_cast<png_uint_32>(height) > kMaxSide || frameCount < 1) {
-        Log::Error("APNG encode: image size " + std::to_string(width) + " x " + std::to_string(height) + " with " +
-                   std::to_string(frameCount) + " frames is out of range");
+        Log::Error("APNG encode: image size " + std::to_string(width) + " x " + std::to_string(height) +
+                   " with " + std::to_string(frameCount) + " frames is out of range");
         return false;
     }
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -240,7 +241,8 @@ bool EncodeApng(int width, int height, int frameCount, uint32_t plays,
             const int index = first + i;
             Encoded& e = encoded[i];
             if (!e.stream) {
-                Log::Error("APNG encode: frame " + std::to_string(index) + " is out of range or does not compress");
+                Log::Error("APNG encode: frame " + std::to_string(index) +
+                           " is out of range or does not compress");
                 return false;
             }
             // fcTL: sequence, size, offset, delay (milliseconds over 1000), dispose none, blend.
@@ -250,7 +252,8 @@ bool EncodeApng(int width, int height, int frameCount, uint32_t plays,
             PutBigEndian(control + 8, static_cast<uint32_t>(e.frame.height));
             PutBigEndian(control + 12, static_cast<uint32_t>(e.frame.x));
             PutBigEndian(control + 16, static_cast<uint32_t>(e.frame.y));
-            control[20] = static_cast<uint8_t>(e.frame.delayMs >> 8), control[21] = static_cast<uint8_t>(e.frame.delayMs);
+            control[20] = static_cast<uint8_t>(e.frame.delayMs >> 8),
+            control[21] = static_cast<uint8_t>(e.frame.delayMs);
             control[22] = 1000 >> 8, control[23] = 1000 & 0xff;
             control[24] = 0, control[25] = e.frame.blendOver ? 1 : 0;
             bool ok = WriteChunk(write, "fcTL", control, sizeof control);

@@ -42,10 +42,10 @@ bool EncodePngInBands(const Texture& texture, const std::function<bool(const uin
 // One frame of an animated PNG: the rectangle of the canvas it draws (left there for the next
 // frame) and how long it shows. Frame 0 covers the whole canvas.
 struct ApngFrame {
-    int x = 0, y = 0;            // top-left corner on the canvas, in pixels
-    int width = 0, height = 0;   // at least 1 x 1, within the canvas
-    std::vector<uint8_t> rgba;   // width x height RGBA8 pixels, rows top to bottom
-    uint16_t delayMs = 100;      // how long the frame shows, in milliseconds
+    int x = 0, y = 0;           // top-left corner on the canvas, in pixels
+    int width = 0, height = 0;  // at least 1 x 1, within the canvas
+    std::vector<uint8_t> rgba;  // width x height RGBA8 pixels, rows top to bottom
+    uint16_t delayMs = 100;     // how long the frame shows, in milliseconds
     // Blended over the canvas (a transparent pixel keeps what is there, which compresses to
     // almost nothing) instead of replacing the rectangle.
     bool blendOver = false;
@@ -59,7 +59,8 @@ struct ApngFrame {
 // compression fails or `write` does.
 bool EncodeApng(int width, int height, int frameCount, uint32_t plays,
                 const std::function<ApngFrame(int)>& makeFrame,
-                const std::function<bool(const uint8_t*, size_t)>& write, const PngBandSettings& settings = {});
+                const std::function<bool(const uint8_t*, size_t)>& write,
+                const PngBandSettings& settings = {});
 
 // The largest image TryDecodePng makes: a header that claims more is refused, with a warning,
 // before any pixel is allocated (a corrupt or hostile header can claim anything).

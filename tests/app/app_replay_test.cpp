@@ -230,7 +230,8 @@ TEST_F(RenderAppRun, TheFinishedPagesVideoPlaysAndIsSavedAsAnAnimatedPng) {
     EXPECT_TRUE(Near(At(last, 507, 485), sun)) << "the last frame: " << At(last, 507, 485) << " for " << sun;
 
     std::vector<std::string> saved;
-    for (const auto& entry : fs::directory_iterator(File("pictures"))) saved.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(File("pictures")))
+        saved.push_back(entry.path().filename());
     ASSERT_EQ(saved.size(), 1u) << Log();
     std::ifstream in(File("pictures/" + saved[0]), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -108,7 +108,8 @@ TEST_F(ColorOrder, TheDataToolWritesTheTimelapseOfAFolder) {
     const uint8_t* red = still->Pixel(100, 100);
     EXPECT_EQ((std::array<int, 3>{red[0], red[1], red[2]}), (std::array<int, 3>{255, 255, 255}));
 
-    const test::ToolRun none = test::RunTool(HUELEAF_DATA_TOOL, {"timelapse", dataFolder, "8", temp / "none.png"});
+    const test::ToolRun none =
+        test::RunTool(HUELEAF_DATA_TOOL, {"timelapse", dataFolder, "8", temp / "none.png"});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_NE(none.output.find("no drawing"), std::string::npos) << none.output;
     EXPECT_FALSE(fs::exists(temp / "none.png"));

@@ -406,7 +406,8 @@ TEST_F(StorageWriter, SpecialFilesInPlaceOfAPicturesFilesAreLoggedAndNeverBlock)
         SCOPED_TRACE(c.kind);
         const std::string id = "2";
         const std::string state = FileManager::PathState() + id,
-                          image = FileManager::PathCurrentTexture() + id, order = FileManager::PathColorOrder() + id;
+                          image = FileManager::PathCurrentTexture() + id,
+                          order = FileManager::PathColorOrder() + id;
         fs::remove_all(state);
         fs::remove_all(image);
         fs::remove_all(order);

@@ -19,8 +19,8 @@ struct Chunk {
 };
 
 uint32_t Be32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
-           p[3];
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
 // The chunks after the signature; fails the test on a chunk running past the end.
@@ -157,10 +157,11 @@ TEST(VectorApng, ChunksComeInOrderWithIncreasingSequenceAndValidCrcs) {
                 EXPECT_EQ(Be32(c.data.data()), expected++);
                 stream.erase(stream.begin(), stream.begin() + 4);
             }
-            const std::vector<uint8_t> pixels = Unfilter(
-                Inflate(stream, static_cast<size_t>(control.width * 4 + 1) * control.height), control.width,
-                control.height);
-            Draw(canvas, pixels.data(), control.x, control.y, control.width, control.height, control.blendOver);
+            const std::vector<uint8_t> pixels =
+                Unfilter(Inflate(stream, static_cast<size_t>(control.width * 4 + 1) * control.height),
+                         control.width, control.height);
+            Draw(canvas, pixels.data(), control.x, control.y, control.width, control.height,
+                 control.blendOver);
             EXPECT_EQ(canvas, want) << "the canvas after frame " << frame;
         }
     }
@@ -181,10 +182,13 @@ TEST(VectorApng, AFrameOutOfRangeOrAFailedWriteEndsTheEncodingLogged) {
         const char* what;
         ApngFrame frame;
     } cases[] = {
-        {"frame 0 not whole", {.x = 0, .y = 0, .width = 8, .height = 7, .rgba = std::vector<uint8_t>(8 * 7 * 4)}},
-        {"past the right edge", {.x = 5, .y = 0, .width = 5, .height = 1, .rgba = std::vector<uint8_t>(5 * 4)}},
+        {"frame 0 not whole",
+         {.x = 0, .y = 0, .width = 8, .height = 7, .rgba = std::vector<uint8_t>(8 * 7 * 4)}},
+        {"past the right edge",
+         {.x = 5, .y = 0, .width = 5, .height = 1, .rgba = std::vector<uint8_t>(5 * 4)}},
         {"empty", {.x = 0, .y = 0, .width = 0, .height = 0}},
-        {"pixels short of the size", {.x = 0, .y = 0, .width = 2, .height = 2, .rgba = std::vector<uint8_t>(12)}},
+        {"pixels short of the size",
+         {.x = 0, .y = 0, .width = 2, .height = 2, .rgba = std::vector<uint8_t>(12)}},
         {"negative place", {.x = -1, .y = 0, .width = 1, .height = 1, .rgba = std::vector<uint8_t>(4)}},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -195,7 +199,9 @@ TEST(VectorApng, AFrameOutOfRangeOrAFailedWriteEndsTheEncodingLogged) {
             9, 7, 2, 0, [&](int k) { return k == bad ? cases[i].frame : TestFrame(k); },
             [](const uint8_t*, size_t) { return true; });
         EXPECT_FALSE(ok);
-        EXPECT_EQ(log.Count("APNG encode: frame " + std::to_string(bad) + " is out of range or does not compress"), 1);
+        EXPECT_EQ(
+            log.Count("APNG encode: frame " + std::to_string(bad) + " is out of range or does not compress"),
+            1);
     }
     Log::ScopedCapture log;
     int writes = 0;
