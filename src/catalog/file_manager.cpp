@@ -57,6 +57,12 @@ std::optional<std::vector<uint8_t>> ReadOwnFile(const std::string& path) {
     return Files::ReadBytes(path, {.followLinks = false});
 }
 
+// The same once a pending background write of the file is done.
+std::optional<std::vector<uint8_t>> ReadSettledOwnFile(const std::string& path) {
+    Settled(path);
+    return ReadOwnFile(path);
+}
+
 std::shared_ptr<Texture> LoadTexture(const std::string& path, const PngDecodeLimits& limits) {
     auto bytes = ReadOwnFile(path);
     if (!bytes) {
@@ -318,8 +324,7 @@ bool FileManager::SaveColorOrder(std::vector<uint32_t> order, const std::string&
 std::optional<std::vector<uint32_t>> FileManager::LoadColorOrder(const std::string& id) {
     if (!IsValidId(id)) return std::nullopt;
     const std::string path = PathColorOrder() + id;
-    Settled(path);
-    auto bytes = ReadOwnFile(path);
+    auto bytes = ReadSettledOwnFile(path);
     if (!bytes) return std::nullopt;
     return ColorOrderCodec::Decode(*bytes, path);
 }

@@ -50,6 +50,16 @@ class RenderAppRun : public ::testing::Test {
         return DecodePng(bytes);
     }
     std::string File(const std::string& name) const { return (dir / name).string(); }
+    // The sample leaf's drawing, with its progress in the data folder finished.
+    std::string FinishedLeaf() const {
+        FileManager::SetDataFolder(File("data"));
+        fs::create_directories(File("data"));
+        SaveData finished;
+        finished.num = "local_leaf";
+        finished.filledColors.assign(23, true);
+        EXPECT_TRUE(FileManager::SaveState(finished, "local_leaf"));
+        return std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/svg/leaf.svg";
+    }
 
     fs::path dir;
 };
@@ -157,13 +167,7 @@ TEST_F(RenderAppRun, AReplayedStrokeColoursTheRaysItCrosses) {
 // settings, and the share, once closed, earns the picture's hint (the bundled remote config
 // switches it on): the plain share button replaces the one with the hint.
 TEST_F(RenderAppRun, AFinishedPictureIsSavedThroughTheShareSheet) {
-    const std::string picture = std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/svg/leaf.svg";
-    FileManager::SetDataFolder(File("data"));
-    fs::create_directories(File("data"));
-    SaveData finished;
-    finished.num = "local_leaf";
-    finished.filledColors.assign(23, true);
-    ASSERT_TRUE(FileManager::SaveState(finished, "local_leaf"));
+    const std::string picture = FinishedLeaf();
     // The finished page's share button is 360 x 96 at 300 units above the bottom, centred; the
     // sheet's first target is 365 pixels above the bottom at 720 x 1280. Escape closes the sheet,
     // then the window that tells of the hint.
@@ -200,13 +204,7 @@ TEST_F(RenderAppRun, AFinishedPictureIsSavedThroughTheShareSheet) {
 // "Видео" on the finished page plays the timelapse in its window, white first and coloured at the
 // end, and its "Поделиться" hands the animated PNG to the share sheet, which saves it.
 TEST_F(RenderAppRun, TheFinishedPagesVideoPlaysAndIsSavedAsAnAnimatedPng) {
-    const std::string picture = std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/svg/leaf.svg";
-    FileManager::SetDataFolder(File("data"));
-    fs::create_directories(File("data"));
-    SaveData finished;
-    finished.num = "local_leaf";
-    finished.filledColors.assign(23, true);
-    ASSERT_TRUE(FileManager::SaveState(finished, "local_leaf"));
+    const std::string picture = FinishedLeaf();
     ASSERT_TRUE(FileManager::SaveColorOrder({22, 21, 20, 2, 4, 6, 8, 10, 12, 14, 19}, "local_leaf"));
     // "Видео" is 240 x 88 at 64 units above the bottom, centred; the window's "Поделиться" lies
     // 310 pixels above the bottom at 720 x 1280, the sheet's first target (save) at 365.
