@@ -91,6 +91,7 @@ constexpr Color kLight{0.88f, 0.88f, 0.88f, 1.0f};
 constexpr Vector2 kShareButton{360.0f, 96.0f};
 constexpr Vector2 kPageButton{240.0f, 88.0f};
 constexpr Vector2 kBadge{96.0f, 44.0f};
+constexpr Vector2 kVideoButton{200.0f, 80.0f};
 
 // A pill-shaped panel of `size` in `color`, anchored like Place.
 GameObject* Pill(const char* name, Transform* parent, Vector2 anchor, Vector2 pivot, Vector2 position,
@@ -390,8 +391,10 @@ void BuildColoringScene(const SceneSettings& settings) {
     GameObject* menu = Pill("Menu", &pageFinished->transform(), {0.5f, 0.0f}, {0.0f, 0.0f}, {12.0f, 180.0f},
                             kPageButton, kLight);
     Label(menu, "В меню", 32.0f, kInk);
-    GameObject* video = Pill("Video", &pageFinished->transform(), {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 64.0f},
-                             kPageButton, kLight);
+    // The video at the top right, where the top bar was: clear of the picture, of the buttons
+    // below it and of a banner at the bottom.
+    GameObject* video = Pill("Video", &pageFinished->transform(), {1.0f, 1.0f}, {1.0f, 1.0f}, {-24.0f, -40.0f},
+                             kVideoButton, kLight);
     Label(video, "Видео", 32.0f, kInk);
     pageFinished->SetActive(false);
 

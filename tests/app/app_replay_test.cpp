@@ -206,9 +206,9 @@ TEST_F(RenderAppRun, AFinishedPictureIsSavedThroughTheShareSheet) {
 TEST_F(RenderAppRun, TheFinishedPagesVideoPlaysAndIsSavedAsAnAnimatedPng) {
     const std::string picture = FinishedLeaf();
     ASSERT_TRUE(FileManager::SaveColorOrder({22, 21, 20, 2, 4, 6, 8, 10, 12, 14, 19}, "local_leaf"));
-    // "Видео" is 240 x 88 at 64 units above the bottom, centred; the window's "Поделиться" lies
-    // 310 pixels above the bottom at 720 x 1280, the sheet's first target (save) at 365.
-    std::ofstream(File("video.txt")) << "1.0 press 360 108\n1.05 release 360 108\n"
+    // "Видео" is 200 x 80, 24 units from the right and 40 from the top; the window's "Поделиться"
+    // lies 310 pixels above the bottom at 720 x 1280, the sheet's first target (save) at 365.
+    std::ofstream(File("video.txt")) << "1.0 press 596 1200\n1.05 release 596 1200\n"
                                         "11.0 press 360 310\n11.05 release 360 310\n"
                                         "12.0 press 360 365\n12.05 release 360 365\n";
     ASSERT_EQ(Run("--picture '" + picture + "' --ad-fill-rate 0 --set 'picturesFolder=" + File("pictures") +
