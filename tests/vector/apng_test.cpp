@@ -54,7 +54,7 @@ std::vector<uint8_t> Unfilter(const std::vector<uint8_t>& raw, int width, int he
         const uint8_t* in = raw.data() + y * (stride + 1) + 1;
         uint8_t* row = out.data() + y * stride;
         for (size_t x = 0; x < stride; ++x) {
-            const uint8_t left = x >= 4 ? row[x - 4] : 0, up = y > 0 ? row[x - stride] : 0;
+            const uint8_t left = x >= 4 ? row[x - 4] : 0, up = y > 0 ? out[(y - 1) * stride + x] : 0;
             row[x] = static_cast<uint8_t>(in[x] + (filter == 1 ? left : filter == 2 ? up : 0));
             EXPECT_LE(filter, 2) << "row " << y;
         }
