@@ -393,8 +393,8 @@ void BuildColoringScene(const SceneSettings& settings) {
     Label(menu, "В меню", 32.0f, kInk);
     // The video at the top right, where the top bar was: clear of the picture, of the buttons
     // below it and of a banner at the bottom.
-    GameObject* video = Pill("Video", &pageFinished->transform(), {1.0f, 1.0f}, {1.0f, 1.0f}, {-24.0f, -40.0f},
-                             kVideoButton, kLight);
+    GameObject* video = Pill("Video", &pageFinished->transform(), {1.0f, 1.0f}, {1.0f, 1.0f},
+                             {-24.0f, -40.0f}, kVideoButton, kLight);
     Label(video, "Видео", 32.0f, kInk);
     pageFinished->SetActive(false);
 
