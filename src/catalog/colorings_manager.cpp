@@ -391,11 +391,26 @@ std::vector<std::string> ColoringsManager::CategoryList() const {
         for (std::string& name : item->Categories())
             if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
     }
+    if (std::find(names.begin(), names.end(), kFinishedCategory) == names.end() && !FinishedItems().empty())
+        names.emplace_back(kFinishedCategory);
     return names;
+}
+
+std::vector<std::shared_ptr<ColoringItem>> ColoringsManager::FinishedItems() const {
+    // The record alone says it: a finished picture's flags are all set (a part count from the
+    // drawing would mean loading every drawing of the catalog).
+    std::vector<std::shared_ptr<ColoringItem>> items;
+    for (const auto& item : coloringItems) {
+        if (!item || std::find(items.begin(), items.end(), item) != items.end()) continue;
+        const std::optional<SaveData> record = FileManager::LoadState(item->data.id);
+        if (record && !record->filledColors.empty() && record->IsComplete(0)) items.push_back(item);
+    }
+    return items;
 }
 
 std::vector<std::shared_ptr<ColoringItem>> ColoringsManager::ColoringItemsByCategory(
     const std::string& categoryName) const {
+    if (categoryName == kFinishedCategory) return FinishedItems();
     std::vector<std::shared_ptr<ColoringItem>> items;
     for (const auto& item : coloringItems) {
         if (!item) continue;

@@ -79,10 +79,16 @@ class ColoringsManager : public Component {
 
     // The first item with this id; null for an empty catalog or an id no item has.
     std::shared_ptr<ColoringItem> ItemById(const std::string& id) const;
-    // Every category name once, in order of first appearance (empty names count).
+    // The gallery: not a category of the catalog but every picture the player has finished.
+    static constexpr const char* kFinishedCategory = "Мои работы";
+    // Every category name once, in order of first appearance (empty names count), then
+    // kFinishedCategory while a picture is finished.
     std::vector<std::string> CategoryList() const;
-    // The items listing this category (exact match), in catalog order.
+    // The items listing this category (exact match), in catalog order; for kFinishedCategory the
+    // finished ones (a progress record with every flag set), in catalog order.
     std::vector<std::shared_ptr<ColoringItem>> ColoringItemsByCategory(const std::string& categoryName) const;
+    // The items whose progress record has every flag set, in catalog order.
+    std::vector<std::shared_ptr<ColoringItem>> FinishedItems() const;
     // A random bonus picture that is still locked, or null.
     std::shared_ptr<ColoringItem> RandomBonusColoringItem() const;
     // Deletes every catalog picture's local files and the catalog file.

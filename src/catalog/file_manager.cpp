@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "catalog/color_order.h"
 #include "catalog/save_manager.h"
 #include "engine/main_thread.h"
 #include "platform/files.h"
@@ -57,6 +58,12 @@ std::string JoinCache(std::string_view suffix) {
 // followed, and a FIFO or a folder there is logged and read as no file (Files::ReadBytes).
 std::optional<std::vector<uint8_t>> ReadOwnFile(const std::string& path) {
     return Files::ReadBytes(path, {.followLinks = false});
+}
+
+// The same once a pending background write of the file is done.
+std::optional<std::vector<uint8_t>> ReadSettledOwnFile(const std::string& path) {
+    Settled(path);
+    return ReadOwnFile(path);
 }
 
 std::shared_ptr<Texture> LoadTexture(const std::string& path, const PngDecodeLimits& limits) {
@@ -135,6 +142,10 @@ std::string FileManager::PathState() {
 
 std::string FileManager::PathGeometry() {
     return Join("/geometry_");
+}
+
+std::string FileManager::PathColorOrder() {
+    return Join("/colorOrder_");
 }
 
 bool FileManager::JSONFileExists() {
@@ -299,7 +310,30 @@ void FileManager::DeleteStateData(const std::string& id) {
     const std::string path = PathState() + id;
     Settled(path);
     Files::Remove(path);
+    const std::string order = PathColorOrder() + id;
+    Settled(order);
+    Files::Remove(order);
     DeleteCurrentTexture(id);
+}
+
+bool FileManager::SaveColorOrder(std::vector<uint32_t> order, const std::string& id) {
+    if (!IsValidId(id)) return false;
+    const std::string path = PathColorOrder() + id;
+    if (BackgroundWriter* w = Writer()) {
+        w->Write(path, [order = std::move(order)]() -> std::optional<std::vector<uint8_t>> {
+            return ColorOrderCodec::Encode(order);
+        });
+        return true;
+    }
+    return Files::WriteAtomic(path, ColorOrderCodec::Encode(order));
+}
+
+std::optional<std::vector<uint32_t>> FileManager::LoadColorOrder(const std::string& id) {
+    if (!IsValidId(id)) return std::nullopt;
+    const std::string path = PathColorOrder() + id;
+    auto bytes = ReadSettledOwnFile(path);
+    if (!bytes) return std::nullopt;
+    return ColorOrderCodec::Decode(*bytes, path);
 }
 
 std::optional<std::vector<uint8_t>> FileManager::LoadGeometryCache(const std::string& id) {
@@ -336,6 +370,9 @@ void FileManager::DeleteAllFilesById(const std::string& id) {
     Files::Remove(state);
     Files::Remove(PathUpdateSVG() + id);
     Files::Remove(PathUpdatePNG() + id);
+    const std::string order = PathColorOrder() + id;
+    Settled(order);
+    Files::Remove(order);
 }
 
 std::string FileManager::PathUpdateSVG() {
@@ -366,7 +403,7 @@ bool FileManager::InstallUpdate(const std::string& id) {
 std::vector<std::string> FileManager::MoveProgressAside(const std::string& id, const std::string& tag) {
     std::vector<std::string> moved;
     if (!IsValidId(id)) return moved;
-    for (const std::string& path : {PathState() + id, PathCurrentTexture() + id}) {
+    for (const std::string& path : {PathState() + id, PathCurrentTexture() + id, PathColorOrder() + id}) {
         Settled(path);
         if (!Files::Exists(path)) continue;
         const std::string aside = path + ".aside-" + tag;

@@ -6,6 +6,7 @@
 //   white image (PNG)      <cache>/png_<id>
 //   current-state image    <data>/currentTexture_<id>
 //   progress file          <data>/coloringStateData<id>     (a SaveData record, catalog/save_data.h)
+//   colour order           <data>/colorOrder_<id>           (catalog/color_order.h)
 //   tessellation cache     <data>/geometry_<id>             (catalog/geometry_cache.h)
 //
 // The data folder is set once at start (SetDataFolder); every path is joined anew at each call.
@@ -68,6 +69,7 @@ class FileManager {
     static std::string PathCurrentTexture();  // <data>/currentTexture_ (+ id)
     static std::string PathState();           // <data>/coloringStateData (+ id)
     static std::string PathGeometry();        // <data>/geometry_       (+ id)
+    static std::string PathColorOrder();      // <data>/colorOrder_     (+ id)
 
     // Catalog file.
     static bool JSONFileExists();
@@ -113,8 +115,14 @@ class FileManager {
     // writer has made the write, or the newer one of the same file that replaced it.
     static bool SaveState(const SaveData& data, const std::string& id, std::function<void(bool)> onSaved);
     static std::optional<SaveData> LoadState(const std::string& id);
-    // Deletes the progress file, then the current-state image.
+    // Deletes the progress file, the colour order, then the current-state image.
     static void DeleteStateData(const std::string& id);
+
+    // The colour order (part indices, first coloured first) kept beside the progress file, written
+    // as the progress file is (atomically, through the background writer when there is one). Load
+    // gives none when there is no file or it is not a whole order file (logged).
+    static bool SaveColorOrder(std::vector<uint32_t> order, const std::string& id);
+    static std::optional<std::vector<uint32_t>> LoadColorOrder(const std::string& id);
 
     // The tessellation cache file's bytes (none when there is none), and its replacement (through
     // the background writer when there is one).
@@ -124,8 +132,8 @@ class FileManager {
     // one (the caller does not wait for the encoding either), else here.
     static void SaveGeometryCache(std::function<std::vector<uint8_t>()> encode, const std::string& id);
 
-    // Deletes the drawing, the white image, the current-state image, the progress file and the
-    // tessellation cache (and a new version's files still arriving).
+    // Deletes the drawing, the white image, the current-state image, the progress file, the colour
+    // order and the tessellation cache (and a new version's files still arriving).
     // The downloaded flags are left as they are.
     static void DeleteAllFilesById(const std::string& id);
 
@@ -136,9 +144,9 @@ class FileManager {
     // Moves the files of `id`'s update that are there over its drawing and white image, and drops
     // the tessellation cache of the old drawing. False (logged) when a move failed.
     static bool InstallUpdate(const std::string& id);
-    // Moves the progress file and the current-state image aside, as "<name>.aside-<tag>" (kept,
-    // never deleted: a replaced one of the same tag goes), so the picture starts afresh. The
-    // names the files went to, empty when there were none.
+    // Moves the progress file, the current-state image and the colour order aside, as
+    // "<name>.aside-<tag>" (kept, never deleted: a replaced one of the same tag goes), so the
+    // picture starts afresh. The names the files went to, empty when there were none.
     static std::vector<std::string> MoveProgressAside(const std::string& id, const std::string& tag);
 };
 

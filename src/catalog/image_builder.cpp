@@ -67,9 +67,9 @@ PictureLoadResult ImageBuilder::Load(ColoringItem& item) {
     return *item.LoadedPicture("Picture " + item.data.id, ThreadCount());
 }
 
-std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geometry>>& runs, int divisor,
+std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geometry>>& runs, float divisor,
                                              std::string name, const std::string& id,
-                                             const std::optional<SaveData>* whitenBy) {
+                                             const Recolour* recolour) {
     const int threads = ThreadCount();
     std::vector<VertexBounds> runBounds(runs.size());
     for (size_t r = 0; r < runs.size(); ++r) runBounds[r] = VertexBounds::Of(runs[r]);
@@ -87,8 +87,9 @@ std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geome
                    std::to_string(boundsHeight) + " units is too large to render");
         return nullptr;
     }
-    const int width = static_cast<int>(boundsWidth) / divisor;
-    const int height = static_cast<int>(boundsHeight) / divisor;
+    // Whole units, then divided and truncated (an integer divisor divides as integers do).
+    const int width = static_cast<int>(static_cast<float>(static_cast<int>(boundsWidth)) / divisor);
+    const int height = static_cast<int>(static_cast<float>(static_cast<int>(boundsHeight)) / divisor);
     auto texture = std::make_shared<Texture>(std::max(0, width), std::max(0, height));
     texture->name = name;
 
@@ -103,8 +104,9 @@ std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geome
         // Gradient tiles with as many texels per pixel as the full size has: a fifth needs a
         // fifth of them (never under 16), which is most of the cost of building its sprites.
         SpriteSettings settings = ColoringSpriteSettings();
-        settings.gradientResolution = std::max(16, settings.gradientResolution / divisor);
-        settings.gradientTexelsPerUnit /= static_cast<float>(divisor);
+        settings.gradientResolution =
+            std::max(16, static_cast<int>(static_cast<float>(settings.gradientResolution) / divisor));
+        settings.gradientTexelsPerUnit /= divisor;
         // Made and drawn in one pipeline on the builder's threads, a band of rows at a time, each
         // band in painting order straight into the texture. How the rows are cut changes no pixel.
         DrawPartsInOrder(
@@ -112,10 +114,10 @@ std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geome
             [&](size_t r) -> std::optional<SpriteRaster> {
                 if (!runBounds[r].any) return std::nullopt;
                 std::shared_ptr<Sprite> sprite;
-                if (whitenBy) {
-                    std::vector<Geometry> whitened = runs[r];
-                    WhitenUncoloured(whitened, *whitenBy, firstPart[r]);
-                    sprite = BuildSprite(whitened, settings);
+                if (recolour) {
+                    std::vector<Geometry> changed = runs[r];
+                    (*recolour)(changed, firstPart[r]);
+                    sprite = BuildSprite(changed, settings);
                 } else {
                     sprite = BuildSprite(runs[r], settings);
                 }
@@ -148,7 +150,10 @@ std::shared_ptr<Sprite> ImageBuilder::BuildCurrentSprite(ColoringItem& item) {
                      " shapes: the rest read as not coloured");
     }
     // Each run is whitened on a copy while its sprite is built.
-    return Render(picture->runs, 5, "RasterWhiteSprite_" + item.data.id, item.data.id, &record);
+    const Recolour whiten = [&record](std::span<Geometry> geometries, size_t first) {
+        WhitenUncoloured(geometries, record, first);
+    };
+    return Render(picture->runs, 5, "RasterWhiteSprite_" + item.data.id, item.data.id, &whiten);
 }
 
 void ImageBuilder::WhitenUncoloured(std::span<Geometry> geometries, const std::optional<SaveData>& record,

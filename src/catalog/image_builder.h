@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -77,12 +78,16 @@ class ImageBuilder {
     static void SetSettings(const ImageBuilderSettings& settings);
     static ImageBuilderSettings Settings();
 
-  private:
-    // Builds the runs' sprites (from whitened copies by `whitenBy` when given) and renders them,
-    // in order, into one texture of the drawing's bounds divided by `divisor`.
-    static std::shared_ptr<Sprite> Render(const std::vector<std::vector<Geometry>>& runs, int divisor,
+    // Changes the copies of a run's geometries before its sprite is built; the second argument
+    // is the part index of the run's first geometry.
+    using Recolour = std::function<void(std::span<Geometry>, size_t)>;
+
+    // Builds the runs' sprites (from copies changed by `recolour` when given) and renders them,
+    // in order, into one texture of the drawing's bounds divided by `divisor` (truncated to whole
+    // pixels). Null (logged) when that would exceed the settings' maxPixels.
+    static std::shared_ptr<Sprite> Render(const std::vector<std::vector<Geometry>>& runs, float divisor,
                                           std::string name, const std::string& id,
-                                          const std::optional<SaveData>* whitenBy);
+                                          const Recolour* recolour = nullptr);
 };
 
 }  // namespace hueleaf

@@ -49,35 +49,37 @@ class JobQueue;
 class PictureLoadJob;
 class PartNumbers;
 class PartRings;
+class WindowTimelapse;
 
 class SVGController : public Component {
   public:
     // ---- scene references (set by the scene, never assigned by code)
-    Template partTemplate;                   // one per shape: ImagePart + SpriteRenderer on one object
-    Handle<Camera> cam;                      // the scene camera
-    Handle<Transform> cont;                  // container of all parts
-    Handle<RectTransform> paletteObject;     // the palette's content, parent of the buttons
-    Handle<RectTransform> paletteTransform;  // the palette panel
-    Handle<RectTransform> buttonsTop;        // the top button bar
-    Handle<SpriteRenderer> coloredImage;     // the finished picture when reopened finished
-    Template buttonTemplate;                 // palette button (ColorSelectionButton)
-    Handle<GameObject> pageColoring;         // the colouring page of the UI
-    Handle<GameObject> pageFinished;         // the finished page of the UI
-    Handle<GameObject> shareButtonHint;      // share button that earns a hint
-    Handle<GameObject> shareButton;          // plain share button
-    Handle<Image> fillCircleAll;             // the hint button's progress ring
-    Handle<Image> fillCircleAllButton;       // the hint button's image
-    Handle<Image> fillIcon;                  // the hint button's icon
-    Handle<Image> filledCircle;              // overall progress ring
-    Handle<Text> filledText;                 // overall progress in percent
-    Handle<Text> fillText;                   // parts still to be filled by a running hint
-    Handle<Text> allFilledText;              // congratulation on the finished page
-    Handle<Text> noPictureText;              // shown when the drawing does not import (or is refused)
-    Handle<GameObject> loadingPicture;       // the turning ring shown while the drawing loads
-    Handle<Component> windowRate;            // the rating window, opened at some completions
-    Handle<PartNumbers> partNumbers;         // the numbers written on the parts
-    Handle<PartRings> partRings;             // the pulsing rings around parts pointed to
-    Handle<GameObject> whereButton;          // the "where" control, shown while it has a part to show
+    Template partTemplate;                    // one per shape: ImagePart + SpriteRenderer on one object
+    Handle<Camera> cam;                       // the scene camera
+    Handle<Transform> cont;                   // container of all parts
+    Handle<RectTransform> paletteObject;      // the palette's content, parent of the buttons
+    Handle<RectTransform> paletteTransform;   // the palette panel
+    Handle<RectTransform> buttonsTop;         // the top button bar
+    Handle<SpriteRenderer> coloredImage;      // the finished picture when reopened finished
+    Template buttonTemplate;                  // palette button (ColorSelectionButton)
+    Handle<GameObject> pageColoring;          // the colouring page of the UI
+    Handle<GameObject> pageFinished;          // the finished page of the UI
+    Handle<GameObject> shareButtonHint;       // share button that earns a hint
+    Handle<GameObject> shareButton;           // plain share button
+    Handle<Image> fillCircleAll;              // the hint button's progress ring
+    Handle<Image> fillCircleAllButton;        // the hint button's image
+    Handle<Image> fillIcon;                   // the hint button's icon
+    Handle<Image> filledCircle;               // overall progress ring
+    Handle<Text> filledText;                  // overall progress in percent
+    Handle<Text> fillText;                    // parts still to be filled by a running hint
+    Handle<Text> allFilledText;               // congratulation on the finished page
+    Handle<Text> noPictureText;               // shown when the drawing does not import (or is refused)
+    Handle<GameObject> loadingPicture;        // the turning ring shown while the drawing loads
+    Handle<Component> windowRate;             // the rating window, opened at some completions
+    Handle<WindowTimelapse> windowTimelapse;  // the finished page's video
+    Handle<PartNumbers> partNumbers;          // the numbers written on the parts
+    Handle<PartRings> partRings;              // the pulsing rings around parts pointed to
+    Handle<GameObject> whereButton;           // the "where" control, shown while it has a part to show
 
     // ---- scene values
     int32_t colorsToFill = 3;       // parts one hint colours (positive); default 3
@@ -235,6 +237,8 @@ class SVGController : public Component {
     // Opens the rating window now, or once the interstitial covering the game has closed.
     void OpenRateWhenClear();
     void UpdateShareButton();
+    // Opens the video window on the picture's timelapse, played in its kept colour order.
+    void _ShowTimelapse_();
     // One of filledTexts, each as likely, in allFilledText.
     void ShowCongratulation();
 
@@ -259,6 +263,16 @@ class SVGController : public Component {
 
     std::shared_ptr<PartTally> tally_ = std::make_shared<PartTally>();
     std::vector<size_t> paidParts_;  // the running hint run's parts (indices), saved as coloured
+    // The colour order saved beside the progress: part indices, first coloured first (what was
+    // kept, then what was coloured since), a flag per part that is in it, and the parts coloured
+    // since the last save, in their order (placed in the order when it is saved).
+    std::vector<uint32_t> colorOrder_;
+    std::vector<bool> inColorOrder_;
+    std::vector<const ImagePart*> coloredSinceSave_;
+    void NoteColored(const ImagePart* part) { coloredSinceSave_.push_back(part); }
+    void AddToColorOrder(size_t index);
+    // Places coloredSinceSave_ and the paid parts in the order and saves it.
+    void SaveColorOrder(const std::string& id);
     std::shared_ptr<const PictureLoadResult> loadedPicture_;  // the open drawing's load, while held
     std::shared_ptr<PictureLoadJob> loadJob_;                 // the drawing's load while it runs
     std::unordered_set<Color, ColorExactHash, ColorExactEqual> paletteIndex_;         // `colors`, for lookups

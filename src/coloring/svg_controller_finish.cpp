@@ -2,9 +2,12 @@
 #include "coloring/svg_controller.h"
 
 #include "catalog/coloring_item.h"
+#include "catalog/file_manager.h"
 #include "catalog/save_manager.h"
+#include "catalog/timelapse.h"
 #include "coloring/coloring_layout.h"
 #include "coloring/scene_links.h"
+#include "coloring/window_timelapse.h"
 #include "engine/tween.h"
 #include "menu/window.h"
 #include "platform/application.h"
@@ -88,6 +91,20 @@ void SVGController::InitColoredPicture() {
 void SVGController::ShowCongratulation() {
     if (Text* text = allFilledText.get())
         text->text = filledTexts[static_cast<size_t>(Random::Range(0, static_cast<int>(filledTexts.size())))];
+}
+
+void SVGController::_ShowTimelapse_() {
+    WindowTimelapse* window = windowTimelapse.get();
+    ColoringItem* item = Item();
+    if (!window || !item) return;
+    // The open drawing's load, or the one the finished page's picture was rendered from (the
+    // tessellation cache); without either the window says the video could not be made.
+    std::shared_ptr<const PictureLoadResult> picture = loadedPicture_ ? loadedPicture_ : item->ReadyPicture();
+    const std::string id = PictureId();
+    std::vector<uint32_t> sequence;
+    if (picture) sequence = TimelapseSequence(*picture, FileManager::LoadColorOrder(id));
+    scene_links::LogEvent("Timelapse", {{"Status", "Clicked"}});
+    window->Play(std::move(picture), std::move(sequence), id);
 }
 
 void SVGController::UpdateShareButton() {

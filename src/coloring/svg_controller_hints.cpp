@@ -26,8 +26,10 @@ void SVGController::FillAll() {
     if (imageParts)
         for (const auto& handle : *imageParts) {
             ImagePart* part = handle.get();
-            if (part && !part->isColored() && !part->IsBlack() && !part->IsWhite())
+            if (part && !part->isColored() && !part->IsBlack() && !part->IsWhite()) {
                 part->ColorMe(part->ImagePos());
+                NoteColored(part);
+            }
         }
     SaveSoon();
     UpdateButtons(false);
@@ -108,6 +110,7 @@ Coroutine SVGController::FillNextColors(bool isAll) {
         co_await Wait(delay * 1.5f);
         if (ImagePart* p = part.get()) {
             p->ColorMe(p->ImagePos());
+            NoteColored(p);
             SaveSoon();
         }
         if (Text* text = fillText.get()) text->text = std::to_string(target - count);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "catalog/coloring_item.h"
 #include "catalog/file_manager.h"
@@ -110,6 +111,7 @@ void SVGController::PaintAlong() {
         const Vector3 w = camera->ScreenToWorldPoint(Vector3(at, 0.0f));
         if (ImagePart* part = PartToColorAt(w)) {
             part->ColorMe(w);
+            NoteColored(part);
             coloured = true;
         }
     }
@@ -132,6 +134,7 @@ void SVGController::ColorInPoint(Vector3 screen) {
     if (!hits_.empty()) {
         if (!chosen) return;
         chosen->ColorMe(w);
+        NoteColored(chosen);
         SaveSoon();
     }
     UpdateButtons(true);
@@ -274,10 +277,36 @@ void SVGController::SaveColors(std::function<void(bool written)> onSaved) {
         if (index < data.filledColors.size()) data.filledColors[index] = true;
     const std::string id = PictureId();
     data.num = id;
+    SaveColorOrder(id);
     if (!FileManager::SaveState(data, id, std::move(onSaved)))
         Log::Error("Picture " + id + ": the progress could not be saved");
     item->updateTrigger = true;
     FileManager::DeleteCurrentTexture(id);
+}
+
+void SVGController::AddToColorOrder(size_t index) {
+    if (inColorOrder_.size() < imageParts->size()) inColorOrder_.resize(imageParts->size(), false);
+    if (index >= inColorOrder_.size() || inColorOrder_[index]) return;
+    inColorOrder_[index] = true;
+    colorOrder_.push_back(static_cast<uint32_t>(index));
+}
+
+void SVGController::SaveColorOrder(const std::string& id) {
+    if (!coloredSinceSave_.empty()) {
+        // Each part's place among those coloured since the last save (its first one).
+        std::unordered_map<const ImagePart*, size_t> place;
+        for (size_t i = 0; i < coloredSinceSave_.size(); ++i) place.emplace(coloredSinceSave_[i], i);
+        std::vector<std::pair<size_t, size_t>> found;  // (place, part index)
+        for (size_t i = 0; i < imageParts->size(); ++i)
+            if (auto it = place.find((*imageParts)[i].get()); it != place.end())
+                found.emplace_back(it->second, i);
+        std::sort(found.begin(), found.end());
+        for (const auto& [at, index] : found) AddToColorOrder(index);
+        coloredSinceSave_.clear();
+    }
+    for (size_t index : paidParts_) AddToColorOrder(index);
+    if (!FileManager::SaveColorOrder(colorOrder_, id))
+        Log::Error("Picture " + id + ": the colour order could not be saved");
 }
 
 void SVGController::SaveSoon() {
@@ -292,7 +321,13 @@ void SVGController::LoadColors() {
     // retry only: a file that could not be deleted must not loop the restore forever.
     for (int attempt = 0; attempt < 2; ++attempt) {
         loadedData = FileManager::LoadState(id);
+        colorOrder_.clear();
+        inColorOrder_.assign(imageParts->size(), false);
+        coloredSinceSave_.clear();
         if (!loadedData) return;
+        // A restart appends to the order kept; indices that name no part are dropped.
+        if (auto kept = FileManager::LoadColorOrder(id))
+            for (uint32_t index : *kept) AddToColorOrder(index);
         try {
             const std::vector<bool>& flags = loadedData->filledColors;
             for (size_t i = 0; i < imageParts->size(); ++i) {

@@ -159,7 +159,10 @@ void MenuController::InitButtonsInCurrentCategory() {
         return;
     }
     std::optional<std::string>& current = Session().menu.currentCategory;
-    if (!current) current = manager->CategoryList().front();
+    // The gallery goes when its last picture is coloured again: the first tab then.
+    const std::vector<std::string> categories = manager->CategoryList();
+    if (!current || std::find(categories.begin(), categories.end(), *current) == categories.end())
+        current = categories.front();
     CreateCategoryButtons();
     UpdateCategoryButtons();
     CreateColoringButtons();

@@ -6,7 +6,7 @@
 //     SafeArea       NewSafeArea: the pages, fitted to the screen's safe area
 //       PageColoring TopBar (back, progress ring and text, hint button and counter, debug fills)
 //                    Palette (panel in the bottom seventh) > Content (RowLayout of ColorButtons)
-//       PageFinished congratulation, share buttons, colour again, menu
+//       PageFinished congratulation, share buttons, colour again, menu, video
 //     Windows        hint, rating and info windows (coloring_windows.cpp)
 //     Loading        overlay while the scene is left
 //   Sounds        SoundManager
@@ -30,6 +30,7 @@
 #include "coloring/part_rings.h"
 #include "coloring/svg_controller.h"
 #include "coloring/window_fill_color.h"
+#include "coloring/window_timelapse.h"
 #include "engine/object.h"
 #include "engine/rendering.h"
 #include "engine/ui.h"
@@ -94,6 +95,7 @@ constexpr Color kLight{0.88f, 0.88f, 0.88f, 1.0f};
 constexpr Vector2 kShareButton{360.0f, 96.0f};
 constexpr Vector2 kPageButton{240.0f, 88.0f};
 constexpr Vector2 kBadge{96.0f, 44.0f};
+constexpr Vector2 kVideoButton{200.0f, 80.0f};
 
 // A pill-shaped panel of `size` in `color`, anchored like Place.
 GameObject* Pill(const char* name, Transform* parent, Vector2 anchor, Vector2 pivot, Vector2 position,
@@ -405,6 +407,11 @@ void BuildColoringScene(const SceneSettings& settings) {
     GameObject* menu = Pill("Menu", &pageFinished->transform(), {0.5f, 0.0f}, {0.0f, 0.0f}, {12.0f, 180.0f},
                             kPageButton, kLight);
     Label(menu, "В меню", 32.0f, kInk);
+    // The video at the top right, where the top bar was: clear of the picture, of the buttons
+    // below it and of a banner at the bottom.
+    GameObject* video = Pill("Video", &pageFinished->transform(), {1.0f, 1.0f}, {1.0f, 1.0f},
+                             {-24.0f, -40.0f}, kVideoButton, kLight);
+    Label(video, "Видео", 32.0f, kInk);
     pageFinished->SetActive(false);
 
     const ColoringWindows windows = BuildColoringWindows(*root, settings);
@@ -435,6 +442,7 @@ void BuildColoringScene(const SceneSettings& settings) {
     svg->pageFinished = pageFinished;
     svg->shareButtonHint = shareHint;
     svg->shareButton = share;
+    svg->windowTimelapse = windows.timelapse;
     svg->fillCircleAll = fillCircleAll;
     svg->fillCircleAllButton = fillCircleAllButton;
     svg->fillIcon = fillIcon;
@@ -488,6 +496,9 @@ void BuildColoringScene(const SceneSettings& settings) {
     });
     AddButton(menu, [mainHandle] {
         if (MainController* m = mainHandle.get()) m->BackToMenu(true);
+    });
+    AddButton(video, [svgHandle] {
+        if (SVGController* s = svgHandle.get()) s->_ShowTimelapse_();
     });
     // "Заново" wipes a finished picture: it asks first.
     windows.restart->onConfirm = [mainHandle] {

@@ -6,6 +6,8 @@
 //   WindowRate       Backdrop, Shadow, Panel (Badge with the star, Title, Body, Rate, Later, No)
 //   WindowInfo       Backdrop, Shadow, Panel (Badge with the bulb, Title, Body, Ok)
 //   WindowRestart    Backdrop, Panel (Body, Confirm, Cancel)
+//   WindowTimelapse  Backdrop, Shadow, Panel (Badge with the play icon, Title "Видео", Screen,
+//                    Status, Share, Close)
 #include "scenes/coloring_windows.h"
 
 #include <memory>
@@ -13,6 +15,7 @@
 #include <utility>
 
 #include "coloring/window_fill_color.h"
+#include "coloring/window_timelapse.h"
 #include "engine/ui.h"
 #include "menu/window_info.h"
 #include "menu/window_rate.h"
@@ -78,6 +81,27 @@ WindowInfo* InfoWindow(Transform& canvas, const WindowArt& art) {
     return window;
 }
 
+WindowTimelapse* TimelapseWindow(Transform& canvas, const WindowArt& art, const SceneSettings& settings) {
+    const auto [window, panel, badge] =
+        window_build::Frame<WindowTimelapse>("WindowTimelapse", canvas, 960.0f, art.video, "Видео", art);
+    GameObject* screen = Row("Screen", panel, -480.0f, {520.0f, 520.0f});
+    Image* image = AddImage(screen, nullptr, Color::White());
+    image->preserveAspect = true;
+    image->raycastTarget = false;
+    Text* status = Body(panel, -480.0f, 60.0f, WindowTimelapse::kMaking);
+    const LabelledButton share = FaceButton("Share", panel, -810.0f, "Поделиться", kGreen, Color::White(),
+                                            art, Call(window, &WindowTimelapse::_Share_));
+    TextButton("Close", panel, -905.0f, "Закрыть", Call(window, &WindowTimelapse::Close));
+    window->screen = image;
+    window->statusText = status;
+    window->buttonShare = share.button;
+    window->jobs = settings.jobs;
+    window->waitForJob = settings.waitForJobs;
+    window->shareText =
+        settings.links.StoreLink() + "\n" + "Смотрите, как я раскрашивал(а) картинку в Hueleaf!";
+    return window;
+}
+
 }  // namespace
 
 ColoringWindows BuildColoringWindows(Transform& canvas, const SceneSettings& settings) {
@@ -88,6 +112,7 @@ ColoringWindows BuildColoringWindows(Transform& canvas, const SceneSettings& set
     windows.info = InfoWindow(canvas, art);
     windows.restart =
         ConfirmWindow("WindowRestart", canvas, "Стереть раскраску\nи начать заново?", "Заново", art);
+    windows.timelapse = TimelapseWindow(canvas, art, settings);
     return windows;
 }
 

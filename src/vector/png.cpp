@@ -171,6 +171,114 @@ bool EncodePngInBands(int width, int height,
     return true;
 }
 
+namespace {
+
+// A whole zlib stream of `rows` rows of `width` RGBA pixels: header, one deflate band, Adler-32.
+std::optional<std::vector<uint8_t>> CompressImage(const uint8_t* pixels, int width, int rows) {
+    CompressedBand band = CompressBand(pixels, width, rows, true);
+    if (!band.ok) return std::nullopt;
+    std::vector<uint8_t> stream{0x78, 0x01};
+    stream.insert(stream.end(), band.bytes.begin(), band.bytes.end());
+    uint8_t trailer[4];
+    PutBigEndian(trailer, static_cast<uint32_t>(band.adler));
+    stream.insert(stream.end(), trailer, trailer + 4);
+    return stream;
+}
+
+bool FrameFits(const ApngFrame& frame, int width, int height, bool first) {
+    if (frame.width < 1 || frame.height < 1 || frame.x < 0 || frame.y < 0 || frame.x > width - frame.width ||
+        frame.y > height - frame.height)
+        return false;
+    if (first && (frame.x != 0 || frame.y != 0 || frame.width != width || frame.height != height))
+        return false;
+    return frame.rgba.size() == static_cast<size_t>(frame.width) * frame.height * 4;
+}
+
+}  // namespace
+
+bool EncodeApng(int width, int height, int frameCount, uint32_t plays,
+                const std::function<ApngFrame(int)>& makeFrame,
+                const std::function<bool(const uint8_t*, size_t)>& write, const PngBandSettings& settings) {
+    if (width <= 0 || height <= 0 || static_cast<png_uint_32>(width) > kMaxSide ||
+        static_cast<png_uint_32>(height) > kMaxSide || frameCount < 1) {
+        Log::Error("APNG encode: image size " + std::to_string(width) + " x " + std::to_string(height) +
+                   " with " + std::to_string(frameCount) + " frames is out of range");
+        return false;
+    }
+    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    uint8_t header[13];
+    PutBigEndian(header, static_cast<uint32_t>(width));
+    PutBigEndian(header + 4, static_cast<uint32_t>(height));
+    header[8] = 8, header[9] = 6, header[10] = 0, header[11] = 0, header[12] = 0;
+    uint8_t animation[8];
+    PutBigEndian(animation, static_cast<uint32_t>(frameCount));
+    PutBigEndian(animation + 4, plays);
+    if (!write(kSignature, sizeof kSignature) || !WriteChunk(write, "IHDR", header, sizeof header) ||
+        !WriteChunk(write, "acTL", animation, sizeof animation)) {
+        Log::Error("APNG encode: cannot write the image");
+        return false;
+    }
+    struct Encoded {
+        ApngFrame frame;  // its pixels dropped once compressed
+        std::optional<std::vector<uint8_t>> stream;
+    };
+    const int threads = ResolveThreads(settings.threads);
+    const int group = std::max(1, threads) * 2;
+    std::vector<Encoded> encoded(static_cast<size_t>(std::min(group, frameCount)));
+    uint32_t sequence = 0;
+    for (int first = 0; first < frameCount; first += group) {
+        const int count = std::min(group, frameCount - first);
+        ParallelFor(static_cast<size_t>(count), threads, [&](size_t i) {
+            const int index = first + static_cast<int>(i);
+            Encoded& e = encoded[i];
+            e.frame = makeFrame(index);
+            e.stream.reset();
+            if (FrameFits(e.frame, width, height, index == 0))
+                e.stream = CompressImage(e.frame.rgba.data(), e.frame.width, e.frame.height);
+            e.frame.rgba = {};
+        });
+        for (int i = 0; i < count; ++i) {
+            const int index = first + i;
+            Encoded& e = encoded[i];
+            if (!e.stream) {
+                Log::Error("APNG encode: frame " + std::to_string(index) +
+                           " is out of range or does not compress");
+                return false;
+            }
+            // fcTL: sequence, size, offset, delay (milliseconds over 1000), dispose none, blend.
+            uint8_t control[26];
+            PutBigEndian(control, sequence++);
+            PutBigEndian(control + 4, static_cast<uint32_t>(e.frame.width));
+            PutBigEndian(control + 8, static_cast<uint32_t>(e.frame.height));
+            PutBigEndian(control + 12, static_cast<uint32_t>(e.frame.x));
+            PutBigEndian(control + 16, static_cast<uint32_t>(e.frame.y));
+            control[20] = static_cast<uint8_t>(e.frame.delayMs >> 8),
+            control[21] = static_cast<uint8_t>(e.frame.delayMs);
+            control[22] = 1000 >> 8, control[23] = 1000 & 0xff;
+            control[24] = 0, control[25] = e.frame.blendOver ? 1 : 0;
+            bool ok = WriteChunk(write, "fcTL", control, sizeof control);
+            if (ok && index == 0) {
+                ok = WriteChunk(write, "IDAT", e.stream->data(), e.stream->size());
+            } else if (ok) {
+                std::vector<uint8_t> data(4);
+                PutBigEndian(data.data(), sequence++);
+                data.insert(data.end(), e.stream->begin(), e.stream->end());
+                ok = WriteChunk(write, "fdAT", data.data(), data.size());
+            }
+            e = {};
+            if (!ok) {
+                Log::Error("APNG encode: cannot write the image");
+                return false;
+            }
+        }
+    }
+    if (!WriteChunk(write, "IEND", nullptr, 0)) {
+        Log::Error("APNG encode: cannot write the image");
+        return false;
+    }
+    return true;
+}
+
 bool EncodePngInBands(const Texture& texture, const std::function<bool(const uint8_t*, size_t)>& write,
                       const PngBandSettings& settings) {
     if (texture.rgba.size() !=

@@ -39,6 +39,29 @@ bool EncodePngInBands(int width, int height,
 bool EncodePngInBands(const Texture& texture, const std::function<bool(const uint8_t*, size_t)>& write,
                       const PngBandSettings& settings = {});
 
+// One frame of an animated PNG: the rectangle of the canvas it draws (left there for the next
+// frame) and how long it shows. Frame 0 covers the whole canvas.
+struct ApngFrame {
+    int x = 0, y = 0;           // top-left corner on the canvas, in pixels
+    int width = 0, height = 0;  // at least 1 x 1, within the canvas
+    std::vector<uint8_t> rgba;  // width x height RGBA8 pixels, rows top to bottom
+    uint16_t delayMs = 100;     // how long the frame shows, in milliseconds
+    // Blended over the canvas (a transparent pixel keeps what is there, which compresses to
+    // almost nothing) instead of replacing the rectangle.
+    bool blendOver = false;
+};
+
+// Encodes a width x height animated PNG (acTL, then per frame fcTL and IDAT for frame 0, fdAT for
+// the others) of `frameCount` frames played `plays` times (0: for ever). A reader without APNG
+// support shows frame 0. makeFrame(i) gives frame i; it is called on several threads at once
+// (settings.threads), a few frames ahead, and `write` gets the bytes in order. Rows are filtered
+// and compressed as EncodePngInBands does. False (logged) when a size or a frame is out of range,
+// compression fails or `write` does.
+bool EncodeApng(int width, int height, int frameCount, uint32_t plays,
+                const std::function<ApngFrame(int)>& makeFrame,
+                const std::function<bool(const uint8_t*, size_t)>& write,
+                const PngBandSettings& settings = {});
+
 // The largest image TryDecodePng makes: a header that claims more is refused, with a warning,
 // before any pixel is allocated (a corrupt or hostile header can claim anything).
 struct PngDecodeLimits {

@@ -51,6 +51,16 @@ class RenderAppRun : public ::testing::Test {
         return DecodePng(bytes);
     }
     std::string File(const std::string& name) const { return (dir / name).string(); }
+    // The sample leaf's drawing, with its progress in the data folder finished.
+    std::string FinishedLeaf() const {
+        FileManager::SetDataFolder(File("data"));
+        fs::create_directories(File("data"));
+        SaveData finished;
+        finished.num = "local_leaf";
+        finished.filledColors.assign(23, true);
+        EXPECT_TRUE(FileManager::SaveState(finished, "local_leaf"));
+        return std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/svg/leaf.svg";
+    }
 
     fs::path dir;
 };
@@ -165,13 +175,7 @@ TEST_F(RenderAppRun, AReplayedStrokeColoursTheRaysItCrosses) {
 // settings, and the share, once closed, earns the picture's hint (the bundled remote config
 // switches it on): the plain share button replaces the one with the hint.
 TEST_F(RenderAppRun, AFinishedPictureIsSavedThroughTheShareSheet) {
-    const std::string picture = std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/svg/leaf.svg";
-    FileManager::SetDataFolder(File("data"));
-    fs::create_directories(File("data"));
-    SaveData finished;
-    finished.num = "local_leaf";
-    finished.filledColors.assign(23, true);
-    ASSERT_TRUE(FileManager::SaveState(finished, "local_leaf"));
+    const std::string picture = FinishedLeaf();
     // The finished page's share button is 360 x 96 at 300 units above the bottom, centred; the
     // sheet's first target is 365 pixels above the bottom at 720 x 1280. Escape closes the sheet,
     // then the window that tells of the hint.
@@ -203,6 +207,46 @@ TEST_F(RenderAppRun, AFinishedPictureIsSavedThroughTheShareSheet) {
     EXPECT_TRUE(Near(At(page, 482, 890), {255, 255, 255})) << "the badge: " << At(page, 482, 890);
     EXPECT_TRUE(Near(At(after, 482, 890), {77, 176, 79}))
         << "the share button was swapped: " << At(after, 482, 890);
+}
+
+// "Видео" on the finished page plays the timelapse in its window, white first and coloured at the
+// end, and its "Поделиться" hands the animated PNG to the share sheet, which saves it.
+TEST_F(RenderAppRun, TheFinishedPagesVideoPlaysAndIsSavedAsAnAnimatedPng) {
+    const std::string picture = FinishedLeaf();
+    ASSERT_TRUE(FileManager::SaveColorOrder({22, 21, 20, 2, 4, 6, 8, 10, 12, 14, 19}, "local_leaf"));
+    // "Видео" is 200 x 80, 24 units from the right and 40 from the top; the window's "Поделиться"
+    // lies 310 pixels above the bottom at 720 x 1280, the sheet's first target (save) at 365.
+    std::ofstream(File("video.txt")) << "1.0 press 596 1200\n1.05 release 596 1200\n"
+                                        "11.0 press 360 310\n11.05 release 360 310\n"
+                                        "12.0 press 360 365\n12.05 release 360 365\n";
+    ASSERT_EQ(Run("--picture '" + picture + "' --ad-fill-rate 0 --set 'picturesFolder=" + File("pictures") +
+                  "' --replay '" + File("video.txt") + "' --screenshot '0.9:" + File("page.png") +
+                  "' --screenshot '1.3:" + File("first.png") + "' --screenshot '10.5:" + File("last.png") +
+                  "' --quit-after 12.5"),
+              0)
+        << Log();
+    // The white picture, then one frame for each of the leaf's ten colourable parts.
+    EXPECT_NE(Log().find("Timelapse: 11 frames"), std::string::npos) << Log();
+    // The sun, top right in the window's screen: white in the first frame, yellow in the last as on
+    // the page.
+    const Texture page = Png("page.png"), first = Png("first.png"), last = Png("last.png");
+    ASSERT_EQ(first.width, 720);
+    const Rgb sun = At(page, 526, 286);
+    EXPECT_TRUE(Near(At(first, 507, 485), {255, 255, 255})) << "the first frame: " << At(first, 507, 485);
+    EXPECT_TRUE(Near(At(last, 507, 485), sun)) << "the last frame: " << At(last, 507, 485) << " for " << sun;
+
+    std::vector<std::string> saved;
+    for (const auto& entry : fs::directory_iterator(File("pictures")))
+        saved.push_back(entry.path().filename());
+    ASSERT_EQ(saved.size(), 1u) << Log();
+    std::ifstream in(File("pictures/" + saved[0]), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("acTL"), std::string::npos) << "an animated PNG";
+    EXPECT_NE(bytes.find("fdAT"), std::string::npos);
+    const std::optional<Texture> still =
+        TryDecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_TRUE(still);
+    EXPECT_EQ(std::max(still->width, still->height), 720);
 }
 
 // A replayed mouse drag from beside the picture moves it with the pointer, a wheel notch zooms it

@@ -406,26 +406,34 @@ TEST_F(StorageWriter, SpecialFilesInPlaceOfAPicturesFilesAreLoggedAndNeverBlock)
         SCOPED_TRACE(c.kind);
         const std::string id = "2";
         const std::string state = FileManager::PathState() + id,
-                          image = FileManager::PathCurrentTexture() + id;
+                          image = FileManager::PathCurrentTexture() + id,
+                          order = FileManager::PathColorOrder() + id;
         fs::remove_all(state);
         fs::remove_all(image);
+        fs::remove_all(order);
         c.plant(state);
         c.plant(image);
+        c.plant(order);
         Log::ScopedCapture log;
         test::ReturnsWithin(5s, "a load of a special progress file", [&] {
             EXPECT_EQ(FileManager::LoadState(id), std::nullopt);
             EXPECT_EQ(FileManager::LoadCurrentTexture(id), nullptr);
+            EXPECT_EQ(FileManager::LoadColorOrder(id), std::nullopt);
         });
         EXPECT_TRUE(log.Contains("coloringStateData2"));
         EXPECT_TRUE(log.Contains("currentTexture_2"));
+        EXPECT_TRUE(log.Contains("colorOrder_2"));
         if (c.kind == std::string("a folder")) continue;  // a save cannot replace a folder
         ASSERT_TRUE(FileManager::SaveState({id, {false, true}}, id));
         ASSERT_TRUE(FileManager::SaveCurrentTexture(Texture(2, 2), id));
+        ASSERT_TRUE(FileManager::SaveColorOrder({1, 0}, id));
         test::ReturnsWithin(5s, "a load after a save over a special file", [&] {
             EXPECT_EQ(FileManager::LoadState(id), (SaveData{id, {false, true}}));
             ASSERT_NE(FileManager::LoadCurrentTexture(id), nullptr);
+            EXPECT_EQ(FileManager::LoadColorOrder(id), (std::vector<uint32_t>{1, 0}));
         });
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(state)));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(order)));
         EXPECT_EQ(ReadAll(outside), record);
     }
     EXPECT_EQ(writer.Failures(), 0);

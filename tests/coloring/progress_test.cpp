@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "coloring/main_controller.h"
+#include "coloring/window_timelapse.h"
 #include "coloring_scene.h"
 #include "platform/log.h"
 
@@ -16,6 +18,8 @@ using ColoringProgress = ColoringScene;
 
 const Vector2 kOnlyA{-724, 724};
 const Vector2 kOnlyB{-24, 24};
+const Vector2 kBlue{476, 624};
+const Vector2 kGreen{876, 0};
 
 MainController& Controls() {
     return *FindObjectOfType<MainController>();
@@ -179,6 +183,47 @@ TEST_F(ColoringProgress, ColourAgainDeletesTheProgressAndStartsBlank) {
     EXPECT_FALSE(ReadProgress().has_value());
     Frames(1);
     EXPECT_EQ(Flags(), std::vector<bool>(6, false));
+}
+
+// The colour order is kept beside the progress in the order the taps coloured the parts, a restart
+// appends to it, "Заново" clears it; the finished page's video then plays that order.
+TEST_F(ColoringProgress, TheColourOrderFollowsTheTapsAcrossARestartAndColourAgainClearsIt) {
+    Open(Fixture("taps.svg"));
+    Seconds(1.1f);
+    TapWorld(kOnlyB);
+    TapWorld(kOnlyA);
+    Seconds(1.1f);
+    EXPECT_EQ(FileManager::LoadColorOrder("7"), (std::vector<uint32_t>{2, 1}));
+    Controls().BackToMenu(false);
+    Frames(1);
+
+    Restart();
+    Open(Fixture("taps.svg"));
+    Seconds(1.1f);
+    Svg().ChangeColorToPaint(Part(5).originalColor);
+    TapWorld(kGreen);
+    Svg().ChangeColorToPaint(Part(3).originalColor);
+    TapWorld(kBlue);
+    Seconds(3.0f);
+    ASSERT_TRUE(Session().picture.isDone);
+    EXPECT_EQ(FileManager::LoadColorOrder("7"), (std::vector<uint32_t>{2, 1, 5, 3}));
+
+    // The video of the finished picture: made here (no job queue in this scene), shown, shareable.
+    WindowTimelapse* video = Svg().windowTimelapse.get();
+    ASSERT_NE(video, nullptr);
+    Svg()._ShowTimelapse_();
+    Frames(2);
+    EXPECT_TRUE(video->gameObject().activeSelf());
+    ASSERT_FALSE(video->Apng().empty());
+    EXPECT_EQ(video->ShownFrame(), 0);
+    EXPECT_TRUE(video->buttonShare->interactable);
+    Seconds(0.5f);
+    EXPECT_EQ(video->ShownFrame(), 1);
+    video->Close();
+
+    Controls()._ColorAgain();
+    EXPECT_EQ(FileManager::LoadColorOrder("7"), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(FileManager::PathColorOrder() + "7"));
 }
 
 }  // namespace

@@ -122,6 +122,42 @@ TEST_F(MenuScene, TabsSwitchTheGridAndTheChosenCategoryIsShownAgainAfterColourin
     EXPECT_TRUE(Tabs()[1]->buttonImage->color.ExactlyEquals(Tabs()[1]->colorButtonEnabled));
 }
 
+// "Мои работы" follows the catalog's tabs while a picture is finished and lists the finished
+// pictures, each opening on its finished page; once none is left the tab goes, and a menu shown
+// on it falls back to the first tab.
+TEST_F(MenuScene, TheGalleryTabListsTheFinishedPicturesWhileThereAreAny) {
+    AddItem("leaf", "Природа");
+    AddItem("owl", "Животные");
+    AddItem("house", "Дома|Природа");
+    WriteProgress({false, true, false}, "owl");
+    OpenMenu();
+    ASSERT_EQ(Tabs().size(), 3u) << "no finished picture, no gallery";
+    MenuShown();
+
+    WriteProgress({true, true, true}, "house");
+    WriteProgress({true, true, true}, "leaf");
+    OpenMenu();
+    ASSERT_EQ(Tabs().size(), 4u);
+    EXPECT_EQ(Tabs()[3]->categoryName, "Мои работы");
+    TapOn(*Tabs()[3]);
+    std::vector<std::string> ids;
+    for (ImageButton* b : PictureButtons()) ids.push_back(b->itemId);
+    EXPECT_EQ(ids, (std::vector<std::string>{"leaf", "house"})) << "in catalog order, once each";
+
+    TapOn(*ButtonOf("house"));
+    Frames(3);
+    ASSERT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Coloring));
+    EXPECT_TRUE(Session().picture.isDone) << "opened on its finished page";
+    FileManager::DeleteStateData("leaf");
+    FindObjectOfType<MainController>()->_ColorAgain();
+    Frames(3);
+    FindObjectOfType<MainController>()->BackToMenu(false);
+    MenuShown();
+    ASSERT_EQ(Tabs().size(), 3u);
+    EXPECT_EQ(*Session().menu.currentCategory, "Природа");
+    EXPECT_FALSE(PictureButtons().empty());
+}
+
 TEST_F(MenuScene, PictureButtonsShowTheirMarks) {
     enum Sprite { None, White, Current };
     struct Row {

@@ -6,6 +6,7 @@
 //   hueleaf-data prefs list DIR
 //   hueleaf-data prefs get DIR KEY
 //   hueleaf-data prefs set DIR KEY VALUE
+//   hueleaf-data timelapse DIR ID OUT.png
 //
 // Exit codes: 0 done, 1 the file or key is not usable (the reason is printed), 2 bad usage.
 #include <charconv>
@@ -17,7 +18,10 @@
 #include <vector>
 
 #include "backends/sqlite/sqlite_preference_store.h"
+#include "catalog/file_manager.h"
+#include "catalog/picture_loader.h"
 #include "catalog/save_data.h"
+#include "catalog/timelapse.h"
 #include "platform/files.h"
 #include "platform/log.h"
 
@@ -35,6 +39,7 @@ int Usage() {
                  "  hueleaf-data prefs list DIR\n"
                  "  hueleaf-data prefs get DIR KEY\n"
                  "  hueleaf-data prefs set DIR KEY VALUE\n"
+                 "  hueleaf-data timelapse DIR ID OUT.png\n"
                  "Exit codes: 0 done, 1 failed (the reason is printed), 2 bad usage.\n";
     return kUsage;
 }
@@ -153,12 +158,45 @@ int Prefs(const std::string& verb, const std::string& folder, const std::vector<
     return log.Lines().empty() ? kDone : (PrintReasons(log), kFailed);
 }
 
+// The picture's timelapse as the finished page makes it: its drawing (svg_ID) and its colour order
+// (colorOrder_ID) from the data folder DIR, written atomically to OUT.
+int Timelapse(const std::string& dir, const std::string& id, const std::vector<std::string>& rest) {
+    if (rest.size() != 1) return Usage();
+    Log::ScopedCapture log;
+    if (!FileManager::IsValidId(id)) {
+        std::cerr << id << ": not a picture id\n";
+        return kFailed;
+    }
+    FileManager::SetDataFolder(dir);
+    FileManager::SetCacheFolder(dir);
+    const std::optional<std::string> svg = FileManager::LoadSvg(id);
+    if (!svg) {
+        std::cerr << FileManager::PathSVG() + id << ": no drawing\n";
+        PrintReasons(log);
+        return kFailed;
+    }
+    const PictureLoadResult picture = LoadPicture(svg, {.name = "Picture " + id, .threads = 0});
+    const std::vector<uint32_t> sequence = TimelapseSequence(picture, FileManager::LoadColorOrder(id));
+    std::vector<uint8_t> bytes;
+    const bool ok = EncodeTimelapse(picture, sequence, id, [&](const uint8_t* data, size_t size) {
+        bytes.insert(bytes.end(), data, data + size);
+        return true;
+    });
+    if (!ok || !Files::WriteAtomic(rest[0], bytes)) {
+        std::cerr << rest[0] << ": the timelapse could not be written\n";
+        PrintReasons(log);
+        return kFailed;
+    }
+    return kDone;
+}
+
 int Run(const std::vector<std::string>& args) {
     if (args.size() < 3) return Usage();
     const std::vector<std::string> rest(args.begin() + 3, args.end());
     if (args[0] == "progress" && args[1] == "show" && rest.empty()) return ShowProgress(args[2]);
     if (args[0] == "progress" && args[1] == "write") return WriteProgress(args[2], rest);
     if (args[0] == "prefs") return Prefs(args[1], args[2], rest);
+    if (args[0] == "timelapse") return Timelapse(args[1], args[2], rest);
     return Usage();
 }
 
