@@ -66,7 +66,8 @@ def round_petal(r0, r1, a, half_angle):
 
 
 def ring_of(n, shape, offset=0.0):
-    return [shape(2 * math.pi * i / n + offset) for i in range(n)]
+    """n copies of shape(angle) around the centre, as paths."""
+    return [path(shape(2 * math.pi * i / n + offset)) for i in range(n)]
 
 
 def star(n, r_out, r_in, offset=0.0):
@@ -86,6 +87,11 @@ def frame():
     return '<rect width="2048" height="2048"/>'
 
 
+def page(corner, *radii):
+    """The page with its corner quarter circles and the mandala's circles of the given radii."""
+    return [frame()] + corners(corner) + [circle(r) for r in radii]
+
+
 def corners(r):
     """Quarter circles in the page's corners, so a round mandala's background is not one part."""
     out = []
@@ -102,12 +108,12 @@ def mandala_lotus():
     e = [frame()] + corners(420)
     e.append(circle(120))
     e.append(path(star(8, 120, 60)))
-    e += [path(d) for d in ring_of(8, lambda a: petal(120, 400, a, 90))]
-    e += [path(d) for d in ring_of(8, lambda a: petal(140, 360, a, 70), math.pi / 8)]
+    e += ring_of(8, lambda a: petal(120, 400, a, 90))
+    e += ring_of(8, lambda a: petal(140, 360, a, 70), math.pi / 8)
     e.append(circle(430))
-    e += [path(d) for d in ring_of(16, lambda a: round_petal(430, 600, a, math.pi / 18))]
+    e += ring_of(16, lambda a: round_petal(430, 600, a, math.pi / 18))
     e.append(circle(680))
-    e += [path(d) for d in ring_of(16, lambda a: petal(680, 900, a, 80), math.pi / 16)]
+    e += ring_of(16, lambda a: petal(680, 900, a, 80), math.pi / 16)
     return "a lotus mandala: pointed petals in four rings", e
 
 
@@ -125,31 +131,22 @@ def mandala_star():
 
 
 def mandala_sun():
-    e = [frame()] + corners(360)
-    e.append(circle(150))
-    e.append(circle(80))
-    e += [path(d) for d in ring_of(12, lambda a: petal(150, 330, a, 50))]
-    e.append(circle(360))
+    e = page(360, 80, 150, 360, 700, 930)
+    e += ring_of(12, lambda a: petal(150, 330, a, 50))
     for i in range(24):
         a = 2 * math.pi * i / 24
         r1 = 620 if i % 2 == 0 else 520
         e.append(path(polygon([polar(360, a - math.pi / 24), polar(r1, a), polar(360, a + math.pi / 24)])))
-    e.append(circle(700))
-    e += [path(d) for d in ring_of(24, lambda a: round_petal(700, 840, a, math.pi / 30))]
-    e.append(circle(930))
+    e += ring_of(24, lambda a: round_petal(700, 840, a, math.pi / 30))
     return "a sun mandala: rays and a ring of scallops", e
 
 
 def mandala_flower():
-    e = [frame()] + corners(400)
-    e.append(circle(100))
-    e += [path(d) for d in ring_of(6, lambda a: round_petal(100, 300, a, math.pi / 7))]
-    e.append(circle(340))
-    e += [path(d) for d in ring_of(12, lambda a: round_petal(340, 560, a, math.pi / 14))]
-    e += [path(d) for d in ring_of(12, lambda a: petal(340, 520, a, 40), math.pi / 12)]
-    e.append(circle(620))
-    e += [path(d) for d in ring_of(18, lambda a: round_petal(620, 820, a, math.pi / 22))]
-    e.append(circle(920))
+    e = page(400, 100, 340, 620, 920)
+    e += ring_of(6, lambda a: round_petal(100, 300, a, math.pi / 7))
+    e += ring_of(12, lambda a: round_petal(340, 560, a, math.pi / 14))
+    e += ring_of(12, lambda a: petal(340, 520, a, 40), math.pi / 12)
+    e += ring_of(18, lambda a: round_petal(620, 820, a, math.pi / 22))
     return "a flower mandala: rounded petals in three rings", e
 
 
@@ -193,11 +190,11 @@ def mandala_heart():
         return f"M{pt(base)} C{pt(l1)} {pt(l2)} {pt(top)} C{pt(r1p)} {pt(r2)} {pt(base)} Z"
 
     e.append(circle(110))
-    e += [path(d) for d in ring_of(8, lambda a: heart(a, 130, 380))]
+    e += ring_of(8, lambda a: heart(a, 130, 380))
     e.append(circle(440))
-    e += [path(d) for d in ring_of(12, lambda a: heart(a, 460, 700), math.pi / 12)]
+    e += ring_of(12, lambda a: heart(a, 460, 700), math.pi / 12)
     e.append(circle(780))
-    e += [path(d) for d in ring_of(24, lambda a: round_petal(780, 900, a, math.pi / 30))]
+    e += ring_of(24, lambda a: round_petal(780, 900, a, math.pi / 30))
     return "a heart mandala: rings of hearts and scallops", e
 
 
