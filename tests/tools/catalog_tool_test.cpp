@@ -4,9 +4,11 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,42 @@ TEST(CatalogTool, TheBundledBucketIsWhatItBuildsFromTheCatalogSources) {
 
     const ToolRun checked = Catalog({"check", kBucket});
     EXPECT_EQ(checked.exitCode, 0) << checked.output;
+}
+
+// The pictures made from line art are what their sources give: the pattern generator writes the
+// committed patterns again, and importing each line art with the palette size and seed that
+// tools/catalog/import-lineart lists gives the committed picture. No line art is left unlisted.
+TEST(CatalogTool, TheLineArtPicturesAreTheirSourcesImported) {
+    const std::string root = HUELEAF_SOURCE_DIR;
+    const std::string lineart = kSource + "/lineart";
+    test::ScratchFolder out{"catalog-tool-lineart"};
+
+    const ToolRun patterns = RunTool("python3", {root + "/tools/catalog/patterns.py", out.File("patterns")});
+    ASSERT_EQ(patterns.exitCode, 0) << patterns.output;
+    const std::vector<std::string> written = FilesBelow(out.File("patterns"));
+    EXPECT_GE(written.size(), 10u);
+    for (const std::string& file : written)
+        EXPECT_EQ(test::ReadText(out.File("patterns/" + file)), test::ReadText(lineart + "/" + file)) << file;
+
+    // The list's lines: "ID COLOURS SEED".
+    std::vector<std::string> listed;
+    std::istringstream script(test::ReadText(root + "/tools/catalog/import-lineart"));
+    std::string line;
+    while (std::getline(script, line)) {
+        std::istringstream words(line);
+        std::string id, colours, seed, rest;
+        if (!(words >> id >> colours >> seed) || (words >> rest)) continue;
+        if (!std::all_of(colours.begin(), colours.end(), ::isdigit) ||
+            !std::all_of(seed.begin(), seed.end(), ::isdigit))
+            continue;
+        listed.push_back(id + ".svg");
+        const ToolRun imported = Catalog({"import", lineart + "/" + id + ".svg", out.File(id + ".svg"),
+                                          "--colors", colours, "--seed", seed});
+        ASSERT_EQ(imported.exitCode, 0) << id << ":\n" << imported.output;
+        EXPECT_EQ(test::ReadText(out.File(id + ".svg")), test::ReadText(kSource + "/" + id + ".svg")) << id;
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, FilesBelow(lineart)) << "every line art imported, each once";
 }
 
 TEST(CatalogTool, BuildRefusesWhatTheGameCannotUseAndWritesNothing) {
