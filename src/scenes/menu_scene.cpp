@@ -28,6 +28,7 @@
 #include "ads/anal_manager.h"
 #include "catalog/cloud_storage_manager.h"
 #include "catalog/colorings_manager.h"
+#include "catalog/save_manager.h"
 #include "engine/object.h"
 #include "engine/rendering.h"
 #include "engine/ui.h"
@@ -52,6 +53,7 @@
 #include "scenes/window_build.h"
 #include "services/new_safe_area.h"
 #include "services/rotate_animation.h"
+#include "services/sound_manager.h"
 #include "services/text_moving.h"
 
 namespace hueleaf {
@@ -228,6 +230,8 @@ void BuildMenuServices(const SceneSettings& settings) {
     cloud->caps.catalogBytes = DownloadSettings::Bytes(settings.downloads.maxCatalogMB);
     cloud->caps.drawingBytes = DownloadSettings::Bytes(settings.downloads.maxDrawingMB);
     cloud->caps.whiteImageBytes = DownloadSettings::Bytes(settings.downloads.maxWhiteImageMB);
+    SoundManager::Create(GameSounds::Load(settings.soundsFolder), !SaveManager::GetSoundDisabled(),
+                         !SaveManager::GetMusicDisabled());
 }
 
 void BuildMenuScene(const SceneSettings& settings) {
