@@ -262,6 +262,35 @@ TEST_F(MenuScene, TapsOpenThePictureTheUnlockWindowOrNothing) {
     EXPECT_EQ(Session().picture.currentColoringItem, premium);
 }
 
+// A begun picture carries the in-progress mark, a finished one the tick instead, a fresh one neither;
+// a refresh after more progress moves the mark.
+TEST_F(MenuScene, BegunAndFinishedPicturesShowTheirMarks) {
+    AddItem("fresh", "Все", {});
+    AddItem("begun", "Все", {});
+    AddItem("done", "Все", {});
+    AddItem("cleared", "Все", {});
+    WriteProgress({true, false, true}, "begun");
+    WriteProgress({true, true, true}, "done");
+    WriteProgress({false, false, false}, "cleared");
+    OpenMenu();
+    struct Case {
+        const char* id;
+        bool progress, done;
+    };
+    for (const Case& c : {Case{"fresh", false, false}, Case{"begun", true, false}, Case{"done", false, true},
+                          Case{"cleared", false, false}}) {
+        SCOPED_TRACE(c.id);
+        ImageButton* b = ButtonOf(c.id);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(Shown(b->progressImage), c.progress);
+        EXPECT_EQ(Shown(b->doneImage), c.done);
+    }
+    WriteProgress({true, true, true}, "begun");
+    Menu().UpdateButtons();
+    EXPECT_FALSE(Shown(ButtonOf("begun")->progressImage));
+    EXPECT_TRUE(Shown(ButtonOf("begun")->doneImage));
+}
+
 TEST_F(MenuScene, SavedProgressRebuildsTheThumbnailAtTheNextRefresh) {
     std::shared_ptr<ColoringItem> item = AddItem("a", "Все", {.progress = true});
     OpenMenu();
