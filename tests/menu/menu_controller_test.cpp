@@ -55,10 +55,16 @@ TEST_F(MenuScene, TheBonusOfferIsMadeWhenEnoughPicturesWereFinishedAndALockedBon
 
 TEST_F(MenuScene, AWideCanvasGetsThreeColumnsAndANarrowOneKeepsTheScenesCount) {
     AddItem("a", "Все");
-    for (const auto& [width, columns] : {std::pair{720, 3}, std::pair{710, 2}}) {
+    struct Case {
+        int width, height, columns;
+    };
+    // A desktop window gets as many columns as cards of 280 to 320 pixels fill.
+    for (const Case c : {Case{720, 1000, 3}, Case{710, 1000, 2}, Case{412, 915, 2}, Case{1280, 720, 4},
+                         Case{1920, 1080, 6}}) {
+        const auto [width, height, columns] = c;
         SCOPED_TRACE(width);
         app.screenWidth = width;
-        app.screenHeight = 1000;
+        app.screenHeight = height;
         Restart();
         OpenMenu();
         EXPECT_EQ(Menu().gridLayoutGroup->constraintCount, columns);
