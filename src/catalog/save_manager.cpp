@@ -149,6 +149,18 @@ bool SaveManager::GetNumbersOnPicture() {
 void SaveManager::SetNumbersOnPicture(bool value) {
     SetFlag("numbersOnPicture", value);
 }
+bool SaveManager::GetSoundDisabled() {
+    return GetFlag("soundDisabled");
+}
+void SaveManager::SetSoundDisabled(bool value) {
+    SetFlag("soundDisabled", value);
+}
+bool SaveManager::GetMusicDisabled() {
+    return GetFlag("musicDisabled");
+}
+void SaveManager::SetMusicDisabled(bool value) {
+    SetFlag("musicDisabled", value);
+}
 
 bool SaveManager::IsHintReceivedFromImage(std::string_view imageId) {
     return GetFlag(Key("isHintReceivedFromImage_", imageId));

@@ -72,6 +72,12 @@ class SaveManager {
     // The player's setting: numbers on the parts of every colour, not only the selected one's.
     static bool GetNumbersOnPicture();
     static void SetNumbersOnPicture(bool value);
+    // "soundDisabled": no tap and window sounds. Flag, default false.
+    static bool GetSoundDisabled();
+    static void SetSoundDisabled(bool value);
+    // "musicDisabled": no background music. Flag, default false.
+    static bool GetMusicDisabled();
+    static void SetMusicDisabled(bool value);
 
     // "isHintReceivedFromImage_" + id: the sharing reward was given. Only ever set (writes 1).
     static bool IsHintReceivedFromImage(std::string_view imageId);

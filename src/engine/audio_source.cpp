@@ -12,7 +12,7 @@ void AudioSource::Play() {
     Stop();
     IAudio* backend = AudioOutput::Backend();
     if (backend == nullptr) return;
-    voice_ = backend->Play(clip, volume, pitch);
+    voice_ = loop ? backend->PlayLooped(clip, volume) : backend->Play(clip, volume, pitch);
     generation_ = AudioOutput::_generation;
 }
 
@@ -34,6 +34,7 @@ Component* AudioSource::CloneInto(GameObject& target) const {
     copy->clip = clip;
     copy->volume = volume;
     copy->pitch = pitch;
+    copy->loop = loop;
     copy->SetEnabled(enabled());
     return copy;
 }

@@ -43,6 +43,7 @@ class AudioSource : public Component {
     AudioClipRef clip;
     float volume = 1.0f;  // gain, 0..1; default 1
     float pitch = 1.0f;   // playback-rate factor; default 1 (2 = an octave up, half as long)
+    bool loop = false;    // plays the clip over and over (at pitch 1) until stopped
 
     // Plays `clip` from its start, cutting off what this source played before.
     void Play();

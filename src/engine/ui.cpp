@@ -425,10 +425,13 @@ void EventSystem::Process() {
             Graphic* hit = RaycastTopmost(p);
             Selectable* under = hit ? LiveInParents<Selectable>(&hit->transform()) : nullptr;
             if (under == pressed && pressed->interactable && pressed->isActiveAndEnabled()) {
+                const bool control = dynamic_cast<Button*>(pressed) || dynamic_cast<Toggle*>(pressed);
                 if (auto* b = dynamic_cast<Button*>(pressed))
                     b->Press();
                 else if (auto* t = dynamic_cast<Toggle*>(pressed))
                     t->Press();
+                if (control)
+                    if (World* w = World::Current()) w->controlTapped.Emit();
             }
         }
         ps = World::PointerState{};

@@ -196,6 +196,7 @@ class World {
     std::unordered_map<std::type_index, std::shared_ptr<void>> services;
 
     Signal<bool> pauseDelivered;  // raised after every component's OnApplicationPause
+    Signal<> controlTapped;       // raised after the pointer clicked a button or a switch
 
   private:
     void BuildUiList(RenderList& list);

@@ -1,8 +1,12 @@
 #include "menu/image_button.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "catalog/coloring_item.h"
 #include "catalog/colorings_manager.h"
 #include "catalog/file_manager.h"
+#include "catalog/save_data.h"
 #include "menu/menu_controller.h"
 
 namespace hueleaf {
@@ -52,6 +56,13 @@ void ImageButton::UpdateButton() {
     Show(errorLoadingImage, item->loadError && !hasSprite);
     Show(loadingImage, (!hasSprite && !item->loadError) || opening);
     Show(loadingSVGImage, !FileManager::IsSvgAvailable(item->data.id) && !item->loadError);
+    // The progress record is a few bytes; a picture with no record has no file to read.
+    const std::optional<SaveData> state = FileManager::LoadState(item->data.id);
+    const bool done = state && state->IsComplete(0);
+    const bool begun = state && std::find(state->filledColors.begin(), state->filledColors.end(), true) !=
+                                    state->filledColors.end();
+    Show(doneImage, done);
+    Show(progressImage, begun && !done);
 }
 
 void ImageButton::ShowUnfilled() {
@@ -62,6 +73,8 @@ void ImageButton::ShowUnfilled() {
     Show(premiumImage, false);
     Show(errorLoadingImage, false);
     Show(loadingSVGImage, false);
+    Show(doneImage, false);
+    Show(progressImage, false);
     Show(loadingImage, true);
 }
 

@@ -3,7 +3,9 @@
 // Shows the picture's thumbnail (its progress image when there is progress, else its white
 // image), a lock mark on a premium picture that is still locked, a loading mark while there is no
 // thumbnail yet (and while a tap waits for the picture's drawing to arrive), a drawing mark while
-// the drawing is not on the device and an error mark when the white image failed to download. A locked bonus
+// the drawing is not on the device, an error mark when the white image failed to download, a tick
+// on a finished picture (every part of its progress record set) and an in-progress mark on a picture
+// with some parts coloured. A locked bonus
 // picture has no button on screen: its object is inactive until the picture is unlocked.
 //
 // The button keeps only the picture's id and looks the item up in the catalog manager at every
@@ -31,6 +33,8 @@ class ImageButton : public Component {
     Handle<GameObject> loadingImage;       // while there is no thumbnail yet
     Handle<GameObject> loadingSVGImage;    // while the drawing is not on the device
     Handle<GameObject> errorLoadingImage;  // the white image's download failed and nothing is shown
+    Handle<GameObject> doneImage;          // the tick of a finished picture
+    Handle<GameObject> progressImage;      // the mark of a picture begun and not finished
 
     std::string itemId;    // catalog id of the picture
     bool opening = false;  // set by the menu: a tap waits for this picture's drawing

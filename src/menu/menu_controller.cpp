@@ -108,7 +108,9 @@ void MenuController::ApplyColumnRule() {
     GridLayoutGroup* grid = gridLayoutGroup.get();
     if (!c || !grid) return;
     const Vector2 size = c->size();
-    if (size.y > 0.0f && size.x / size.y > kWideRatio) grid->constraintCount = kWideColumns;
+    if (size.y <= 0.0f || size.x / size.y <= kWideRatio) return;
+    const int byWidth = static_cast<int>(size.x * c->scaleFactor() / kCardPixels);
+    grid->constraintCount = std::max({grid->constraintCount, kWideColumns, byWidth});
 }
 
 void MenuController::CheckBonus() {

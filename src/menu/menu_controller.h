@@ -46,6 +46,9 @@ class MenuController : public Component, public CatalogMenu {
     // Canvas width over height above which the grid gets three columns.
     static constexpr float kWideRatio = 0.71f;
     static constexpr int kWideColumns = 3;
+    // On a wide screen, as many columns as cards of this many pixels fit across (a desktop window
+    // gets cards of about 280 to 320 pixels instead of a few huge ones).
+    static constexpr float kCardPixels = 280.0f;
     // Pictures whose thumbnails stay cached once their buttons were rebound to others.
     static constexpr size_t kHeldThumbnails = 32;
     // Rows past those in view (below, then above) whose files are asked for ahead of the rest.
@@ -121,7 +124,8 @@ class MenuController : public Component, public CatalogMenu {
     void CheckBonus();
     // Opens the storage window if the preference store runs in memory and this run has not said so.
     void CheckStorage();
-    // Three columns when the canvas is wider than kWideRatio; else the grid keeps its count.
+    // Three columns when the canvas is wider than kWideRatio, more when cards of kCardPixels fit
+    // more across; never fewer than the grid's own count.
     void ApplyColumnRule();
 
     void CreateCategoryButtons();

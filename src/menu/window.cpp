@@ -1,6 +1,7 @@
 #include "menu/window.h"
 
 #include "engine/tween.h"
+#include "services/sound_manager.h"
 #include "session/game_session.h"
 
 namespace hueleaf {
@@ -18,6 +19,7 @@ bool Window::IsWindowOpen() {
 void Window::Open() {
     Session().windows.isWindowOpen = true;
     gameObject().SetActive(true);
+    if (SoundManager* sounds = SoundManager::Instance()) sounds->PlayTap(0.8f);
 }
 
 void Window::Close() {

@@ -10,6 +10,7 @@
 #include "menu/notice_text.h"
 #include "platform/application.h"
 #include "platform/log.h"
+#include "services/sound_manager.h"
 #include "session/game_session.h"
 
 namespace hueleaf {
@@ -40,6 +41,17 @@ void WindowSettings::ShowPreferences() {
     if (Toggle* t = toggleBanner.get()) t->SetIsOnWithoutNotify(!SaveManager::GetBannerDisabled());
     if (Toggle* t = toggleAutoColor.get()) t->SetIsOnWithoutNotify(!SaveManager::GetAutoNextColorDisabled());
     if (Toggle* t = toggleNumbers.get()) t->SetIsOnWithoutNotify(SaveManager::GetNumbersOnPicture());
+    if (Toggle* t = toggleSound.get()) t->SetIsOnWithoutNotify(!SaveManager::GetSoundDisabled());
+    if (Toggle* t = toggleMusic.get()) t->SetIsOnWithoutNotify(!SaveManager::GetMusicDisabled());
+}
+
+void WindowSettings::_UpdateSound_() {
+    WriteSwitch(toggleSound, "sound", &SaveManager::SetSoundDisabled);
+    WriteSwitch(toggleMusic, "music", &SaveManager::SetMusicDisabled);
+    if (SoundManager* sounds = SoundManager::Instance()) {
+        sounds->SetSoundOn(!SaveManager::GetSoundDisabled());
+        sounds->SetMusicOn(!SaveManager::GetMusicDisabled());
+    }
 }
 
 void WindowSettings::_UpdateNumbers_() {
@@ -133,6 +145,10 @@ void WindowSettings::_ClearPreferences_() {
     Log::Info("Settings window: every preference deleted");
     ShowPreferences();
     if (AdsController* ads = AdsController::Instance()) ads->UpdateBannerVisibility();
+    if (SoundManager* sounds = SoundManager::Instance()) {
+        sounds->SetSoundOn(true);
+        sounds->SetMusicOn(true);
+    }
     Close();
     preferencesReset.Emit();
 }

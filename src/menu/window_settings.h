@@ -37,6 +37,8 @@ class WindowSettings : public Window {
     Handle<Toggle> toggleBanner;         // on: the banner allowed
     Handle<Toggle> toggleNumbers;        // on: numbers on the parts of every colour
     Handle<Toggle> toggleAutoColor;      // on: a finished colour selects the next one by itself
+    Handle<Toggle> toggleSound;          // on: taps and opening windows sound
+    Handle<Toggle> toggleMusic;          // on: the background music plays
 
     // Raised after every preference was deleted and the switches show the defaults again: the
     // menu shows what a first start shows (the terms, the locked pictures, downloads again).
@@ -51,6 +53,8 @@ class WindowSettings : public Window {
     void _UpdateToggles_();
     // Writes the numbers-on-the-picture preference from its switch.
     void _UpdateNumbers_();
+    // Writes the sound and music preferences from their switches and tells the sound player.
+    void _UpdateSound_();
     // Opens the store page.
     void _Rate_();
     // Opens a new mail message with the game's subject and greeting.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "platform/log.h"
 
@@ -196,6 +197,7 @@ std::vector<uint8_t> EncodeWav(const AudioClip& clip) {
 // Headless backend
 
 double AudioPlayRecord::EndTime() const {
+    if (looped) return std::numeric_limits<double>::infinity();
     const float length = clip ? clip->Length() : 0.0f;
     const float rate = pitch > 0.0f ? pitch : 1.0f;
     return startTime + static_cast<double>(length) / rate;
@@ -213,6 +215,12 @@ AudioVoice HeadlessAudio::Play(const AudioClipRef& clip, float volume, float pit
     record.startTime = Now();
     plays_.push_back(std::move(record));
     return plays_.back().voice;
+}
+
+AudioVoice HeadlessAudio::PlayLooped(const AudioClipRef& clip, float volume) {
+    const AudioVoice voice = Play(clip, volume, 1.0f);
+    plays_.back().looped = true;
+    return voice;
 }
 
 AudioPlayRecord* HeadlessAudio::Find(AudioVoice voice) {

@@ -60,6 +60,9 @@ class IAudio {
     // `pitch` a playback-rate factor (2 = an octave up and half as long; values at or below 0 are
     // taken as 1). Returns 0 when nothing plays: no clip, an empty clip, or a silent backend.
     virtual AudioVoice Play(const AudioClipRef& clip, float volume, float pitch) = 0;
+    // Plays `clip` over and over at pitch 1 until the voice is released (background music). A
+    // backend that cannot loop plays it once.
+    virtual AudioVoice PlayLooped(const AudioClipRef& clip, float volume) { return Play(clip, volume, 1.0f); }
     // Stops the voice if it still sounds and frees it. 0 and unknown voices are ignored.
     virtual void Release(AudioVoice voice) = 0;
     // Whether the voice is still sounding (false for 0, unknown and released voices).
@@ -77,8 +80,9 @@ struct AudioPlayRecord {
     float pitch = 0.0f;
     double startTime = 0.0;             // clock reading at Play, seconds
     std::optional<double> releaseTime;  // clock reading at Release (the sound object destroyed)
+    bool looped = false;                // played by PlayLooped: sounds until released
 
-    // When the sound itself ends: start + clip length / pitch.
+    // When the sound itself ends: start + clip length / pitch (never for a looped one).
     double EndTime() const;
 };
 
@@ -90,6 +94,7 @@ class HeadlessAudio : public IAudio {
     explicit HeadlessAudio(std::function<double()> clock = {});
 
     AudioVoice Play(const AudioClipRef& clip, float volume, float pitch) override;
+    AudioVoice PlayLooped(const AudioClipRef& clip, float volume) override;
     void Release(AudioVoice voice) override;
     bool IsPlaying(AudioVoice voice) const override;
     bool HasOutput() const override { return true; }

@@ -425,8 +425,7 @@ void BuildColoringScene(const SceneSettings& settings) {
     loading->SetActive(false);
 
     // ---- services and controllers
-    GameObject* soundObject = GameObject::Create("Sounds");
-    soundObject->AddComponent<SoundManager>()->soundTemplate = SoundManager::MakeSoundTemplate();
+    SoundManager::Create(sounds, !SaveManager::GetSoundDisabled(), !SaveManager::GetMusicDisabled());
 
     GameObject* controllers = GameObject::Create("Controllers");
     auto* svg = controllers->AddComponent<SVGController>();

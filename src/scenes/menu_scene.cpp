@@ -28,6 +28,7 @@
 #include "ads/anal_manager.h"
 #include "catalog/cloud_storage_manager.h"
 #include "catalog/colorings_manager.h"
+#include "catalog/save_manager.h"
 #include "engine/object.h"
 #include "engine/rendering.h"
 #include "engine/ui.h"
@@ -52,6 +53,7 @@
 #include "scenes/window_build.h"
 #include "services/new_safe_area.h"
 #include "services/rotate_animation.h"
+#include "services/sound_manager.h"
 #include "services/text_moving.h"
 
 namespace hueleaf {
@@ -86,6 +88,8 @@ struct Looks {
           lock(LoadArt(ui, "icon_lock.svg", disc)),
           error(LoadArt(ui, "icon_error.svg", disc)),
           download(LoadArt(ui, "icon_download.svg", disc)),
+          done(LoadArt(ui, "icon_done.svg", disc)),
+          progress(LoadArt(ui, "icon_progress.svg", disc)),
           noConnection(LoadArt(ui, "icon_no_connection.svg", nullptr)),
           header(LoadArt(ui, "top_bar.svg", nullptr)) {}
 
@@ -95,7 +99,7 @@ struct Looks {
     std::shared_ptr<Sprite> tab = shapes::RoundedRect({200.0f, kTabHeight}, kTabHeight * 0.5f);
     std::shared_ptr<Sprite> retry = shapes::RoundedRect(kRetryButton, kRetryButton.y * 0.5f);
     // Drawn art where there is some (assets/ui), else plain discs (and no header art).
-    Art settings, lock, error, download, noConnection, header;
+    Art settings, lock, error, download, done, progress, noConnection, header;
 };
 
 GameObject* Stretch(const char* name, Transform* parent, float bottom = 0.0f, float top = 0.0f) {
@@ -150,6 +154,9 @@ Template ColoringButtonTemplate(const Looks& looks) {
                 Mark("Premium", &root, looks.lock, {1.0f, 1.0f}, {-10.0f, -10.0f}, kMarkSize);
             GameObject* svg = Mark("LoadingSVG", &root, looks.download, {1.0f, 0.0f}, {-10.0f, 10.0f}, 56.0f);
             GameObject* error = Mark("Error", &root, looks.error, {0.5f, 0.5f}, {}, 80.0f);
+            GameObject* done = Mark("Done", &root, looks.done, {0.0f, 1.0f}, {10.0f, -10.0f}, kMarkSize);
+            GameObject* progress =
+                Mark("Progress", &root, looks.progress, {0.0f, 1.0f}, {10.0f, -10.0f}, kMarkSize);
 
             auto* button = root.AddComponent<ImageButton>();
             button->image = image;
@@ -157,6 +164,8 @@ Template ColoringButtonTemplate(const Looks& looks) {
             button->loadingImage = loading;
             button->loadingSVGImage = svg;
             button->errorLoadingImage = error;
+            button->doneImage = done;
+            button->progressImage = progress;
             Handle<ImageButton> self = button;
             AddButton(&root, [self] {
                 if (ImageButton* b = self.get()) b->_ButtonAction_();
@@ -228,6 +237,8 @@ void BuildMenuServices(const SceneSettings& settings) {
     cloud->caps.catalogBytes = DownloadSettings::Bytes(settings.downloads.maxCatalogMB);
     cloud->caps.drawingBytes = DownloadSettings::Bytes(settings.downloads.maxDrawingMB);
     cloud->caps.whiteImageBytes = DownloadSettings::Bytes(settings.downloads.maxWhiteImageMB);
+    SoundManager::Create(GameSounds::Load(settings.soundsFolder), !SaveManager::GetSoundDisabled(),
+                         !SaveManager::GetMusicDisabled());
 }
 
 void BuildMenuScene(const SceneSettings& settings) {

@@ -99,14 +99,18 @@ WindowUnlockImage* UnlockWindow(Transform& canvas, const WindowArt& art) {
     return window;
 }
 
-// A row of the settings panel: the label on the left, the switch on the right; a tap anywhere on
-// the row flips it.
+constexpr float kSwitchRowWidth = kPanelWidth - 60.0f;
+
+// A switch of the settings panel, `width` wide and centred `x` right of the panel's middle: the
+// label on the left, the switch on the right; a tap anywhere on the row flips it.
 Toggle* SwitchRow(const char* name, GameObject* panel, float y, const char* text, const WindowArt& art,
                   WindowSettings* window,
-                  void (WindowSettings::*onChange)() = &WindowSettings::_UpdateToggles_) {
-    constexpr Vector2 kRow{kPanelWidth - 60.0f, 64.0f};
+                  void (WindowSettings::*onChange)() = &WindowSettings::_UpdateToggles_, float x = 0.0f,
+                  float width = kSwitchRowWidth) {
+    const Vector2 kRow{width, 54.0f};  // the rows are 54 apart: their taps never overlap
     constexpr Vector2 kTrack{92.0f, 52.0f};
     GameObject* row = Row(name, panel, y, kRow);
+    Ui(row).anchoredPosition = {x, y};
     AddImage(row, nullptr, Color{1.0f, 1.0f, 1.0f, 0.0f});  // the row takes the taps
     auto* toggle = row->AddComponent<Toggle>();
     toggle->onValueChanged.AddListener([update = Call(window, onChange)](bool) { update(); });
@@ -150,7 +154,7 @@ void ClearWindow(WindowSettings* window, const WindowArt& art) {
 
 WindowSettings* SettingsWindow(Transform& canvas, const WindowArt& art, const SceneSettings& settings) {
     const auto [window, panel, badge] = window_build::Frame<WindowSettings>(
-        "WindowSettings", canvas, 1060.0f, art.Load("badge_settings.svg"), "Настройки", art);
+        "WindowSettings", canvas, 1078.0f, art.Load("badge_settings.svg"), "Настройки", art);
     window->storeLink = settings.links.StoreLink();
 
     Text* version = AddText(Row("Version", panel, -160.0f, {kPanelWidth - 60.0f, 36.0f}), 24.0f, kMuted);
@@ -159,30 +163,36 @@ WindowSettings* SettingsWindow(Transform& canvas, const WindowArt& art, const Sc
 
     window->toggleInterstitials =
         SwitchRow("Interstitials", panel, -220.0f, "Межэкранная реклама", art, window);
-    window->toggleRewarded = SwitchRow("Rewarded", panel, -278.0f, "Видео за награду", art, window);
-    window->toggleBanner = SwitchRow("Banner", panel, -336.0f, "Баннер внизу экрана", art, window);
-    window->toggleAutoColor = SwitchRow("AutoColor", panel, -394.0f, "Следующий цвет сам", art, window);
-    window->toggleNumbers = SwitchRow("Numbers", panel, -452.0f, "Номера на картинке", art, window,
+    window->toggleRewarded = SwitchRow("Rewarded", panel, -274.0f, "Видео за награду", art, window);
+    window->toggleBanner = SwitchRow("Banner", panel, -328.0f, "Баннер внизу экрана", art, window);
+    window->toggleAutoColor = SwitchRow("AutoColor", panel, -382.0f, "Следующий цвет сам", art, window);
+    window->toggleNumbers = SwitchRow("Numbers", panel, -436.0f, "Номера на картинке", art, window,
                                       &WindowSettings::_UpdateNumbers_);
+    // Two short switches share one row.
+    constexpr float kHalf = 0.5f * (kSwitchRowWidth - 40.0f);
+    window->toggleSound = SwitchRow("Sound", panel, -490.0f, "Звук", art, window,
+                                    &WindowSettings::_UpdateSound_, -0.5f * (kHalf + 40.0f), kHalf);
+    window->toggleMusic = SwitchRow("Music", panel, -490.0f, "Музыка", art, window,
+                                    &WindowSettings::_UpdateSound_, 0.5f * (kHalf + 40.0f), kHalf);
 
-    const LabelledButton rate = FaceButton("Rate", panel, -532.0f, "Оценить игру", kPale, kInk, art,
+    const LabelledButton rate = FaceButton("Rate", panel, -566.0f, "Оценить игру", kPale, kInk, art,
                                            Call(window, &WindowSettings::_Rate_));
     LeadingIcon(rate, art.star);
-    FaceButton("Email", panel, -634.0f, "Написать нам", kPale, kInk, art,
+    FaceButton("Email", panel, -668.0f, "Написать нам", kPale, kInk, art,
                Call(window, &WindowSettings::_SendEmail_));
 
-    TextButton("ClearImages", panel, -712.0f, "Стереть все раскраски",
+    TextButton("ClearImages", panel, -742.0f, "Стереть все раскраски",
                Call(window, &WindowSettings::_SetWindowClearActive_, true), kRed, kWideText);
-    TextButton("ClearPreferences", panel, -764.0f, "Сбросить открытия и настройки",
+    TextButton("ClearPreferences", panel, -790.0f, "Сбросить открытия и настройки",
                Call(window, &WindowSettings::_AskClear_, WindowSettings::Clearing::Preferences), kRed,
                kWideText);
-    TextButton("ClearData", panel, -816.0f, "Удалить данные и выйти",
+    TextButton("ClearData", panel, -838.0f, "Удалить данные и выйти",
                Call(window, &WindowSettings::_AskClear_, WindowSettings::Clearing::Data), kRed, kWideText);
-    Text* keys = Body(panel, -882.0f, 68.0f,
+    Text* keys = Body(panel, -900.0f, 68.0f,
                       "Клавиши: 1–9, 0 — цвет, Tab — следующий,\n"
                       "стрелки, + и − — картинка, H — подсказка,\nF — где ещё, Esc — назад");
     keys->fontSize = 18.0f;
-    FaceButton("Close", panel, -978.0f, "Готово", kGreen, Color::White(), art,
+    FaceButton("Close", panel, -996.0f, "Готово", kGreen, Color::White(), art,
                Call(window, &WindowSettings::Close));
 
     ClearWindow(window, art);

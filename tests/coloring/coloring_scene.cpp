@@ -30,6 +30,8 @@ void ColoringScene::SetUp() {
     std::filesystem::create_directories(dataFolder);
     FileManager::SetDataFolder(dataFolder.string());
     SaveManager::SetStore(std::make_shared<MemoryPreferenceStore>());
+    // The background music would sound under every test's sound effects: it stays off here.
+    SaveManager::SetMusicDisabled(true);
     AnalyticsService::Install(analytics);
     Application::Set(&app);
     audioScope = std::make_unique<AudioOutput::Scope>(&audio);

@@ -55,10 +55,16 @@ TEST_F(MenuScene, TheBonusOfferIsMadeWhenEnoughPicturesWereFinishedAndALockedBon
 
 TEST_F(MenuScene, AWideCanvasGetsThreeColumnsAndANarrowOneKeepsTheScenesCount) {
     AddItem("a", "Все");
-    for (const auto& [width, columns] : {std::pair{720, 3}, std::pair{710, 2}}) {
+    struct Case {
+        int width, height, columns;
+    };
+    // A desktop window gets as many columns as cards of 280 to 320 pixels fill.
+    for (const Case c : {Case{720, 1000, 3}, Case{710, 1000, 2}, Case{412, 915, 2}, Case{1280, 720, 4},
+                         Case{1920, 1080, 6}}) {
+        const auto [width, height, columns] = c;
         SCOPED_TRACE(width);
         app.screenWidth = width;
-        app.screenHeight = 1000;
+        app.screenHeight = height;
         Restart();
         OpenMenu();
         EXPECT_EQ(Menu().gridLayoutGroup->constraintCount, columns);
@@ -296,6 +302,35 @@ TEST_F(MenuScene, TapsOpenThePictureTheUnlockWindowOrNothing) {
     Frames(2);
     EXPECT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Coloring));
     EXPECT_EQ(Session().picture.currentColoringItem, premium);
+}
+
+// A begun picture carries the in-progress mark, a finished one the tick instead, a fresh one neither;
+// a refresh after more progress moves the mark.
+TEST_F(MenuScene, BegunAndFinishedPicturesShowTheirMarks) {
+    AddItem("fresh", "Все", {});
+    AddItem("begun", "Все", {});
+    AddItem("done", "Все", {});
+    AddItem("cleared", "Все", {});
+    WriteProgress({true, false, true}, "begun");
+    WriteProgress({true, true, true}, "done");
+    WriteProgress({false, false, false}, "cleared");
+    OpenMenu();
+    struct Case {
+        const char* id;
+        bool progress, done;
+    };
+    for (const Case& c : {Case{"fresh", false, false}, Case{"begun", true, false}, Case{"done", false, true},
+                          Case{"cleared", false, false}}) {
+        SCOPED_TRACE(c.id);
+        ImageButton* b = ButtonOf(c.id);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(Shown(b->progressImage), c.progress);
+        EXPECT_EQ(Shown(b->doneImage), c.done);
+    }
+    WriteProgress({true, true, true}, "begun");
+    Menu().UpdateButtons();
+    EXPECT_FALSE(Shown(ButtonOf("begun")->progressImage));
+    EXPECT_TRUE(Shown(ButtonOf("begun")->doneImage));
 }
 
 TEST_F(MenuScene, SavedProgressRebuildsTheThumbnailAtTheNextRefresh) {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "backends/sdl_gl/text_renderer.h"
+#include "engine/audio_source.h"
 #include "menu_windows_fixture.h"
+#include "services/sound_manager.h"
 #include "text_fit.h"
 
 namespace hueleaf::menu_test {
@@ -126,6 +128,55 @@ TEST_F(SettingsWindows, TheNumbersSwitchWritesItsOwnPreference) {
     Tap(&Settings(), "Panel/Numbers");
     OpenPreferences();
     EXPECT_FALSE(SaveManager::GetNumbersOnPicture());
+}
+
+// "Звук" and "Музыка" share one row; each writes its own preference and rules the sound player at
+// once: the music loop stops and starts again, taps and opening windows go quiet.
+TEST_F(SettingsWindows, TheSoundAndMusicSwitchesShareARowAndRuleTheSoundPlayer) {
+    HeadlessAudio audio{[] { return static_cast<double>(Time::time); }};
+    AudioOutput::Scope output{&audio};
+    auto clip = [](const char* name) {
+        auto c = std::make_shared<AudioClip>();
+        c->name = name;
+        c->sampleRate = 1000;
+        c->samples.assign(100, 1000);  // 0.1 s
+        return AudioClipRef(c);
+    };
+    Build();
+    GameSounds sounds{SilentClip("progress"), SilentClip("chime"), SilentClip("buzz"), clip("tap"),
+                      clip("music")};
+    SoundManager::Create(sounds, !SaveManager::GetSoundDisabled(), !SaveManager::GetMusicDisabled());
+    Seconds(1.0f);
+    auto music = [&] { return audio.PlaysOf("music"); };
+    ASSERT_EQ(music().size(), 1u);
+    EXPECT_TRUE(music()[0].looped);
+    EXPECT_TRUE(audio.IsPlaying(music()[0].voice)) << "looped past its 0.1 s";
+
+    Opened(&Settings());
+    ASSERT_EQ(audio.PlaysOf("tap").size(), 1u) << "the window opening";
+    EXPECT_FLOAT_EQ(audio.PlaysOf("tap")[0].pitch, 0.8f);
+    const RectTransform& soundRow = *Child(&Settings(), "Panel/Sound").rectTransform();
+    const RectTransform& musicRow = *Child(&Settings(), "Panel/Music").rectTransform();
+    EXPECT_FLOAT_EQ(soundRow.ScreenRect().center().y, musicRow.ScreenRect().center().y);
+    EXPECT_LE(soundRow.ScreenRect().xMax(), musicRow.ScreenRect().xMin()) << "side by side";
+    EXPECT_TRUE(Settings().toggleSound->isOn());
+    EXPECT_TRUE(Settings().toggleMusic->isOn());
+
+    Tap(&Settings(), "Panel/Music");
+    EXPECT_FALSE(Settings().toggleMusic->isOn());
+    EXPECT_FALSE(audio.IsPlaying(music()[0].voice)) << "stopped at once";
+    EXPECT_EQ(audio.PlaysOf("tap").size(), 2u) << "the tap on the switch";
+    Tap(&Settings(), "Panel/Sound");
+    EXPECT_EQ(audio.PlaysOf("tap").size(), 2u) << "the switch that silences taps is itself silent";
+    Tap(&Settings(), "Panel/Music");
+    EXPECT_EQ(audio.PlaysOf("tap").size(), 2u);
+    ASSERT_EQ(music().size(), 2u) << "started over";
+    EXPECT_TRUE(audio.IsPlaying(music()[1].voice));
+
+    OpenPreferences();  // kept for the next start
+    EXPECT_TRUE(SaveManager::GetSoundDisabled());
+    EXPECT_FALSE(SaveManager::GetMusicDisabled());
+    EXPECT_FALSE(SaveManager::Store()->HasKey("bannerDisabled")) << "the advert switches are left alone";
 }
 
 TEST_F(SettingsWindows, RateOpensTheStoreAndTheMailHasItsSubjectAndGreetingEscapedWithSpaces) {

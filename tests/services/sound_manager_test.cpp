@@ -136,19 +136,72 @@ TEST_F(AudioSoundManager, DestroyingTheObjectsFreesTheirOpenALSources) {
     EXPECT_TRUE(Sounds().empty());
 }
 
+// The music loops from the manager's start until its switch turns it off; turned on, it starts over.
+// A switched-off music never starts, and a clip-less manager plays nothing.
+TEST_F(AudioSoundManager, TheMusicLoopsUntilItsSwitchIsOffAndStartsOverWhenOn) {
+    manager->musicClip = Clip("music", 0.5f);
+    manager->musicVolume = 0.3f;
+    engine.StepFrames(2, kFrame);  // Start
+    ASSERT_EQ(audio.PlaysOf("music").size(), 1u);
+    const AudioPlayRecord first = audio.PlaysOf("music")[0];
+    EXPECT_TRUE(first.looped);
+    EXPECT_FLOAT_EQ(first.volume, 0.3f);
+    engine.StepFrames(40, kFrame);  // 5 s: ten times the clip
+    EXPECT_TRUE(manager->MusicPlaying());
+
+    manager->SetMusicOn(false);
+    EXPECT_FALSE(manager->MusicPlaying());
+    EXPECT_TRUE(audio.PlaysOf("music")[0].releaseTime.has_value());
+    manager->SetMusicOn(false);
+    manager->SetMusicOn(true);
+    manager->SetMusicOn(true);  // already playing: not restarted
+    ASSERT_EQ(audio.PlaysOf("music").size(), 2u);
+    EXPECT_TRUE(manager->MusicPlaying());
+
+    audio.Clear();
+    GameObject* quiet = GameObject::Create("Quiet");
+    auto* off = quiet->AddComponent<SoundManager>();
+    off->musicClip = Clip("music", 0.5f);
+    off->SetMusicOn(false);
+    quiet->AddComponent<SoundManager>();  // no clip at all
+    engine.StepFrames(2, kFrame);
+    EXPECT_TRUE(audio.PlaysOf("music").empty());
+}
+
+// A tap sounds at most once a frame (a tap that opens a window is one sound), never while the sound
+// switch is off, and a missing clip is quietly nothing.
+TEST_F(AudioSoundManager, TheTapSoundsOnceAFrameAndOnlyWhileTheSoundIsOn) {
+    manager->PlayTap();
+    EXPECT_TRUE(audio.Plays().empty()) << "no clip";
+    manager->tapClip = Clip("tap", 0.1f);
+    manager->PlayTap(0.8f);
+    manager->PlayTap();
+    ASSERT_EQ(audio.PlaysOf("tap").size(), 1u);
+    EXPECT_FLOAT_EQ(audio.PlaysOf("tap")[0].pitch, 0.8f);
+    engine.Step(kFrame);
+    manager->PlayTap();
+    EXPECT_EQ(audio.PlaysOf("tap").size(), 2u);
+    manager->SetSoundOn(false);
+    engine.Step(kFrame);
+    manager->PlayTap();
+    EXPECT_EQ(audio.PlaysOf("tap").size(), 2u);
+}
+
 TEST(AudioGameSounds, LoadTheShippedFilesOrFallBackToSilence) {
     Log::ScopedCapture log;
     const GameSounds shipped = GameSounds::Load(std::string(HUELEAF_SOURCE_DIR) + "/assets/sounds");
     EXPECT_TRUE(log.Lines().empty());
-    for (const AudioClipRef& clip : {shipped.progress, shipped.chime, shipped.buzz})
+    for (const AudioClipRef& clip :
+         {shipped.progress, shipped.chime, shipped.buzz, shipped.tap, shipped.music})
         EXPECT_FALSE(clip->Empty());
     EXPECT_EQ(shipped.progress->name, "progress");
     EXPECT_EQ(shipped.chime->name, "chime");
     EXPECT_EQ(shipped.buzz->name, "buzz");
 
     const GameSounds missing = GameSounds::Load("/nonexistent/sounds/");
-    EXPECT_EQ(log.Count("cannot be opened"), 3);
-    for (const AudioClipRef& clip : {missing.progress, missing.chime, missing.buzz})
+    EXPECT_EQ(log.Count("cannot be opened"), 5);
+    for (const AudioClipRef& clip :
+         {missing.progress, missing.chime, missing.buzz, missing.tap, missing.music})
         EXPECT_TRUE(clip->Empty());
 }
 

@@ -30,6 +30,7 @@ TEST(AudioSounds, EachSoundHasItsShapeAndEndsWithoutAClick) {
         {sounds::ProgressTone(), 0.15f, 0.4f, 600, 720},
         {sounds::Chime(), 0.6f, 1.2f, 700, 1300},
         {sounds::Buzz(), 0.15f, 0.4f, 90, 130},
+        {sounds::Tap(), 0.05f, 0.12f, 360, 560},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clip.name);
@@ -46,6 +47,24 @@ TEST(AudioSounds, EachSoundHasItsShapeAndEndsWithoutAClick) {
         EXPECT_GE(hz, c.minPitchHz);
         EXPECT_LE(hz, c.maxPitchHz);
     }
+}
+
+// The music loops on the audio backend: small, quiet, and its end runs on into its start.
+TEST(AudioSounds, TheMusicIsAQuietSmallSeamlessLoop) {
+    const AudioClip music = sounds::Music();
+    EXPECT_EQ(music.channels, 1);
+    EXPECT_LE(music.sampleRate, 22050);
+    EXPECT_GE(music.Length(), 4.0f);
+    EXPECT_LE(music.Length(), 20.0f);
+    int peak = 0, jump = 0;
+    for (size_t i = 0; i < music.samples.size(); ++i) {
+        peak = std::max(peak, std::abs(static_cast<int>(music.samples[i])));
+        if (i > 0) jump = std::max(jump, std::abs(music.samples[i] - music.samples[i - 1]));
+    }
+    EXPECT_GT(peak, 3000);
+    EXPECT_LT(peak, 16000);
+    // The seam from the last sample back to the first is no bigger a step than any inside the loop.
+    EXPECT_LE(std::abs(music.samples.back() - music.samples.front()), jump);
 }
 
 TEST(AudioSounds, TheShippedWavFilesAreWhatTheGeneratorWrites) {

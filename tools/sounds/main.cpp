@@ -7,7 +7,9 @@
 
 int main(int argc, char** argv) {
     if (argc != 2 || std::string_view(argv[1]) == "--help") {
-        std::fprintf(stderr, "usage: hueleaf-sounds OUTDIR\nWrites progress.wav, chime.wav and buzz.wav.\n");
+        std::fprintf(stderr,
+                     "usage: hueleaf-sounds OUTDIR\nWrites progress.wav, chime.wav, buzz.wav, tap.wav and "
+                     "music.wav.\n");
         return argc == 2 ? 0 : 2;
     }
     const std::filesystem::path dir = argv[1];

@@ -11,13 +11,13 @@ namespace {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // Float samples in -1..1 to a mono 16-bit clip, scaled so the loudest sample reaches `peak`.
-AudioClip ToClip(const char* name, const std::vector<double>& signal, double peak) {
+AudioClip ToClip(const char* name, const std::vector<double>& signal, double peak, int rate = kSampleRate) {
     double loudest = 0.0;
     for (double v : signal) loudest = std::max(loudest, std::abs(v));
     const double scale = loudest > 0.0 ? peak / loudest : 0.0;
     AudioClip clip;
     clip.name = name;
-    clip.sampleRate = kSampleRate;
+    clip.sampleRate = rate;
     clip.channels = 1;
     clip.samples.reserve(signal.size());
     for (double v : signal) clip.samples.push_back(static_cast<int16_t>(std::lround(v * scale * 32767.0)));
@@ -93,6 +93,45 @@ AudioClip Buzz() {
         s[i] = smoothed * wobble * Envelope(t, EndTime(s.size()), 0.005, 10.0, 0.04);
     }
     return ToClip("buzz", s, 0.45);
+}
+
+AudioClip Tap() {
+    constexpr double kLength = 0.08, kFreq = 520.0;
+    std::vector<double> s(Frames(kLength));
+    for (size_t i = 0; i < s.size(); ++i) {
+        const double t = static_cast<double>(i) / kSampleRate;
+        const double glide = kFreq * (1.0 - 0.3 * t / kLength);  // falls a little: a knock, not a beep
+        s[i] = std::sin(kTwoPi * glide * t) * Envelope(t, EndTime(s.size()), 0.003, 0.02, 0.02);
+    }
+    return ToClip("tap", s, 0.3);
+}
+
+AudioClip Music() {
+    constexpr int kRate = 22050;
+    constexpr double kBeat = 0.25;  // seconds per arpeggio note: 8 s for 8 bars of 4 notes
+    // One chord per bar, low to high: C, Am, F, G, C, Em, F, G (Hz).
+    constexpr double kChords[8][4] = {
+        {261.63, 329.63, 392.00, 523.25}, {220.00, 261.63, 329.63, 440.00}, {174.61, 220.00, 261.63, 349.23},
+        {196.00, 246.94, 293.66, 392.00}, {261.63, 329.63, 392.00, 523.25}, {164.81, 196.00, 246.94, 329.63},
+        {174.61, 220.00, 261.63, 349.23}, {196.00, 246.94, 293.66, 392.00},
+    };
+    constexpr int kNotes = 8 * 4;
+    const size_t frames = static_cast<size_t>(kNotes * kBeat * kRate);
+    const size_t noteFrames = static_cast<size_t>(kBeat * kRate);
+    constexpr double kRing = 0.9;  // seconds a note rings on after the next one starts
+    std::vector<double> s(frames, 0.0);
+    for (int n = 0; n < kNotes; ++n) {
+        const double freq = kChords[n / 4][n % 4];
+        const size_t start = static_cast<size_t>(n) * noteFrames;
+        const size_t length = static_cast<size_t>((kBeat + kRing) * kRate);
+        for (size_t k = 0; k < length; ++k) {
+            const double u = static_cast<double>(k) / kRate;
+            const double tone = std::sin(kTwoPi * freq * u) + 0.2 * std::sin(kTwoPi * 2.0 * freq * u);
+            // The tail that runs past the end wraps to the start: the loop has no seam.
+            s[(start + k) % frames] += tone * Envelope(u, kBeat + kRing, 0.02, 0.35, 0.1);
+        }
+    }
+    return ToClip("music", s, 0.35, kRate);
 }
 
 }  // namespace hueleaf::sounds

@@ -62,14 +62,31 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-// Breaks `line` at spaces into pieces of at most `width` code points; a longer word stays whole.
+// Breaks `line` at spaces into pieces of at most `width` code points; a longer word is cut.
 void Wrap(const std::string& line, size_t width, std::vector<std::string>& out) {
     std::string current;
     size_t start = 0;
     while (start <= line.size()) {
         size_t end = line.find(' ', start);
         if (end == std::string::npos) end = line.size();
-        const std::string word = line.substr(start, end - start);
+        std::string word = line.substr(start, end - start);
+        // A word longer than a line (a link) is cut into lines of its own, at letter boundaries;
+        // its last piece begins the next line.
+        if (overlay::CodePoints(word) > width) {
+            if (!current.empty()) out.push_back(current);
+            while (overlay::CodePoints(word) > width) {
+                size_t cut = 0;
+                for (size_t letters = 0; cut < word.size() && letters < width; ++letters) {
+                    ++cut;
+                    while (cut < word.size() && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) ++cut;
+                }
+                out.push_back(word.substr(0, cut));
+                word = word.substr(cut);
+            }
+            current = word;
+            start = end + 1;
+            continue;
+        }
         if (!current.empty() && overlay::CodePoints(current) + 1 + overlay::CodePoints(word) > width) {
             out.push_back(current);
             current = word;
@@ -323,7 +340,10 @@ DesktopShareSheet::Layout DesktopShareSheet::Arrange(float width, float height) 
         }
     }
     if (longestWord > perLine) {
-        textSize = std::max(unit * 0.018f, inner / (static_cast<float>(longestWord) * glyph));
+        // Never below a legible size: a link still too long for a line then breaks across lines.
+        constexpr float kSmallestTextPx = 13.0f;
+        textSize =
+            std::max({unit * 0.018f, kSmallestTextPx, inner / (static_cast<float>(longestWord) * glyph)});
         perLine = std::max<size_t>(8, static_cast<size_t>(inner / (textSize * glyph)));
     }
     for (const std::string& line : textLines_) Wrap(line, perLine, l.lineTexts);

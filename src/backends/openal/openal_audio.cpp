@@ -176,6 +176,14 @@ bool OpenALAudio::HasOutput() const {
 }
 
 AudioVoice OpenALAudio::Play(const AudioClipRef& clip, float volume, float pitch) {
+    return Start(clip, volume, pitch, false);
+}
+
+AudioVoice OpenALAudio::PlayLooped(const AudioClipRef& clip, float volume) {
+    return Start(clip, volume, 1.0f, true);
+}
+
+AudioVoice OpenALAudio::Start(const AudioClipRef& clip, float volume, float pitch, bool loop) {
     State& s = *state_;
     if (!s.Live() || !clip || clip->Empty() || (clip->channels != 1 && clip->channels != 2)) return 0;
     s.MakeCurrent();
@@ -195,7 +203,7 @@ AudioVoice OpenALAudio::Play(const AudioClipRef& clip, float volume, float pitch
     alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
     alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
     alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
-    alSourcei(source, AL_LOOPING, AL_FALSE);
+    alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
     alSourcef(source, AL_GAIN, std::max(volume, 0.0f));
     alSourcef(source, AL_PITCH, pitch > 0.0f ? pitch : 1.0f);
     alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));

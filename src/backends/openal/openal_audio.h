@@ -30,6 +30,7 @@ class OpenALAudio final : public IAudio {
     OpenALAudio& operator=(const OpenALAudio&) = delete;
 
     AudioVoice Play(const AudioClipRef& clip, float volume, float pitch) override;
+    AudioVoice PlayLooped(const AudioClipRef& clip, float volume) override;
     void Release(AudioVoice voice) override;
     bool IsPlaying(AudioVoice voice) const override;
     bool HasOutput() const override;
@@ -42,6 +43,7 @@ class OpenALAudio final : public IAudio {
     int BufferCount() const;
 
   private:
+    AudioVoice Start(const AudioClipRef& clip, float volume, float pitch, bool loop);
     struct State;
     std::unique_ptr<State> state_;
 };

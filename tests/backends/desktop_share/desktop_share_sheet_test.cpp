@@ -401,6 +401,36 @@ TEST_F(DesktopShare, TheSheetIsDrawnOverTheFrameAndTakesTheInputWhileItShows) {
     sheet->Close();
 }
 
+// On a narrow phone the link keeps a legible size and breaks across lines rather than shrinking
+// to a few pixels; put together, the lines give the whole link.
+TEST_F(DesktopShare, TheLinkStaysLegibleOnANarrowScreen) {
+    const std::string link = "https://play.google.com/store/apps/details?id=com.varnelo.hueleaf";
+    for (const auto& [width, height] : {std::pair{412, 915}, std::pair{360, 640}, std::pair{720, 1280}}) {
+        SCOPED_TRACE(width);
+        RecordingRenderer recorder;
+        OverlayRenderer renderer(recorder, {sheet.get()});
+        sheet->SetScreen(width, height, 1.0f);
+        RenderList frame;
+        frame.width = width;
+        frame.height = height;
+        Share();
+        renderer.Render(frame);
+        std::string joined;
+        float smallest = 1e9f;
+        for (const UiDraw& item : recorder.last.ui) {
+            if (item.kind != UiDraw::Kind::Text || item.text.text.find("Играю") != std::string::npos)
+                continue;
+            if (item.text.text.rfind("https", 0) != 0 && joined.empty()) continue;
+            if (!joined.empty() && link.rfind(joined + item.text.text, 0) != 0) break;
+            joined += item.text.text;
+            smallest = std::min(smallest, item.text.fontSize);
+        }
+        EXPECT_EQ(joined, link);
+        EXPECT_GE(smallest, 13.0f);
+        sheet->Close();
+    }
+}
+
 TEST_F(DesktopShare, AnUnreadableImageLeavesOnlyTheText) {
     ShareRequest request = Request();
     request.imagePng = {1, 2, 3};

@@ -75,6 +75,22 @@ TEST(AudioOpenAL, PitchSetsHowLongAClipSounds) {
     }
 }
 
+// A looped clip sounds on past its end, without a gap, until it is released.
+TEST(AudioOpenAL, ALoopedClipSoundsOnUntilReleased) {
+    OpenALAudio audio(Loopback());
+    const AudioVoice voice = audio.PlayLooped(Sine(0.25f), 1.0f);
+    ASSERT_NE(voice, 0u);
+    const std::vector<float> out = Render(audio, 1.0f);
+    EXPECT_TRUE(audio.IsPlaying(voice));
+    float quietest = 1.0f;  // the loudest sample of each 10 ms: never a silent stretch
+    for (size_t at = 0; at + 80 <= out.size(); at += 80)
+        quietest = std::min(quietest, Peak(std::vector<float>(out.begin() + at, out.begin() + at + 80)));
+    EXPECT_GT(quietest, 0.5f);
+    audio.Release(voice);
+    EXPECT_FALSE(audio.IsPlaying(voice));
+    EXPECT_EQ(audio.SourceCount(), 0);
+}
+
 TEST(AudioOpenAL, VolumeScalesTheOutputAndOverlappingSoundsAdd) {
     OpenALAudio audio(Loopback());
     AudioClipRef clip = Sine(0.2f);
