@@ -268,13 +268,16 @@ TEST_F(BigCatalog, ScrollingRebindsTheButtonsToTheRowsComingIntoView) {
         const float padding = Menu().gridLayoutGroup->paddingTop * Menu().canvas->scaleFactor();
         EXPECT_GE(buttons.front()->gameObject().rectTransform()->ScreenRect().yMax(),
                   view.yMax() - padding - 0.5f);
-        if (firstIndex + buttons.size() < count)
+        if (firstIndex + buttons.size() < count) {
             EXPECT_LE(buttons.back()->gameObject().rectTransform()->ScreenRect().y, view.y + 0.5f);
+        }
         if (step < 40 && buttons.front() != before) {
             // A row moved out: its buttons went to the bottom, the others kept their pictures.
             EXPECT_EQ(buttons[buttons.size() - columns], before);
         }
-        if (step < 40) EXPECT_EQ(unfilled, 0) << "a row at a time is within a frame's loads";
+        if (step < 40) {
+            EXPECT_EQ(unfilled, 0) << "a row at a time is within a frame's loads";
+        }
         // The rest fill in over the next frames, a frame's loads at a time.
         Frames((unfilled + MenuController::kThumbnailLoadsPerFrame - 1) /
                MenuController::kThumbnailLoadsPerFrame);
