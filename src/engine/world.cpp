@@ -13,6 +13,7 @@
 #include <typeinfo>
 
 #include "engine/services.h"
+#include "platform/assert.h"
 #include "platform/log.h"
 
 namespace hueleaf {
@@ -65,7 +66,12 @@ World::~World() {
 }
 
 World* World::Require(const char* what) {
-    if (!current_) Log::Error(std::string(what) + ": no engine is running");
+    // A call that needs an engine with none running is a programming error; in a release build
+    // the caller goes on with null and does nothing.
+    if (!current_) {
+        const std::string message = std::string(what) + ": no engine is running";
+        HUELEAF_ASSERT(current_ != nullptr, message.c_str());
+    }
     return current_;
 }
 

@@ -67,7 +67,7 @@ class World {
     ~World();
 
     static World* Current() { return current_; }
-    // The running world; logs an error when there is none (a programming error).
+    // The running world; with none, a failed HUELEAF_ASSERT (a programming error) and null.
     static World* Require(const char* what);
 
     // ---- frame

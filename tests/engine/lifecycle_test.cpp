@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "platform/assert.h"
 #include "recorder.h"
 
 namespace hueleaf {
@@ -44,6 +45,13 @@ class UsesRunState : public Component {
         if (RunState* state = FindService<RunState>()) state->seen.push_back(hook);
     }
 };
+
+TEST(EngineServices, CallNeedingAnEngineWithNoneRunningFailsItsCheck) {
+    std::vector<std::string> failures;
+    ScopedAssertHandler record([&](const AssertFailure& f) { failures.push_back(f.message); });
+    EXPECT_EQ(GameObject::Create("orphan"), nullptr);
+    EXPECT_EQ(failures, std::vector<std::string>{"GameObject::Create: no engine is running"});
+}
 
 TEST(EngineServices, ProvidedObjectsLiveWithTheirEngineAndOutlastItsObjects) {
     auto state = std::make_shared<RunState>();
