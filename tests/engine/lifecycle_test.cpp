@@ -95,6 +95,50 @@ TEST(EngineLifecycle, HooksRunInEngineOrderAcrossTheFirstFrames) {
     EXPECT_THAT(j, ElementsAre("b.Start", "a.FixedUpdate", "b.FixedUpdate", "a.Update", "b.Update"));
 }
 
+// Update and FixedUpdate reached through a base class, kept private, or not there at all: the
+// update passes visit exactly the components that have their own.
+class CountsUpdates : public Component {
+  public:
+    explicit CountsUpdates(int* count) : count_(count) {}
+    void Update() override { ++*count_; }
+
+  private:
+    int* count_;
+};
+class InheritsUpdate : public CountsUpdates {
+  public:
+    using CountsUpdates::CountsUpdates;
+};
+class PrivateHooks : public Component {
+  public:
+    PrivateHooks(int* updates, int* fixed) : updates_(updates), fixed_(fixed) {}
+
+  private:
+    void Update() override { ++*updates_; }
+    void FixedUpdate() override { ++*fixed_; }
+    int* updates_;
+    int* fixed_;
+};
+class NoHooks : public Component {};
+
+static_assert(!detail::HooksOf<NoHooks>().update && !detail::HooksOf<NoHooks>().fixedUpdate);
+static_assert(detail::HooksOf<InheritsUpdate>().update && !detail::HooksOf<InheritsUpdate>().fixedUpdate);
+static_assert(detail::HooksOf<PrivateHooks>().update && detail::HooksOf<PrivateHooks>().fixedUpdate);
+
+TEST(EngineLifecycle, UpdatePassesReachHooksThroughBasesAndPrivateOnes) {
+    Engine engine;
+    int inherited = 0, updates = 0, fixed = 0;
+    GameObject* o = GameObject::Create("o");
+    o->AddComponent<NoHooks>();
+    o->AddComponent<InheritsUpdate>(&inherited);
+    o->AddComponent<PrivateHooks>(&updates, &fixed);
+    engine.Step(kFrame);
+    engine.Step(kFrame);
+    EXPECT_EQ(inherited, 2);
+    EXPECT_EQ(updates, 2);
+    EXPECT_EQ(fixed, 2);
+}
+
 TEST(EngineLifecycle, FixedStepsFollowAccumulatedTimeWithACatchUpCap) {
     struct Case {
         std::vector<float> frames;
