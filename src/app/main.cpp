@@ -44,6 +44,7 @@
 #include "platform/log.h"
 #include "scenes/scenes.h"
 #include "session/game_session.h"
+#include "session/scene_id.h"
 #include "vector/png.h"
 
 namespace hueleaf {
@@ -409,7 +410,7 @@ int Main(int argc, char** argv) {
              ImportOwnPicture(settings.importFile, *session, seed, settings.headless)) ||
             (!settings.picture.empty() && OpenLocalPicture(settings.picture, *session));
         RegisterScenes(sceneSettings);
-        SceneManager::LoadScene(SceneId::Menu);
+        LoadScene(SceneId::Menu);
         // Frames on the real clock are paced, headless ones too (running faster would only redo
         // the same frames); a fixed-step headless run goes as fast as it can.
         const bool paced = !settings.headless || settings.fixedDt <= 0.0f;
@@ -435,7 +436,7 @@ int Main(int argc, char** argv) {
                         catalog && catalog->dataLoaded)
                         catalog->coloringItems.insert(catalog->coloringItems.begin(),
                                                       session->picture.currentColoringItem);
-                    SceneManager::LoadScene(SceneId::Coloring);
+                    LoadScene(SceneId::Coloring);
                 });
             });
         };

@@ -8,6 +8,7 @@
 #include "coloring/main_controller.h"
 #include "coloring_scene.h"
 #include "platform/log.h"
+#include "session/scene_id.h"
 
 namespace hueleaf::coloring_test {
 namespace {
