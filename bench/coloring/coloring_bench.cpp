@@ -35,6 +35,7 @@
 #include "platform/preferences.h"
 #include "scenes/scenes.h"
 #include "session/game_session.h"
+#include "session/scene_id.h"
 #include "vector/benchmark_drawing.h"
 #include "vector/vector.h"
 
@@ -81,7 +82,7 @@ struct Scene {
         auto item = std::make_shared<ColoringItem>(ColoringItemData("bench", "Bench", "", false, false));
         item->textAsset = svg;
         Session().picture.currentColoringItem = item;
-        SceneManager::LoadScene(SceneId::Coloring);
+        LoadScene(SceneId::Coloring);
         engine->Step(1.0f / 60.0f);
     }
     SVGController& Svg() const { return *FindObjectOfType<SVGController>(); }

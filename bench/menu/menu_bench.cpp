@@ -36,6 +36,7 @@
 #include "platform/preferences.h"
 #include "scenes/scenes.h"
 #include "session/game_session.h"
+#include "session/scene_id.h"
 
 namespace hueleaf {
 namespace {
@@ -117,7 +118,7 @@ struct Menu {
         manager->isDebugItems = true;
         manager->debugColoringItems = items;
         manager->coloringItems = items;
-        SceneManager::LoadScene(SceneId::Menu);
+        LoadScene(SceneId::Menu);
         engine->StepFrames(2, kFrame);
         engine->StepFrames(3, kFrame);
     }

@@ -46,6 +46,7 @@
 #include "platform/log.h"
 #include "scenes/scenes.h"
 #include "session/game_session.h"
+#include "session/scene_id.h"
 #include "vector/benchmark_drawing.h"
 
 namespace hueleaf {
@@ -216,7 +217,7 @@ void OpenPicture(Engine& engine, int colors) {
     settings.soundsFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/sounds";
     settings.uiFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/ui";
     RegisterScenes(settings);
-    SceneManager::LoadScene(SceneId::Coloring);
+    LoadScene(SceneId::Coloring);
     StepMostlyUndrawn(engine, 150);  // the set-up, its one-second wait and the palette's slide
 }
 

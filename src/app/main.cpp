@@ -44,6 +44,7 @@
 #include "platform/log.h"
 #include "scenes/scenes.h"
 #include "session/game_session.h"
+#include "session/scene_id.h"
 #include "vector/png.h"
 
 namespace hueleaf {
@@ -232,6 +233,128 @@ bool ImportOwnPicture(const std::string& path, GameSession& session, unsigned se
     return false;
 }
 
+// The catalog and the drawings come through the same downloads from a remote bucket or from the
+// bundled one.
+void InstallCloudStore(const GameSettings& game, const std::string& assets) {
+    CurlCloudStoreSettings cloudSettings;
+    cloudSettings.bucketUrl =
+        game.bucketUrl.empty() ? CurlCloudStore::FolderUrl(assets + "/bucket") : game.bucketUrl;
+    cloudSettings.minBytesPerSecond = static_cast<long>(game.downloads.minSpeedKBps * 1024.0f);
+    cloudSettings.slowWindowSeconds = static_cast<long>(game.downloads.slowWindowSeconds);
+    Log::Info("Bucket: " + RedactUrl(cloudSettings.bucketUrl));
+    // Partial downloads of an earlier run that was killed mid-transfer; a running game's stay.
+    {
+        const auto name = [](const std::string& path) {
+            return std::filesystem::path(path).filename().string();
+        };
+        CurlHttpClient::RemoveStalePartFiles(
+            FileManager::CacheFolder(),
+            {name(FileManager::PathJSON()), name(FileManager::PathSVG()), name(FileManager::PathWhitePNG())});
+    }
+    CloudStoreService::Install(std::make_shared<CurlCloudStore>(
+        cloudSettings, [](std::function<void()> task) { MainThread::Post(std::move(task)); }));
+}
+
+// The window and its renderer; headless with no GPU, neither. An exit status when the game
+// cannot go on.
+std::optional<int> OpenWindowAndRenderer(const AppSettings& settings, const SdlWindowSettings& windowSettings,
+                                         std::unique_ptr<SdlGlWindow>& window,
+                                         std::unique_ptr<GlRenderer>& renderer) {
+    window = SdlGlWindow::Create(windowSettings);
+    if (window) {
+        RendererSettings rendererSettings;
+        rendererSettings.presentToWindow = !settings.headless;
+        renderer = GlRenderer::Create(rendererSettings);
+    }
+    if (renderer &&
+        (window->Width() > renderer->MaxFrameSide() || window->Height() > renderer->MaxFrameSide())) {
+        Log::Error("--window " + std::to_string(settings.windowWidth) + "x" +
+                   std::to_string(settings.windowHeight) + " needs a " + std::to_string(window->Width()) +
+                   "x" + std::to_string(window->Height()) + " pixel frame; this GPU draws at most " +
+                   std::to_string(renderer->MaxFrameSide()) + " pixels a side");
+        return 2;
+    }
+    if (!renderer) {
+        if (!settings.headless) {
+            Log::Error("No window with OpenGL ES 3 could be opened; try --headless");
+            return 1;
+        }
+        Log::Warning("Headless: no GPU; frames are not drawn");
+        window.reset();
+    }
+    return std::nullopt;
+}
+
+DesktopAdsServicesSettings AdsSettingsFor(const AppSettings& settings, const GameSettings& game,
+                                          const std::string& dataDir, const std::string& assets) {
+    DesktopAdsServicesSettings adsSettings;
+    adsSettings.dataDir = dataDir;
+    adsSettings.remoteConfigUrl = game.remoteConfigUrl.empty()
+                                      ? DesktopAdsServices::BundledRemoteConfigUrl(assets + "/bucket")
+                                      : game.remoteConfigUrl;
+    adsSettings.analyticsCollectorUrl = game.analyticsCollectorUrl;
+    adsSettings.analyticsAuthorization = game.analyticsAuthorization;
+    adsSettings.analyticsNdjson = game.analyticsBody == "ndjson";
+    adsSettings.offline = settings.offline;
+    adsSettings.ads.fillRate = game.adFillRate;
+    adsSettings.ads.loadDelaySeconds = game.adLoadDelaySeconds;
+    return adsSettings;
+}
+
+// What the scenes are built with; opens the picture named on the command line, if any.
+SceneSettings SceneSettingsFor(const AppSettings& settings, const GameSettings& game,
+                               const std::string& assets, JobQueue& jobs, GameSession& session,
+                               unsigned seed) {
+    SceneSettings sceneSettings;
+    sceneSettings.soundsFolder = assets + "/sounds";
+    sceneSettings.uiFolder = assets + "/ui";
+    sceneSettings.ads = game.ads;
+    sceneSettings.links = game.links;
+    sceneSettings.touchCodes = game.touchCodes;
+    sceneSettings.screen = game.screen;
+    sceneSettings.downloads = game.downloads;
+    sceneSettings.pictureBudget = game.pictureBudget;
+    sceneSettings.jobs = &jobs;
+    // A fixed-step run repeats frame for frame: its colouring scene waits for the drawing
+    // within the start frame, as a load on the main thread would.
+    sceneSettings.waitForJobs = settings.fixedDt > 0.0f;
+    sceneSettings.openColoringFirst =
+        (!settings.importFile.empty() &&
+         ImportOwnPicture(settings.importFile, session, seed, settings.headless)) ||
+        (!settings.picture.empty() && OpenLocalPicture(settings.picture, session));
+    return sceneSettings;
+}
+
+// A drawing dropped on the window joins the own pictures and opens: cut into regions on the job
+// queue, kept and opened back on the main thread. The catalog the menu shows gets it first, as the
+// next start would list it.
+std::function<void(const std::string& path)> ImportDroppedFiles(const std::shared_ptr<GameSession>& session,
+                                                                JobQueue& jobs, unsigned seed,
+                                                                bool headless) {
+    return [&session, &jobs, seed, headless](const std::string& path) {
+        std::string why;
+        std::optional<std::vector<uint8_t>> bytes = ReadImported(path, why);
+        if (!bytes) {
+            TellImportFailed(why, headless);
+            return;
+        }
+        jobs.Post([&session, seed, headless, path, bytes = std::move(*bytes)] {
+            auto page = std::make_shared<PageImportResult>(ImportPageFile(bytes, {.seed = seed}));
+            MainThread::Post([&session, headless, path, page] {
+                const std::string why = KeepImported(path, *page, *session);
+                if (!why.empty()) {
+                    TellImportFailed(why, headless);
+                    return;
+                }
+                if (ColoringsManager* catalog = ColoringsManager::Instance(); catalog && catalog->dataLoaded)
+                    catalog->coloringItems.insert(catalog->coloringItems.begin(),
+                                                  session->picture.currentColoringItem);
+                LoadScene(SceneId::Coloring);
+            });
+        });
+    };
+}
+
 int Main(int argc, char** argv) {
     AppSettings settings;
     std::string error;
@@ -286,51 +409,14 @@ int Main(int argc, char** argv) {
     // With a full disk (or a file it cannot open) the store runs in memory and the menu says so.
     std::shared_ptr<IPreferenceStore> preferences = SqlitePreferenceStore::OpenInFolderOrMemory(dataDir);
     SaveManager::SetStore(preferences);
-    // The catalog and the drawings come through the same downloads from a remote bucket or from
-    // the bundled one.
-    CurlCloudStoreSettings cloudSettings;
-    cloudSettings.bucketUrl =
-        game.bucketUrl.empty() ? CurlCloudStore::FolderUrl(assets + "/bucket") : game.bucketUrl;
-    cloudSettings.minBytesPerSecond = static_cast<long>(game.downloads.minSpeedKBps * 1024.0f);
-    cloudSettings.slowWindowSeconds = static_cast<long>(game.downloads.slowWindowSeconds);
-    Log::Info("Bucket: " + RedactUrl(cloudSettings.bucketUrl));
-    // Partial downloads of an earlier run that was killed mid-transfer; a running game's stay.
-    {
-        const auto name = [](const std::string& path) {
-            return std::filesystem::path(path).filename().string();
-        };
-        CurlHttpClient::RemoveStalePartFiles(
-            FileManager::CacheFolder(),
-            {name(FileManager::PathJSON()), name(FileManager::PathSVG()), name(FileManager::PathWhitePNG())});
-    }
-    CloudStoreService::Install(std::make_shared<CurlCloudStore>(
-        cloudSettings, [](std::function<void()> task) { MainThread::Post(std::move(task)); }));
+    InstallCloudStore(game, assets);
 
     const std::string windowStateFile = folders.state + "/window.json";
     const SdlWindowSettings windowSettings = WindowSettingsFor(settings, windowStateFile);
-    std::unique_ptr<SdlGlWindow> window = SdlGlWindow::Create(windowSettings);
+    std::unique_ptr<SdlGlWindow> window;
     std::unique_ptr<GlRenderer> renderer;
-    if (window) {
-        RendererSettings rendererSettings;
-        rendererSettings.presentToWindow = !settings.headless;
-        renderer = GlRenderer::Create(rendererSettings);
-    }
-    if (renderer &&
-        (window->Width() > renderer->MaxFrameSide() || window->Height() > renderer->MaxFrameSide())) {
-        Log::Error("--window " + std::to_string(settings.windowWidth) + "x" +
-                   std::to_string(settings.windowHeight) + " needs a " + std::to_string(window->Width()) +
-                   "x" + std::to_string(window->Height()) + " pixel frame; this GPU draws at most " +
-                   std::to_string(renderer->MaxFrameSide()) + " pixels a side");
-        return 2;
-    }
-    if (!renderer) {
-        if (!settings.headless) {
-            Log::Error("No window with OpenGL ES 3 could be opened; try --headless");
-            return 1;
-        }
-        Log::Warning("Headless: no GPU; frames are not drawn");
-        window.reset();
-    }
+    if (const std::optional<int> failed = OpenWindowAndRenderer(settings, windowSettings, window, renderer))
+        return *failed;
 
     DesktopApplicationSettings appSettings;
     appSettings.editor = settings.editor;
@@ -352,17 +438,7 @@ int Main(int argc, char** argv) {
 
     int status = 0;
     {
-        DesktopAdsServicesSettings adsSettings;
-        adsSettings.dataDir = dataDir;
-        adsSettings.remoteConfigUrl = game.remoteConfigUrl.empty()
-                                          ? DesktopAdsServices::BundledRemoteConfigUrl(assets + "/bucket")
-                                          : game.remoteConfigUrl;
-        adsSettings.analyticsCollectorUrl = game.analyticsCollectorUrl;
-        adsSettings.analyticsAuthorization = game.analyticsAuthorization;
-        adsSettings.analyticsNdjson = game.analyticsBody == "ndjson";
-        adsSettings.offline = settings.offline;
-        adsSettings.ads.fillRate = game.adFillRate;
-        adsSettings.ads.loadDelaySeconds = game.adLoadDelaySeconds;
+        const DesktopAdsServicesSettings adsSettings = AdsSettingsFor(settings, game, dataDir, assets);
         DesktopAdsServices services(adsSettings,
                                     [](std::function<void()> task) { MainThread::Post(std::move(task)); });
         // The share sheet, and the adverts below it, are drawn over the game and take its input
@@ -391,54 +467,13 @@ int Main(int argc, char** argv) {
             if (paused) writer.Flush();
         });
         ProvideService(session);
-        SceneSettings sceneSettings;
-        sceneSettings.soundsFolder = assets + "/sounds";
-        sceneSettings.uiFolder = assets + "/ui";
-        sceneSettings.ads = game.ads;
-        sceneSettings.links = game.links;
-        sceneSettings.touchCodes = game.touchCodes;
-        sceneSettings.screen = game.screen;
-        sceneSettings.downloads = game.downloads;
-        sceneSettings.pictureBudget = game.pictureBudget;
-        sceneSettings.jobs = &jobs;
-        // A fixed-step run repeats frame for frame: its colouring scene waits for the drawing
-        // within the start frame, as a load on the main thread would.
-        sceneSettings.waitForJobs = settings.fixedDt > 0.0f;
-        sceneSettings.openColoringFirst =
-            (!settings.importFile.empty() &&
-             ImportOwnPicture(settings.importFile, *session, seed, settings.headless)) ||
-            (!settings.picture.empty() && OpenLocalPicture(settings.picture, *session));
+        const SceneSettings sceneSettings = SceneSettingsFor(settings, game, assets, jobs, *session, seed);
         RegisterScenes(sceneSettings);
-        SceneManager::LoadScene(SceneId::Menu);
+        LoadScene(SceneId::Menu);
         // Frames on the real clock are paced, headless ones too (running faster would only redo
         // the same frames); a fixed-step headless run goes as fast as it can.
         const bool paced = !settings.headless || settings.fixedDt <= 0.0f;
-        // A drawing dropped on the window joins the own pictures and opens: cut into regions on
-        // the job queue, kept and opened back on the main thread. The catalog the menu shows gets
-        // it first, as the next start would list it.
-        input.onFileDropped = [&session, &jobs, seed, headless = settings.headless](const std::string& path) {
-            std::string why;
-            std::optional<std::vector<uint8_t>> bytes = ReadImported(path, why);
-            if (!bytes) {
-                TellImportFailed(why, headless);
-                return;
-            }
-            jobs.Post([&session, seed, headless, path, bytes = std::move(*bytes)] {
-                auto page = std::make_shared<PageImportResult>(ImportPageFile(bytes, {.seed = seed}));
-                MainThread::Post([&session, headless, path, page] {
-                    const std::string why = KeepImported(path, *page, *session);
-                    if (!why.empty()) {
-                        TellImportFailed(why, headless);
-                        return;
-                    }
-                    if (ColoringsManager* catalog = ColoringsManager::Instance();
-                        catalog && catalog->dataLoaded)
-                        catalog->coloringItems.insert(catalog->coloringItems.begin(),
-                                                      session->picture.currentColoringItem);
-                    SceneManager::LoadScene(SceneId::Coloring);
-                });
-            });
-        };
+        input.onFileDropped = ImportDroppedFiles(session, jobs, seed, settings.headless);
         GameLoop loop(settings, engine, engine.renderer(), paced, &input);
         // The advert network's loads and countdowns run on the frames' clock.
         loop.AddWakeSource([&services] { return services.AdNetwork().SecondsToNextChange(); });

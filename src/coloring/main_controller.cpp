@@ -11,6 +11,7 @@
 #include "platform/application.h"
 #include "platform/log.h"
 #include "session/game_session.h"
+#include "session/scene_id.h"
 #include "vector/png.h"
 
 namespace hueleaf {
@@ -127,7 +128,7 @@ void MainController::BackToMenu(bool win) {
     if (!win) scene_links::LogLevelEnd(CurrentId(), CurrentCategory(), "Exit");
     if (SVGController* controller = FindObjectOfType<SVGController>()) controller->SaveColors();
     scene_links::ShowMenuAds();
-    SceneManager::LoadScene(SceneId::Menu);
+    LoadScene(SceneId::Menu);
 }
 
 void MainController::_ColorAgain() {
@@ -135,7 +136,7 @@ void MainController::_ColorAgain() {
     Session().picture.isRestart = true;
     scene_links::LogLevelStart(CurrentId(), CurrentCategory(), "Restart", SaveManager::GetHintCount());
     FileManager::DeleteStateData(CurrentId());
-    SceneManager::LoadScene(SceneId::Coloring);
+    LoadScene(SceneId::Coloring);
 }
 
 }  // namespace hueleaf

@@ -402,7 +402,7 @@ void GameObject::SetActive(bool value) {
     if (World* w = World::Current()) w->PropagateActive(*this, value);
 }
 
-void GameObject::Attach(std::unique_ptr<Component> component) {
+void GameObject::Attach(std::unique_ptr<Component> component, detail::ComponentHooks hooks) {
     Component* c = component.get();
     c->gameObject_ = this;
     c->transform_ = transform_.get();
@@ -411,7 +411,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     components_.push_back(std::move(component));
     World* w = World::Current();
     if (!w) return;
-    w->Register(c);
+    w->Register(c, hooks);
     if (!w->deferring() && !destroyed_ && activeInHierarchy()) w->AwakeAndEnable(c);
 }
 

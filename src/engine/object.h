@@ -257,6 +257,26 @@ T* ComponentCast(Component* c) {
     return t;
 }
 
+// Which per-frame hooks a component class has of its own, so that the update passes visit only
+// the components that do something there (most sprite renderers, colliders and UI graphics have
+// neither). Read from the class at compile time: `&T::Update` names the Update that T's own
+// lookup finds, a member of Component exactly when no class from T up declares one. An Update the
+// class keeps private or protected, or overloads, cannot be named here and counts as its own.
+struct ComponentHooks {
+    bool update = true;
+    bool fixedUpdate = true;
+};
+
+template <class T>
+constexpr ComponentHooks HooksOf() {
+    ComponentHooks hooks;
+    if constexpr (requires { &T::Update; })
+        hooks.update = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+    if constexpr (requires { &T::FixedUpdate; })
+        hooks.fixedUpdate = !std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
+    return hooks;
+}
+
 }  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
@@ -290,7 +310,7 @@ class GameObject : public Object {
         static_assert(std::is_base_of_v<Component, T>);
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = component.get();
-        Attach(std::move(component));
+        Attach(std::move(component), detail::HooksOf<T>());
         return raw;
     }
     template <class T>
@@ -348,7 +368,7 @@ class GameObject : public Object {
     friend class Component;
     friend void DontDestroyOnLoad(GameObject* object);
     GameObject(std::string&& n, bool ui);
-    void Attach(std::unique_ptr<Component> component);
+    void Attach(std::unique_ptr<Component> component, detail::ComponentHooks hooks);
     // Calls visit(object) depth-first from this object while it returns true.
     bool VisitTree(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const;
     // Brings activeInHierarchy_ up to date here and below, after this object's own flag or its

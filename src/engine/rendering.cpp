@@ -6,6 +6,7 @@
 #include "engine/world.h"
 #include "platform/affine.h"
 #include "platform/log.h"
+#include "platform/prefetch.h"
 
 namespace hueleaf {
 

@@ -13,6 +13,7 @@
 #include <typeinfo>
 
 #include "engine/services.h"
+#include "platform/assert.h"
 #include "platform/log.h"
 
 namespace hueleaf {
@@ -65,7 +66,12 @@ World::~World() {
 }
 
 World* World::Require(const char* what) {
-    if (!current_) Log::Error(std::string(what) + ": no engine is running");
+    // A call that needs an engine with none running is a programming error; in a release build
+    // the caller goes on with null and does nothing.
+    if (!current_) {
+        const std::string message = std::string(what) + ": no engine is running";
+        HUELEAF_ASSERT(current_ != nullptr, message.c_str());
+    }
     return current_;
 }
 
@@ -116,37 +122,7 @@ GameObject* World::CreateObject(std::string&& name, Transform* parent, bool ui) 
 
 namespace {
 
-// Whether the component's class has its own Update / FixedUpdate. Most components (sprite
-// renderers, colliders, UI graphics) have neither, and the frame's update passes only need to visit
-// the ones that do. GCC can read the function a virtual call would reach from a bound member
-// pointer; elsewhere every component counts as having both.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-using Hook = void (*)(Component*);
-Component& PlainComponent() {
-    static Component* plain = new Component();  // never freed: read during exit too
-    return *plain;
-}
-bool OverridesUpdate(Component* c) {
-    return reinterpret_cast<Hook>(c->*(&Component::Update)) !=
-           reinterpret_cast<Hook>(PlainComponent().*(&Component::Update));
-}
-bool OverridesFixedUpdate(Component* c) {
-    return reinterpret_cast<Hook>(c->*(&Component::FixedUpdate)) !=
-           reinterpret_cast<Hook>(PlainComponent().*(&Component::FixedUpdate));
-}
-#pragma GCC diagnostic pop
-#else
-bool OverridesUpdate(Component*) {
-    return true;
-}
-bool OverridesFixedUpdate(Component*) {
-    return true;
-}
-#endif
-
-// The typed registries a component belongs to and the update passes that visit it, one bit each.
+// The typed registries a component belongs to, one bit each.
 enum Registry : uint8_t {
     kRenderers = 1 << 0,
     kMasks = 1 << 1,
@@ -154,14 +130,10 @@ enum Registry : uint8_t {
     kCameras = 1 << 3,
     kCanvases = 1 << 4,
     kGrids = 1 << 5,
-    kUpdaters = 1 << 6,
-    kFixedUpdaters = 1 << 7,
 };
 
 uint8_t RegistriesOf(Component* c) {
     uint8_t bits = 0;
-    if (OverridesUpdate(c)) bits |= kUpdaters;
-    if (OverridesFixedUpdate(c)) bits |= kFixedUpdaters;
     if (dynamic_cast<SpriteRenderer*>(c)) bits |= kRenderers;
     if (dynamic_cast<SpriteMask*>(c)) bits |= kMasks;
     if (dynamic_cast<Collider2D*>(c)) bits |= kColliders;
@@ -186,15 +158,15 @@ uint8_t World::RegistriesOfClass(Component* c) {
     return entry->second;
 }
 
-void World::Register(Component* c) {
+void World::Register(Component* c, detail::ComponentHooks hooks) {
     c->order_ = nextOrder_++;
     components_.push_back(c);
-    // Found by dynamic_cast and by the hooks' addresses for the first component of each class; for
-    // the others the class's bits say which of those casts succeed, and a static_cast gives the
-    // same pointer (it does not compile for a virtual base).
+    // Found by dynamic_cast for the first component of each class; for the others the class's
+    // bits say which of those casts succeed, and a static_cast gives the same pointer (it does
+    // not compile for a virtual base).
     const uint8_t bits = RegistriesOfClass(c);
-    if (bits & kUpdaters) updaters_.push_back(c);
-    if (bits & kFixedUpdaters) fixedUpdaters_.push_back(c);
+    if (hooks.update) updaters_.push_back(c);
+    if (hooks.fixedUpdate) fixedUpdaters_.push_back(c);
     if (bits & kRenderers) renderers.push_back(static_cast<SpriteRenderer*>(c));
     if (bits & kMasks) masks.push_back(static_cast<SpriteMask*>(c));
     if (bits & kColliders) colliders.push_back(static_cast<Collider2D*>(c));

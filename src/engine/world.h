@@ -67,7 +67,7 @@ class World {
     ~World();
 
     static World* Current() { return current_; }
-    // The running world; logs an error when there is none (a programming error).
+    // The running world; with none, a failed HUELEAF_ASSERT (a programming error) and null.
     static World* Require(const char* what);
 
     // ---- frame
@@ -78,7 +78,9 @@ class World {
     // ---- objects
     // Takes the name over (the objects of a big spawn move it once rather than copy it along).
     GameObject* CreateObject(std::string&& name, Transform* parent, bool ui);
-    void Register(Component* c);
+    // `hooks`: whether the component's class has its own Update and FixedUpdate (AddComponent
+    // reads them from the class).
+    void Register(Component* c, detail::ComponentHooks hooks);
     void AwakeAndEnable(Component* c);
     void Enable(Component* c);
     void Disable(Component* c);

@@ -19,6 +19,7 @@
 #include "menu/window_unlock_image.h"
 #include "platform/log.h"
 #include "session/game_session.h"
+#include "session/scene_id.h"
 
 namespace hueleaf {
 
@@ -438,7 +439,7 @@ void MenuController::OpenColorScene(std::shared_ptr<ColoringItem> coloringItem) 
     openingId_.clear();
     KeepGridOffset();
     Session().picture.currentColoringItem = std::move(coloringItem);
-    SceneManager::LoadScene(SceneId::Coloring);
+    LoadScene(SceneId::Coloring);
 }
 
 void MenuController::OpenPicture(const std::shared_ptr<ColoringItem>& item) {

@@ -10,6 +10,7 @@
 #include "engine/scene.h"
 #include "platform/log.h"
 #include "session/game_session.h"
+#include "session/scene_id.h"
 
 namespace hueleaf {
 
@@ -66,7 +67,7 @@ void WindowBonus::OnRecieveReward() {
     SaveManager::UnlockImage(item->data.id);
     Close();
     Session().picture.currentColoringItem = item;
-    SceneManager::LoadScene(SceneId::Coloring);
+    LoadScene(SceneId::Coloring);
 }
 
 }  // namespace hueleaf

@@ -33,17 +33,6 @@ struct SpriteDraw {
     uint64_t objectId = 0;  // stable per renderer, for caching
 };
 
-// Starts loading, for writing, the use counts of a sprite made by make_shared, which keeps them
-// just before it: copying a list whose entries change sprite touches the counts of two sprites
-// per entry, and sprites lie all over the heap.
-inline void PrefetchUseCounts(const Sprite* sprite) {
-#if defined(__GNUC__)
-    if (sprite) __builtin_prefetch(reinterpret_cast<const char*>(sprite) - 16, 1);
-#else
-    (void)sprite;
-#endif
-}
-
 // What a sprite mask covers.
 enum class MaskShape {
     Sprite,  // where the mask sprite's mesh has triangles

@@ -177,13 +177,19 @@ Template ButtonTemplate(const Looks& looks, const GameSounds& sounds) {
         true);
 }
 
-}  // namespace
+// ---- the scene's steps, in build order (the order objects are made in is the order they update
+// and draw in)
 
-void BuildColoringScene(const SceneSettings& settings) {
-    const Looks looks(settings.uiFolder);
-    const GameSounds sounds = GameSounds::Load(settings.soundsFolder);
+// The camera with its pan and zoom, and the picture's objects: the coloured image and the parts'
+// container.
+struct ColoringWorld {
+    Camera* camera;
+    PanZoom* panZoom;
+    SpriteRenderer* coloredImage;
+    GameObject* cont;
+};
 
-    // ---- world
+ColoringWorld BuildWorld(const Looks& looks) {
     GameObject* cameraObject = GameObject::Create("Main Camera");
     cameraObject->transform().localPosition = ColoringLayout::kOverviewPosition;
     auto* camera = cameraObject->AddComponent<Camera>();
@@ -208,13 +214,15 @@ void BuildColoringScene(const SceneSettings& settings) {
     colored->SetActive(false);
     GameObject* cont = GameObject::Create("Parts", &picture->transform());
 
-    // ---- user interface
-    GameObject* canvasObject = GameObject::CreateUI("Canvas");
-    auto* canvas = canvasObject->AddComponent<Canvas>();
-    canvas->referenceResolution = kReference;
-    canvas->matchWidthOrHeight = 0.5f;
-    Transform* root = &canvasObject->transform();
+    return {camera, panZoom, coloredImage, cont};
+}
 
+struct PartLayers {
+    PartRings* partRings;
+    PartNumbers* partNumbers;
+};
+
+PartLayers BuildPartLayers(Transform* root, Camera* camera) {
     // The rings around parts the player is pointed to, and over them the numbers written on the
     // parts, lie under the pages, over the whole screen (they follow the
     // picture, which is not fitted to the safe area).
@@ -235,10 +243,17 @@ void BuildColoringScene(const SceneSettings& settings) {
     partNumbers->layer = numbersLayer->rectTransform();
     partNumbers->cam = camera;
 
-    // The pages keep clear of notches and rounded corners; the windows and the loading overlay
-    // cover the whole screen.
-    GameObject* safeArea = CreateSafeAreaPanel(*root, "SafeArea", settings.screen.SafeAreaDevice());
+    return {partRings, partNumbers};
+}
 
+// The colouring page, with what it says in place of the picture while it loads or when it fails.
+struct ColoringPage {
+    GameObject* pageColoring;
+    Text* noPictureText;
+    GameObject* loadingPicture;
+};
+
+ColoringPage BuildColoringPage(GameObject* safeArea) {
     GameObject* pageColoring = GameObject::CreateUI("PageColoring", &safeArea->transform());
     Ui(pageColoring).anchorMin = {0.0f, 0.0f};
     Ui(pageColoring).anchorMax = {1.0f, 1.0f};
@@ -269,6 +284,28 @@ void BuildColoringScene(const SceneSettings& settings) {
     loadingText->raycastTarget = false;
     loadingPicture->SetActive(false);
 
+    return {pageColoring, noPictureText, loadingPicture};
+}
+
+struct TopBar {
+    GameObject* topBar;
+    Button* backButton;
+    Image* filledCircle;
+    Text* filledText;
+    GameObject* hint;
+    Image* fillCircleAllButton;
+    Image* fillCircleAll;
+    Image* fillIcon;
+    Text* fillText;
+    GameObject* where;
+    Text* hintCountText;
+    GameObject* cheats;
+    GameObject* fillNext;
+    GameObject* fillSlow;
+    GameObject* fillForce;
+};
+
+TopBar BuildTopBar(GameObject* pageColoring, const Looks& looks, const SceneSettings& settings) {
     // Top bar: back, overall progress, hint button with its counter, debug fills.
     GameObject* topBar = Band("TopBar", &pageColoring->transform(), 1.0f, 1.0f, 0.0f, kTopBarHeight);
     AddImage(topBar, looks.topBar.sprite, looks.topBar.Tint({1.0f, 1.0f, 1.0f, 0.92f}));
@@ -345,6 +382,17 @@ void BuildColoringScene(const SceneSettings& settings) {
         Label(b, text, 20.0f, Color::White(), true);
     }
 
+    return {topBar,        backButton, filledCircle, filledText, hint,          fillCircleAllButton,
+            fillCircleAll, fillIcon,   fillText,     where,      hintCountText, cheats,
+            fillNext,      fillSlow,   fillForce};
+}
+
+struct Palette {
+    GameObject* palette;
+    GameObject* content;
+};
+
+Palette BuildPalette(GameObject* pageColoring, const Looks& looks) {
     // Palette: the panel starts just below the screen and slides up into view once the parts are built;
     // its content starts off to the right and slides in a second later.
     GameObject* palette =
@@ -361,6 +409,20 @@ void BuildColoringScene(const SceneSettings& settings) {
     scroll->horizontal = true;
     scroll->vertical = false;
 
+    return {palette, content};
+}
+
+struct FinishedPage {
+    GameObject* pageFinished;
+    Text* allFilledText;
+    GameObject* shareHint;
+    GameObject* share;
+    GameObject* again;
+    GameObject* menu;
+    GameObject* video;
+};
+
+FinishedPage BuildFinishedPage(GameObject* safeArea, const Looks& looks) {
     // Finished page: the congratulation, the share button (with a hint badge until the picture
     // earned its sharing hint), colour again and back to the menu.
     GameObject* pageFinished = GameObject::CreateUI("PageFinished", &safeArea->transform());
@@ -414,17 +476,21 @@ void BuildColoringScene(const SceneSettings& settings) {
     Label(video, "Видео", 32.0f, kInk);
     pageFinished->SetActive(false);
 
-    const ColoringWindows windows = BuildColoringWindows(*root, settings);
-    window_build::BuildNotice(*root);
+    return {pageFinished, allFilledText, shareHint, share, again, menu, video};
+}
 
-    GameObject* loading = GameObject::CreateUI("Loading", root);
-    Ui(loading).anchorMin = {0.0f, 0.0f};
-    Ui(loading).anchorMax = {1.0f, 1.0f};
-    Ui(loading).sizeDelta = {0.0f, 0.0f};
-    AddImage(loading, nullptr, Color{1.0f, 1.0f, 1.0f, 0.6f});
-    loading->SetActive(false);
-
-    // ---- services and controllers
+// The sounds, the controllers with every reference they hold, and what each button does.
+void BuildControllers(const SceneSettings& settings, const Looks& looks, const GameSounds& sounds,
+                      const ColoringWorld& world, const PartLayers& partLayers, const ColoringPage& page,
+                      const TopBar& bar, const Palette& paletteBand, const FinishedPage& finished,
+                      const ColoringWindows& windows, GameObject* loading) {
+    const auto& [camera, panZoom, coloredImage, cont] = world;
+    const auto& [partRings, partNumbers] = partLayers;
+    const auto& [pageColoring, noPictureText, loadingPicture] = page;
+    const auto& [topBar, backButton, filledCircle, filledText, hint, fillCircleAllButton, fillCircleAll,
+                 fillIcon, fillText, where, hintCountText, cheats, fillNext, fillSlow, fillForce] = bar;
+    const auto& [palette, content] = paletteBand;
+    const auto& [pageFinished, allFilledText, shareHint, share, again, menu, video] = finished;
     SoundManager::Create(sounds, !SaveManager::GetSoundDisabled(), !SaveManager::GetMusicDisabled());
 
     GameObject* controllers = GameObject::Create("Controllers");
@@ -524,6 +590,46 @@ void BuildColoringScene(const SceneSettings& settings) {
     AddButton(fillForce, [svgHandle] {
         if (SVGController* s = svgHandle.get()) s->_FillNextForce_();
     });
+}
+
+}  // namespace
+
+void BuildColoringScene(const SceneSettings& settings) {
+    const Looks looks(settings.uiFolder);
+    const GameSounds sounds = GameSounds::Load(settings.soundsFolder);
+
+    const ColoringWorld world = BuildWorld(looks);
+
+    // ---- user interface
+    GameObject* canvasObject = GameObject::CreateUI("Canvas");
+    auto* canvas = canvasObject->AddComponent<Canvas>();
+    canvas->referenceResolution = kReference;
+    canvas->matchWidthOrHeight = 0.5f;
+    Transform* root = &canvasObject->transform();
+
+    const PartLayers partLayers = BuildPartLayers(root, world.camera);
+
+    // The pages keep clear of notches and rounded corners; the windows and the loading overlay
+    // cover the whole screen.
+    GameObject* safeArea = CreateSafeAreaPanel(*root, "SafeArea", settings.screen.SafeAreaDevice());
+
+    const ColoringPage page = BuildColoringPage(safeArea);
+    const TopBar bar = BuildTopBar(page.pageColoring, looks, settings);
+    const Palette palette = BuildPalette(page.pageColoring, looks);
+    const FinishedPage finished = BuildFinishedPage(safeArea, looks);
+
+    const ColoringWindows windows = BuildColoringWindows(*root, settings);
+    window_build::BuildNotice(*root);
+
+    GameObject* loading = GameObject::CreateUI("Loading", root);
+    Ui(loading).anchorMin = {0.0f, 0.0f};
+    Ui(loading).anchorMax = {1.0f, 1.0f};
+    Ui(loading).sizeDelta = {0.0f, 0.0f};
+    AddImage(loading, nullptr, Color{1.0f, 1.0f, 1.0f, 0.6f});
+    loading->SetActive(false);
+
+    BuildControllers(settings, looks, sounds, world, partLayers, page, bar, palette, finished, windows,
+                     loading);
 }
 
 }  // namespace hueleaf

@@ -5,6 +5,7 @@
 #include "engine/object.h"
 #include "engine/rendering.h"
 #include "engine/scene.h"
+#include "session/scene_id.h"
 
 namespace hueleaf {
 
@@ -12,7 +13,7 @@ void RegisterScenes(const SceneSettings& settings) {
     // Whether the next menu load is the handover of a picture opened from the command line; the
     // builder's own state, shared by its copies.
     auto handover = std::make_shared<bool>(settings.openColoringFirst);
-    SceneManager::Register(SceneId::Menu, [settings, handover] {
+    RegisterScene(SceneId::Menu, [settings, handover] {
         if (!*handover) {
             BuildMenuScene(settings);
             return;
@@ -22,9 +23,9 @@ void RegisterScenes(const SceneSettings& settings) {
         camera->transform().localPosition = {0.0f, 0.0f, -10.0f};
         camera->AddComponent<Camera>()->orthographicSize = 2400.0f;
         BuildMenuServices(settings);
-        SceneManager::LoadScene(SceneId::Coloring);
+        LoadScene(SceneId::Coloring);
     });
-    SceneManager::Register(SceneId::Coloring, [settings] { BuildColoringScene(settings); });
+    RegisterScene(SceneId::Coloring, [settings] { BuildColoringScene(settings); });
 }
 
 }  // namespace hueleaf

@@ -2,9 +2,9 @@
 // and their layout.
 //
 //     RegisterScenes(SceneSettings{.soundsFolder = "assets/sounds"});
-//     SceneManager::LoadScene(SceneId::Menu);
+//     LoadScene(SceneId::Menu);
 //
-// The scenes are SceneId::Menu and SceneId::Coloring (engine/scene.h). The colouring scene opens the
+// The scenes are SceneId::Menu and SceneId::Coloring (session/scene_id.h). The colouring scene opens the
 // session's PictureRun::currentColoringItem.
 #pragma once
 
@@ -12,6 +12,7 @@
 
 #include "engine/scene.h"
 #include "scenes/scene_settings.h"
+#include "session/scene_id.h"
 
 namespace hueleaf {
 

@@ -549,13 +549,22 @@ void AppendRect(std::vector<Contour>& out, double x, double y, double w, double 
     out.push_back(std::move(c));
 }
 
-PathParseResult ParsePathData(std::string_view data, size_t maxSegments, NumberCheck& check) {
+namespace {
+
+// The state of one path's parse between its commands: the pen, the open subpath and what the
+// smooth curve commands reflect.
+struct PathParser {
+    PathParser(std::string_view data, NumberCheck& numberCheck) : s(data), check(numberCheck) {}
+
+    Scanner s;
+    NumberCheck& check;
     PathParseResult result;
-    Scanner s(data);
     Vector2 current, subpathStart, lastControl;
     char previous = 0;  // the previous command (upper case), for S and T reflections
     bool haveContour = false;
-    auto contour = [&]() -> Contour& {
+
+    // The contour being drawn; a drawing command after a moveto or a closepath starts one.
+    Contour& contour() {
         if (!haveContour) {
             result.contours.push_back({});
             result.contours.back().start = current;
@@ -563,14 +572,128 @@ PathParseResult ParsePathData(std::string_view data, size_t maxSegments, NumberC
             haveContour = true;
         }
         return result.contours.back();
-    };
-    auto number = [&](double& out) {
+    }
+
+    bool number(double& out) {
         s.SkipSeparator();
         auto v = s.Number();
         if (!v) return false;
         out = check.Checked(*v);
         return true;
-    };
+    }
+
+    // Reads one command's arguments (`upper`: the command in upper case) and draws it. False on
+    // a syntax error. A moveto turns `command` into the lineto its further pairs are.
+    bool Command(char upper, bool relative, Vector2 base, char& command);
+};
+
+bool PathParser::Command(char upper, bool relative, Vector2 base, char& command) {
+    bool ok = true;
+    switch (upper) {
+        case 'M': {
+            double x, y;
+            if (!(ok = number(x) && number(y))) break;
+            current = base + ToVec(x, y);
+            haveContour = false;
+            contour();
+            command = relative ? 'l' : 'L';
+            break;
+        }
+        case 'L': {
+            double x, y;
+            if (!(ok = number(x) && number(y))) break;
+            const Vector2 to = base + ToVec(x, y);
+            LineTo(contour(), current, to);
+            current = to;
+            break;
+        }
+        case 'H':
+        case 'V': {
+            double v;
+            if (!(ok = number(v))) break;
+            Vector2 to = current;
+            if (upper == 'H')
+                to.x = static_cast<float>(relative ? current.x + v : v);
+            else
+                to.y = static_cast<float>(relative ? current.y + v : v);
+            LineTo(contour(), current, to);
+            current = to;
+            break;
+        }
+        case 'C': {
+            double x1, y1, x2, y2, x, y;
+            if (!(ok = number(x1) && number(y1) && number(x2) && number(y2) && number(x) && number(y))) break;
+            const Vector2 p1 = base + ToVec(x1, y1), p2 = base + ToVec(x2, y2), p3 = base + ToVec(x, y);
+            contour().segments.push_back({p1, p2, p3, false});
+            lastControl = p2;
+            current = p3;
+            break;
+        }
+        case 'S': {
+            double x2, y2, x, y;
+            if (!(ok = number(x2) && number(y2) && number(x) && number(y))) break;
+            const Vector2 p1 = (previous == 'C' || previous == 'S') ? current * 2.0f - lastControl : current;
+            const Vector2 p2 = base + ToVec(x2, y2), p3 = base + ToVec(x, y);
+            contour().segments.push_back({p1, p2, p3, false});
+            lastControl = p2;
+            current = p3;
+            break;
+        }
+        case 'Q':
+        case 'T': {
+            Vector2 q;
+            double x, y;
+            if (upper == 'Q') {
+                double qx, qy;
+                if (!(ok = number(qx) && number(qy))) break;
+                q = base + ToVec(qx, qy);
+            } else {
+                q = (previous == 'Q' || previous == 'T') ? current * 2.0f - lastControl : current;
+            }
+            if (!(ok = number(x) && number(y))) break;
+            const Vector2 p3 = base + ToVec(x, y);
+            // A quadratic as a cubic: control points two thirds of the way to q.
+            contour().segments.push_back(
+                {current + (q - current) * (2.0f / 3.0f), p3 + (q - p3) * (2.0f / 3.0f), p3, false});
+            lastControl = q;
+            current = p3;
+            break;
+        }
+        case 'A': {
+            double rx, ry, rotation, x, y;
+            std::optional<bool> large, sweep;
+            if (!(ok = number(rx) && number(ry) && number(rotation))) break;
+            large = s.Flag();
+            sweep = large ? s.Flag() : std::nullopt;
+            if (!(ok = sweep.has_value() && number(x) && number(y))) break;
+            const Vector2 to = base + ToVec(x, y);
+            AppendArc(contour(), current, rx, ry, rotation, *large, *sweep, to);
+            current = to;
+            break;
+        }
+        case 'Z': {
+            if (haveContour) {
+                Contour& c = contour();
+                if (!(current == subpathStart)) LineTo(c, current, subpathStart);
+                c.closed = true;
+            }
+            current = subpathStart;
+            haveContour = false;
+            break;
+        }
+        default:
+            ok = false;
+            break;
+    }
+    return ok;
+}
+
+}  // namespace
+
+PathParseResult ParsePathData(std::string_view data, size_t maxSegments, NumberCheck& check) {
+    PathParser parser(data, check);
+    Scanner& s = parser.s;
+    PathParseResult& result = parser.result;
     char command = 0;
     s.SkipSpaces();
     while (true) {
@@ -592,121 +715,22 @@ PathParseResult ParsePathData(std::string_view data, size_t maxSegments, NumberC
         // After a moveto, further coordinate pairs are implicit linetos.
         const bool relative = std::islower(static_cast<unsigned char>(command));
         const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(command)));
-        const Vector2 base = relative ? current : Vector2{};
+        const Vector2 base = relative ? parser.current : Vector2{};
         if (result.segments >= maxSegments) {
             result.tooLarge = true;
             break;
         }
-        bool ok = true;
-        switch (upper) {
-            case 'M': {
-                double x, y;
-                if (!(ok = number(x) && number(y))) break;
-                current = base + ToVec(x, y);
-                haveContour = false;
-                contour();
-                command = relative ? 'l' : 'L';
-                break;
-            }
-            case 'L': {
-                double x, y;
-                if (!(ok = number(x) && number(y))) break;
-                const Vector2 to = base + ToVec(x, y);
-                LineTo(contour(), current, to);
-                current = to;
-                break;
-            }
-            case 'H':
-            case 'V': {
-                double v;
-                if (!(ok = number(v))) break;
-                Vector2 to = current;
-                if (upper == 'H')
-                    to.x = static_cast<float>(relative ? current.x + v : v);
-                else
-                    to.y = static_cast<float>(relative ? current.y + v : v);
-                LineTo(contour(), current, to);
-                current = to;
-                break;
-            }
-            case 'C': {
-                double x1, y1, x2, y2, x, y;
-                if (!(ok = number(x1) && number(y1) && number(x2) && number(y2) && number(x) && number(y)))
-                    break;
-                const Vector2 p1 = base + ToVec(x1, y1), p2 = base + ToVec(x2, y2), p3 = base + ToVec(x, y);
-                contour().segments.push_back({p1, p2, p3, false});
-                lastControl = p2;
-                current = p3;
-                break;
-            }
-            case 'S': {
-                double x2, y2, x, y;
-                if (!(ok = number(x2) && number(y2) && number(x) && number(y))) break;
-                const Vector2 p1 =
-                    (previous == 'C' || previous == 'S') ? current * 2.0f - lastControl : current;
-                const Vector2 p2 = base + ToVec(x2, y2), p3 = base + ToVec(x, y);
-                contour().segments.push_back({p1, p2, p3, false});
-                lastControl = p2;
-                current = p3;
-                break;
-            }
-            case 'Q':
-            case 'T': {
-                Vector2 q;
-                double x, y;
-                if (upper == 'Q') {
-                    double qx, qy;
-                    if (!(ok = number(qx) && number(qy))) break;
-                    q = base + ToVec(qx, qy);
-                } else {
-                    q = (previous == 'Q' || previous == 'T') ? current * 2.0f - lastControl : current;
-                }
-                if (!(ok = number(x) && number(y))) break;
-                const Vector2 p3 = base + ToVec(x, y);
-                // A quadratic as a cubic: control points two thirds of the way to q.
-                contour().segments.push_back(
-                    {current + (q - current) * (2.0f / 3.0f), p3 + (q - p3) * (2.0f / 3.0f), p3, false});
-                lastControl = q;
-                current = p3;
-                break;
-            }
-            case 'A': {
-                double rx, ry, rotation, x, y;
-                std::optional<bool> large, sweep;
-                if (!(ok = number(rx) && number(ry) && number(rotation))) break;
-                large = s.Flag();
-                sweep = large ? s.Flag() : std::nullopt;
-                if (!(ok = sweep.has_value() && number(x) && number(y))) break;
-                const Vector2 to = base + ToVec(x, y);
-                AppendArc(contour(), current, rx, ry, rotation, *large, *sweep, to);
-                current = to;
-                break;
-            }
-            case 'Z': {
-                if (haveContour) {
-                    Contour& c = contour();
-                    if (!(current == subpathStart)) LineTo(c, current, subpathStart);
-                    c.closed = true;
-                }
-                current = subpathStart;
-                haveContour = false;
-                break;
-            }
-            default:
-                ok = false;
-                break;
-        }
-        if (!ok) {
+        if (!parser.Command(upper, relative, base, command)) {
             result.syntaxError = true;
             break;
         }
-        previous = upper;
-        if (haveContour) result.segments = result.segments + 1;
+        parser.previous = upper;
+        if (parser.haveContour) result.segments = result.segments + 1;
     }
     // Drop contours that hold nothing but their start point ("M x y Z" is kept: a zero-length
     // subpath, which caps draw as a dot).
     std::erase_if(result.contours, [](const Contour& c) { return c.segments.empty() && !c.closed; });
-    return result;
+    return std::move(result);
 }
 
 }  // namespace hueleaf::svg

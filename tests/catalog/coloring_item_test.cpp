@@ -317,10 +317,11 @@ TEST_F(CatalogGeometry, ACacheFileThatDoesNotReadIsLoggedAndMadeAgain) {
         std::vector<uint8_t> bytes = good;
         bytes[at] ^= 0xA5;
         Log::ScopedCapture quiet;
-        if (auto decoded = GeometryCache::Decode(bytes, key, "geometry_5"))
+        if (auto decoded = GeometryCache::Decode(bytes, key, "geometry_5")) {
             for (const auto& run : decoded->runs)
                 for (const Geometry& g : run)
                     for (uint32_t index : g.indices) ASSERT_LT(index, g.vertices.size());
+        }
     }
 
     // The item behind a damaged file still loads its drawing, and mends the file.

@@ -360,7 +360,9 @@ class CatalogFailures : public CatalogManager, public ::testing::WithParamInterf
 
 TEST_P(CatalogFailures, ShowOneIndicatorAndLeaveTheStateDocumented) {
     const CatalogCase& c = GetParam();
-    if (c.keptFile) ASSERT_TRUE(FileManager::SetInfoJSON(*c.keptFile));
+    if (c.keptFile) {
+        ASSERT_TRUE(FileManager::SetInfoJSON(*c.keptFile));
+    }
     if (c.offline) app.reachability = NetworkReachability::NotReachable;
     Load(kMenuScene);
     if (!c.offline) {

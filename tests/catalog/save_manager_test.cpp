@@ -268,7 +268,9 @@ TEST_F(StoragePrefs, BrokenOrEmptyFileInTheDataFolderIsMovedAsideAndANewOneMade)
         std::sort(aside.begin(), aside.end());
         ASSERT_EQ(aside.size(), c.withJournal ? 2u : 1u) << "the file and its journal, kept";
         EXPECT_EQ(ReadAll(aside[0].string()), std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
-        if (c.withJournal) EXPECT_TRUE(aside[1].string().ends_with("-wal"));
+        if (c.withJournal) {
+            EXPECT_TRUE(aside[1].string().ends_with("-wal"));
+        }
 
         Log::ScopedCapture log;
         auto again = SqlitePreferenceStore::OpenInFolder(folder.string());

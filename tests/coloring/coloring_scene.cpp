@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/preferences.h"
+#include "session/scene_id.h"
 
 namespace hueleaf::coloring_test {
 
@@ -72,7 +73,7 @@ void ColoringScene::Open(std::optional<std::string> svgText, const std::string& 
     auto item = std::make_shared<ColoringItem>(ColoringItemData(id, "Animals|Nature", "", false, false));
     item->textAsset = std::move(svgText);
     Session().picture.currentColoringItem = item;
-    SceneManager::LoadScene(SceneId::Coloring);
+    LoadScene(SceneId::Coloring);
     engine->Step(kFrame);
 }
 

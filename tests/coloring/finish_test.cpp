@@ -10,6 +10,7 @@
 #include "coloring_scene.h"
 #include "menu/debug_manager.h"
 #include "menu/window.h"
+#include "session/scene_id.h"
 
 namespace hueleaf::coloring_test {
 namespace {

@@ -8,6 +8,7 @@
 #include "engine/ui.h"
 #include "platform/job_queue.h"
 #include "platform/log.h"
+#include "session/scene_id.h"
 #include "vector/benchmark_drawing.h"
 
 namespace hueleaf::coloring_test {

@@ -10,6 +10,7 @@
 #include "coloring/window_timelapse.h"
 #include "coloring_scene.h"
 #include "platform/log.h"
+#include "session/scene_id.h"
 
 namespace hueleaf::coloring_test {
 namespace {

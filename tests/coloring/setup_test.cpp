@@ -6,6 +6,7 @@
 #include "coloring/main_controller.h"
 #include "coloring_scene.h"
 #include "platform/log.h"
+#include "session/scene_id.h"
 
 namespace hueleaf::coloring_test {
 namespace {
@@ -222,12 +223,12 @@ TEST_F(ColoringSetup, ColourAgainSkipsTheNextStartEventOnly) {
 }
 
 TEST_F(ColoringSetup, TheCatalogManagerKeepsItselfAcrossLoadsAndLaterCopiesGo) {
-    SceneManager::LoadScene(SceneId::Menu);
+    LoadScene(SceneId::Menu);
     Frames(1);
     ColoringsManager* first = ColoringsManager::Instance();
     ASSERT_NE(first, nullptr);
     for (SceneId scene : {SceneId::Coloring, SceneId::Menu, SceneId::Menu}) {
-        SceneManager::LoadScene(scene);
+        LoadScene(scene);
         Frames(2);
         EXPECT_EQ(ColoringsManager::Instance(), first);
         EXPECT_EQ(FindObjectsOfType<ColoringsManager>().size(), 1u);

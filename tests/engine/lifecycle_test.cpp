@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "platform/assert.h"
 #include "recorder.h"
 
 namespace hueleaf {
@@ -44,6 +45,13 @@ class UsesRunState : public Component {
         if (RunState* state = FindService<RunState>()) state->seen.push_back(hook);
     }
 };
+
+TEST(EngineServices, CallNeedingAnEngineWithNoneRunningFailsItsCheck) {
+    std::vector<std::string> failures;
+    ScopedAssertHandler record([&](const AssertFailure& f) { failures.push_back(f.message); });
+    EXPECT_EQ(GameObject::Create("orphan"), nullptr);
+    EXPECT_EQ(failures, std::vector<std::string>{"GameObject::Create: no engine is running"});
+}
 
 TEST(EngineServices, ProvidedObjectsLiveWithTheirEngineAndOutlastItsObjects) {
     auto state = std::make_shared<RunState>();
@@ -85,6 +93,50 @@ TEST(EngineLifecycle, HooksRunInEngineOrderAcrossTheFirstFrames) {
     j.clear();
     engine.Step(kFrame);
     EXPECT_THAT(j, ElementsAre("b.Start", "a.FixedUpdate", "b.FixedUpdate", "a.Update", "b.Update"));
+}
+
+// Update and FixedUpdate reached through a base class, kept private, or not there at all: the
+// update passes visit exactly the components that have their own.
+class CountsUpdates : public Component {
+  public:
+    explicit CountsUpdates(int* count) : count_(count) {}
+    void Update() override { ++*count_; }
+
+  private:
+    int* count_;
+};
+class InheritsUpdate : public CountsUpdates {
+  public:
+    using CountsUpdates::CountsUpdates;
+};
+class PrivateHooks : public Component {
+  public:
+    PrivateHooks(int* updates, int* fixed) : updates_(updates), fixed_(fixed) {}
+
+  private:
+    void Update() override { ++*updates_; }
+    void FixedUpdate() override { ++*fixed_; }
+    int* updates_;
+    int* fixed_;
+};
+class NoHooks : public Component {};
+
+static_assert(!detail::HooksOf<NoHooks>().update && !detail::HooksOf<NoHooks>().fixedUpdate);
+static_assert(detail::HooksOf<InheritsUpdate>().update && !detail::HooksOf<InheritsUpdate>().fixedUpdate);
+static_assert(detail::HooksOf<PrivateHooks>().update && detail::HooksOf<PrivateHooks>().fixedUpdate);
+
+TEST(EngineLifecycle, UpdatePassesReachHooksThroughBasesAndPrivateOnes) {
+    Engine engine;
+    int inherited = 0, updates = 0, fixed = 0;
+    GameObject* o = GameObject::Create("o");
+    o->AddComponent<NoHooks>();
+    o->AddComponent<InheritsUpdate>(&inherited);
+    o->AddComponent<PrivateHooks>(&updates, &fixed);
+    engine.Step(kFrame);
+    engine.Step(kFrame);
+    EXPECT_EQ(inherited, 2);
+    EXPECT_EQ(updates, 2);
+    EXPECT_EQ(fixed, 2);
 }
 
 TEST(EngineLifecycle, FixedStepsFollowAccumulatedTimeWithACatchUpCap) {

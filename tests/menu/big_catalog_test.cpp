@@ -18,6 +18,7 @@
 #include "menu_scene.h"
 #include "platform/cloud_store.h"
 #include "platform/files.h"
+#include "session/scene_id.h"
 #include "vector/png.h"
 
 namespace hueleaf::menu_test {
@@ -70,7 +71,7 @@ class BigCatalog : public MenuScene {
             ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathWhitePNG() + Id(i), png));
             SaveManager::SetPngDownloaded(Id(i), true);
         }
-        SceneManager::LoadScene(SceneId::Menu);
+        LoadScene(SceneId::Menu);
         Frames(1);
         if (app.reachability == NetworkReachability::NotReachable) {
             Frames(2);  // the catalog download failed at once
@@ -268,13 +269,16 @@ TEST_F(BigCatalog, ScrollingRebindsTheButtonsToTheRowsComingIntoView) {
         const float padding = Menu().gridLayoutGroup->paddingTop * Menu().canvas->scaleFactor();
         EXPECT_GE(buttons.front()->gameObject().rectTransform()->ScreenRect().yMax(),
                   view.yMax() - padding - 0.5f);
-        if (firstIndex + buttons.size() < count)
+        if (firstIndex + buttons.size() < count) {
             EXPECT_LE(buttons.back()->gameObject().rectTransform()->ScreenRect().y, view.y + 0.5f);
+        }
         if (step < 40 && buttons.front() != before) {
             // A row moved out: its buttons went to the bottom, the others kept their pictures.
             EXPECT_EQ(buttons[buttons.size() - columns], before);
         }
-        if (step < 40) EXPECT_EQ(unfilled, 0) << "a row at a time is within a frame's loads";
+        if (step < 40) {
+            EXPECT_EQ(unfilled, 0) << "a row at a time is within a frame's loads";
+        }
         // The rest fill in over the next frames, a frame's loads at a time.
         Frames((unfilled + MenuController::kThumbnailLoadsPerFrame - 1) /
                MenuController::kThumbnailLoadsPerFrame);
@@ -363,7 +367,7 @@ TEST_F(BigCatalog, OfflineTheRowsInViewShowTheirErrorMarksAndATapStaysInTheMenu)
     EXPECT_FALSE(Shown(WhollyInView().front()->loadingImage));
     // Back online, the next pass (the menu shown again) asks for the rows in view first.
     app.reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
-    SceneManager::LoadScene(SceneId::Menu);
+    LoadScene(SceneId::Menu);
     MenuShown();
     ASSERT_FALSE(store->requests.empty());
     EXPECT_EQ(Name(store->requests.front()), "png p0");
@@ -384,7 +388,7 @@ TEST_F(BigCatalog, BackFromAPictureTheGridIsWhereItWasLeft) {
     TapOn(*button);
     Frames(2);
     ASSERT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Coloring));
-    SceneManager::LoadScene(SceneId::Menu);
+    LoadScene(SceneId::Menu);
     MenuShown();
     EXPECT_EQ(BoundIds(), bound);
     // A tap on the tab shown takes its grid back to the top.

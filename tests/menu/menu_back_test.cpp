@@ -14,6 +14,7 @@
 #include "menu/window_settings.h"
 #include "menu/window_terms.h"
 #include "menu_scene.h"
+#include "session/scene_id.h"
 
 namespace hueleaf::menu_test {
 namespace {

@@ -10,6 +10,7 @@
 #include "menu/window_unlock_image.h"
 #include "menu_scene.h"
 #include "platform/files.h"
+#include "session/scene_id.h"
 
 namespace hueleaf::menu_test {
 namespace {
@@ -81,7 +82,7 @@ TEST_F(MenuScene, TheTermsAreAskedUntilAccepted) {
     OpenMenu();
     EXPECT_TRUE(Menu().windowTerms->gameObject().activeSelf());
     SaveManager::SetPpAccepted(true);
-    SceneManager::LoadScene(SceneId::Menu);
+    LoadScene(SceneId::Menu);
     Frames(2);
     EXPECT_FALSE(Menu().windowTerms->gameObject().activeSelf());
 }

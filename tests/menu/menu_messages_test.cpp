@@ -16,6 +16,7 @@
 #include "menu/window_storage.h"
 #include "menu/window_terms.h"
 #include "menu_scene.h"
+#include "session/scene_id.h"
 #include "text_fit.h"
 
 namespace hueleaf::menu_test {
@@ -195,7 +196,7 @@ TEST_F(MenuScene, AFullDiskIsToldOnceARunOverTheTerms) {
     EXPECT_TRUE(Menu().windowTerms->gameObject().activeSelf());
 
     // Not again in this run, the next menu included; again in the next run.
-    SceneManager::LoadScene(SceneId::Menu);
+    LoadScene(SceneId::Menu);
     MenuShown();
     EXPECT_FALSE(Menu().windowStorage->gameObject().activeSelf());
     Restart();

@@ -4,6 +4,7 @@
 #include "catalog/save_manager.h"
 #include "engine/ui.h"
 #include "platform/files.h"
+#include "session/scene_id.h"
 #include "vector/png.h"
 
 namespace hueleaf::menu_test {
@@ -50,7 +51,7 @@ void MenuScene::OpenMenu() {
     manager.isDebugItems = true;
     manager.debugColoringItems = catalog;
     manager.coloringItems = catalog;
-    SceneManager::LoadScene(SceneId::Menu);
+    LoadScene(SceneId::Menu);
     MenuShown();
 }
 

@@ -32,6 +32,7 @@
 #include "platform/files.h"
 #include "scenes/menu_windows.h"
 #include "session/game_session.h"
+#include "session/scene_id.h"
 #include "vector/png.h"
 
 namespace hueleaf::menu_test {
@@ -68,7 +69,7 @@ class MenuWindowsTest : public ::testing::Test {
         OpenPreferences();
         AnalyticsService::Install(analytics);
         Application::Set(&app);
-        SceneManager::Register(SceneId::Coloring, [this] { ++coloringLoads; });
+        RegisterScene(SceneId::Coloring, [this] { ++coloringLoads; });
     }
     void TearDown() override {
         engine.reset();

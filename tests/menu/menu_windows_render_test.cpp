@@ -50,8 +50,9 @@ class MenuWindowsRender : public MenuWindowsTest {
     Frame Shot(Window* w, const char* name) {
         Seconds(0.4f);
         Frame f = gl->ReadFrame();
-        if (const char* dir = std::getenv("HUELEAF_SHOT_DIR"))
+        if (const char* dir = std::getenv("HUELEAF_SHOT_DIR")) {
             EXPECT_TRUE(Files::WriteAtomic(std::string(dir) + "/" + name + ".png", EncodePng(f)));
+        }
         w->Close();
         Frames(1);
         return f;

@@ -43,8 +43,9 @@ TEST_F(MenuWindowFit, EveryPanelAndItsBadgeStayOnScreenAtEveryWindowShape) {
                 EXPECT_GE(r.x, screen.x - 0.5f) << c.width << "x" << c.height;
                 EXPECT_LE(r.xMax(), screen.xMax() + 0.5f) << c.width << "x" << c.height;
             }
-            if (c.fullSize >= 0)
+            if (c.fullSize >= 0) {
                 EXPECT_EQ(panel->localScale.x == 1.0f, c.fullSize == 1) << c.width << "x" << c.height;
+            }
         }
         TearDown();
         SetUp();

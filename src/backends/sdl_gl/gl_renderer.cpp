@@ -10,6 +10,7 @@
 #include "backends/sdl_gl/gl_vertex.h"
 #include "platform/affine.h"
 #include "platform/log.h"
+#include "platform/prefetch.h"
 
 namespace hueleaf {
 

@@ -60,10 +60,9 @@ inline GLuint NewTexture(int width, int height, GLint filter) {
 
 // With `firstVertex`, vertex 0 of the draws is that vertex of the buffer.
 inline void SetGpuVertexLayout(size_t firstVertex = 0) {
-    const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
+    constexpr auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
     const size_t start = firstVertex * sizeof(GpuVertex);
-    auto attribute = [stride, start](GLuint index, GLint size, GLenum type, GLboolean normalised,
-                                     size_t offset) {
+    auto attribute = [start](GLuint index, GLint size, GLenum type, GLboolean normalised, size_t offset) {
         glEnableVertexAttribArray(index);
         glVertexAttribPointer(index, size, type, normalised, stride, reinterpret_cast<void*>(start + offset));
     };
