@@ -7,6 +7,7 @@
 #include "catalog/colorings_manager.h"
 #include "catalog/file_manager.h"
 #include "catalog/save_data.h"
+#include "engine/time.h"
 #include "menu/menu_controller.h"
 
 namespace hueleaf {
@@ -30,6 +31,21 @@ void ImageButton::InitButton(const ColoringItem& item) {
 
 void ImageButton::Start() {
     if (!filled_ && !unfilled_) UpdateButton();
+}
+
+void ImageButton::Update() {
+    if (!button_) button_ = GetComponent<Button>();
+    const Button* control = button_.get();
+    if (!control || !control->isPressed()) {
+        heldSeconds_ = 0.0f;
+        // The release of a long press comes before this frame's update: _ButtonAction_ saw it.
+        longPressRaised_ = false;
+        return;
+    }
+    heldSeconds_ += Time::deltaTime;
+    if (longPressRaised_ || heldSeconds_ < kLongPressSeconds || itemId.empty()) return;
+    longPressRaised_ = true;
+    LongPressed.Emit(itemId);
 }
 
 void ImageButton::UpdateButton() {
@@ -79,6 +95,10 @@ void ImageButton::ShowUnfilled() {
 }
 
 void ImageButton::_ButtonAction_() {
+    if (longPressRaised_) {
+        longPressRaised_ = false;
+        return;
+    }
     const std::shared_ptr<ColoringItem> item = myItem();
     MenuController* menu = MenuController::Instance();
     if (item && menu) menu->OpenPicture(item);
