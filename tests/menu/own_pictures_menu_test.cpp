@@ -8,6 +8,7 @@
 
 #include "catalog/file_manager.h"
 #include "catalog/own_pictures.h"
+#include "menu/notice_text.h"
 #include "menu/window_confirm.h"
 #include "menu_scene.h"
 #include "platform/files.h"
@@ -156,6 +157,23 @@ TEST_F(OwnPicturesMenu, ALongPressOnACatalogPictureOpensNothing) {
     EXPECT_FALSE(Window::IsWindowOpen());
     EXPECT_FALSE(SceneLoadAsked());
     EXPECT_TRUE(hueleaf::Files::Exists(FileManager::PathSVG() + "a"));
+}
+
+TEST_F(OwnPicturesMenu, ANoticeSaidBeforeTheMenuShowsOnItInTheTallPill) {
+    AddItem("a", "Животные");
+    const std::string said = "Не удалось добавить рисунок.\nВ рисунке нет частей, которые можно раскрасить.";
+    session->windows.waitingNotice = said;
+    OpenMenu();
+    const std::vector<NoticeText*> notices = FindObjectsOfType<NoticeText>();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0]->Shown(), said);
+    EXPECT_TRUE(session->windows.waitingNotice.empty());
+    // Two lines in the tall pill, the longer one a little smaller to stay inside it.
+    EXPECT_TRUE(notices[0]->tallPill->activeSelf());
+    EXPECT_FALSE(notices[0]->pill->activeSelf());
+    EXPECT_LT(notices[0]->tallText->fontSize, notices[0]->text->fontSize);
+    Seconds(NoticeText::kShownSeconds + 0.1f);
+    EXPECT_EQ(notices[0]->Shown(), "");
 }
 
 }  // namespace
