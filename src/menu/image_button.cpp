@@ -35,17 +35,8 @@ void ImageButton::Start() {
 
 void ImageButton::Update() {
     if (!button_) button_ = GetComponent<Button>();
-    const Button* control = button_.get();
-    if (!control || !control->isPressed()) {
-        heldSeconds_ = 0.0f;
-        // The release of a long press comes before this frame's update: _ButtonAction_ saw it.
-        longPressRaised_ = false;
-        return;
-    }
-    heldSeconds_ += Time::deltaTime;
-    if (longPressRaised_ || heldSeconds_ < kLongPressSeconds || itemId.empty()) return;
-    longPressRaised_ = true;
-    LongPressed.Emit(itemId);
+    // The release of a long press comes before this frame's update: _ButtonAction_ has seen it.
+    if (longPress_.Step(button_.get(), Time::deltaTime) && !itemId.empty()) LongPressed.Emit(itemId);
 }
 
 void ImageButton::UpdateButton() {
@@ -95,8 +86,8 @@ void ImageButton::ShowUnfilled() {
 }
 
 void ImageButton::_ButtonAction_() {
-    if (longPressRaised_) {
-        longPressRaised_ = false;
+    if (longPress_.Reached()) {
+        longPress_.Reset();
         return;
     }
     const std::shared_ptr<ColoringItem> item = myItem();

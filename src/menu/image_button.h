@@ -69,11 +69,10 @@ class ImageButton : public Component {
     void _ButtonAction_();
 
   private:
-    bool filled_ = false;           // UpdateButton has run since the button was made or shown unfilled
-    bool unfilled_ = false;         // shown unfilled: the menu fills it in, not its start
-    Handle<Button> button_;         // the control on the same object, looked up at the first frame
-    float heldSeconds_ = 0.0f;      // how long the current press has lasted
-    bool longPressRaised_ = false;  // LongPressed went out for the current press
+    bool filled_ = false;    // UpdateButton has run since the button was made or shown unfilled
+    bool unfilled_ = false;  // shown unfilled: the menu fills it in, not its start
+    Handle<Button> button_;  // the control on the same object, looked up at the first frame
+    PressTimer longPress_{kLongPressSeconds};  // times the current press for LongPressed
 };
 
 }  // namespace hueleaf
