@@ -55,7 +55,8 @@ class OwnPicturesMenu : public MenuScene {
         return names;
     }
     static bool OnDevice(const std::string& id) {
-        return hueleaf::Files::Exists(FileManager::PathSVG() + id) || hueleaf::Files::Exists(FileManager::PathWhitePNG() + id) ||
+        return hueleaf::Files::Exists(FileManager::PathSVG() + id) ||
+               hueleaf::Files::Exists(FileManager::PathWhitePNG() + id) ||
                hueleaf::Files::Exists(FileManager::PathState() + id);
     }
     bool SceneLoadAsked() const { return session->picture.currentColoringItem != nullptr; }
