@@ -217,9 +217,15 @@ std::string KeepImported(const std::string& path, const PageImportResult& page, 
     return kept.error;
 }
 
-void TellImportFailed(const std::string& why, bool headless) {
+// Said on screen by the scene's notice (seen in a headless run's screenshots too); a window also
+// shows it in a message box. Before any scene is made, the first one's notice says it.
+void TellImportFailed(const std::string& why, bool headless, GameSession& session, bool sceneShown) {
+    const std::string text = "Не удалось добавить рисунок.\n" + why + ".";
+    if (sceneShown)
+        session.windows.Notice.Emit(text);
+    else
+        session.windows.waitingNotice = text;
     if (headless) return;
-    const std::string text = "Не удалось добавить рисунок: " + why + ".";
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Hueleaf", text.c_str(), nullptr);
 }
 
@@ -229,7 +235,7 @@ bool ImportOwnPicture(const std::string& path, GameSession& session, unsigned se
     if (const std::optional<std::vector<uint8_t>> bytes = ReadImported(path, why))
         why = KeepImported(path, ImportPageFile(*bytes, {.seed = seed}), session);
     if (why.empty()) return true;
-    TellImportFailed(why, headless);
+    TellImportFailed(why, headless, session, false);
     return false;
 }
 
@@ -335,7 +341,7 @@ std::function<void(const std::string& path)> ImportDroppedFiles(const std::share
         std::string why;
         std::optional<std::vector<uint8_t>> bytes = ReadImported(path, why);
         if (!bytes) {
-            TellImportFailed(why, headless);
+            TellImportFailed(why, headless, *session, true);
             return;
         }
         jobs.Post([&session, seed, headless, path, bytes = std::move(*bytes)] {
@@ -343,7 +349,7 @@ std::function<void(const std::string& path)> ImportDroppedFiles(const std::share
             MainThread::Post([&session, headless, path, page] {
                 const std::string why = KeepImported(path, *page, *session);
                 if (!why.empty()) {
-                    TellImportFailed(why, headless);
+                    TellImportFailed(why, headless, *session, true);
                     return;
                 }
                 if (ColoringsManager* catalog = ColoringsManager::Instance(); catalog && catalog->dataLoaded)

@@ -378,6 +378,21 @@ void ColoringsManager::ClearData() {
     FileManager::DeleteJSON();
 }
 
+bool ColoringsManager::RemoveOwnPicture(const std::string& id) {
+    const std::shared_ptr<ColoringItem> item = ItemById(id);
+    if (!item || item->MainCategory() != kOwnCategory) return false;
+    if (!OwnPictures::Remove(id)) {
+        Log::Warning("Catalog: own picture " + id + " could not be removed; it stays listed");
+        return false;
+    }
+    item->ClearCurrentSprite();
+    item->ClearWhiteSprite();
+    std::erase(coloringItems, item);
+    std::erase(debugColoringItems, item);
+    Log::Info("Catalog: own picture " + id + " removed");
+    return true;
+}
+
 std::shared_ptr<ColoringItem> ColoringsManager::ItemById(const std::string& id) const {
     for (const auto& item : coloringItems)
         if (item && item->data.id == id) return item;

@@ -93,6 +93,10 @@ class ColoringsManager : public Component {
     std::shared_ptr<ColoringItem> RandomBonusColoringItem() const;
     // Deletes every catalog picture's local files and the catalog file.
     void ClearData();
+    // Removes one of the player's own pictures: its files, progress and list entry, and its item
+    // from the catalog (the menu is then built again by whoever asked). False for a picture that
+    // is not an own one or whose list could not be written (it then stays listed).
+    bool RemoveOwnPicture(const std::string& id);
 
     // Whether this catalog's files are fetched lazily (see above).
     bool LazyFiles() const { return coloringItems.size() > eagerPictures; }

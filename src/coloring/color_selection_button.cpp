@@ -10,16 +10,7 @@ namespace hueleaf {
 
 void ColorSelectionButton::Update() {
     if (!button_) button_ = GetComponent<Button>();
-    const Button* button = button_.get();
-    if (!button || !button->isPressed()) {
-        heldSeconds_ = 0.0f;
-        longPressRaised_ = false;
-        return;
-    }
-    heldSeconds_ += Time::deltaTime;
-    if (longPressRaised_ || heldSeconds_ < kLongPressSeconds) return;
-    longPressRaised_ = true;
-    LongPressed.Emit(targetColor);
+    if (longPress_.Step(button_.get(), Time::deltaTime)) LongPressed.Emit(targetColor);
 }
 
 void ColorSelectionButton::Awake() {

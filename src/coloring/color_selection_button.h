@@ -79,10 +79,9 @@ class ColorSelectionButton : public Component {
     bool SizeTweenRunning() const;
     void ResizeAll(float buttonSize, float circleSize);
 
-    std::vector<TweenRef> sizeTweens_;  // the three size tweens of the last shrink or grow-back
-    Handle<Button> button_;             // the button on the same object, looked up when created
-    float heldSeconds_ = 0.0f;          // how long the current press has lasted
-    bool longPressRaised_ = false;      // LongPressed went out for the current press
+    std::vector<TweenRef> sizeTweens_;         // the three size tweens of the last shrink or grow-back
+    Handle<Button> button_;                    // the button on the same object, looked up when created
+    PressTimer longPress_{kLongPressSeconds};  // times the current press for LongPressed
 };
 
 }  // namespace hueleaf

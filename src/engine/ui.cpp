@@ -376,6 +376,22 @@ Graphic* EventSystem::RaycastTopmost(Vector2 screen) {
     return top;
 }
 
+bool PressTimer::Step(const Selectable* control, float deltaTime) {
+    if (!control || !control->isPressed()) {
+        Reset();
+        return false;
+    }
+    held_ += deltaTime;
+    if (reached_ || held_ < seconds_) return false;
+    reached_ = true;
+    return true;
+}
+
+void PressTimer::Reset() {
+    held_ = 0.0f;
+    reached_ = false;
+}
+
 bool EventSystem::IsPointerOverUI(Vector2 screen) {
     return RaycastTopmost(screen) != nullptr;
 }

@@ -136,6 +136,22 @@ class Selectable : public Component {
     bool pressed_ = false;
 };
 
+// Times a press held on a control, for a long press: Step() once a frame says true in the one
+// frame the press reaches `seconds`; a frame with the control not pressed starts it over.
+class PressTimer {
+  public:
+    explicit PressTimer(float seconds) : seconds_(seconds) {}
+    bool Step(const Selectable* control, float deltaTime);
+    // Whether the current press (or the one whose release this frame brings) reached its time.
+    bool Reached() const { return reached_; }
+    void Reset();
+
+  private:
+    float seconds_;
+    float held_ = 0.0f;
+    bool reached_ = false;
+};
+
 class Button : public Selectable {
   public:
     Event<> onClick;

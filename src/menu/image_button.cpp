@@ -7,6 +7,7 @@
 #include "catalog/colorings_manager.h"
 #include "catalog/file_manager.h"
 #include "catalog/save_data.h"
+#include "engine/time.h"
 #include "menu/menu_controller.h"
 
 namespace hueleaf {
@@ -30,6 +31,12 @@ void ImageButton::InitButton(const ColoringItem& item) {
 
 void ImageButton::Start() {
     if (!filled_ && !unfilled_) UpdateButton();
+}
+
+void ImageButton::Update() {
+    if (!button_) button_ = GetComponent<Button>();
+    // The release of a long press comes before this frame's update: _ButtonAction_ has seen it.
+    if (longPress_.Step(button_.get(), Time::deltaTime) && !itemId.empty()) LongPressed.Emit(itemId);
 }
 
 void ImageButton::UpdateButton() {
@@ -79,6 +86,10 @@ void ImageButton::ShowUnfilled() {
 }
 
 void ImageButton::_ButtonAction_() {
+    if (longPress_.Reached()) {
+        longPress_.Reset();
+        return;
+    }
     const std::shared_ptr<ColoringItem> item = myItem();
     MenuController* menu = MenuController::Instance();
     if (item && menu) menu->OpenPicture(item);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "catalog/coloring_item.h"
 #include "catalog/colorings_manager.h"
+#include "catalog/own_pictures.h"
 #include "catalog/save_manager.h"
 #include "engine/input.h"
 #include "engine/scene.h"
@@ -258,6 +260,10 @@ void MenuController::Bind(const GridWindow& window, int* loadBudget) {
         auto* button = Instantiate<ImageButton>(coloringButtonTemplate, coloringButtonsContainer.get());
         if (!button) break;
         button->gameObject().SetActive(false);
+        longPresses_.push_back(
+            button->LongPressed.Connect([self = Handle<MenuController>(this)](const std::string& id) {
+                if (MenuController* menu = self.get()) menu->AskRemovePicture(id);
+            }));
         pool_.push_back(button);
     }
     std::erase_if(pool_, [](const Handle<ImageButton>& handle) { return !handle; });
@@ -475,6 +481,32 @@ void MenuController::OpenPicture(const std::shared_ptr<ColoringItem>& item) {
         }
         menu->OpenPicture(item);
     });
+}
+
+void MenuController::AskRemovePicture(const std::string& id) {
+    ColoringsManager* manager = ColoringsManager::Instance();
+    const std::shared_ptr<ColoringItem> item = manager ? manager->ItemById(id) : nullptr;
+    WindowConfirm* window = windowRemove.get();
+    // Only in the tab of the own pictures (the gallery of finished ones keeps them).
+    if (!item || item->MainCategory() != kOwnCategory || Session().menu.currentCategory != kOwnCategory ||
+        !window || Window::IsWindowOpen())
+        return;
+    window->onConfirm = [self = Handle<MenuController>(this), id] {
+        if (MenuController* menu = self.get()) menu->RemovePicture(id);
+    };
+    window->Open();
+}
+
+void MenuController::RemovePicture(const std::string& id) {
+    ColoringsManager* manager = ColoringsManager::Instance();
+    if (!manager || !manager->RemoveOwnPicture(id)) return;
+    if (openingId_ == id) openingId_.clear();
+    std::erase_if(held_,
+                  [&id](const std::shared_ptr<ColoringItem>& item) { return item && item->data.id == id; });
+    GameSession& session = Session();
+    if (session.picture.currentColoringItem && session.picture.currentColoringItem->data.id == id)
+        session.picture.currentColoringItem = nullptr;
+    InitButtonsInCurrentCategory();
 }
 
 void MenuController::OpenUnlockWindow(std::shared_ptr<ColoringItem> item) {

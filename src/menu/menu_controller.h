@@ -17,6 +17,11 @@
 // first. Thumbnails of pictures scrolled far away are let go (kHeldThumbnails are kept). A tap on
 // a picture whose drawing is not on the device fetches it, with the button's loading ring turning,
 // and opens the picture when it arrives. The tabs are made anew only when the whole menu is built.
+//
+// A long press on one of the player's own pictures in their tab asks whether to remove it
+// (windowRemove); on yes its files and entry go and the menu is built again (without the tab
+// "Мои" once it is empty, the first tab shown then). A long press on a catalog picture does
+// nothing.
 #pragma once
 
 #include <memory>
@@ -76,6 +81,7 @@ class MenuController : public Component, public CatalogMenu {
     Handle<WindowStorage> windowStorage;  // preferences kept in memory only
     Handle<GameObject> erorrObject;       // connection-error indicator
     Handle<WindowConfirm> windowQuit;     // asks before the back key leaves the game
+    Handle<WindowConfirm> windowRemove;   // asks before an own picture is removed
 
     // The picture buttons bound to pictures, in catalog order (a window of the category's list),
     // and the tabs, in category-list order.
@@ -115,6 +121,11 @@ class MenuController : public Component, public CatalogMenu {
     // picture, or, while its drawing is not on the device, the drawing's download, after which the
     // same is done (unless the player has gone on to something else meanwhile).
     void OpenPicture(const std::shared_ptr<ColoringItem>& item);
+    // What a long press on a picture does: in the tab "Мои", the question whether to remove the
+    // own picture; nothing for a catalog picture or in another tab.
+    void AskRemovePicture(const std::string& id);
+    // Removes the own picture `id` and builds the menu again.
+    void RemovePicture(const std::string& id);
     // The picture whose drawing a tap is waiting for ("" for none).
     const std::string& OpeningId() const { return openingId_; }
     // The category's pictures the grid lays out (its locked bonus pictures left out), in order.
@@ -174,6 +185,7 @@ class MenuController : public Component, public CatalogMenu {
     GridWindow window_;
     std::vector<std::shared_ptr<ColoringItem>> held_;  // thumbnails maybe cached, oldest first
     std::string openingId_;
+    std::vector<Connection> longPresses_;  // one per picture button made
     Connection preferencesReset_;
     bool firstScreenNoted_ = false;
 };

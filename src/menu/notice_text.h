@@ -1,6 +1,8 @@
 // NoticeText: a short message over the bottom of the screen for a few seconds, for what the
-// player asked that did not happen (a page nothing could open). It shows what the session's
-// WindowState::Notice carries; a new message replaces the one shown and restarts its time.
+// player asked that did not happen (a page nothing could open, a picture that could
+// not be added). It shows what the session's
+// WindowState::Notice carries (and, when made, its waitingNotice); a new message replaces the one
+// shown and restarts its time.
 //
 // OpenLink() is how the windows open their pages: the platform opens the URL without waiting for
 // it, and when nothing could take it the notice says so.
@@ -20,9 +22,16 @@ class NoticeText : public Component {
     static constexpr float kShownSeconds = 3.0f;
     static constexpr const char* kLinkNotOpened = "Не удалось открыть ссылку";
 
-    // Set in the scene: the pill that shows (hidden until a message comes) and its text.
+    // About as many characters as a line of the pill holds at its text's size; a longer line
+    // shows smaller.
+    static constexpr size_t kLineCharacters = 44;
+
+    // Set in the scene: the pill that shows (hidden until a message comes) and its text, and a
+    // taller one with its own text for a message of two lines (one with a newline).
     Handle<GameObject> pill;
     Handle<Text> text;
+    Handle<GameObject> tallPill;
+    Handle<Text> tallText;
 
     void Awake() override;
     // Shows `message` for kShownSeconds.
@@ -32,7 +41,11 @@ class NoticeText : public Component {
 
   private:
     void Hide();
+    // The pill and text a message shows in.
+    bool Tall(const std::string& message) const;
     Connection notices_;
+    float fontSize_ = 0.0f;  // the texts' size as the scene made them
+    float tallFontSize_ = 0.0f;
 };
 
 // Opens `url` through the platform and tells the player when nothing could open it.

@@ -361,6 +361,7 @@ void BuildMenuScene(const SceneSettings& settings) {
     menu->windowSettings = windows.settings;
     menu->windowStorage = windows.storage;
     menu->windowQuit = windows.quit;
+    menu->windowRemove = windows.remove;
     menu->gridLayoutGroup = grid;
     menu->coloringButtonsContainer = &content->transform();
     menu->categoryButtonsContainer = &tabRow->transform();

@@ -14,6 +14,7 @@
 //   WindowStorage      Backdrop, Shadow, Panel (Badge with the error mark, Title, Body, Close); over
 //                      the terms, which a first start on a full disk opens too
 //   WindowQuit         Backdrop, Panel (Body, Confirm, Cancel)
+//   WindowRemove       Backdrop, Panel (Body, Confirm, Cancel); its confirmation is set per picture
 #include "scenes/menu_windows.h"
 
 #include <memory>
@@ -224,6 +225,7 @@ MenuWindows BuildMenuWindows(GameObject& canvas, const SceneSettings& settings) 
     windows.storage = StorageWindow(parent, art);
     windows.quit = ConfirmWindow("WindowQuit", parent, "Выйти из игры?", "Выйти", art);
     windows.quit->onConfirm = [] { Application::Quit(); };
+    windows.remove = ConfirmWindow("WindowRemove", parent, "Удалить этот рисунок?", "Удалить", art);
     return windows;
 }
 

@@ -1,5 +1,5 @@
-// The menu scene's windows: terms, bonus offer, premium unlock, settings, the storage notice and
-// the question before leaving the game.
+// The menu scene's windows: terms, bonus offer, premium unlock, settings, the storage notice, the
+// question before leaving the game and the one before removing an own picture.
 //
 // Each is a hidden object over the whole canvas carrying its Window, drawn like the colouring
 // scene's windows: a dimmed backdrop that takes every tap, a white rounded panel with a badge on
@@ -28,10 +28,11 @@ struct MenuWindows {
     WindowUnlockImage* unlockImage = nullptr;
     WindowSettings* settings = nullptr;
     WindowStorage* storage = nullptr;
-    WindowConfirm* quit = nullptr;  // the back key on the bare menu: leave the game?
+    WindowConfirm* quit = nullptr;    // the back key on the bare menu: leave the game?
+    WindowConfirm* remove = nullptr;  // a long press on an own picture: remove it?
 };
 
-// Builds the six windows, hidden, as the last children of `canvas` so far (later siblings draw
+// Builds the seven windows, hidden, as the last children of `canvas` so far (later siblings draw
 // over them).
 MenuWindows BuildMenuWindows(GameObject& canvas, const SceneSettings& settings);
 

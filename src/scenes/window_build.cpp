@@ -1,6 +1,8 @@
 #include "scenes/window_build.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 #include "menu/notice_text.h"
 #include "menu/window_confirm.h"
@@ -139,18 +141,24 @@ WindowConfirm* ConfirmWindow(const char* name, Transform& canvas, const char* qu
 
 NoticeText* BuildNotice(Transform& canvas) {
     constexpr Vector2 kPill{660.0f, 84.0f};
+    constexpr Vector2 kTallPill{660.0f, 128.0f};  // two lines
     GameObject* holder = Place("Notice", &canvas, {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 96.0f}, kPill);
-    GameObject* pill = Place("Pill", &holder->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, kPill);
-    AddImage(pill, shapes::RoundedRect(kPill, 0.5f * kPill.y), Color{kInk.r, kInk.g, kInk.b, 0.94f})
-        ->raycastTarget = false;
-    GameObject* label =
-        Place("Text", &pill->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {kPill.x - 40.0f, kPill.y});
-    Text* text = AddText(label, kBodySize, Color::White());
-    text->raycastTarget = false;
+    const auto pillOf = [holder](const char* name, Vector2 size, float y) {
+        GameObject* pill = Place(name, &holder->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.0f, y}, size);
+        AddImage(pill, shapes::RoundedRect(size, 0.5f * kPill.y), Color{kInk.r, kInk.g, kInk.b, 0.94f})
+            ->raycastTarget = false;
+        GameObject* label =
+            Place("Text", &pill->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {size.x - 40.0f, size.y});
+        Text* text = AddText(label, kBodySize, Color::White());
+        text->raycastTarget = false;
+        pill->SetActive(false);
+        return std::pair{pill, text};
+    };
     auto* notice = holder->AddComponent<NoticeText>();
-    notice->pill = pill;
-    notice->text = text;
-    pill->SetActive(false);
+    std::tie(notice->pill, notice->text) = pillOf("Pill", kPill, 0.0f);
+    // Grown upwards from the same bottom edge.
+    std::tie(notice->tallPill, notice->tallText) =
+        pillOf("TallPill", kTallPill, 0.5f * (kTallPill.y - kPill.y));
     return notice;
 }
 

@@ -82,6 +82,9 @@ struct WindowState {
     // A short message for the player over whatever shows (a link nothing could open, say); the
     // scene's NoticeText shows it for a few seconds.
     Signal<std::string> Notice;
+    // A message said before any scene could show it (an import of the command line that failed):
+    // the next NoticeText made shows it, once.
+    std::string waitingNotice;
 };
 
 // Debug mode and the touch codes' hidden windows.

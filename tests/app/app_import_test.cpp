@@ -44,6 +44,9 @@ TEST_F(AppImport, ImportKeepsThePictureAmongTheOwnAndABadFileSaysWhy) {
     const std::string bad = Write("notes.svg", "a shopping list, not a drawing");
     ASSERT_EQ(Run("--import '" + bad + "'"), 0);
     EXPECT_TRUE(Logged(": Файл не похож на рисунок")) << Read("log.txt");
+    // Headless, no message box: the menu's notice says it on screen.
+    EXPECT_TRUE(Logged("Notice shown: Не удалось добавить рисунок.\nФайл не похож на рисунок."))
+        << Read("log.txt");
     EXPECT_EQ(Read("data/own_pictures.json").find("own_2"), std::string::npos);
 
     // Dropped on the window in the menu: kept as the next own picture and opened.

@@ -1,6 +1,7 @@
 // The UI model driven by scripted pointer input: clicks, blocking, toggles, layout, scrolling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -39,6 +40,35 @@ class EngineUi : public ::testing::Test {
     Engine engine_;
     GameObject* canvas_;
 };
+
+TEST_F(EngineUi, APressTimerFiresOnceAPressHeldLongEnoughAndStartsOverAfterARelease) {
+    Button* b = Control("button", {540, 960});
+    PressTimer timer(0.09f);
+    std::vector<bool> fired;
+    const auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            engine_.Step(0.02f);
+            fired.push_back(timer.Step(b, 0.02f));
+        }
+    };
+    window_.PointerDown({540, 960});
+    frames(7);  // held 0.14 s: fires in the fifth frame held (past 0.09 s), once
+    EXPECT_EQ(fired, (std::vector<bool>{false, false, false, false, true, false, false}));
+    EXPECT_TRUE(timer.Reached());
+    window_.PointerUp({540, 960});
+    fired.clear();
+    frames(1);
+    EXPECT_FALSE(timer.Reached());
+    // A short press after it does not add up with the last.
+    window_.PointerDown({540, 960});
+    frames(3);
+    window_.PointerUp({540, 960});
+    frames(1);
+    window_.PointerDown({540, 960});
+    frames(3);
+    EXPECT_EQ(std::count(fired.begin(), fired.end(), true), 0);
+    EXPECT_FALSE(timer.Step(nullptr, 1.0f));
+}
 
 TEST_F(EngineUi, ReleaseOverTheControlThatGotThePressClicksIt) {
     int clicks = 0;
