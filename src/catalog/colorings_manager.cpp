@@ -418,7 +418,7 @@ std::vector<std::shared_ptr<ColoringItem>> ColoringsManager::FinishedItems() con
     for (const auto& item : coloringItems) {
         if (!item || std::find(items.begin(), items.end(), item) != items.end()) continue;
         const std::optional<SaveData> record = FileManager::LoadState(item->data.id);
-        if (record && !record->filledColors.empty() && record->IsComplete(0)) items.push_back(item);
+        if (record && record->AllFlagsSet()) items.push_back(item);
     }
     return items;
 }

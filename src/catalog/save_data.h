@@ -36,6 +36,9 @@ struct SaveData {
     // The record of a finished picture of `partCount` parts: a flag for every part, all set. A
     // short list is never finished, however many of its flags are set.
     bool IsComplete(size_t partCount) const;
+    // Finished by the record alone, when the part count is not at hand (it would take the
+    // drawing): at least one flag, every one set.
+    bool AllFlagsSet() const { return !filledColors.empty() && IsComplete(0); }
 
     bool operator==(const SaveData&) const = default;
 };

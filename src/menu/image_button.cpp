@@ -65,7 +65,7 @@ void ImageButton::UpdateButton() {
     Show(loadingSVGImage, !FileManager::IsSvgAvailable(item->data.id) && !item->loadError);
     // The progress record is a few bytes; a picture with no record has no file to read.
     const std::optional<SaveData> state = FileManager::LoadState(item->data.id);
-    const bool done = state && !state->filledColors.empty() && state->IsComplete(0);
+    const bool done = state && state->AllFlagsSet();
     const bool begun = state && std::find(state->filledColors.begin(), state->filledColors.end(), true) !=
                                     state->filledColors.end();
     Show(doneImage, done);
