@@ -125,12 +125,7 @@ void TracePotrace(benchmark::State& state, std::string name) {
 }
 
 void Register(const std::string& name, void (*fn)(benchmark::State&, std::string), const std::string& page) {
-    benchmark::RegisterBenchmark(name.c_str(), fn, page)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(1)
-        ->Repetitions(7)
-        ->ReportAggregatesOnly(true);
+    bench::WallMilliseconds(benchmark::RegisterBenchmark(name.c_str(), fn, page), 1, 7);
 }
 
 }  // namespace

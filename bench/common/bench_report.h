@@ -47,4 +47,16 @@ class MedianReporter : public benchmark::ConsoleReporter {
     }
 };
 
+// The settings of a benchmark timed as whole runs in milliseconds of wall time: `iterations` runs
+// a repetition, `repetitions` repetitions, only their aggregates reported (the median is what
+// MedianReporter keeps).
+inline benchmark::internal::Benchmark* WallMilliseconds(benchmark::internal::Benchmark* b, int iterations,
+                                                        int repetitions) {
+    return b->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(iterations)
+        ->Repetitions(repetitions)
+        ->ReportAggregatesOnly(true);
+}
+
 }  // namespace hueleaf::bench

@@ -177,12 +177,7 @@ void Peer(benchmark::State& state, bool current) {
 
 template <class... Args>
 void Register(const char* name, void (*fn)(benchmark::State&, Args...), Args... args) {
-    benchmark::RegisterBenchmark(name, fn, args...)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(3)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
+    bench::WallMilliseconds(benchmark::RegisterBenchmark(name, fn, args...), 3, 5);
 }
 
 }  // namespace

@@ -91,12 +91,7 @@ int main(int argc, char** argv) {
     std::printf("hardware threads: %u\n", std::thread::hardware_concurrency());
     for (auto [name, fn] :
          {std::pair{"timelapse_720/hueleaf", &Timelapse}, std::pair{"still_share_720/hueleaf", &StillShare}})
-        benchmark::RegisterBenchmark(name, fn)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(1)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true);
+        bench::WallMilliseconds(benchmark::RegisterBenchmark(name, fn), 1, 5);
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto ours = reporter.Median("timelapse_720/hueleaf"),

@@ -96,8 +96,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const std::string& mapSvg = MapData().svg;
     auto timed = [](benchmark::internal::Benchmark* b, int iterations) {
-        b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations)->Repetitions(5);
-        b->ReportAggregatesOnly(true);
+        bench::WallMilliseconds(b, iterations, 5);
     };
     timed(benchmark::RegisterBenchmark("map/import_tessellate",
                                        [&](benchmark::State& s) { ImportTessellate(s, mapSvg); }),
