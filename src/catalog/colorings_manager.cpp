@@ -399,6 +399,18 @@ std::shared_ptr<ColoringItem> ColoringsManager::ItemById(const std::string& id) 
     return nullptr;
 }
 
+namespace {
+
+// The progress record alone says it: a finished picture's flags are all set (a part count from the
+// drawing would mean loading every drawing of the catalog).
+bool RecordSaysFinished(const std::shared_ptr<ColoringItem>& item) {
+    if (!item) return false;
+    const std::optional<SaveData> record = FileManager::LoadState(item->data.id);
+    return record && record->AllFlagsSet();
+}
+
+}  // namespace
+
 std::vector<std::string> ColoringsManager::CategoryList() const {
     std::vector<std::string> names;
     for (const auto& item : coloringItems) {
@@ -406,19 +418,17 @@ std::vector<std::string> ColoringsManager::CategoryList() const {
         for (std::string& name : item->Categories())
             if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
     }
-    if (std::find(names.begin(), names.end(), kFinishedCategory) == names.end() && !FinishedItems().empty())
+    if (std::find(names.begin(), names.end(), kFinishedCategory) == names.end() &&
+        std::any_of(coloringItems.begin(), coloringItems.end(), RecordSaysFinished))
         names.emplace_back(kFinishedCategory);
     return names;
 }
 
 std::vector<std::shared_ptr<ColoringItem>> ColoringsManager::FinishedItems() const {
-    // The record alone says it: a finished picture's flags are all set (a part count from the
-    // drawing would mean loading every drawing of the catalog).
     std::vector<std::shared_ptr<ColoringItem>> items;
     for (const auto& item : coloringItems) {
         if (!item || std::find(items.begin(), items.end(), item) != items.end()) continue;
-        const std::optional<SaveData> record = FileManager::LoadState(item->data.id);
-        if (record && record->AllFlagsSet()) items.push_back(item);
+        if (RecordSaysFinished(item)) items.push_back(item);
     }
     return items;
 }

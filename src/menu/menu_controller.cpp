@@ -168,16 +168,14 @@ void MenuController::InitButtonsInCurrentCategory() {
     const std::vector<std::string> categories = manager->CategoryList();
     if (!current || std::find(categories.begin(), categories.end(), *current) == categories.end())
         current = categories.front();
-    CreateCategoryButtons();
+    CreateCategoryButtons(categories);
     UpdateCategoryButtons();
     CreateColoringButtons();
 }
 
-void MenuController::CreateCategoryButtons() {
+void MenuController::CreateCategoryButtons(const std::vector<std::string>& categories) {
     DestroyAll(categoryButtons);
-    ColoringsManager* manager = ColoringsManager::Instance();
-    if (!manager) return;
-    for (const std::string& name : manager->CategoryList()) {
+    for (const std::string& name : categories) {
         auto* button = Instantiate<CategoryButton>(categoryButtonTemplate, categoryButtonsContainer.get());
         if (!button) continue;
         button->Init(name);

@@ -139,7 +139,7 @@ class MenuController : public Component, public CatalogMenu {
     // more across; never fewer than the grid's own count.
     void ApplyColumnRule();
 
-    void CreateCategoryButtons();
+    void CreateCategoryButtons(const std::vector<std::string>& categories);
     void UpdateCategoryButtons();
     void CreateColoringButtons();
     void ClearButtons();
