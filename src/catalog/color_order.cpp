@@ -47,6 +47,8 @@ std::optional<std::vector<uint32_t>> ColorOrderCodec::Decode(std::span<const uin
     if (bytes.size() < kHeader + 4 || std::memcmp(bytes.data(), kMagic, 4) != 0)
         return refuse("not an order file");
     if (bytes[4] != kVersion) return refuse("version " + std::to_string(bytes[4]));
+    // The three bytes after the version are written as zeros: anything else is no file of ours.
+    if (bytes[5] != 0 || bytes[6] != 0 || bytes[7] != 0) return refuse("reserved bytes set");
     const uint32_t count = Get32(bytes.data() + 8);
     if (count > kMaxCount || bytes.size() != kHeader + 4 * static_cast<size_t>(count) + 4)
         return refuse("length " + std::to_string(bytes.size()) + " for " + std::to_string(count) + " parts");

@@ -53,6 +53,7 @@ TEST_F(ColorOrder, TheFileRoundTripsAndAnythingElseIsRefusedWhole) {
         {"a byte more", changed([](auto& b) { b.push_back(0); })},
         {"another magic", Resealed(changed([](auto& b) { b[0] = 'X'; }))},
         {"a later version", Resealed(changed([](auto& b) { b[4] = 2; }))},
+        {"a reserved byte set", Resealed(changed([](auto& b) { b[5] = 6; }))},
         {"a count past the bytes", Resealed(changed([](auto& b) { b[8] = 5; }))},
         {"a huge count", Resealed(changed([](auto& b) { b[11] = 0xff; }))},
         {"a flipped index bit", changed([](auto& b) { b[13] ^= 1; })},
