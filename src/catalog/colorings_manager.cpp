@@ -49,7 +49,12 @@ void ColoringsManager::Start() {
 }
 
 void ColoringsManager::LoadColoringData() {
-    if (CatalogMenu* menu = Menu()) menu->StartConnection();
+    // A catalog kept from an earlier run is shown at once and the fetch refreshes it behind the
+    // player's back; the loading indicator only shows while there is nothing to show.
+    const bool keptShown = dataLoaded || KeptCatalogUsable();
+    if (!keptShown) {
+        if (CatalogMenu* menu = Menu()) menu->StartConnection();
+    }
     // The fetch under way ends this load as well.
     if (catalogDownloading_) return;
     CloudStorageManager* cloud = CloudStorageManager::Instance();
@@ -62,16 +67,71 @@ void ColoringsManager::LoadColoringData() {
         return;
     }
     catalogDownloading_ = true;
-    // Whatever the outcome, the catalog is parsed from the file present now: a fresh one or the
-    // one kept from an earlier run.
-    cloud->DownloadJSONInfo([self = Handle<ColoringsManager>(this)](bool, bool answered) {
-        if (!self) return;
-        self->catalogDownloading_ = false;
-        self->catalogAnswered_ = answered;
-        self->catalogEnded_ = true;
-        if (CatalogMenu* menu = Menu()) menu->EndConnection();
-        self->InitData();
+    cloud->DownloadJSONInfo([self = Handle<ColoringsManager>(this)](bool success, bool answered) {
+        if (self) self->OnCatalogFetched(success, answered);
     });
+    // Offline, the fetch has ended inside the call and the menu is built already.
+    if (keptShown && !dataLoaded) InitData();
+}
+
+void ColoringsManager::OnCatalogFetched(bool success, bool answered) {
+    catalogDownloading_ = false;
+    catalogAnswered_ = answered;
+    catalogEnded_ = true;
+    if (!dataLoaded) {
+        // Nothing was shown: the catalog is parsed from the file present now, a fresh one or the
+        // one kept from an earlier run, or the menu says why there is none.
+        if (CatalogMenu* menu = Menu()) menu->EndConnection();
+        InitData();
+        return;
+    }
+    if (!success) {
+        Log::Info("Catalog: the catalog shown stays; the fresh one did not arrive");
+        return;
+    }
+    if (!ReplaceCatalog()) return;
+    if (CatalogMenu* menu = Menu()) menu->InitButtonsInCurrentCategory();
+    CreateLoadQueue();
+}
+
+bool ColoringsManager::KeptCatalogUsable() const {
+    if (!FileManager::JSONFileExists()) return false;
+    const std::optional<ColoringPack> pack = ColoringPack::FromJson(FileManager::GetInfoJSON());
+    return pack && pack->IsUsable();
+}
+
+std::vector<std::shared_ptr<ColoringItem>> ColoringsManager::MakeItems(ColoringPack pack) const {
+    // The player's own pictures come first: their category, "Мои", is the first tab when it
+    // holds any. An entry that is as it was keeps its item (its thumbnails and marks).
+    std::vector<ColoringItemData> own = OwnPictures::List();
+    std::vector<std::shared_ptr<ColoringItem>> items;
+    items.reserve(own.size() + pack.colorings.size());
+    auto add = [&](ColoringItemData& data) {
+        const auto same = std::find_if(coloringItems.begin(), coloringItems.end(), [&](const auto& item) {
+            return item && item->data == data && std::find(items.begin(), items.end(), item) == items.end();
+        });
+        items.push_back(same != coloringItems.end() ? *same
+                                                    : std::make_shared<ColoringItem>(std::move(data)));
+    };
+    for (ColoringItemData& data : own) add(data);
+    for (ColoringItemData& data : pack.colorings) add(data);
+    return items;
+}
+
+bool ColoringsManager::ReplaceCatalog() {
+    if (!FileManager::JSONFileExists()) return false;
+    std::optional<ColoringPack> pack = ColoringPack::FromJson(FileManager::GetInfoJSON());
+    if (!pack || !pack->IsUsable()) {
+        Log::Warning("Catalog: the fresh " + FileManager::PathJSON() +
+                     " is no usable catalog; the one shown stays");
+        return false;
+    }
+    std::vector<std::shared_ptr<ColoringItem>> items = MakeItems(std::move(*pack));
+    if (items == coloringItems) return false;
+    Log::Info("Catalog: a fresh catalog of " + std::to_string(items.size()) +
+              " pictures replaces the one shown");
+    coloringItems = std::move(items);
+    return true;
 }
 
 void ColoringsManager::InitData() {
@@ -101,25 +161,18 @@ void ColoringsManager::ShowCatalogState() {
 }
 
 bool ColoringsManager::TryParseJsonData() {
-    // Parsed at most once per run: a catalog fetched later in the run is used from the next run on.
+    // Parsed once; a catalog fetched later in the run comes in through ReplaceCatalog().
     if (dataLoaded) return true;
     if (!FileManager::JSONFileExists()) return false;
-    coloringItems.clear();
     std::optional<ColoringPack> pack = ColoringPack::FromJson(FileManager::GetInfoJSON());
+    coloringItems.clear();
     // The mapping has said why.
     if (!pack) return false;
     if (!pack->IsUsable()) {
         Log::Warning("Catalog: " + FileManager::PathJSON() + " lists no pictures");
         return false;
     }
-    // The player's own pictures come first: their category, "Мои", is the first tab when it
-    // holds any.
-    std::vector<ColoringItemData> own = OwnPictures::List();
-    coloringItems.reserve(own.size() + pack->colorings.size());
-    for (ColoringItemData& data : own)
-        coloringItems.push_back(std::make_shared<ColoringItem>(std::move(data)));
-    for (ColoringItemData& data : pack->colorings)
-        coloringItems.push_back(std::make_shared<ColoringItem>(std::move(data)));
+    coloringItems = MakeItems(std::move(*pack));
     dataLoaded = true;
     if (CatalogMenu* menu = Menu()) menu->ClearErrors();
     return true;

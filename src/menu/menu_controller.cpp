@@ -174,6 +174,12 @@ void MenuController::InitButtonsInCurrentCategory() {
 }
 
 void MenuController::CreateCategoryButtons(const std::vector<std::string>& categories) {
+    // The same names keep their tabs, and the strip where it was scrolled to (a fresh catalog
+    // that came in the background, say).
+    std::vector<std::string> names;
+    for (const Handle<CategoryButton>& handle : categoryButtons)
+        if (const CategoryButton* button = handle.get()) names.push_back(button->categoryName);
+    if (names == categories && names.size() == categoryButtons.size()) return;
     DestroyAll(categoryButtons);
     for (const std::string& name : categories) {
         auto* button = Instantiate<CategoryButton>(categoryButtonTemplate, categoryButtonsContainer.get());
