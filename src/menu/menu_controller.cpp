@@ -171,6 +171,7 @@ void MenuController::InitButtonsInCurrentCategory() {
     CreateCategoryButtons(categories);
     UpdateCategoryButtons();
     CreateColoringButtons();
+    revealTabAfter_ = Time::frameCount;
 }
 
 void MenuController::CreateCategoryButtons(const std::vector<std::string>& categories) {
@@ -352,6 +353,11 @@ void MenuController::Back() {
 
 void MenuController::Update() {
     if (Input::GetKeyDown(Key::Escape) || Input::GetKeyDown(Key::Back)) Back();
+    // Tabs made in an earlier frame are placed by now.
+    if (revealTabAfter_ >= 0 && Time::frameCount > revealTabAfter_) {
+        revealTabAfter_ = -1;
+        RevealCurrentTab();
+    }
     if (shown_.empty()) return;
     int loadBudget = kThumbnailLoadsPerFrame;
     if (const GridWindow window = CurrentWindow(); !(window == window_)) Bind(window, &loadBudget);
@@ -443,6 +449,36 @@ void MenuController::ChangeCategory(const std::string& category) {
     openingId_.clear();
     UpdateCategoryButtons();
     CreateColoringButtons();
+    revealTabAfter_ = Time::frameCount;
+}
+
+void MenuController::RevealCurrentTab() {
+    Transform* row = categoryButtonsContainer.get();
+    RectTransform* content = row ? row->AsRect() : nullptr;
+    RectTransform* view = content && content->parent() ? content->parent()->AsRect() : nullptr;
+    const std::optional<std::string>& current = Session().menu.currentCategory;
+    if (!view || !current) return;
+    const CategoryButton* tab = nullptr;
+    for (const Handle<CategoryButton>& handle : categoryButtons)
+        if (const CategoryButton* button = handle.get(); button && button->categoryName == *current)
+            tab = button;
+    if (!tab) return;
+    const Rect viewScreen = view->ScreenRect();
+    const Rect rowScreen = content->ScreenRect();
+    const Rect tabScreen = tab->gameObject().rectTransform()->ScreenRect();
+    if (viewScreen.width <= 0.0f || rowScreen.width <= viewScreen.width) return;
+    const float pixelsPerUnit = viewScreen.width / std::max(view->rect().width, 1.0f);
+    const float margin = kTabRevealMargin * pixelsPerUnit;
+    float shift = 0.0f;  // pixels, to the right
+    if (tabScreen.xMin() < viewScreen.xMin() + margin)
+        shift = viewScreen.xMin() + margin - tabScreen.xMin();
+    else if (tabScreen.xMax() > viewScreen.xMax() - margin)
+        shift = viewScreen.xMax() - margin - tabScreen.xMax();
+    // The row never leaves a gap at either end.
+    const float left =
+        std::clamp(rowScreen.xMin() + shift, viewScreen.xMax() - rowScreen.width, viewScreen.xMin());
+    shift = left - rowScreen.xMin();
+    content->anchoredPosition.x += shift / pixelsPerUnit;
 }
 
 void MenuController::OpenColorScene(std::shared_ptr<ColoringItem> coloringItem) {

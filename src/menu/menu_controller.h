@@ -54,6 +54,9 @@ class MenuController : public Component, public CatalogMenu {
     // On a wide screen, as many columns as cards of this many pixels fit across (a desktop window
     // gets cards of about 280 to 320 pixels instead of a few huge ones).
     static constexpr float kCardPixels = 280.0f;
+    // Canvas units of the tab strip kept clear on either side of the selected tab when it is
+    // scrolled into view, so a bit of its neighbour shows there is more to scroll to.
+    static constexpr float kTabRevealMargin = 48.0f;
     // Pictures whose thumbnails stay cached once their buttons were rebound to others.
     static constexpr size_t kHeldThumbnails = 32;
     // Rows past those in view (below, then above) whose files are asked for ahead of the rest.
@@ -178,6 +181,8 @@ class MenuController : public Component, public CatalogMenu {
     void KeepGridOffset();
     // Logs, once, when every button in view first shows a thumbnail (or its error mark).
     void NoteFirstScreen();
+    // Scrolls the tab strip the least that shows the selected tab whole (with kTabRevealMargin).
+    void RevealCurrentTab();
 
     std::vector<std::shared_ptr<ColoringItem>> categoryItems_;  // the current category's pictures
     std::vector<std::shared_ptr<ColoringItem>> shown_;          // those laid out on the grid
@@ -188,6 +193,9 @@ class MenuController : public Component, public CatalogMenu {
     std::vector<Connection> longPresses_;  // one per picture button made
     Connection preferencesReset_;
     bool firstScreenNoted_ = false;
+    // The frame in which the tabs were made or another chosen: the next frame's update scrolls
+    // the selected one into view (once the row has placed them); -1 for none.
+    int revealTabAfter_ = -1;
 };
 
 }  // namespace hueleaf

@@ -4,6 +4,7 @@
 // window is resized, the pictures in view staying in view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,11 +60,53 @@ TEST_F(MenuLayout, TheTabsAreLaidOutAtTheirNamesWidthsFromTheFirstFrameOfEveryEn
             SCOPED_TRACE("entry " + std::to_string(entry) + ", frame " + std::to_string(frame));
             Frames(1);
             const std::vector<CategoryButton*> tabs = Tabs();
-            if (frame >= 2) ASSERT_EQ(tabs.size(), 5u);
+            if (frame >= 2) {
+                ASSERT_EQ(tabs.size(), 5u);
+            }
             const std::vector<std::string> faults = TabFaults(tabs, font);
             EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
         }
     }
+}
+
+// The sample catalog's tabs on a phone 412 points wide: three and a bit show; a tap on any tab,
+// the cut one at the edge included, scrolls the strip until it shows whole, and a menu shown
+// again on a far tab shows it whole from the start.
+TEST_F(MenuLayout, ATabChosenOnANarrowPhoneIsScrolledWhollyIntoView) {
+    app.screenWidth = 412;
+    app.screenHeight = 915;
+    Restart();
+    for (const char* category :
+         {"Природа", "Животные", "Еда", "Дома", "Узоры", "Транспорт", "Космос", "Море"})
+        AddItem(std::string("in ") + category, category);
+    OpenMenu();
+    ASSERT_EQ(Tabs().size(), 8u);
+    const Rect view = Menu().categoryButtonsContainer->parent()->AsRect()->ScreenRect();
+    const auto wholly = [&](const CategoryButton& tab) {
+        const Rect r = ScreenRectOf(tab);
+        return r.xMin() >= view.xMin() - 0.5f && r.xMax() <= view.xMax() + 0.5f;
+    };
+    ASSERT_FALSE(wholly(*Tabs()[3])) << "the fourth tab is cut at the edge to begin with";
+    // Forwards through every tab, each tapped where it shows, then back, tab by tab, to the first.
+    const std::vector<size_t> order{1, 2, 3, 4, 5, 6, 7, 6, 5, 4, 3, 2, 1, 0};
+    for (const size_t i : order) {
+        SCOPED_TRACE(Tabs()[i]->categoryName);
+        const Rect r = ScreenRectOf(*Tabs()[i]);
+        const float left = std::max(r.xMin(), view.xMin()), right = std::min(r.xMax(), view.xMax());
+        ASSERT_LT(left + 4.0f, right) << "some of it shows to be tapped";
+        Tap({(left + right) * 0.5f, r.y + r.height * 0.5f});
+        Frames(1);
+        EXPECT_EQ(Session().menu.currentCategory, Tabs()[i]->categoryName);
+        EXPECT_TRUE(wholly(*Tabs()[i]));
+        const Rect row = Menu().categoryButtonsContainer->AsRect()->ScreenRect();
+        EXPECT_LE(row.xMin(), view.xMin() + 0.5f) << "no gap before the first tab";
+        EXPECT_GE(row.xMax(), view.xMax() - 0.5f) << "nor after the last";
+    }
+    Menu().ChangeCategory("Космос");
+    LoadScene(SceneId::Menu);
+    MenuShown();
+    EXPECT_TRUE(wholly(*Tabs()[6])) << "back in the menu";
+    EXPECT_TRUE(TabFaults(Tabs(), font).empty());
 }
 
 }  // namespace
