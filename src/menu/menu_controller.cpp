@@ -19,6 +19,7 @@
 #include "menu/window_storage.h"
 #include "menu/window_terms.h"
 #include "menu/window_unlock_image.h"
+#include "platform/application.h"
 #include "platform/log.h"
 #include "session/game_session.h"
 #include "session/scene_id.h"
@@ -110,10 +111,52 @@ void MenuController::ApplyColumnRule() {
     const Canvas* c = canvas.get();
     GridLayoutGroup* grid = gridLayoutGroup.get();
     if (!c || !grid) return;
+    if (sceneColumns_ == 0) sceneColumns_ = std::max(grid->constraintCount, 1);
     const Vector2 size = c->size();
+    laidOutFor_ = size * c->scaleFactor();
+    grid->constraintCount = sceneColumns_;
     if (size.y <= 0.0f || size.x / size.y <= kWideRatio) return;
-    const int byWidth = static_cast<int>(size.x * c->scaleFactor() / kCardPixels);
-    grid->constraintCount = std::max({grid->constraintCount, kWideColumns, byWidth});
+    const int byWidth = static_cast<int>(std::ceil(CanvasPoints() / kCardMaxPoints - 0.01f));
+    grid->constraintCount = std::max({sceneColumns_, kWideColumns, byWidth});
+}
+
+float MenuController::CanvasPoints() const {
+    const Canvas* c = canvas.get();
+    if (!c) return 0.0f;
+    const float dpi = Screen::Dpi();
+    const float pixels = c->size().x * c->scaleFactor();
+    return dpi > 0.0f ? pixels * kPointDpi / dpi : pixels;
+}
+
+void MenuController::FollowCanvasSize() {
+    const Canvas* c = canvas.get();
+    GridLayoutGroup* grid = gridLayoutGroup.get();
+    Transform* container = coloringButtonsContainer.get();
+    RectTransform* content = container ? container->AsRect() : nullptr;
+    // In pixels: windows of other sizes can have the same canvas units (1280 x 720 and 1920 x 1080).
+    if (!c || !grid || !content || c->size() * c->scaleFactor() == laidOutFor_) return;
+    // The picture at the top of the view, and how far into its row the view's top is.
+    const int oldColumns = std::max(grid->constraintCount, 1);
+    const float oldPitch = std::max(grid->cellSize.y + grid->spacing.y, 1.0f);
+    const float scrolled = std::max(content->anchoredPosition.y - grid->paddingTop, 0.0f);
+    const int topRow = static_cast<int>(scrolled / oldPitch);
+    const float intoRow = (scrolled - static_cast<float>(topRow) * oldPitch) / oldPitch;
+    const int topPicture = topRow * oldColumns;
+    ApplyColumnRule();
+    // The cells as the grid's fit makes them for its new width (it runs later in the frame), so
+    // that the scrolling below is counted in the new rows.
+    const int columns = std::max(grid->constraintCount, 1);
+    const float inner = content->rect().width - grid->paddingLeft - grid->paddingRight -
+                        grid->spacing.x * static_cast<float>(columns - 1);
+    const float aspect = grid->cellSize.x > 0.0f ? grid->cellSize.y / grid->cellSize.x : 1.0f;
+    const float cell = std::max(inner / static_cast<float>(columns), 1.0f);
+    grid->cellSize = {cell, cell * aspect};
+    const float pitch = std::max(grid->cellSize.y + grid->spacing.y, 1.0f);
+    if (scrolled > 0.0f)
+        ScrollGridTo(grid->paddingTop + (static_cast<float>(topPicture / columns) + intoRow) * pitch);
+    if (!shown_.empty()) Bind(CurrentWindow());
+    KeepGridOffset();
+    revealTabAfter_ = Time::frameCount;  // the strip's width changed too
 }
 
 void MenuController::CheckBonus() {
@@ -353,6 +396,7 @@ void MenuController::Back() {
 
 void MenuController::Update() {
     if (Input::GetKeyDown(Key::Escape) || Input::GetKeyDown(Key::Back)) Back();
+    FollowCanvasSize();
     // Tabs made in an earlier frame are placed by now.
     if (revealTabAfter_ >= 0 && Time::frameCount > revealTabAfter_) {
         revealTabAfter_ = -1;

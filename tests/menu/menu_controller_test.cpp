@@ -57,15 +57,20 @@ TEST_F(MenuScene, TheBonusOfferIsMadeWhenEnoughPicturesWereFinishedAndALockedBon
 TEST_F(MenuScene, AWideCanvasGetsThreeColumnsAndANarrowOneKeepsTheScenesCount) {
     AddItem("a", "Все");
     struct Case {
-        int width, height, columns;
+        int width, height;
+        float dpi;
+        int columns;
     };
-    // A desktop window gets as many columns as cards of 280 to 320 pixels fill.
-    for (const Case c : {Case{720, 1000, 3}, Case{710, 1000, 2}, Case{412, 915, 2}, Case{1280, 720, 4},
-                         Case{1920, 1080, 6}}) {
-        const auto [width, height, columns] = c;
-        SCOPED_TRACE(width);
+    // A desktop window gets as many columns as keep its cards within 320 points: a high-DPI
+    // screen, with twice the pixels of its points, as many as the same window on any other.
+    for (const Case c : {Case{720, 1000, 96, 3}, Case{710, 1000, 96, 2}, Case{412, 915, 96, 2},
+                         Case{1280, 720, 96, 4}, Case{1366, 768, 96, 5}, Case{1920, 1080, 96, 6},
+                         Case{3840, 2160, 192, 6}, Case{2560, 1440, 192, 4}}) {
+        const auto [width, height, dpi, columns] = c;
+        SCOPED_TRACE(std::to_string(width) + " at " + std::to_string(dpi));
         app.screenWidth = width;
         app.screenHeight = height;
+        app.dpi = dpi;
         Restart();
         OpenMenu();
         EXPECT_EQ(Menu().gridLayoutGroup->constraintCount, columns);

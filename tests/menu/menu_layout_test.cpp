@@ -109,5 +109,64 @@ TEST_F(MenuLayout, ATabChosenOnANarrowPhoneIsScrolledWhollyIntoView) {
     EXPECT_TRUE(TabFaults(Tabs(), font).empty());
 }
 
+// The window resized while the grid is scrolled down: the columns are counted again for the new
+// width, the cells fill it, and the picture that was at the top of the view is in its top row.
+TEST_F(MenuLayout, AResizedWindowLaysTheGridOutAgainKeepingThePicturesInView) {
+    app.screenWidth = 1280;
+    app.screenHeight = 720;
+    app.dpi = 96.0f;
+    Restart();
+    for (int i = 0; i < 90; ++i) AddItem("p" + std::to_string(i), "Все");
+    OpenMenu();
+    GridLayoutGroup& grid = *Menu().gridLayoutGroup;
+    ASSERT_EQ(grid.constraintCount, 4);
+    ScrollRect& scroll = *Menu().coloringButtonsContainer->parent()->gameObject().GetComponent<ScrollRect>();
+    const float pitch = grid.cellSize.y + grid.spacing.y;
+    scroll.Scroll({0.0f, 6.4f * pitch * Menu().canvas->scaleFactor()});
+    Frames(1);
+    // The first picture of the row at the view's top edge.
+    const auto topPicture = [&]() -> std::string {
+        const Rect view = Menu().coloringButtonsContainer->parent()->AsRect()->ScreenRect();
+        for (ImageButton* b : PictureButtons())
+            if (ScreenRectOf(*b).y < view.yMax()) return b->itemId;
+        return "";
+    };
+    std::string top = topPicture();
+    ASSERT_EQ(top, "p24") << "row 7 of 4, partly scrolled away";
+
+    struct Size {
+        int width, height, columns;
+    };
+    for (const Size size : {Size{1920, 1080, 6}, Size{720, 1280, 2}, Size{1280, 720, 4}}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        app.screenWidth = window.width = size.width;
+        app.screenHeight = window.height = size.height;
+        Frames(1);
+        EXPECT_EQ(grid.constraintCount, size.columns);
+        const float width = grid.gameObject().rectTransform()->rect().width;
+        EXPECT_NEAR(grid.cellSize.x * static_cast<float>(size.columns) +
+                        grid.spacing.x * static_cast<float>(size.columns - 1) + grid.paddingLeft +
+                        grid.paddingRight,
+                    width, 0.5f);
+        const Rect now = Menu().coloringButtonsContainer->parent()->AsRect()->ScreenRect();
+        ImageButton* button = ButtonOf(top);
+        ASSERT_NE(button, nullptr) << top << " is still bound";
+        const Rect r = ScreenRectOf(*button);
+        const float rowPixels = (grid.cellSize.y + grid.spacing.y) * Menu().canvas->scaleFactor();
+        EXPECT_LT(r.y, now.yMax()) << top << " in view";
+        EXPECT_GT(r.yMax(), now.yMax() - rowPixels * 0.5f) << top << " in the row at the top";
+        // Every bound button sits in its own picture's cell, row after row.
+        const std::vector<ImageButton*> buttons = PictureButtons();
+        for (size_t k = 1; k < buttons.size(); ++k) {
+            const Rect a = ScreenRectOf(*buttons[k - 1]), b = ScreenRectOf(*buttons[k]);
+            if (k % static_cast<size_t>(size.columns) == 0)
+                EXPECT_NEAR(a.y - b.y, rowPixels, 1.0f);
+            else
+                EXPECT_NEAR(a.y, b.y, 0.5f);
+        }
+        top = topPicture();
+    }
+}
+
 }  // namespace
 }  // namespace hueleaf::menu_test
