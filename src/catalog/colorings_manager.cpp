@@ -1,6 +1,8 @@
 #include "catalog/colorings_manager.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "catalog/catalog_menu.h"
@@ -454,15 +456,28 @@ std::shared_ptr<ColoringItem> ColoringsManager::ItemById(const std::string& id) 
 
 namespace {
 
-// The progress record alone says it: a finished picture's flags are all set (a part count from the
-// drawing would mean loading every drawing of the catalog).
-bool RecordSaysFinished(const std::shared_ptr<ColoringItem>& item) {
-    if (!item) return false;
-    const std::optional<SaveData> record = FileManager::LoadState(item->data.id);
-    return record && record->AllFlagsSet();
+using Progress = ColoringsManager::Progress;
+
+Progress RecordedProgress(const std::shared_ptr<ColoringItem>& item) {
+    return item ? ColoringsManager::ProgressOf(item->data.id) : Progress::None;
 }
 
 }  // namespace
+
+ColoringsManager::Progress ColoringsManager::ProgressOf(const std::string& id) {
+    // The progress record alone says a picture is finished: its flags are all set (a part count
+    // from the drawing would mean loading every drawing of the catalog).
+    const std::optional<SaveData> record = FileManager::LoadState(id);
+    if (!record) return Progress::None;
+    if (record->AllFlagsSet()) return Progress::Finished;
+    if (std::find(record->filledColors.begin(), record->filledColors.end(), true) ==
+        record->filledColors.end())
+        return Progress::None;
+    // A picture only opened has its white and black parts set too: the colour order, which lists
+    // the parts the player coloured, tells. A record kept without an order has its flags alone.
+    const std::optional<std::vector<uint32_t>> order = FileManager::LoadColorOrder(id);
+    return !order || !order->empty() ? Progress::Begun : Progress::None;
+}
 
 std::vector<std::string> ColoringsManager::CategoryList() const {
     std::vector<std::string> names;
@@ -471,9 +486,18 @@ std::vector<std::string> ColoringsManager::CategoryList() const {
         for (std::string& name : item->Categories())
             if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
     }
-    if (std::find(names.begin(), names.end(), kFinishedCategory) == names.end() &&
-        std::any_of(coloringItems.begin(), coloringItems.end(), RecordSaysFinished))
-        names.emplace_back(kFinishedCategory);
+    bool begun = false, finished = false;
+    for (const auto& item : coloringItems) {
+        if (begun && finished) break;
+        const Progress progress = RecordedProgress(item);
+        begun = begun || progress == Progress::Begun;
+        finished = finished || progress == Progress::Finished;
+    }
+    const auto listed = [&names](const char* name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    if (finished && !listed(kFinishedCategory)) names.emplace_back(kFinishedCategory);
+    if (begun && !listed(kInProgressCategory)) names.insert(names.begin(), kInProgressCategory);
     return names;
 }
 
@@ -481,14 +505,36 @@ std::vector<std::shared_ptr<ColoringItem>> ColoringsManager::FinishedItems() con
     std::vector<std::shared_ptr<ColoringItem>> items;
     for (const auto& item : coloringItems) {
         if (!item || std::find(items.begin(), items.end(), item) != items.end()) continue;
-        if (RecordSaysFinished(item)) items.push_back(item);
+        if (RecordedProgress(item) == Progress::Finished) items.push_back(item);
     }
+    return items;
+}
+
+std::vector<std::shared_ptr<ColoringItem>> ColoringsManager::InProgressItems() const {
+    struct Begun {
+        std::shared_ptr<ColoringItem> item;
+        std::filesystem::file_time_type saved;
+    };
+    std::vector<Begun> begun;
+    for (const auto& item : coloringItems) {
+        if (!item || RecordedProgress(item) != Progress::Begun) continue;
+        if (std::any_of(begun.begin(), begun.end(), [&](const Begun& b) { return b.item == item; })) continue;
+        std::error_code ec;
+        const auto saved = std::filesystem::last_write_time(FileManager::PathState() + item->data.id, ec);
+        begun.push_back({item, ec ? std::filesystem::file_time_type::min() : saved});
+    }
+    std::stable_sort(begun.begin(), begun.end(),
+                     [](const Begun& a, const Begun& b) { return a.saved > b.saved; });
+    std::vector<std::shared_ptr<ColoringItem>> items;
+    items.reserve(begun.size());
+    for (Begun& b : begun) items.push_back(std::move(b.item));
     return items;
 }
 
 std::vector<std::shared_ptr<ColoringItem>> ColoringsManager::ColoringItemsByCategory(
     const std::string& categoryName) const {
     if (categoryName == kFinishedCategory) return FinishedItems();
+    if (categoryName == kInProgressCategory) return InProgressItems();
     std::vector<std::shared_ptr<ColoringItem>> items;
     for (const auto& item : coloringItems) {
         if (!item) continue;

@@ -86,14 +86,25 @@ class ColoringsManager : public Component {
     std::shared_ptr<ColoringItem> ItemById(const std::string& id) const;
     // The gallery: not a category of the catalog but every picture the player has finished.
     static constexpr const char* kFinishedCategory = "Мои работы";
-    // Every category name once, in order of first appearance (empty names count), then
-    // kFinishedCategory while a picture is finished.
+    // Not a category of the catalog either: the pictures begun and not finished.
+    static constexpr const char* kInProgressCategory = "Продолжить";
+    // kInProgressCategory while a picture is begun and not finished, then every category name
+    // once, in order of first appearance (empty names count), then kFinishedCategory while a
+    // picture is finished. (A catalog category of either name is listed once, where it comes.)
     std::vector<std::string> CategoryList() const;
     // The items listing this category (exact match), in catalog order; for kFinishedCategory the
-    // finished ones (a progress record with every flag set), in catalog order.
+    // finished ones (a progress record with every flag set), in catalog order; for
+    // kInProgressCategory the begun ones, the last played first.
     std::vector<std::shared_ptr<ColoringItem>> ColoringItemsByCategory(const std::string& categoryName) const;
+    // How far a picture is, from its progress record and colour order: none (no record, or only
+    // opened), begun (a part coloured, not every one) or finished (every flag of the record set).
+    enum class Progress { None, Begun, Finished };
+    static Progress ProgressOf(const std::string& id);
     // The items whose progress record has every flag set, in catalog order.
     std::vector<std::shared_ptr<ColoringItem>> FinishedItems() const;
+    // The items begun and not finished (ProgressOf), the one whose progress was saved last first
+    // (then in catalog order).
+    std::vector<std::shared_ptr<ColoringItem>> InProgressItems() const;
     // A random bonus picture that is still locked, or null.
     std::shared_ptr<ColoringItem> RandomBonusColoringItem() const;
     // Deletes every catalog picture's local files and the catalog file.

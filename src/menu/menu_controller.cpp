@@ -207,10 +207,15 @@ void MenuController::InitButtonsInCurrentCategory() {
         return;
     }
     std::optional<std::string>& current = Session().menu.currentCategory;
-    // The gallery goes when its last picture is coloured again: the first tab then.
+    // The gallery goes when its last picture is coloured again, and the pictures to continue when
+    // the last is finished: the first of the catalog's tabs then, as at the start.
     const std::vector<std::string> categories = manager->CategoryList();
-    if (!current || std::find(categories.begin(), categories.end(), *current) == categories.end())
-        current = categories.front();
+    if (!current || std::find(categories.begin(), categories.end(), *current) == categories.end()) {
+        const auto first = std::find_if(categories.begin(), categories.end(), [](const std::string& name) {
+            return name != ColoringsManager::kInProgressCategory;
+        });
+        current = first != categories.end() ? *first : categories.front();
+    }
     CreateCategoryButtons(categories);
     UpdateCategoryButtons();
     CreateColoringButtons();
