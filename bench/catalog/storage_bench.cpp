@@ -19,9 +19,9 @@
 
 #include "backends/sqlite/sqlite_preference_store.h"
 #include "bench_report.h"
+#include "catalog/background_writer.h"
 #include "catalog/file_manager.h"
 #include "catalog/save_manager.h"
-#include "platform/background_writer.h"
 #include "platform/files.h"
 #include "platform/log.h"
 

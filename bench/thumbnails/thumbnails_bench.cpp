@@ -28,11 +28,11 @@
 #include <vector>
 
 #include "bench_report.h"
+#include "catalog/background_writer.h"
 #include "catalog/coloring_item.h"
 #include "catalog/file_manager.h"
 #include "catalog/image_builder.h"
 #include "catalog/save_manager.h"
-#include "platform/background_writer.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/preferences.h"

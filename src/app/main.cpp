@@ -21,10 +21,11 @@
 #include "backends/cloud_store/curl_cloud_store.h"
 #include "backends/curl/curl_http.h"
 #include "backends/desktop_share/desktop_share_sheet.h"
+#include "backends/gles3/gl_renderer.h"
 #include "backends/openal/openal_audio.h"
 #include "backends/screen_overlay/screen_overlay.h"
-#include "backends/sdl_gl/gl_renderer.h"
-#include "backends/sdl_gl/sdl_gl_window.h"
+#include "backends/sdl/sdl_gl_window.h"
+#include "backends/sdl/text_renderer.h"
 #include "backends/sqlite/sqlite_preference_store.h"
 #include "catalog/coloring_item.h"
 #include "catalog/colorings_manager.h"
@@ -269,6 +270,7 @@ std::optional<int> OpenWindowAndRenderer(const AppSettings& settings, const SdlW
     window = SdlGlWindow::Create(windowSettings);
     if (window) {
         RendererSettings rendererSettings;
+        rendererSettings.text = std::make_shared<TextRenderer>();
         rendererSettings.presentToWindow = !settings.headless;
         renderer = GlRenderer::Create(rendererSettings);
     }

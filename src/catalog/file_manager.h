@@ -32,8 +32,8 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/background_writer.h"
 #include "catalog/save_data.h"
-#include "platform/background_writer.h"
 #include "platform/graphics.h"
 #include "vector/png.h"
 

@@ -11,13 +11,13 @@
 #include "ads/ads_controller.h"
 #include "ads/anal_manager.h"
 #include "ads/remote_config_loader.h"
-#include "backends/analytics/recording_analytics.h"
-#include "backends/desktop_ads/scripted_ad_network.h"
-#include "backends/remote_config/scripted_remote_config.h"
 #include "catalog/save_manager.h"
 #include "engine/engine.h"
 #include "platform/application.h"
 #include "platform/preferences.h"
+#include "recording_analytics.h"
+#include "scripted_ad_network.h"
+#include "scripted_remote_config.h"
 #include "session/game_session.h"
 
 namespace hueleaf::test {

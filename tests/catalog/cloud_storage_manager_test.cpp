@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "backends/cloud_store/curl_cloud_store.h"
-#include "backends/cloud_store/scripted_cloud_store.h"
 #include "catalog/cloud_storage_manager.h"
 #include "data_folder.h"
 #include "engine/engine.h"
@@ -19,6 +18,7 @@
 #include "platform/application.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "scripted_cloud_store.h"
 #include "session/game_session.h"
 
 namespace hueleaf {

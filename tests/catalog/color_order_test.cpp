@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <string>
 
+#include "catalog/background_writer.h"
 #include "catalog/file_manager.h"
 #include "catalog/picture_loader.h"
 #include "catalog/timelapse.h"
-#include "platform/background_writer.h"
 #include "platform/log.h"
 #include "run_tool.h"
 #include "storage_fixture.h"

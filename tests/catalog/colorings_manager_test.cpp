@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "backends/cloud_store/curl_cloud_store.h"
-#include "backends/cloud_store/scripted_cloud_store.h"
 #include "catalog/catalog_menu.h"
 #include "catalog/cloud_storage_manager.h"
 #include "catalog/colorings_manager.h"
@@ -29,6 +28,7 @@
 #include "platform/application.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "scripted_cloud_store.h"
 #include "session/game_session.h"
 
 namespace hueleaf {

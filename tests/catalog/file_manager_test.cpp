@@ -13,9 +13,9 @@
 #include <mutex>
 #include <thread>
 
+#include "catalog/background_writer.h"
 #include "catalog/file_manager.h"
 #include "catalog/save_manager.h"
-#include "platform/background_writer.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "storage_fixture.h"

@@ -21,6 +21,7 @@
 #include "coloring/svg_controller.h"
 #include "engine/audio_source.h"
 #include "engine/engine.h"
+#include "headless_audio.h"
 #include "platform/analytics.h"
 #include "platform/application.h"
 #include "platform/audio.h"

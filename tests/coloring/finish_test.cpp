@@ -4,12 +4,12 @@
 #include <limits>
 
 #include "ads/ads_controller.h"
-#include "backends/desktop_ads/scripted_ad_network.h"
 #include "catalog/file_manager.h"
 #include "coloring/main_controller.h"
 #include "coloring_scene.h"
 #include "menu/debug_manager.h"
 #include "menu/window.h"
+#include "scripted_ad_network.h"
 #include "session/scene_id.h"
 
 namespace hueleaf::coloring_test {

@@ -11,10 +11,10 @@
 #include <sstream>
 
 #include "ads/ads_controller.h"
-#include "backends/desktop_ads/scripted_ad_network.h"
 #include "catalog/catalog_records.h"
 #include "coloring_scene.h"
 #include "menu/window.h"
+#include "scripted_ad_network.h"
 #include "vector/benchmark_drawing.h"
 
 namespace hueleaf::coloring_test {

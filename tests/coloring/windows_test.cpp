@@ -13,16 +13,16 @@
 #include <vector>
 
 #include "ads/ads_controller.h"
-#include "backends/desktop_ads/scripted_ad_network.h"
-#include "backends/sdl_gl/text_renderer.h"
+#include "backends/sdl/text_renderer.h"
+#include "catalog/background_writer.h"
 #include "coloring/main_controller.h"
 #include "coloring/window_fill_color.h"
 #include "coloring_scene.h"
 #include "menu/window.h"
 #include "menu/window_info.h"
-#include "platform/background_writer.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "scripted_ad_network.h"
 #include "text_fit.h"
 
 namespace hueleaf::coloring_test {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "backends/cloud_store/scripted_cloud_store.h"
 #include "catalog/file_manager.h"
 #include "catalog/save_manager.h"
 #include "engine/ui.h"
@@ -18,6 +17,7 @@
 #include "menu_scene.h"
 #include "platform/cloud_store.h"
 #include "platform/files.h"
+#include "scripted_cloud_store.h"
 #include "session/scene_id.h"
 #include "vector/png.h"
 

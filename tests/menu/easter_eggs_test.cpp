@@ -9,6 +9,7 @@
 #include "catalog/save_manager.h"
 #include "engine/audio_source.h"
 #include "engine/engine.h"
+#include "headless_audio.h"
 #include "menu/debug_manager.h"
 #include "menu/easter_eggs.h"
 #include "menu/version_text.h"

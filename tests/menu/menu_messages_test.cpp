@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "backends/sdl_gl/text_renderer.h"
+#include "backends/sdl/text_renderer.h"
 #include "backends/sqlite/sqlite_preference_store.h"
 #include "catalog/save_manager.h"
 #include "engine/ui.h"

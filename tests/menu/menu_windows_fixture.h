@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "ads/ads_controller.h"
-#include "backends/analytics/recording_analytics.h"
 #include "backends/desktop_ads/desktop_ad_network.h"
 #include "backends/sqlite/sqlite_preference_store.h"
 #include "catalog/catalog_menu.h"
@@ -30,6 +29,7 @@
 #include "menu/window_unlock_image.h"
 #include "platform/application.h"
 #include "platform/files.h"
+#include "recording_analytics.h"
 #include "scenes/menu_windows.h"
 #include "session/game_session.h"
 #include "session/scene_id.h"

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "backends/sdl_gl/gl_renderer.h"
-#include "backends/sdl_gl/sdl_gl_window.h"
+#include "backends/gles3/gl_renderer.h"
+#include "backends/sdl/sdl_gl_window.h"
+#include "backends/sdl/text_renderer.h"
 #include "menu_windows_fixture.h"
 
 namespace hueleaf::menu_test {
@@ -33,7 +34,7 @@ class MenuWindowsRender : public MenuWindowsTest {
         ws.vsync = false;
         gl_window = SdlGlWindow::Create(ws);
         ASSERT_NE(gl_window, nullptr);
-        gl = GlRenderer::Create();
+        gl = GlRenderer::Create({.text = std::make_shared<TextRenderer>()});
         ASSERT_NE(gl, nullptr);
         app.screenWidth = kWidth;
         app.screenHeight = kHeight;

@@ -6,8 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "backends/sdl_gl/text_renderer.h"
+#include "backends/sdl/text_renderer.h"
 #include "engine/audio_source.h"
+#include "headless_audio.h"
 #include "menu_windows_fixture.h"
 #include "services/sound_manager.h"
 #include "text_fit.h"
