@@ -35,7 +35,9 @@ class PictureUpdates {
 
     // Starts the update of every item of `items` that needs one and is not under way. `refreshed`
     // runs (on the main thread) for each picture once its new files are in place.
-    void Check(const std::vector<std::shared_ptr<ColoringItem>>& items, Refreshed refreshed);
+    // The files and versions are those of `storage`, which outlives the updates under way.
+    void Check(CatalogStorage& storage, const std::vector<std::shared_ptr<ColoringItem>>& items,
+               Refreshed refreshed);
     // Updates under way.
     size_t UnderWay() const;
 
