@@ -152,7 +152,9 @@ void CloudStorageManager::DownloadSVG(const std::string& id, Callback callback) 
     DownloadPicturePart(id, "colorings/svg/" + id + ".svg", FileManager::PathSVG(Storage()) + id,
                         DownloadRules{caps.drawingBytes, CheckDrawingFile},
                         [id, callback = std::move(callback)](bool success) {
-                            if (success) SaveManager::SetSvgDownloaded(Storage(), id, true);
+                            // With no engine left the flag stays unset: the drawing is fetched again.
+                            CatalogStorage* storage = FindStorage();
+                            if (success && storage) SaveManager::SetSvgDownloaded(*storage, id, true);
                             if (callback) callback(success);
                         });
 }

@@ -23,6 +23,16 @@ CatalogMenu* Menu() {
     return session ? session->singletons.Menu() : nullptr;
 }
 
+// A white image that arrived after the manager that asked for it was gone: flagged in the running
+// engine's storage; with no engine left the flag stays unset, so the image is fetched again.
+void MarkPngDownloaded(const std::string& id) {
+    if (CatalogStorage* storage = FindStorage()) {
+        SaveManager::SetPngDownloaded(*storage, id, true);
+    } else {
+        Log::Info("Picture " + id + ": its white image arrived after the game stopped; it is fetched again");
+    }
+}
+
 }  // namespace
 
 ColoringsManager* ColoringsManager::Instance() {
@@ -172,7 +182,7 @@ void ColoringsManager::CreateLoadQueue() {
                         self->OnPngDownloaded(id, success);
                     } else if (success) {
                         // The file is in place whoever asked for it.
-                        SaveManager::SetPngDownloaded(Storage(), id, true);
+                        MarkPngDownloaded(id);
                     }
                 });
             }
@@ -335,7 +345,7 @@ void ColoringsManager::StartLazyPng(const std::string& id) {
                                                      if (self) {
                                                          self->OnLazyPngDownloaded(id, success);
                                                      } else if (success) {
-                                                         SaveManager::SetPngDownloaded(Storage(), id, true);
+                                                         MarkPngDownloaded(id);
                                                      }
                                                  });
 }

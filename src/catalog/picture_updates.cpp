@@ -23,7 +23,6 @@ struct PictureUpdates::State {
     };
     std::map<std::string, Update> underWay;  // by id
     Refreshed refreshed;
-    CatalogStorage* storage = nullptr;  // the last check's
 };
 
 PictureUpdates::PictureUpdates() : state_(std::make_shared<State>()) {}
@@ -35,7 +34,6 @@ size_t PictureUpdates::UnderWay() const {
 void PictureUpdates::Check(CatalogStorage& storage, const std::vector<std::shared_ptr<ColoringItem>>& items,
                            Refreshed refreshed) {
     state_->refreshed = std::move(refreshed);
-    state_->storage = &storage;
     CloudStorageManager* cloud = CloudStorageManager::Instance();
     const GameSession* session = FindSession();
     for (const std::shared_ptr<ColoringItem>& item : items) {
@@ -99,7 +97,10 @@ void PictureUpdates::Install(State& state, const std::string& id) {
         Log::Info("Picture " + id + " is being coloured; its new version waits for the next check");
         return;
     }
-    CatalogStorage& storage = *state.storage;
+    // The running engine's: the manager that owns the updates lives in it.
+    CatalogStorage* found = FindStorage();
+    if (!found) return;
+    CatalogStorage& storage = *found;
     const std::string version = std::to_string(update.version);
     if (update.drawing) {
         const std::optional<SaveData> progress = FileManager::LoadState(storage, id);

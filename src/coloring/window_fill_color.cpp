@@ -28,12 +28,17 @@ int32_t Balance() {
 void ChargeHint(bool saved) {
     GameSession* session = FindSession();
     if (session && session->hints.unchargedSpends > 0) --session->hints.unchargedSpends;
+    CatalogStorage* storage = FindStorage();
+    if (!storage) {
+        Log::Warning("Hint window: the game stopped before the hint's parts were saved; it is not charged");
+        return;
+    }
     if (saved) {
-        SaveManager::AddHintCount(Storage(), -1);
+        SaveManager::AddHintCount(*storage, -1);
         return;
     }
     Log::Warning("Hint window: the hint's parts could not be saved; the hint is not charged");
-    if (session) session->hints.BalanceChanged.Emit(SaveManager::GetHintCount(Storage()));
+    if (session) session->hints.BalanceChanged.Emit(SaveManager::GetHintCount(*storage));
 }
 
 // A hint run can start: no set-up or run going on and the picture not finished.
