@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "catalog/catalog_menu.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/cloud_storage_manager.h"
 #include "catalog/file_manager.h"
 #include "catalog/own_pictures.h"
@@ -20,6 +21,16 @@ namespace {
 CatalogMenu* Menu() {
     const GameSession* session = FindSession();
     return session ? session->singletons.Menu() : nullptr;
+}
+
+// A white image that arrived after the manager that asked for it was gone: flagged in the running
+// engine's storage; with no engine left the flag stays unset, so the image is fetched again.
+void MarkPngDownloaded(const std::string& id) {
+    if (CatalogStorage* storage = FindStorage()) {
+        SaveManager::SetPngDownloaded(*storage, id, true);
+    } else {
+        Log::Info("Picture " + id + ": its white image arrived after the game stopped; it is fetched again");
+    }
 }
 
 }  // namespace
@@ -103,18 +114,18 @@ void ColoringsManager::ShowCatalogState() {
 bool ColoringsManager::TryParseJsonData() {
     // Parsed at most once per run: a catalog fetched later in the run is used from the next run on.
     if (dataLoaded) return true;
-    if (!FileManager::JSONFileExists()) return false;
+    if (!FileManager::JSONFileExists(Storage())) return false;
     coloringItems.clear();
-    std::optional<ColoringPack> pack = ColoringPack::FromJson(FileManager::GetInfoJSON());
+    std::optional<ColoringPack> pack = ColoringPack::FromJson(FileManager::GetInfoJSON(Storage()));
     // The mapping has said why.
     if (!pack) return false;
     if (!pack->IsUsable()) {
-        Log::Warning("Catalog: " + FileManager::PathJSON() + " lists no pictures");
+        Log::Warning("Catalog: " + FileManager::PathJSON(Storage()) + " lists no pictures");
         return false;
     }
     // The player's own pictures come first: their category, "Мои", is the first tab when it
     // holds any.
-    std::vector<ColoringItemData> own = OwnPictures::List();
+    std::vector<ColoringItemData> own = OwnPictures::List(Storage());
     coloringItems.reserve(own.size() + pack->colorings.size());
     for (ColoringItemData& data : own)
         coloringItems.push_back(std::make_shared<ColoringItem>(std::move(data)));
@@ -131,7 +142,7 @@ void ColoringsManager::CreateLoadQueue() {
         Log::Warning("Catalog: no cloud downloads in this scene; missing pictures wait for the menu");
         return;
     }
-    updates_.Check(coloringItems, [](const std::shared_ptr<ColoringItem>&) {
+    updates_.Check(Storage(), coloringItems, [](const std::shared_ptr<ColoringItem>&) {
         if (CatalogMenu* menu = Menu()) menu->UpdateButtons();
     });
     ++pass_;
@@ -154,7 +165,7 @@ void ColoringsManager::CreateLoadQueue() {
         const std::shared_ptr<ColoringItem> item = coloringItems[i];
         if (!item) continue;
         const std::string id = item->data.id;
-        if (!FileManager::IsPngAvailable(id)) {
+        if (!FileManager::IsPngAvailable(Storage(), id)) {
             pngLoadQueue.push_back(id);
             const auto underWay = pngDownloads_.find(id);
             if (underWay != pngDownloads_.end()) {
@@ -171,12 +182,12 @@ void ColoringsManager::CreateLoadQueue() {
                         self->OnPngDownloaded(id, success);
                     } else if (success) {
                         // The file is in place whoever asked for it.
-                        SaveManager::SetPngDownloaded(id, true);
+                        MarkPngDownloaded(id);
                     }
                 });
             }
         }
-        if (!FileManager::IsSvgAvailable(id)) svgLoadQueue.push_back(id);
+        if (!FileManager::IsSvgAvailable(Storage(), id)) svgLoadQueue.push_back(id);
         // A completion inside the loop may have run a pass of its own (through the menu).
         if (pass_ != pass) return;
     }
@@ -227,7 +238,7 @@ void ColoringsManager::OnPngDownloaded(const std::string& id, bool success) {
         pngDownloads_.erase(it);
     }
     if (success) {
-        SaveManager::SetPngDownloaded(id, true);
+        SaveManager::SetPngDownloaded(Storage(), id, true);
     } else {
         // Kept for the rest of the run, even once a later pass gets the file.
         for (const auto& item : download.items) item->loadError = true;
@@ -251,7 +262,7 @@ void ColoringsManager::OnSvgDownloaded(const std::string& id, bool success) {
         if (!success) failedSvg_.insert(id);
     }
     if (CatalogMenu* menu = Menu()) menu->UpdateButtons();
-    const bool available = FileManager::IsSvgAvailable(id);
+    const bool available = FileManager::IsSvgAvailable(Storage(), id);
     for (const auto& done : waiting)
         if (done) done(available);
     if (lazy) PumpLazyQueue();
@@ -267,10 +278,10 @@ void ColoringsManager::WantFiles(const std::vector<std::string>& ids) {
     };
     // The thumbnails first: they are what the grid shows; then the drawings a tap opens.
     for (const std::string& id : ids)
-        if (!pngDownloads_.count(id) && !failedPng_.count(id) && !FileManager::IsPngAvailable(id))
+        if (!pngDownloads_.count(id) && !failedPng_.count(id) && !FileManager::IsPngAvailable(Storage(), id))
             add(false, id);
     for (const std::string& id : ids)
-        if (!svgDownloads_.count(id) && !failedSvg_.count(id) && !FileManager::IsSvgAvailable(id))
+        if (!svgDownloads_.count(id) && !failedSvg_.count(id) && !FileManager::IsSvgAvailable(Storage(), id))
             add(true, id);
     // What was wanted before waits behind, while there is room.
     for (const LazyFile& file : lazyQueue_) {
@@ -282,7 +293,7 @@ void ColoringsManager::WantFiles(const std::vector<std::string>& ids) {
 }
 
 void ColoringsManager::FetchDrawing(const std::string& id, std::function<void(bool)> done) {
-    if (FileManager::IsSvgAvailable(id)) {
+    if (FileManager::IsSvgAvailable(Storage(), id)) {
         if (done) done(true);
         return;
     }
@@ -312,13 +323,13 @@ void ColoringsManager::PumpLazyQueue() {
         lazyQueue_.pop_front();
         if (file.drawing) {
             if (svgDownloads_.count(file.id) || failedSvg_.count(file.id) ||
-                FileManager::IsSvgAvailable(file.id))
+                FileManager::IsSvgAvailable(Storage(), file.id))
                 continue;
             svgDownloads_[file.id];
             LaunchSvgDownload(file.id);
         } else {
             if (pngDownloads_.count(file.id) || failedPng_.count(file.id) ||
-                FileManager::IsPngAvailable(file.id))
+                FileManager::IsPngAvailable(Storage(), file.id))
                 continue;
             StartLazyPng(file.id);
         }
@@ -334,7 +345,7 @@ void ColoringsManager::StartLazyPng(const std::string& id) {
                                                      if (self) {
                                                          self->OnLazyPngDownloaded(id, success);
                                                      } else if (success) {
-                                                         SaveManager::SetPngDownloaded(id, true);
+                                                         MarkPngDownloaded(id);
                                                      }
                                                  });
 }
@@ -343,7 +354,7 @@ void ColoringsManager::OnLazyPngDownloaded(const std::string& id, bool success) 
     pngDownloads_.erase(id);
     if (lazyUnderWay_ > 0) --lazyUnderWay_;
     if (success) {
-        SaveManager::SetPngDownloaded(id, true);
+        SaveManager::SetPngDownloaded(Storage(), id, true);
     } else {
         // As in an eager pass: the mark stays for the run; the next pass asks again.
         failedPng_.insert(id);
@@ -368,25 +379,25 @@ void ColoringsManager::LoadDebugData() {
 void ColoringsManager::ClearData() {
     for (const auto& item : coloringItems) {
         if (!item) continue;
-        item->ClearCurrentSprite();
-        item->ClearWhiteSprite();
+        item->ClearCurrentSprite(Storage());
+        item->ClearWhiteSprite(Storage());
         if (item->MainCategory() == kOwnCategory)
-            OwnPictures::Remove(item->data.id);  // its files and its entry in the list
+            OwnPictures::Remove(Storage(), item->data.id);  // its files and its entry in the list
         else
-            FileManager::DeleteAllFilesById(item->data.id);
+            FileManager::DeleteAllFilesById(Storage(), item->data.id);
     }
-    FileManager::DeleteJSON();
+    FileManager::DeleteJSON(Storage());
 }
 
 bool ColoringsManager::RemoveOwnPicture(const std::string& id) {
     const std::shared_ptr<ColoringItem> item = ItemById(id);
     if (!item || item->MainCategory() != kOwnCategory) return false;
-    if (!OwnPictures::Remove(id)) {
+    if (!OwnPictures::Remove(Storage(), id)) {
         Log::Warning("Catalog: own picture " + id + " could not be removed; it stays listed");
         return false;
     }
-    item->ClearCurrentSprite();
-    item->ClearWhiteSprite();
+    item->ClearCurrentSprite(Storage());
+    item->ClearWhiteSprite(Storage());
     std::erase(coloringItems, item);
     std::erase(debugColoringItems, item);
     Log::Info("Catalog: own picture " + id + " removed");
@@ -405,7 +416,7 @@ namespace {
 // drawing would mean loading every drawing of the catalog).
 bool RecordSaysFinished(const std::shared_ptr<ColoringItem>& item) {
     if (!item) return false;
-    const std::optional<SaveData> record = FileManager::LoadState(item->data.id);
+    const std::optional<SaveData> record = FileManager::LoadState(Storage(), item->data.id);
     return record && record->AllFlagsSet();
 }
 
@@ -449,7 +460,7 @@ std::vector<std::shared_ptr<ColoringItem>> ColoringsManager::ColoringItemsByCate
 std::shared_ptr<ColoringItem> ColoringsManager::RandomBonusColoringItem() const {
     std::vector<std::shared_ptr<ColoringItem>> locked;
     for (const auto& item : coloringItems)
-        if (item && item->data.isBonus && !item->IsUnlocked()) locked.push_back(item);
+        if (item && item->data.isBonus && !item->IsUnlocked(Storage())) locked.push_back(item);
     if (locked.empty()) return nullptr;
     return locked[static_cast<size_t>(Random::Range(0, static_cast<int>(locked.size())))];
 }

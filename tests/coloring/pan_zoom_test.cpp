@@ -302,7 +302,7 @@ TEST_F(ColoringPanZoom, NothingMovesWhileBlocked) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FileManager::DeleteStateData("7");
+        FileManager::DeleteStateData(*storage, "7");
         Open(Fixture("taps.svg"));
         Seconds(1.1f);
         c.enter();

@@ -65,11 +65,11 @@ class BigCatalog : public MenuScene {
                     R"(","category":"Все","isPremium":)" + (premium ? "true" : "false") + "}";
         }
         json += "]}";
-        ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathJSON(), json));
+        ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathJSON(*storage), json));
         const std::string png = WhitePng();
         for (size_t i = 0; i < whites; ++i) {
-            ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathWhitePNG() + Id(i), png));
-            SaveManager::SetPngDownloaded(Id(i), true);
+            ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathWhitePNG(*storage) + Id(i), png));
+            SaveManager::SetPngDownloaded(*storage, Id(i), true);
         }
         LoadScene(SceneId::Menu);
         Frames(1);
@@ -200,7 +200,7 @@ TEST_F(BigCatalog, TheFirstFilesAskedForAreTheVisibleRowsWhiteImagesAFewAtATime)
         EXPECT_EQ(order[i], "png " + Id(i));
         EXPECT_EQ(order[near + i], "svg " + Id(i));
     }
-    EXPECT_FALSE(FileManager::IsPngAvailable(Id(near))) << "nothing further down is fetched";
+    EXPECT_FALSE(FileManager::IsPngAvailable(*storage, Id(near))) << "nothing further down is fetched";
 }
 
 TEST_F(BigCatalog, RowsScrolledToAreFetchedAheadOfThoseScrolledAway) {
@@ -308,7 +308,7 @@ TEST_F(BigCatalog, TappingAPictureWithoutItsDrawingFetchesItWithItsRingTurningAn
     ASSERT_GT(buttons.size(), 6u);
     ImageButton* plain = buttons.back();  // its drawing is not asked for yet (six at a time)
     const std::string id = plain->itemId;
-    ASSERT_FALSE(FileManager::IsSvgAvailable(id));
+    ASSERT_FALSE(FileManager::IsSvgAvailable(*storage, id));
     ASSERT_FALSE(Shown(plain->loadingImage)) << "its thumbnail is shown";
     ASSERT_TRUE(Shown(plain->loadingSVGImage));
     const Strings before = UnderWay();
@@ -383,8 +383,8 @@ TEST_F(BigCatalog, BackFromAPictureTheGridIsWhereItWasLeft) {
     ASSERT_NE(bound.front(), "p0");
     ASSERT_FALSE(WhollyInView().empty());
     ImageButton* button = WhollyInView().front();
-    ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathSVG() + button->itemId, Drawing()));
-    SaveManager::SetSvgDownloaded(button->itemId, true);
+    ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathSVG(*storage) + button->itemId, Drawing()));
+    SaveManager::SetSvgDownloaded(*storage, button->itemId, true);
     TapOn(*button);
     Frames(2);
     ASSERT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Coloring));

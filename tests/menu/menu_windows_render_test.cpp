@@ -77,7 +77,7 @@ TEST_F(MenuWindowsRender, EachWindowIsAWhitePanelOverTheDimmedMenu) {
         Files::ReadBytes(std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/png_white/cat.png");
     ASSERT_TRUE(cat.has_value());
     for (const char* id : {"tulip", "lily", "orchid"})
-        ASSERT_TRUE(Files::WriteAtomic(FileManager::PathWhitePNG() + id, *cat));
+        ASSERT_TRUE(Files::WriteAtomic(FileManager::PathWhitePNG(*storage) + id, *cat));
     // The menu under the windows: a light green page.
     GameObject* page = GameObject::CreateUI("Page", &canvas->transform());
     page->rectTransform()->anchorMin = {0.0f, 0.0f};
