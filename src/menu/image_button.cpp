@@ -1,5 +1,6 @@
 #include "menu/image_button.h"
 
+#include "catalog/catalog_storage.h"
 #include "catalog/coloring_item.h"
 #include "catalog/colorings_manager.h"
 #include "catalog/file_manager.h"
@@ -43,22 +44,22 @@ void ImageButton::UpdateButton() {
     Image* thumbnail = image.get();
     if (item->updateTrigger) {
         item->updateTrigger = false;
-        item->UpdateCurrentSprite();
-        if (thumbnail) thumbnail->sprite = item->CurrentSprite();
+        item->UpdateCurrentSprite(Storage());
+        if (thumbnail) thumbnail->sprite = item->CurrentSprite(Storage());
     }
     gameObject().SetActive(true);
     if (item->data.isPremium) {
-        Show(premiumImage, !item->IsUnlocked());
+        Show(premiumImage, !item->IsUnlocked(Storage()));
     } else if (item->data.isBonus) {
-        gameObject().SetActive(item->IsUnlocked());
+        gameObject().SetActive(item->IsUnlocked(Storage()));
     }
-    std::shared_ptr<Sprite> sprite = item->CurrentSprite();
-    if (!sprite) sprite = item->WhiteSprite();
+    std::shared_ptr<Sprite> sprite = item->CurrentSprite(Storage());
+    if (!sprite) sprite = item->WhiteSprite(Storage());
     const bool hasSprite = sprite != nullptr;
     if (thumbnail) thumbnail->sprite = std::move(sprite);
     Show(errorLoadingImage, item->loadError && !hasSprite);
     Show(loadingImage, (!hasSprite && !item->loadError) || opening);
-    Show(loadingSVGImage, !FileManager::IsSvgAvailable(item->data.id) && !item->loadError);
+    Show(loadingSVGImage, !FileManager::IsSvgAvailable(Storage(), item->data.id) && !item->loadError);
     // The progress record is a few bytes; a picture with no record has no file to read.
     const ColoringsManager::Progress progress = ColoringsManager::ProgressOf(item->data.id);
     Show(doneImage, progress == ColoringsManager::Progress::Finished);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "catalog/catalog_storage.h"
 #include "catalog/coloring_item.h"
 #include "catalog/colorings_manager.h"
 #include "catalog/own_pictures.h"
@@ -60,7 +61,7 @@ MenuController* MenuController::Instance() {
 void MenuController::Awake() {
     Session().singletons.SetMenu(this, this);
     CheckBonus();
-    if (!SaveManager::GetPpAccepted()) {
+    if (!SaveManager::GetPpAccepted(Storage())) {
         if (WindowTerms* terms = windowTerms.get()) terms->Open();
     }
     CheckStorage();
@@ -73,7 +74,7 @@ void MenuController::Awake() {
 }
 
 void MenuController::ShowResetPreferences() {
-    if (!SaveManager::GetPpAccepted()) {
+    if (!SaveManager::GetPpAccepted(Storage())) {
         if (WindowTerms* terms = windowTerms.get()) terms->Open();
     }
     ColoringsManager* manager = ColoringsManager::Instance();
@@ -85,7 +86,7 @@ void MenuController::ShowResetPreferences() {
 }
 
 void MenuController::CheckStorage() {
-    const PreferenceFallback why = SaveManager::Store()->Fallback();
+    const PreferenceFallback why = Storage().Store()->Fallback();
     bool& shown = Session().menu.storageNoticeShown;
     WindowStorage* window = windowStorage.get();
     if (why == PreferenceFallback::None || shown || !window) return;
@@ -162,8 +163,8 @@ void MenuController::FollowCanvasSize() {
 void MenuController::CheckBonus() {
     const int32_t countToBonus = Session().tuning.countToBonus;
     if (countToBonus == 0) return;
-    if (SaveManager::GetColoredCounter() < countToBonus) return;
-    SaveManager::SetColoredCounter(0);
+    if (SaveManager::GetColoredCounter(Storage()) < countToBonus) return;
+    SaveManager::SetColoredCounter(Storage(), 0);
     ColoringsManager* manager = ColoringsManager::Instance();
     if (!manager || !manager->RandomBonusColoringItem()) return;
     if (WindowBonus* bonus = windowBonus.get()) bonus->Open();
@@ -273,7 +274,7 @@ void MenuController::RefreshShownItems() {
     // A locked bonus picture has no place on the grid until it is unlocked.
     shown_.clear();
     for (const std::shared_ptr<ColoringItem>& item : categoryItems_)
-        if (item && (item->data.isPremium || !item->data.isBonus || item->IsUnlocked()))
+        if (item && (item->data.isPremium || !item->data.isBonus || item->IsUnlocked(Storage())))
             shown_.push_back(item);
     if (GridLayoutGroup* grid = gridLayoutGroup.get()) grid->cellCount = static_cast<int>(shown_.size());
 }
@@ -539,8 +540,8 @@ void MenuController::OpenColorScene(std::shared_ptr<ColoringItem> coloringItem) 
 
 void MenuController::OpenPicture(const std::shared_ptr<ColoringItem>& item) {
     if (!item) return;
-    if (item->TextAsset()) {
-        if (!item->data.isPremium || item->IsUnlocked())
+    if (item->TextAsset(Storage())) {
+        if (!item->data.isPremium || item->IsUnlocked(Storage()))
             OpenColorScene(item);
         else
             OpenUnlockWindow(item);
@@ -558,7 +559,7 @@ void MenuController::OpenPicture(const std::shared_ptr<ColoringItem>& item) {
         menu->openingId_.clear();
         ColoringsManager* manager = ColoringsManager::Instance();
         const std::shared_ptr<ColoringItem> item = manager ? manager->ItemById(id) : nullptr;
-        if (!available || !item || !item->TextAsset()) {
+        if (!available || !item || !item->TextAsset(Storage())) {
             Log::Warning("Menu: the drawing of picture " + id + " could not be downloaded; a tap asks again");
             menu->UpdateButtons();
             return;

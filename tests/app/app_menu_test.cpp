@@ -17,6 +17,7 @@
 #include "backends/sqlite/sqlite_preference_store.h"
 #include "bucket_server.h"
 #include "catalog/catalog_records.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/picture_loader.h"
 #include "catalog/save_manager.h"
 #include "coloring/coloring_layout.h"
@@ -117,9 +118,9 @@ class AppMenu : public FolderTest {
     bool Unlocked(const std::string& id) const {
         std::shared_ptr<IPreferenceStore> prefs =
             SqlitePreferenceStore::OpenInFolder((dir / "data").string());
-        SaveManager::SetStore(prefs);
-        const bool unlocked = prefs && SaveManager::IsImageUnlocked(id);
-        SaveManager::SetStore(nullptr);
+        storage->SetStore(prefs);
+        const bool unlocked = prefs && SaveManager::IsImageUnlocked(*storage, id);
+        storage->SetStore(nullptr);
         return unlocked;
     }
 
@@ -197,6 +198,8 @@ class AppMenu : public FolderTest {
     std::vector<std::string> ids;
     std::vector<ColoringItemData> nature;  // the first category's pictures, in catalog order
     std::vector<Color> palette;            // the leaf's colours in drawing order
+    // The game's preferences as a run leaves them, read here between runs.
+    std::shared_ptr<CatalogStorage> storage = std::make_shared<CatalogStorage>();
 };
 
 TEST_F(AppMenu, AFirstStartAcceptsTheTermsColoursAPictureAndUnlocksAPremiumOne) {

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "backends/cloud_store/scripted_cloud_store.h"
 #include "catalog/file_manager.h"
 #include "catalog/save_manager.h"
 #include "engine/ui.h"
@@ -19,6 +18,7 @@
 #include "menu_scene.h"
 #include "platform/cloud_store.h"
 #include "platform/files.h"
+#include "scripted_cloud_store.h"
 #include "session/scene_id.h"
 #include "vector/png.h"
 
@@ -66,11 +66,11 @@ class BigCatalog : public MenuScene {
                     R"(","category":"Все","isPremium":)" + (premium ? "true" : "false") + "}";
         }
         json += "]}";
-        ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathJSON(), json));
+        ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathJSON(*storage), json));
         const std::string png = WhitePng();
         for (size_t i = 0; i < whites; ++i) {
-            ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathWhitePNG() + Id(i), png));
-            SaveManager::SetPngDownloaded(Id(i), true);
+            ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathWhitePNG(*storage) + Id(i), png));
+            SaveManager::SetPngDownloaded(*storage, Id(i), true);
         }
         LoadScene(SceneId::Menu);
         Frames(1);
@@ -201,7 +201,7 @@ TEST_F(BigCatalog, TheFirstFilesAskedForAreTheVisibleRowsWhiteImagesAFewAtATime)
         EXPECT_EQ(order[i], "png " + Id(i));
         EXPECT_EQ(order[near + i], "svg " + Id(i));
     }
-    EXPECT_FALSE(FileManager::IsPngAvailable(Id(near))) << "nothing further down is fetched";
+    EXPECT_FALSE(FileManager::IsPngAvailable(*storage, Id(near))) << "nothing further down is fetched";
 }
 
 TEST_F(BigCatalog, RowsScrolledToAreFetchedAheadOfThoseScrolledAway) {
@@ -309,7 +309,7 @@ TEST_F(BigCatalog, TappingAPictureWithoutItsDrawingFetchesItWithItsRingTurningAn
     ASSERT_GT(buttons.size(), 6u);
     ImageButton* plain = buttons.back();  // its drawing is not asked for yet (six at a time)
     const std::string id = plain->itemId;
-    ASSERT_FALSE(FileManager::IsSvgAvailable(id));
+    ASSERT_FALSE(FileManager::IsSvgAvailable(*storage, id));
     ASSERT_FALSE(Shown(plain->loadingImage)) << "its thumbnail is shown";
     ASSERT_TRUE(Shown(plain->loadingSVGImage));
     const Strings before = UnderWay();
@@ -384,8 +384,8 @@ TEST_F(BigCatalog, BackFromAPictureTheGridIsWhereItWasLeft) {
     ASSERT_NE(bound.front(), "p0");
     ASSERT_FALSE(WhollyInView().empty());
     ImageButton* button = WhollyInView().front();
-    ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathSVG() + button->itemId, Drawing()));
-    SaveManager::SetSvgDownloaded(button->itemId, true);
+    ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathSVG(*storage) + button->itemId, Drawing()));
+    SaveManager::SetSvgDownloaded(*storage, button->itemId, true);
     TapOn(*button);
     Frames(2);
     ASSERT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Coloring));
@@ -411,8 +411,8 @@ std::string CatalogOf(const std::vector<std::pair<std::string, size_t>>& categor
 }
 
 TEST_F(BigCatalog, AKeptCatalogShowsAtOnceAndAFreshOneKeepsTheTabAndTheScrolling) {
-    ASSERT_TRUE(
-        hueleaf::Files::WriteAtomic(FileManager::PathJSON(), CatalogOf({{"Кошки", 12}, {"Лес", 200}})));
+    ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathJSON(*storage),
+                                            CatalogOf({{"Кошки", 12}, {"Лес", 200}})));
     LoadScene(SceneId::Menu);
     Frames(1);
     ASSERT_FALSE(store->requests.empty());

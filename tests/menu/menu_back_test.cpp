@@ -46,7 +46,7 @@ class MenuBack : public MenuScene {
 
 TEST_F(MenuBack, TheBackKeyClosesTheWindowOnTopKeepsTheTermsAndElseAsksBeforeLeaving) {
     AddItem("a", "Все");
-    SaveManager::SetPpAccepted(false);
+    SaveManager::SetPpAccepted(*storage, false);
     OpenMenu();
 
     // The terms stay until answered.
@@ -88,7 +88,7 @@ TEST_F(MenuBack, TheBackKeyClosesTheWindowOnTopKeepsTheTermsAndElseAsksBeforeLea
 TEST_F(MenuBack, AConfirmedResetShowsTheTermsAndLocksTheBonusPicturesWithoutARestart) {
     AddItem("a", "Все");
     AddItem("gift", "Все", {}, /*premium=*/false, /*bonus=*/true);
-    SaveManager::UnlockImage("gift");
+    SaveManager::UnlockImage(*storage, "gift");
     OpenMenu();
     ASSERT_NE(ButtonOf("gift"), nullptr) << "an unlocked bonus picture is on the grid";
 
@@ -134,7 +134,7 @@ TEST_F(MenuLinks, APageNothingCouldOpenIsToldOnScreenForAFewSeconds) {
 // stays clear of the settings gear.
 TEST_F(MenuBack, TheTitleStaysNearTheMiddleAndTheDebugLabelClearOfTheGear) {
     AddItem("a", "Все");
-    SaveManager::SetIsDebug(true);
+    SaveManager::SetIsDebug(*storage, true);
     OpenMenu();
     Canvas& canvas = *Menu().canvas;
     const Rect screen = canvas.gameObject().rectTransform()->ScreenRect();

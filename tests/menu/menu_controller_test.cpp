@@ -50,11 +50,11 @@ TEST_F(MenuScene, TheBonusOfferIsMadeWhenEnoughPicturesWereFinishedAndALockedBon
         const std::string id = "bonus" + std::to_string(++run);
         AddItem("plain" + std::to_string(run), "Все");
         AddItem(id, "Все", {}, false, true);
-        if (!c.lockedBonus) SaveManager::UnlockImage(id);
+        if (!c.lockedBonus) SaveManager::UnlockImage(*storage, id);
         Session().tuning.countToBonus = c.countToBonus;
-        SaveManager::SetColoredCounter(c.coloredCounter);
+        SaveManager::SetColoredCounter(*storage, c.coloredCounter);
         OpenMenu();
-        EXPECT_EQ(SaveManager::GetColoredCounter(), c.counterAfter);
+        EXPECT_EQ(SaveManager::GetColoredCounter(*storage), c.counterAfter);
         EXPECT_EQ(Menu().windowBonus->gameObject().activeSelf(), c.opened);
     }
 }
@@ -87,11 +87,11 @@ TEST_F(MenuScene, AWideCanvasGetsThreeColumnsAndANarrowOneKeepsTheScenesCount) {
 }
 
 TEST_F(MenuScene, TheTermsAreAskedUntilAccepted) {
-    SaveManager::SetPpAccepted(false);
+    SaveManager::SetPpAccepted(*storage, false);
     AddItem("a", "Все");
     OpenMenu();
     EXPECT_TRUE(Menu().windowTerms->gameObject().activeSelf());
-    SaveManager::SetPpAccepted(true);
+    SaveManager::SetPpAccepted(*storage, true);
     LoadScene(SceneId::Menu);
     Frames(2);
     EXPECT_FALSE(Menu().windowTerms->gameObject().activeSelf());
@@ -167,7 +167,7 @@ TEST_F(MenuScene, TheGalleryTabListsTheFinishedPicturesWhileThereAreAny) {
     Frames(3);
     ASSERT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Coloring));
     EXPECT_TRUE(Session().picture.isDone) << "opened on its finished page";
-    FileManager::DeleteStateData("leaf");
+    FileManager::DeleteStateData(*storage, "leaf");
     FindObjectOfType<MainController>()->_ColorAgain();
     Frames(3);
     FindObjectOfType<MainController>()->BackToMenu(false);
@@ -194,11 +194,11 @@ TEST_F(MenuScene, TheTabToContinueListsTheBegunPicturesAndOpensEachWhereItWasLef
     WriteProgress({true, false, true}, "owl");
     WriteProgress({true, true, true}, "leaf");  // finished: the gallery's
     WriteProgress({true, false, false}, "opened");
-    ASSERT_TRUE(FileManager::SaveColorOrder({}, "opened"));  // only opened: nothing coloured
+    ASSERT_TRUE(FileManager::SaveColorOrder(*storage, {}, "opened"));  // only opened: nothing coloured
     // The owl played last.
     const auto now = std::filesystem::file_time_type::clock::now();
-    std::filesystem::last_write_time(FileManager::PathState() + "house", now - std::chrono::hours(2));
-    std::filesystem::last_write_time(FileManager::PathState() + "owl", now - std::chrono::hours(1));
+    std::filesystem::last_write_time(FileManager::PathState(*storage) + "house", now - std::chrono::hours(2));
+    std::filesystem::last_write_time(FileManager::PathState(*storage) + "owl", now - std::chrono::hours(1));
     LoadScene(SceneId::Menu);
     MenuShown();
     std::vector<std::string> tabs;
@@ -313,7 +313,7 @@ TEST_F(MenuScene, PictureButtonsShowTheirMarks) {
     for (const Row& r : rows) {
         std::shared_ptr<ColoringItem> item = AddItem(r.id, "Все", r.files, r.premium, r.bonus);
         item->loadError = r.loadError;
-        if (r.unlocked) item->Unlock();
+        if (r.unlocked) item->Unlock(*storage);
     }
     OpenMenu();
     for (const Row& r : rows) {
@@ -345,8 +345,8 @@ TEST_F(MenuScene, TapsOpenThePictureTheUnlockWindowOrNothing) {
     TapOn(*ButtonOf("waiting"));
     EXPECT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Menu));
     EXPECT_FALSE(Window::IsWindowOpen());
-    ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathSVG() + "waiting", Drawing()));
-    SaveManager::SetSvgDownloaded("waiting", true);
+    ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathSVG(*storage) + "waiting", Drawing()));
+    SaveManager::SetSvgDownloaded(*storage, "waiting", true);
     EXPECT_TRUE(Shown(ButtonOf("waiting")->loadingSVGImage));
     Menu().UpdateButtons();
     EXPECT_FALSE(Shown(ButtonOf("waiting")->loadingSVGImage));
@@ -360,8 +360,8 @@ TEST_F(MenuScene, TapsOpenThePictureTheUnlockWindowOrNothing) {
 
     // A locked bonus picture has no button until it is unlocked.
     EXPECT_FALSE(OnGrid(ButtonOf("bonus")));
-    bonus->Unlock();
-    premium->Unlock();
+    bonus->Unlock(*storage);
+    premium->Unlock(*storage);
     Menu().UpdateButtons();
     EXPECT_TRUE(OnGrid(ButtonOf("bonus")));
     EXPECT_FALSE(Shown(ButtonOf("premium")->premiumImage));
@@ -386,7 +386,7 @@ TEST_F(MenuScene, BegunAndFinishedPicturesShowTheirMarks) {
     // Opened and left: its white part is set in the record, but the player coloured nothing.
     AddItem("opened", "Все", {});
     WriteProgress({true, false, false}, "opened");
-    ASSERT_TRUE(FileManager::SaveColorOrder({}, "opened"));
+    ASSERT_TRUE(FileManager::SaveColorOrder(*storage, {}, "opened"));
     OpenMenu();
     struct Case {
         const char* id;
@@ -417,7 +417,7 @@ TEST_F(MenuScene, SavedProgressRebuildsTheThumbnailAtTheNextRefresh) {
     EXPECT_FALSE(item->updateTrigger);
     EXPECT_NE(ButtonOf("a")->image->sprite, before);
     // The new image is on the device for the next run: a red and a blue square on white.
-    const std::shared_ptr<Texture> saved = FileManager::LoadCurrentTexture("a");
+    const std::shared_ptr<Texture> saved = FileManager::LoadCurrentTexture(*storage, "a");
     ASSERT_TRUE(saved && saved->width > 0);
     const uint8_t* red = saved->Pixel(saved->width * 270 / 1000, saved->height * 270 / 1000);
     EXPECT_GT(red[0], 200);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/sdl_gl/text_renderer.h"
+#include "backends/sdl/text_renderer.h"
 #include "engine/ui.h"
 #include "menu_scene.h"
 #include "scenes/menu_layout.h"

@@ -40,7 +40,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "backends/sdl_gl/gpu_pacer.h"
+#include "backends/gles3/gpu_pacer.h"
 #include "platform/render.h"
 
 namespace hueleaf {

@@ -1,4 +1,4 @@
-#include "backends/sdl_gl/text_renderer.h"
+#include "backends/sdl/text_renderer.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>

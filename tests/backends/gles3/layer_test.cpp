@@ -42,10 +42,12 @@ class LayerTest : public RenderTest {
         RenderTest::SetUp();
         // The tests of the crisp layer draw every camera move at once, as a settled layer does.
         RendererSettings crisp;
+        crisp.text = std::make_shared<TextRenderer>();
         crisp.settleFrames = 0;
         renderer = GlRenderer::Create(crisp);
         ASSERT_NE(renderer, nullptr);
         RendererSettings whole;
+        whole.text = std::make_shared<TextRenderer>();
         whole.keepLayer = false;
         redrawn = GlRenderer::Create(whole);
         ASSERT_NE(redrawn, nullptr);
@@ -242,7 +244,7 @@ TEST_F(LayerTest, AZoomingCameraDrawsTheFramesAFirstFrameDraws) {
         list.camera.orthographicSize = z.size;
         list.camera.position = z.at;
         ASSERT_TRUE(renderer->Render(list)) << z.size;
-        std::unique_ptr<GlRenderer> first = GlRenderer::Create();
+        std::unique_ptr<GlRenderer> first = GlRenderer::Create({.text = std::make_shared<TextRenderer>()});
         ASSERT_NE(first, nullptr);
         ASSERT_TRUE(first->Render(list)) << z.size;
         const int culled = renderer->Stats().spritesCulled, culledFirst = first->Stats().spritesCulled;
@@ -260,6 +262,7 @@ TEST_F(LayerTest, AZoomingCameraDrawsTheFramesAFirstFrameDraws) {
 // redrawn whole and the frame is the one a renderer drawing it first shows.
 TEST_F(LayerTest, AMovingCameraShowsTheLayerScaledUntilItSettlesCrisp) {
     RendererSettings settings;
+    settings.text = std::make_shared<TextRenderer>();
     settings.settleFrames = 3;
     std::unique_ptr<GlRenderer> moving = GlRenderer::Create(settings);
     ASSERT_NE(moving, nullptr);
@@ -309,7 +312,7 @@ TEST_F(LayerTest, AMovingCameraShowsTheLayerScaledUntilItSettlesCrisp) {
         EXPECT_EQ(moving->Stats().layerScaled, call < settings.settleFrames);
         EXPECT_EQ(moving->Stats().layerWhole, call == settings.settleFrames);
     }
-    std::unique_ptr<GlRenderer> first = GlRenderer::Create();
+    std::unique_ptr<GlRenderer> first = GlRenderer::Create({.text = std::make_shared<TextRenderer>()});
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(first->Render(list));
     EXPECT_EQ(moving->ReadFrame().rgba, first->ReadFrame().rgba);
@@ -321,6 +324,7 @@ TEST_F(LayerTest, AMovingCameraShowsTheLayerScaledUntilItSettlesCrisp) {
 // does a zoom beyond that scale, and a pan by whole pixels moves the crisp layer.
 TEST_F(LayerTest, AMovingCameraRedrawsForAnotherWorldAFarZoomOrAPanByWholePixels) {
     RendererSettings settings;
+    settings.text = std::make_shared<TextRenderer>();
     settings.settleFrames = 3;
     struct Case {
         std::string what;

@@ -1,4 +1,4 @@
-#include "backends/sdl_gl/gl_program.h"
+#include "backends/gles3/gl_program.h"
 
 #include <vector>
 

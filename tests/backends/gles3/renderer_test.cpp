@@ -486,7 +486,7 @@ TEST_F(RenderTest, AGpuOnlySpriteFreesItsCopiesOnceBatchedAndDrawsAsBefore) {
             return out;
         };
         const std::vector<Frame> expected = frames(*renderer, kept);
-        auto other = GlRenderer::Create();
+        auto other = GlRenderer::Create({.text = std::make_shared<TextRenderer>()});
         ASSERT_NE(other, nullptr);
         Log::ScopedCapture log;
         const std::vector<Frame> got = frames(*other, freed);

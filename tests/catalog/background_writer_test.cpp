@@ -1,6 +1,6 @@
 // The background writer's ordering: what WaitFor and Flush wait for, and in which order writes of
 // one file reach the disk.
-#include "platform/background_writer.h"
+#include "catalog/background_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "backends/sdl_gl/gl_renderer.h"
+#include "backends/gles3/gl_renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "backends/sdl_gl/gl_shaders.h"
-#include "backends/sdl_gl/gl_vertex.h"
+#include "backends/gles3/gl_shaders.h"
+#include "backends/gles3/gl_vertex.h"
 #include "platform/affine.h"
 #include "platform/log.h"
 #include "platform/prefetch.h"
@@ -34,7 +34,7 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(RendererSettings settings) {
     return self;
 }
 
-GlRenderer::GlRenderer(RendererSettings settings) : settings_(std::move(settings)), text_(settings_.font) {
+GlRenderer::GlRenderer(RendererSettings settings) : settings_(std::move(settings)) {
     batcher_.SetPacer(&pacer_);
 }
 
@@ -699,7 +699,7 @@ Frame GlRenderer::ReadFrame() {
 }
 
 Vector2 GlRenderer::MeasureText(const std::string& text, float fontSize, bool bold) {
-    return text_.Measure(text, fontSize, bold);
+    return settings_.text ? settings_.text->Measure(text, fontSize, bold) : Vector2{};
 }
 
 }  // namespace hueleaf

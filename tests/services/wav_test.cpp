@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "headless_audio.h"
 #include "platform/audio.h"
 #include "platform/log.h"
+#include "services/wav.h"
 
 namespace hueleaf {
 namespace {

@@ -8,8 +8,9 @@
 #include <memory>
 #include <numbers>
 
-#include "backends/sdl_gl/gl_renderer.h"
-#include "backends/sdl_gl/sdl_gl_window.h"
+#include "backends/gles3/gl_renderer.h"
+#include "backends/sdl/sdl_gl_window.h"
+#include "backends/sdl/text_renderer.h"
 
 namespace hueleaf::testing {
 
@@ -67,7 +68,7 @@ class RenderTest : public ::testing::Test {
         ws.vsync = false;
         window = SdlGlWindow::Create(ws);
         ASSERT_NE(window, nullptr);
-        renderer = GlRenderer::Create();
+        renderer = GlRenderer::Create({.text = std::make_shared<TextRenderer>()});
         ASSERT_NE(renderer, nullptr);
     }
 

@@ -1,6 +1,6 @@
-#include "backends/sdl_gl/gl_shaders.h"
+#include "backends/gles3/gl_shaders.h"
 
-#include "backends/sdl_gl/sprite_batcher.h"
+#include "backends/gles3/sprite_batcher.h"
 
 namespace hueleaf::gl_shaders {
 

@@ -1,4 +1,4 @@
-#include "backends/sdl_gl/sdl_keys.h"
+#include "backends/sdl/sdl_keys.h"
 
 namespace hueleaf {
 

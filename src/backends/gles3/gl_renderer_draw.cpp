@@ -2,9 +2,9 @@
 #include <cmath>
 #include <optional>
 
-#include "backends/sdl_gl/gl_renderer.h"
-#include "backends/sdl_gl/gl_shaders.h"
-#include "backends/sdl_gl/gl_vertex.h"
+#include "backends/gles3/gl_renderer.h"
+#include "backends/gles3/gl_shaders.h"
+#include "backends/gles3/gl_vertex.h"
 #include "platform/affine.h"
 
 namespace hueleaf {

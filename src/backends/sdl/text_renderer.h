@@ -1,7 +1,4 @@
 // Text through SDL2_ttf with a system font that has Cyrillic letters, found through fontconfig.
-//
-// Renders a UTF-8 string (lines split at '\n') as white pixels whose alpha is the glyph coverage,
-// so one rendering serves every colour: the renderer tints it when drawing.
 #pragma once
 
 #include <map>
@@ -9,8 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/graphics.h"
-#include "platform/render.h"
+#include "platform/text.h"
 
 typedef struct _TTF_Font TTF_Font;
 
@@ -22,20 +18,17 @@ struct FontSettings {
     std::string boldFile;
 };
 
-class TextRenderer {
+class TextRenderer : public TextRasterizer {
   public:
     explicit TextRenderer(FontSettings settings = {});
-    ~TextRenderer();
+    ~TextRenderer() override;
     TextRenderer(const TextRenderer&) = delete;
     TextRenderer& operator=(const TextRenderer&) = delete;
 
-    // False when no font could be found or opened (texts then draw nothing; logged once).
-    bool Available();
-    // White text on transparent, RGBA8 rows top to bottom; an empty texture for an empty string
-    // or when no font is available.
-    Texture Render(const std::string& text, float fontSize, bool bold, TextAlign align);
-    // Width and height in pixels of the rendering above.
-    Vector2 Measure(const std::string& text, float fontSize, bool bold);
+    // A missing font is logged once.
+    bool Available() override;
+    Texture Render(const std::string& text, float fontSize, bool bold, TextAlign align) override;
+    Vector2 Measure(const std::string& text, float fontSize, bool bold) override;
 
     // The file fontconfig picks for a family, with Russian coverage asked for; empty when none.
     static std::string FindFontFile(const std::string& family, bool bold);

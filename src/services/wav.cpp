@@ -1,4 +1,4 @@
-#include "platform/audio.h"
+#include "services/wav.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,20 +11,6 @@
 #include "platform/log.h"
 
 namespace hueleaf {
-
-float AudioClip::Length() const {
-    if (Empty()) return 0.0f;
-    return static_cast<float>(static_cast<double>(FrameCount()) / sampleRate);
-}
-
-AudioClipRef SilentClip(std::string name) {
-    auto clip = std::make_shared<AudioClip>();
-    clip->name = std::move(name);
-    return clip;
-}
-
-// ---------------------------------------------------------------------------------------------
-// WAV reading
 
 namespace {
 
@@ -191,70 +177,6 @@ std::vector<uint8_t> EncodeWav(const AudioClip& clip) {
     u32(dataBytes);
     for (size_t i = 0; i < dataBytes / 2; ++i) u16(static_cast<uint16_t>(clip.samples[i]));
     return out;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Headless backend
-
-double AudioPlayRecord::EndTime() const {
-    if (looped) return std::numeric_limits<double>::infinity();
-    const float length = clip ? clip->Length() : 0.0f;
-    const float rate = pitch > 0.0f ? pitch : 1.0f;
-    return startTime + static_cast<double>(length) / rate;
-}
-
-HeadlessAudio::HeadlessAudio(std::function<double()> clock) : clock_(std::move(clock)) {}
-
-AudioVoice HeadlessAudio::Play(const AudioClipRef& clip, float volume, float pitch) {
-    AudioPlayRecord record;
-    record.voice = (clip && !clip->Empty()) ? nextVoice_++ : 0;
-    record.clip = clip;
-    record.clipName = clip ? clip->name : std::string();
-    record.volume = volume;
-    record.pitch = pitch;
-    record.startTime = Now();
-    plays_.push_back(std::move(record));
-    return plays_.back().voice;
-}
-
-AudioVoice HeadlessAudio::PlayLooped(const AudioClipRef& clip, float volume) {
-    const AudioVoice voice = Play(clip, volume, 1.0f);
-    plays_.back().looped = true;
-    return voice;
-}
-
-AudioPlayRecord* HeadlessAudio::Find(AudioVoice voice) {
-    if (voice == 0) return nullptr;
-    auto it = std::find_if(plays_.begin(), plays_.end(),
-                           [&](const AudioPlayRecord& r) { return r.voice == voice; });
-    return it == plays_.end() ? nullptr : &*it;
-}
-
-void HeadlessAudio::Release(AudioVoice voice) {
-    AudioPlayRecord* record = Find(voice);
-    if (record != nullptr && !record->releaseTime) record->releaseTime = Now();
-}
-
-bool HeadlessAudio::Sounding(const AudioPlayRecord& r) const {
-    return r.voice != 0 && !r.releaseTime && Now() < r.EndTime();
-}
-
-bool HeadlessAudio::IsPlaying(AudioVoice voice) const {
-    if (voice == 0) return false;
-    return std::any_of(plays_.begin(), plays_.end(),
-                       [&](const AudioPlayRecord& r) { return r.voice == voice && Sounding(r); });
-}
-
-std::vector<AudioPlayRecord> HeadlessAudio::PlaysOf(std::string_view clipName) const {
-    std::vector<AudioPlayRecord> out;
-    for (const AudioPlayRecord& r : plays_)
-        if (r.clipName == clipName) out.push_back(r);
-    return out;
-}
-
-int HeadlessAudio::PlayingCount() const {
-    return static_cast<int>(
-        std::count_if(plays_.begin(), plays_.end(), [&](const AudioPlayRecord& r) { return Sounding(r); }));
 }
 
 }  // namespace hueleaf

@@ -1,4 +1,4 @@
-#include "platform/background_writer.h"
+#include "catalog/background_writer.h"
 
 #include "platform/files.h"
 #include "platform/log.h"

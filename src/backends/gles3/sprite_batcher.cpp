@@ -1,4 +1,4 @@
-#include "backends/sdl_gl/sprite_batcher.h"
+#include "backends/gles3/sprite_batcher.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "backends/sdl_gl/gl_vertex.h"
+#include "backends/gles3/gl_vertex.h"
 #include "platform/log.h"
 
 namespace hueleaf {

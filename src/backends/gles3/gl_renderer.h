@@ -56,10 +56,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "backends/sdl_gl/gl_program.h"
-#include "backends/sdl_gl/sprite_batcher.h"
-#include "backends/sdl_gl/text_renderer.h"
+#include "backends/gles3/gl_program.h"
+#include "backends/gles3/sprite_batcher.h"
 #include "platform/render.h"
+#include "platform/text.h"
 
 namespace hueleaf {
 
@@ -77,7 +77,9 @@ struct RendererSettings {
     // A layer that would show more than this many times larger or smaller than it was drawn is
     // redrawn crisp at once (the border a shrunk layer leaves bare grows, a magnified one blurs).
     float maxLayerScale = 2.0f;
-    FontSettings font;
+    // Where texts' pixels come from (the desktop's: backends/sdl/text_renderer.h); none draws no
+    // text and measures every text as empty.
+    std::shared_ptr<TextRasterizer> text;
 };
 
 // Counts for the last Render call, for tests and benchmarks.
@@ -221,7 +223,6 @@ class GlRenderer final : public IRenderer {
     Rect CullRect(const Rect& view);
 
     RendererSettings settings_;
-    TextRenderer text_;
     GlProgram program_;
     GlProgram copyProgram_;  // the layer into the frame
     GLint copyLayer_ = -1, copyShift_ = -1;

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <string>
 
-#include "backends/sdl_gl/gl_renderer.h"
-#include "backends/sdl_gl/gl_vertex.h"
+#include "backends/gles3/gl_renderer.h"
+#include "backends/gles3/gl_vertex.h"
 #include "platform/log.h"
 
 namespace hueleaf {
@@ -117,7 +117,8 @@ const GlRenderer::TextTexture* GlRenderer::TextFor(const UiTextDraw& text) {
         it->second.lastFrame = frame_;
         return it->second.id ? &it->second : nullptr;
     }
-    const Texture pixels = text_.Render(text.text, text.fontSize, text.bold, text.align);
+    const Texture pixels =
+        settings_.text ? settings_.text->Render(text.text, text.fontSize, text.bold, text.align) : Texture{};
     ++stats_.textsRendered;
     TextTexture entry;
     entry.lastFrame = frame_;

@@ -1,8 +1,8 @@
-#include "backends/sdl_gl/gpu_pacer.h"
+#include "backends/gles3/gpu_pacer.h"
 
 #include <cstdint>
 
-#include "backends/sdl_gl/gl_vertex.h"
+#include "backends/gles3/gl_vertex.h"
 
 namespace hueleaf {
 

@@ -1,11 +1,11 @@
-#include "backends/sdl_gl/sdl_gl_window.h"
+#include "backends/sdl/sdl_gl_window.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <tuple>
 
-#include "backends/sdl_gl/sdl_keys.h"
+#include "backends/sdl/sdl_keys.h"
 #include "platform/log.h"
 
 namespace hueleaf {

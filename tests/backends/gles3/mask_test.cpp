@@ -127,6 +127,7 @@ TEST_F(RenderTest, DiscMaskShowsItsCopyOnlyInsideTheCircleAsTheStencilDoes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RendererSettings settings;
+        settings.text = std::make_shared<TextRenderer>();
         settings.samples = c.samples;
         std::unique_ptr<GlRenderer> gl = GlRenderer::Create(settings);
         ASSERT_NE(gl, nullptr);
