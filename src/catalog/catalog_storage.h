@@ -21,9 +21,9 @@
 #include <mutex>
 #include <string>
 
+#include "catalog/background_writer.h"
 #include "catalog/image_builder.h"
 #include "catalog/save_data.h"
-#include "catalog/background_writer.h"
 #include "platform/preferences.h"
 
 namespace hueleaf {

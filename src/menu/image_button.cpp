@@ -1,13 +1,9 @@
 #include "menu/image_button.h"
 
-#include <algorithm>
-#include <optional>
-
 #include "catalog/catalog_storage.h"
 #include "catalog/coloring_item.h"
 #include "catalog/colorings_manager.h"
 #include "catalog/file_manager.h"
-#include "catalog/save_data.h"
 #include "engine/time.h"
 #include "menu/menu_controller.h"
 
@@ -65,12 +61,9 @@ void ImageButton::UpdateButton() {
     Show(loadingImage, (!hasSprite && !item->loadError) || opening);
     Show(loadingSVGImage, !FileManager::IsSvgAvailable(Storage(), item->data.id) && !item->loadError);
     // The progress record is a few bytes; a picture with no record has no file to read.
-    const std::optional<SaveData> state = FileManager::LoadState(Storage(), item->data.id);
-    const bool done = state && state->AllFlagsSet();
-    const bool begun = state && std::find(state->filledColors.begin(), state->filledColors.end(), true) !=
-                                    state->filledColors.end();
-    Show(doneImage, done);
-    Show(progressImage, begun && !done);
+    const ColoringsManager::Progress progress = ColoringsManager::ProgressOf(item->data.id);
+    Show(doneImage, progress == ColoringsManager::Progress::Finished);
+    Show(progressImage, progress == ColoringsManager::Progress::Begun);
 }
 
 void ImageButton::ShowUnfilled() {

@@ -184,7 +184,12 @@ class AppMenu : public FolderTest {
 
         // Back in the menu, on the same category: the leaf's thumbnail now has its sky in colour.
         const Texture back = Png("back.png");
-        EXPECT_TRUE(Near(At(back, 34, tabsY), green)) << "the same tab";
+        // The leaf, begun, is listed to continue in a tab before the catalog's.
+        EXPECT_TRUE(Near(At(back, 34, tabsY), pale)) << "the tab to continue " << At(back, 34, tabsY);
+        int selected = -1;
+        for (int x = 0; x < back.width && selected < 0; ++x)
+            if (Near(At(back, x, tabsY), green)) selected = x;
+        EXPECT_GT(selected, 200) << "the same tab, second now";
         EXPECT_GT(CountIn(back, 0, skyColoured), 2000) << "the new thumbnail shows the sky";
         EXPECT_GT(CountIn(back, 0, [&](Rgb p) { return Near(p, sun); }), 200) << "and the sun";
         EXPECT_LT(CountIn(back, 1, skyColoured), 50) << "the next picture is still white";

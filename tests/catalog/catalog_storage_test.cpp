@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "backends/sqlite/sqlite_preference_store.h"
+#include "catalog/background_writer.h"
 #include "catalog/catalog_storage.h"
 #include "catalog/file_manager.h"
 #include "catalog/save_manager.h"
 #include "engine/engine.h"
-#include "catalog/background_writer.h"
 #include "platform/log.h"
 #include "storage_fixture.h"
 

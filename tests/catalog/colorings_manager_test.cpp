@@ -281,7 +281,7 @@ TEST_F(CatalogManager, AFailedWhiteImageKeepsItsErrorMarkUntilRestartAndTheNextP
     EXPECT_EQ(Requested(), Strings{"catalog"});
 }
 
-TEST_F(CatalogManager, ARetryAfterTheParseFetchesTheCatalogButKeepsTheItemsAndRunsANewPass) {
+TEST_F(CatalogManager, ARetryAfterTheParseKeepsTheItemsOfAnUnchangedCatalogAndSwapsInAFreshOne) {
     PutWhitePng("a", 4, 4);
     PutWhitePng("b", 4, 4);
     PutSvg("a", "<svg/>");
@@ -289,19 +289,27 @@ TEST_F(CatalogManager, ARetryAfterTheParseFetchesTheCatalogButKeepsTheItemsAndRu
     End("catalog", CatalogJson({"a", "b"}));
     Fail("svg b");
     const auto items = Manager().coloringItems;
+    const int builds = record->builds;
 
     Log::ScopedCapture log;
     Manager().RetryLoadColoringData();
     EXPECT_TRUE(log.Contains("Retry load data..."));
-    EXPECT_TRUE(record->loading);
+    EXPECT_FALSE(record->loading) << "the pictures shown stay on screen while the catalog comes";
     EXPECT_EQ(Requested().back(), "catalog");
-    End("catalog", CatalogJson({"x", "y", "z"}));
+    End("catalog", CatalogJson({"a", "b"}));
+    EXPECT_EQ(Manager().coloringItems, items) << "the same catalog keeps its items";
+    EXPECT_EQ(record->builds, builds) << "and the menu as it is";
 
-    EXPECT_EQ(Manager().coloringItems, items) << "parsed once per run";
-    EXPECT_EQ(FileManager::GetInfoJSON(*storage), CatalogJson({"x", "y", "z"})) << "the next run's catalog";
-    EXPECT_EQ(record->builds, 2);
-    EXPECT_FALSE(record->loading);
-    EXPECT_EQ(Requested(), (Strings{"catalog", "svg b", "catalog", "svg b"}));
+    Manager().RetryLoadColoringData();
+    End("catalog", CatalogJson({"b", "x"}));
+    ASSERT_EQ(Manager().coloringItems.size(), 2u);
+    EXPECT_EQ(Manager().coloringItems[0], items[1]) << "an entry as it was keeps its item";
+    EXPECT_EQ(Manager().coloringItems[1]->data.id, "x");
+    EXPECT_EQ(FileManager::GetInfoJSON(*storage), CatalogJson({"b", "x"}));
+    EXPECT_EQ(record->builds, builds + 1);
+    EXPECT_FALSE(record->loading || record->jsonError || record->connectionError);
+    EXPECT_EQ(Requested(), (Strings{"catalog", "svg b", "catalog", "catalog", "png x", "svg b"}))
+        << "a pass over the fresh catalog";
 }
 
 TEST_F(CatalogManager, AFailedLoadIsRetriedByTheRetryControlNotByShowingTheMenuAgain) {
@@ -367,7 +375,11 @@ TEST_P(CatalogFailures, ShowOneIndicatorAndLeaveTheStateDocumented) {
     if (c.offline) app.reachability = NetworkReachability::NotReachable;
     Load(kMenuScene);
     if (!c.offline) {
-        ASSERT_EQ(Requested(), Strings{"catalog"});
+        ASSERT_FALSE(Requested().empty());
+        ASSERT_EQ(Requested()[0], "catalog");
+        // A usable kept catalog is shown before the fetch ends, and stays whatever it brings.
+        EXPECT_EQ(record->builds > 0, c.loaded);
+        EXPECT_EQ(record->loading, !c.loaded);
         End("catalog", c.served, c.answered);
     }
     EXPECT_EQ(Manager().dataLoaded, c.loaded);
@@ -398,7 +410,9 @@ INSTANTIATE_TEST_SUITE_P(
         CatalogCase{"ServerErrorWithABrokenFile", false, "{colorings", kNone, true, false, false, true},
         CatalogCase{"ServedNoEntries", false, kNone, kEmpty, true, false, false, true},
         CatalogCase{"ServedNotJson", false, kNone, "{colorings", true, false, false, true},
-        CatalogCase{"ServedNoUsableEntry", false, kOne, R"({"colorings":[{"id":"a"}]})", true, false, false,
+        CatalogCase{"ServedNoUsableEntryOverAKeptFile", false, kOne, R"({"colorings":[{"id":"a"}]})", true,
+                    true, false, false},
+        CatalogCase{"ServedNoUsableEntry", false, kNone, R"({"colorings":[{"id":"a"}]})", true, false, false,
                     true},
         CatalogCase{"OfflineWithNoEntries", true, kEmpty, kNone, false, false, true, false},
         CatalogCase{"OfflineWithNoColorings", true, R"({"version":"3"})", kNone, false, false, true, false},
@@ -822,7 +836,9 @@ TEST_F(CatalogManagerOverHttp, ACatalogDownloadThatFailsOrIsNoCatalogKeepsTheGoo
         Serve("info.json", failures[i]);
         UseServer();
         Load(kMenuScene);
-        ASSERT_TRUE(StepUntil([&] { return record->builds == 1; })) << i;
+        EXPECT_GT(record->builds, 0) << "the kept catalog shows at once: " << i;
+        ASSERT_TRUE(StepUntil([&] { return !Manager().CatalogFetchUnderWay(); })) << i;
+        EXPECT_FALSE(record->loading || record->jsonError || record->connectionError) << i;
         ASSERT_EQ(Manager().coloringItems.size(), 1u) << i;
         EXPECT_EQ(Manager().coloringItems[0]->data.id, "a") << "the menu keeps its pictures: " << i;
         EXPECT_EQ(FileManager::GetInfoJSON(*storage), kept) << i;
@@ -869,6 +885,66 @@ TEST_F(CatalogManagerOverHttp, ADrawingThatDoesNotImportIsNotFlaggedAndTheNextPa
         EXPECT_EQ(RequestsFor("svg/" + c.id + ".svg"), 2) << c.id;
         EXPECT_TRUE(FileManager::IsSvgAvailable(*storage, c.id)) << c.id;
         EXPECT_EQ(FileManager::LoadSvg(*storage, c.id), drawing) << c.id;
+    }
+}
+
+// A catalog kept from an earlier run is on screen from the first frame, whatever the server does
+// with the fetch: a server that takes the connection and never answers, a 404, or a fresh catalog,
+// which then replaces it. With nothing kept the ring turns until the fetch ends.
+TEST_F(CatalogManagerOverHttp, AKeptCatalogShowsAtOnceAndTheFetchOnlyRefreshesIt) {
+    enum class Server { Silent, NotFound, Fresh };
+    struct Case {
+        const char* name;
+        Server server;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"SilentWithAKeptCatalog", Server::Silent, true},
+        {"NotFoundWithAKeptCatalog", Server::NotFound, true},
+        {"FreshOverAKeptCatalog", Server::Fresh, true},
+        {"SilentWithNothingKept", Server::Silent, false},
+    };
+    test::Gate silence;
+    const test::Gate::OpenOnExit openAtTheEnd(silence);
+    server->SetHandler([this, &silence](const test::HttpTestServer::Request& request) {
+        std::unique_lock lock(mutex);
+        const auto it = files.find(WithoutQuery(request.path));
+        if (it == files.end()) return Reply{404, "<h1>Not here</h1>", "text/html"};
+        if (it->second.status != 0) return it->second;
+        lock.unlock();
+        silence.Wait();  // a status of 0 plays a server that never answers
+        return Reply{503, ""};
+    });
+    ServePicture("a");
+    ServePicture("x");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartEngine();
+        FileManager::DeleteJSON(*storage);
+        if (c.kept) ASSERT_TRUE(FileManager::SetInfoJSON(*storage, CatalogJson({"a"})));
+        {
+            std::lock_guard lock(mutex);
+            files.erase("/bucket/colorings/info.json");
+        }
+        if (c.server == Server::Silent) Serve("info.json", Reply{.status = 0});
+        if (c.server == Server::Fresh) Serve("info.json", Reply{200, CatalogJson({"a", "x"})});
+        UseServer();
+        Load(kMenuScene);
+        EXPECT_EQ(record->loading, !c.kept);
+        EXPECT_EQ(record->builds > 0, c.kept);
+        EXPECT_TRUE(Manager().CatalogFetchUnderWay());
+        const auto shown = Manager().coloringItems;
+        ASSERT_TRUE(StepUntil([&] { return !Manager().CatalogFetchUnderWay(); }));
+        EXPECT_FALSE(record->loading);
+        if (!c.kept) {
+            EXPECT_TRUE(record->connectionError || record->jsonError) << "the fetch's end says why";
+            continue;
+        }
+        EXPECT_FALSE(record->jsonError || record->connectionError) << "the kept pictures stay on screen";
+        Strings ids;
+        for (const auto& item : Manager().coloringItems) ids.push_back(item->data.id);
+        EXPECT_EQ(ids, c.server == Server::Fresh ? (Strings{"a", "x"}) : Strings{"a"});
+        EXPECT_EQ(Manager().coloringItems[0], shown[0]) << "the picture shown keeps its item";
     }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog/file_manager.h"
@@ -395,6 +396,60 @@ TEST_F(BigCatalog, BackFromAPictureTheGridIsWhereItWasLeft) {
     Menu().ChangeCategory("Все");
     Frames(1);
     EXPECT_EQ(BoundIds().front(), "p0");
+}
+
+// {"colorings":[{"id":"p0","category":"..."},...]} for the pictures of each (category, count),
+// numbered on from `first`.
+std::string CatalogOf(const std::vector<std::pair<std::string, size_t>>& categories, size_t first = 0) {
+    std::string json = R"({"colorings":[)";
+    size_t n = first;
+    for (const auto& [category, count] : categories)
+        for (size_t i = 0; i < count; ++i, ++n)
+            json += (n > first ? "," : "") + std::string(R"({"id":")") + Id(n) + R"(","category":")" +
+                    category + R"("})";
+    return json + "]}";
+}
+
+TEST_F(BigCatalog, AKeptCatalogShowsAtOnceAndAFreshOneKeepsTheTabAndTheScrolling) {
+    ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathJSON(*storage),
+                                            CatalogOf({{"Кошки", 12}, {"Лес", 200}})));
+    LoadScene(SceneId::Menu);
+    Frames(1);
+    ASSERT_FALSE(store->requests.empty());
+    ASSERT_EQ(Name(store->requests[0]), "catalog");
+    ASSERT_FALSE(store->requests[0].ended) << "the catalog's fetch is still under way";
+    EXPECT_FALSE(Shown(Menu().loadingDataObject)) << "no ring over pictures that can be shown";
+    EXPECT_FALSE(PictureButtons().empty());
+    ASSERT_EQ(Tabs().size(), 2u);
+
+    TapOn(*Tabs()[1]);
+    Frames(1);
+    const float pitch = Menu().gridLayoutGroup->cellSize.y + Menu().gridLayoutGroup->spacing.y;
+    GridScroll().Scroll({0.0f, 20.0f * pitch * Menu().canvas->scaleFactor()});
+    Frames(1);
+    const Strings bound = BoundIds();
+    const float offset = Menu().coloringButtonsContainer->AsRect()->anchoredPosition.y;
+    ASSERT_GT(offset, pitch);
+
+    // The fresh catalog has a picture more in the tab shown and one in a new category.
+    store->Succeed(0, CatalogOf({{"Кошки", 12}, {"Лес", 201}, {"Море", 1}}));
+    Frames(2);
+    EXPECT_EQ(Session().menu.currentCategory, "Лес");
+    EXPECT_EQ(Menu().ShownItems().size(), 201u);
+    EXPECT_FLOAT_EQ(Menu().coloringButtonsContainer->AsRect()->anchoredPosition.y, offset);
+    EXPECT_EQ(BoundIds(), bound);
+    ASSERT_EQ(Tabs().size(), 3u);
+    EXPECT_FALSE(Shown(Menu().loadingDataObject) || Shown(Menu().jsonError) || Shown(Menu().erorrObject));
+
+    // A fetch that fails leaves the menu as it is.
+    Menu()._RetryLoad_();
+    ASSERT_EQ(Name(store->requests.back()), "catalog");
+    EXPECT_FALSE(Shown(Menu().loadingDataObject));
+    store->End(store->requests.size() - 1, {DownloadOutcome::Status::Faulted, "HTTP status 404", true});
+    Frames(2);
+    EXPECT_EQ(BoundIds(), bound);
+    EXPECT_EQ(Tabs().size(), 3u);
+    EXPECT_FALSE(Shown(Menu().jsonError) || Shown(Menu().erorrObject));
 }
 
 }  // namespace

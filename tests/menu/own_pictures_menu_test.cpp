@@ -67,7 +67,9 @@ TEST_F(OwnPicturesMenu, ALongPressAsksAndYesRemovesTheFilesTheProgressAndTheTab)
     AddItem("a", "Животные");
     WriteProgress({true, false}, own);
     OpenMenu();
-    ASSERT_EQ(TabNames(), (std::vector<std::string>{kOwnCategory, "Животные"}));
+    // Begun, it is listed to continue too; the menu opens on the first tab of pictures.
+    ASSERT_EQ(TabNames(),
+              (std::vector<std::string>{ColoringsManager::kInProgressCategory, kOwnCategory, "Животные"}));
     ASSERT_EQ(session->menu.currentCategory, kOwnCategory);
 
     LongPress(own);
@@ -82,7 +84,8 @@ TEST_F(OwnPicturesMenu, ALongPressAsksAndYesRemovesTheFilesTheProgressAndTheTab)
     EXPECT_FALSE(OnDevice(own));
     EXPECT_TRUE(OwnPictures::List(*storage).empty());
     EXPECT_EQ(Manager().ItemById(own), nullptr);
-    // The tab went with its last picture: the menu shows the first tab left.
+    // The tab went with its last picture, and the one to continue it: the menu shows the first
+    // tab left.
     EXPECT_EQ(TabNames(), (std::vector<std::string>{"Животные"}));
     EXPECT_EQ(session->menu.currentCategory, "Животные");
     ASSERT_EQ(PictureButtons().size(), 1u);
