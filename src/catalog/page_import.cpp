@@ -144,7 +144,7 @@ PageImportResult Run(std::string_view svgText, const PageImportSettings& setting
                                  " clip path ignored: drawn whole");
 
     // Clipper's time grows faster than its points where outlines cross all over: a page past
-    // this (40 times a typical one, counted as 50 points a segment) is refused before any of it is cut.
+    // this (40 times a typical one, counted as 50 points a curve) is refused before any of it is cut.
     if (const size_t points = FlattenedPointsAtMost(imported.scene, ColoringTessellationOptions());
         points > kMostOutlinePoints)
         return Refuse(std::move(result), "the drawing is too complex: " + std::to_string(points) +

@@ -293,7 +293,8 @@ std::vector<Geometry> TessellateBrowserView(const SvgScene& scene, const Tessell
 inline constexpr size_t kTessellationPointBudget = 20000000;
 
 // At least as many outline points as the tessellator flattens `scene` to: the start of every
-// contour and at most one point per sampling step along each segment (straight ones included).
+// contour, at most one point per sampling step along each curve, and along each line its pieces
+// of the step distance (at most that many).
 size_t FlattenedPointsAtMost(const SvgScene& scene, const TessellationOptions& options);
 
 // The boundary rings of the region a geometry's triangles cover (outer rings and holes turning
