@@ -104,6 +104,17 @@ bool Flattener::Exceeds(int first, int last) const {
     if (TurnsMoreThan(tangents_[first], tangents_[last], cosAngle_)) return true;
     // Distance from the chord: |cross| / |chord| > cord, compared squared.
     const float limit = cord_ * cord_ * len2;
+    if (len2 > 1e-24f && last - first > 2) {
+        // The curve between the two samples lies in the hull of its own control points: the
+        // samples and the ends' tangents times a third of the parameter step. Where both inner
+        // control points keep within the limit with a margin for the samples' rounding, so do the
+        // samples between, and the walk over them (the flattening's quadratic cost) is not needed.
+        const float third = static_cast<float>(last - first) / (3.0f * samples_);
+        const Vector2 c1 = tangents_[first] * third, c2 = points_[last] - tangents_[last] * third - a;
+        const float cross1 = ab.x * c1.y - ab.y * c1.x, cross2 = ab.x * c2.y - ab.y * c2.x;
+        constexpr float kMargin = 0.98f * 0.98f;
+        if (cross1 * cross1 <= kMargin * limit && cross2 * cross2 <= kMargin * limit) return false;
+    }
     for (int j = first + 1; j < last; ++j) {
         const Vector2 ap = points_[j] - a;
         const float cross = ab.x * ap.y - ab.y * ap.x;
