@@ -72,6 +72,13 @@ struct ViewBoxFrame {
     bool Empty(const Rect& area) const {
         return width == 0 || height == 0 || area.width <= 0 || area.height <= 0;
     }
+    // The sprite settings for geometries drawn in this frame: gradient tiles of about a texel per
+    // pixel (a thumbnail's shapes need few), never more than the defaults give.
+    SpriteSettings Sprites() const {
+        SpriteSettings settings;
+        settings.gradientTexelsPerUnit = std::max(sx, sy);
+        return settings;
+    }
     // Sprite units -> pixels for a sprite whose pivot (its mesh's bounds centre) is `pivot`.
     Affine2D SpriteToPixel(Vector2 pivot, const Rect& area) const {
         return {{sx, 0, 0, -sy, (pivot.x - area.x) * sx + ox, (pivot.y - area.y) * sy + oy}};
@@ -83,11 +90,11 @@ struct ViewBoxFrame {
 SpriteRaster ViewBoxImageRaster(const SvgScene& scene, std::vector<Geometry>&& geometries,
                                 const ImageSize& size) {
     const Rect bounds = GeometryBounds(geometries);
-    std::shared_ptr<Sprite> sprite = BuildSprite(geometries, SpriteSettings{});
-    std::vector<Geometry>().swap(geometries);
     Rect area = scene.viewBox;
     if (area.width <= 0 || area.height <= 0) area = bounds;
     const ViewBoxFrame frame(scene, area, size);
+    std::shared_ptr<Sprite> sprite = BuildSprite(geometries, frame.Sprites());
+    std::vector<Geometry>().swap(geometries);
     if (frame.Empty(area)) return SpriteRaster(Sprite{}, {}, {}, frame.width, frame.height);
     return SpriteRaster(*sprite, frame.SpriteToPixel(bounds.center(), area), Material{}, frame.width,
                         frame.height);
@@ -124,7 +131,7 @@ std::optional<Texture> RenderViewBoxInParts(SvgScene&& scene, const ImageSize& s
         if (geometries.empty()) return std::nullopt;
         if (white) WhitenGeometries(geometries);
         const Vector2 pivot = GeometryBounds(geometries).center();
-        const std::shared_ptr<Sprite> sprite = BuildSprite(geometries, SpriteSettings{});
+        const std::shared_ptr<Sprite> sprite = BuildSprite(geometries, frame.Sprites());
         std::vector<Geometry>().swap(geometries);
         return SpriteRaster(*sprite, frame.SpriteToPixel(pivot, area), material, image.width, image.height);
     };
