@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/parallel_for.h"
+
 namespace hueleaf {
 
 std::string HexColor(const Color& c) {
@@ -112,12 +114,15 @@ std::optional<Texture> RenderViewBoxInParts(SvgScene&& scene, const ImageSize& s
     const Rect area = scene.viewBox;
     if (!(area.width > 0 && area.height > 0)) return std::nullopt;
     const ViewBoxFrame frame(scene, area, size);
-    const TessellationOptions options = ViewBoxTessellationOptions(scene, size);
+    TessellationOptions options = ViewBoxTessellationOptions(scene, size);
     if (FlattenedPointsAtMost(scene, options) > kTessellationPointBudget) return std::nullopt;
     Texture image(frame.width, frame.height);
     if (frame.Empty(area)) return image;
     const size_t shapes = scene.shapes.size();
     const size_t parts = (shapes + kShapesPerPart - 1) / kShapesPerPart;
+    // With a part for every thread, the parts keep the threads busy: a part's shapes are
+    // tessellated on the thread that makes it, not shared out to threads of their own.
+    if (parts >= static_cast<size_t>(ResolveThreads(threads))) options.threads = 1;
     const Material material;
     // A part taken out of the scene, tessellated, built into a sprite and cut into layers.
     auto make = [&](size_t index) -> std::optional<SpriteRaster> {
