@@ -106,7 +106,16 @@ TessellationOptions ViewBoxTessellationOptions(const SvgScene& scene, const Imag
     const Rect area = scene.viewBox;
     if (!(area.width > 0 && area.height > 0)) return {};
     const ViewBoxFrame frame(scene, area, size);
-    return TessellationOptionsForScale(std::min(frame.sx, frame.sy));
+    const float pixelsPerUnit = std::max(frame.sx, frame.sy);
+    if (!(pixelsPerUnit > 0 && std::isfinite(pixelsPerUnit))) return {};
+    // An image drawn once, not zoomed into: the outline keeps within a tenth of a pixel of the
+    // curves, and a chord may turn as far as that allows (the game's tangent limit, there for
+    // zooming in, gives a shape a pixel across a dozen points, a large curve half again as many).
+    TessellationOptions options;
+    options.maxCordDeviation = kViewBoxCordPixels / pixelsPerUnit;
+    options.stepDistance = options.stepDistance / pixelsPerUnit;
+    options.maxTanAngleDeviation = kViewBoxTurn;
+    return options;
 }
 
 std::optional<Texture> RenderViewBoxInParts(SvgScene&& scene, const ImageSize& size, bool white,
