@@ -292,13 +292,12 @@ std::shared_ptr<Sprite> Build(std::span<const Geometry* const> geometries, const
         indexCount += g->indices.size();
         if (g->vertices.empty()) continue;
         if (UsesAtlas(*g)) tiles.push_back({g});
-        for (const Vector2& v : g->vertices) {
-            if (!any) {
-                x0 = x1 = v.x, y0 = y1 = v.y;
-                any = true;
-            }
-            x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+        if (!any) {
+            x0 = x1 = g->vertices[0].x, y0 = y1 = g->vertices[0].y;
+            any = true;
         }
+        for (const Vector2& v : g->vertices)
+            x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
     }
     if (!any) return sprite;
     const float w = x1 - x0, h = y1 - y0;
@@ -328,12 +327,15 @@ std::shared_ptr<Sprite> Build(std::span<const Geometry* const> geometries, const
 
     std::shared_ptr<Texture> atlas =
         BuildAtlas(tiles, settings.gradientResolution, settings.gradientTexelsPerUnit);
-    sprite->vertices.reserve(vertexCount);
-    sprite->indices.reserve(indexCount);
+    // Written in place: the arrays are sized once, nothing is checked per element.
+    sprite->vertices.resize(vertexCount);
+    sprite->indices.resize(indexCount);
+    SpriteVertex* vertex = sprite->vertices.data();
+    uint32_t* index = sprite->indices.data();
     size_t tileIndex = 0;
     for (const Geometry* g : geometries) {
         if (g->vertices.empty()) continue;
-        const auto base = static_cast<uint32_t>(sprite->vertices.size());
+        const auto base = static_cast<uint32_t>(vertex - sprite->vertices.data());
         if (UsesAtlas(*g)) {
             const Tile& t = tiles[tileIndex++];
             const Rect& b = g->unclippedBounds;
@@ -341,16 +343,18 @@ std::shared_ptr<Sprite> Build(std::span<const Geometry* const> geometries, const
             for (const Vector2& v : g->vertices) {
                 const float u = b.width > 0 ? (v.x - b.x) / b.width : 0.5f;
                 const float vv = b.height > 0 ? (v.y - b.y) / b.height : 0.5f;
-                sprite->vertices.push_back({toWorld(v),
-                                            g->color,
-                                            {(t.x + 1 + u * t.width) / aw, (t.y + 1 + vv * t.height) / ah},
-                                            1.0f});
+                *vertex++ = {toWorld(v),
+                             g->color,
+                             {(t.x + 1 + u * t.width) / aw, (t.y + 1 + vv * t.height) / ah},
+                             1.0f};
             }
         } else {
-            for (const Vector2& v : g->vertices) sprite->vertices.push_back({toWorld(v), g->color, {}, 0.0f});
+            for (const Vector2& v : g->vertices) *vertex++ = {toWorld(v), g->color, {}, 0.0f};
         }
-        for (uint32_t i : g->indices) sprite->indices.push_back(base + i);
+        for (uint32_t i : g->indices) *index++ = base + i;
     }
+    // Geometries without vertices may still list indices: those are left out, as before.
+    sprite->indices.resize(static_cast<size_t>(index - sprite->indices.data()));
     sprite->texture = std::move(atlas);
     return sprite;
 }
