@@ -108,13 +108,13 @@ TessellationOptions ViewBoxTessellationOptions(const SvgScene& scene, const Imag
     const ViewBoxFrame frame(scene, area, size);
     const float pixelsPerUnit = std::max(frame.sx, frame.sy);
     if (!(pixelsPerUnit > 0 && std::isfinite(pixelsPerUnit))) return {};
-    // An image drawn once, not zoomed into: the outline keeps within a tenth of a pixel of the
-    // curves, and a chord may turn as far as that allows (the game's tangent limit, there for
-    // zooming in, gives a shape a pixel across a dozen points, a large curve half again as many).
+    // An image drawn once, not zoomed into: each curve in even pieces within a tenth of a pixel of
+    // it (the game's tangent limit, there for zooming in, gives a shape a pixel across a dozen
+    // points, a large curve half again as many as it shows).
     TessellationOptions options;
     options.maxCordDeviation = kViewBoxCordPixels / pixelsPerUnit;
     options.stepDistance = options.stepDistance / pixelsPerUnit;
-    options.maxTanAngleDeviation = kViewBoxTurn;
+    options.evenPieces = true;
     return options;
 }
 
