@@ -327,15 +327,13 @@ std::shared_ptr<Sprite> Build(std::span<const Geometry* const> geometries, const
 
     std::shared_ptr<Texture> atlas =
         BuildAtlas(tiles, settings.gradientResolution, settings.gradientTexelsPerUnit);
-    // Written in place: the arrays are sized once, nothing is checked per element.
-    sprite->vertices.resize(vertexCount);
-    sprite->indices.resize(indexCount);
-    SpriteVertex* vertex = sprite->vertices.data();
-    uint32_t* index = sprite->indices.data();
+    // Reserved, not resized: a large mesh is written once, not zeroed first.
+    sprite->vertices.reserve(vertexCount);
+    sprite->indices.reserve(indexCount);
     size_t tileIndex = 0;
     for (const Geometry* g : geometries) {
         if (g->vertices.empty()) continue;
-        const auto base = static_cast<uint32_t>(vertex - sprite->vertices.data());
+        const auto base = static_cast<uint32_t>(sprite->vertices.size());
         if (UsesAtlas(*g)) {
             const Tile& t = tiles[tileIndex++];
             const Rect& b = g->unclippedBounds;
@@ -343,18 +341,16 @@ std::shared_ptr<Sprite> Build(std::span<const Geometry* const> geometries, const
             for (const Vector2& v : g->vertices) {
                 const float u = b.width > 0 ? (v.x - b.x) / b.width : 0.5f;
                 const float vv = b.height > 0 ? (v.y - b.y) / b.height : 0.5f;
-                *vertex++ = {toWorld(v),
-                             g->color,
-                             {(t.x + 1 + u * t.width) / aw, (t.y + 1 + vv * t.height) / ah},
-                             1.0f};
+                sprite->vertices.push_back({toWorld(v),
+                                            g->color,
+                                            {(t.x + 1 + u * t.width) / aw, (t.y + 1 + vv * t.height) / ah},
+                                            1.0f});
             }
         } else {
-            for (const Vector2& v : g->vertices) *vertex++ = {toWorld(v), g->color, {}, 0.0f};
+            for (const Vector2& v : g->vertices) sprite->vertices.push_back({toWorld(v), g->color, {}, 0.0f});
         }
-        for (uint32_t i : g->indices) *index++ = base + i;
+        for (uint32_t i : g->indices) sprite->indices.push_back(base + i);
     }
-    // Geometries without vertices may still list indices: those are left out, as before.
-    sprite->indices.resize(static_cast<size_t>(index - sprite->indices.data()));
     sprite->texture = std::move(atlas);
     return sprite;
 }
