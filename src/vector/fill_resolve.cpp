@@ -234,6 +234,16 @@ bool IsSimpleRing(const ClipperLib::Path& ring, size_t maxTests) {
         spans[i] = {std::min(a.Y, b.Y), std::max(a.Y, b.Y), static_cast<uint32_t>(i)};
     }
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.y0 < b.y0; });
+    // The pairs to test are known before any is tested: past the bound the answer is no at once
+    // (a crossing found among the first ones would give no too).
+    size_t pairs = 0;
+    for (size_t s = 0; s < n && pairs <= maxTests; ++s) {
+        const auto after =
+            std::upper_bound(spans.begin() + static_cast<std::ptrdiff_t>(s) + 1, spans.end(), spans[s].y1,
+                             [](ClipperLib::cInt y, const Span& t) { return y < t.y0; });
+        pairs += static_cast<size_t>(after - spans.begin()) - s - 1;
+    }
+    if (pairs > maxTests) return false;
     size_t tests = 0;
     for (size_t s = 0; s < n; ++s) {
         const size_t i = spans[s].edge;
