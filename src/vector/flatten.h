@@ -36,6 +36,7 @@ class Flattener {
 
     float step_, chordDeviation_, cosAngle_;
     int samples_;
+    bool evenPieces_;
     std::vector<Weights> weights_;
     std::vector<Vector2> points_, tangents_;
 };

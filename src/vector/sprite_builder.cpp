@@ -292,13 +292,12 @@ std::shared_ptr<Sprite> Build(std::span<const Geometry* const> geometries, const
         indexCount += g->indices.size();
         if (g->vertices.empty()) continue;
         if (UsesAtlas(*g)) tiles.push_back({g});
-        for (const Vector2& v : g->vertices) {
-            if (!any) {
-                x0 = x1 = v.x, y0 = y1 = v.y;
-                any = true;
-            }
-            x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+        if (!any) {
+            x0 = x1 = g->vertices[0].x, y0 = y1 = g->vertices[0].y;
+            any = true;
         }
+        for (const Vector2& v : g->vertices)
+            x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
     }
     if (!any) return sprite;
     const float w = x1 - x0, h = y1 - y0;
@@ -330,6 +329,7 @@ std::shared_ptr<Sprite> Build(std::span<const Geometry* const> geometries, const
 
     std::shared_ptr<Texture> atlas =
         BuildAtlas(tiles, settings.gradientResolution, settings.gradientTexelsPerUnit);
+    // Reserved, not resized: a large mesh is written once, not zeroed first.
     sprite->vertices.reserve(vertexCount);
     sprite->indices.reserve(indexCount);
     size_t tileIndex = 0;

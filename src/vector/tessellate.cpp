@@ -289,9 +289,27 @@ TessellationOptions TessellationOptionsForScale(float pixelsPerUnit, Tessellatio
 
 size_t FlattenedPointsAtMost(const SvgScene& scene, const TessellationOptions& options) {
     const size_t perSegment = static_cast<size_t>(Flattener::SamplesPerSegment(options));
+    const double step = options.stepDistance > 0 ? options.stepDistance : 100.0;
     size_t points = 0;
-    for (const SvgShape& shape : scene.shapes)
-        for (const Contour& contour : shape.contours) points += 1 + perSegment * contour.segments.size();
+    for (const SvgShape& shape : scene.shapes) {
+        // A line's pieces follow from its length in drawing units, which the transform stretches
+        // by at most this much (a piece more for rounding).
+        const double stretch = LargestStretch(shape.transform) / step;
+        for (const Contour& contour : shape.contours) {
+            points += 1;
+            Vector2 from = contour.start;
+            for (const BezierSegment& s : contour.segments) {
+                size_t pieces = perSegment;
+                if (s.straight) {
+                    const double length = stretch * Vector2::Distance(from, s.p3);
+                    if (length < static_cast<double>(perSegment))
+                        pieces = std::min(perSegment, static_cast<size_t>(std::ceil(length)) + 1);
+                }
+                points += pieces;
+                from = s.p3;
+            }
+        }
+    }
     return points;
 }
 

@@ -663,6 +663,29 @@ TEST(VectorFlattening, OptionsBoundTheSegments) {
     EXPECT_LT(loose, tight);
 }
 
+TEST(VectorFlattening, EvenPiecesKeepWithinTheChordDeviation) {
+    // A circle of radius 100 in even pieces: every chord's middle within the deviation of the
+    // circle (and the circle's own cubics, 0.03 off it), with not many more pieces than a circle
+    // needs at that deviation (2 acos(1 - d / r) apart at most).
+    for (const float deviation : {0.1f, 1.0f}) {
+        SCOPED_TRACE(deviation);
+        TessellationOptions options;
+        options.maxChordDeviation = deviation;
+        options.evenPieces = true;
+        const auto g = Tessellate("<circle cx=\"200\" cy=\"200\" r=\"100\"/>", options);
+        ASSERT_EQ(g.size(), 1u);
+        const auto& v = g[0].vertices;
+        for (size_t i = 0; i < v.size(); ++i) {
+            const Vector2 middle = (v[i] + v[(i + 1) % v.size()]) * 0.5f;
+            EXPECT_NEAR(Vector2::Distance(v[i], {200, 200}), 100.0f, 0.03f);
+            EXPECT_GE(Vector2::Distance(middle, {200, 200}), 100.0f - deviation - 0.03f);
+        }
+        const double fewest = 2 * std::numbers::pi / (2 * std::acos(1 - deviation / 100.0));
+        EXPECT_GE(static_cast<double>(v.size()), fewest);
+        EXPECT_LE(static_cast<double>(v.size()), 1.6 * fewest + 4);
+    }
+}
+
 TEST(VectorFlattening, SmallOutputsFlattenAtTheirOwnScale) {
     // A circle of radius 100 drawn at a fifth of its size: a fraction of the points it gets at
     // full size, still within half a pixel (2.5 units) of the curve; at full size and above the
