@@ -26,6 +26,11 @@ struct InputEvent {
         Foreground,   // and comes back
         Quit,         // the player closes the window
         FileDropped,  // a file dropped on the window: `path`
+        // The window's GPU context was lost: every GPU object made in it is gone (the renderer
+        // must be told before it draws again) ...
+        GraphicsLost,
+        // ... and a new one is current: the renderer may build its objects again.
+        GraphicsRestored,
     };
     Type type = Type::PointerMove;
     Vector2 position;
