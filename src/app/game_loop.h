@@ -43,6 +43,9 @@ class ReplayWindow final : public IWindow {
     // Called for each file dropped on the window (or replayed as dropped), in the frame's event
     // polling; the engine never sees those events.
     std::function<void(const std::string& path)> onFileDropped;
+    // Called for the window's GraphicsLost and GraphicsRestored events, as they are polled
+    // (before the frame draws); the engine gets them too.
+    std::function<void(InputEvent::Type)> onGraphicsContext;
 
     void PollEvents(std::vector<InputEvent>& out) override;
     bool HasPendingEvents() override { return !pushed_.empty() || (inner_ && inner_->HasPendingEvents()); }
@@ -67,8 +70,13 @@ class GameLoop {
   public:
     // `engine` draws with `renderer`, which screenshots read back. With `throttle` frames are paced
     // to Time::targetFrameRate. Replayed events go to `input` (null: straight to the engine).
+    // The window's GPU context events polled through `input` go to `renderer` (ContextLost,
+    // ContextRestored).
     GameLoop(const AppSettings& settings, Engine& engine, IRenderer& renderer, bool throttle,
              ReplayWindow* input = nullptr);
+    ~GameLoop();
+    GameLoop(const GameLoop&) = delete;
+    GameLoop& operator=(const GameLoop&) = delete;
 
     // Runs frames until the engine has quit. False when a requested screenshot was not written.
     bool Run();
