@@ -52,6 +52,14 @@ bool WriteScreenshot(const Frame& frame, const std::string& path) {
     return true;
 }
 
+void ReplayWindow::Push(const InputEvent& event) {
+    if (event.type == InputEvent::Type::GraphicsLost) {
+        ReplaceGraphicsContext();
+        return;
+    }
+    pushed_.push_back(event);
+}
+
 void ReplayWindow::PollEvents(std::vector<InputEvent>& out) {
     const size_t first = out.size();
     if (inner_) inner_->PollEvents(out);

@@ -38,8 +38,9 @@ class ReplayWindow final : public IWindow {
   public:
     ReplayWindow(IWindow* inner, int width, int height, float dpi)
         : inner_(inner), width_(width), height_(height), dpi_(dpi) {}
-    // Delivered with the next PollEvents.
-    void Push(const InputEvent& event) { pushed_.push_back(event); }
+    // Delivered with the next PollEvents. A replayed GraphicsLost is a real loss: the window
+    // replaces its context, and its own events follow.
+    void Push(const InputEvent& event);
     // Called for each file dropped on the window (or replayed as dropped), in the frame's event
     // polling; the engine never sees those events.
     std::function<void(const std::string& path)> onFileDropped;
@@ -57,6 +58,9 @@ class ReplayWindow final : public IWindow {
     }
     void SetTitle(const std::string& title) override {
         if (inner_) inner_->SetTitle(title);
+    }
+    void ReplaceGraphicsContext() override {
+        if (inner_) inner_->ReplaceGraphicsContext();
     }
 
   private:

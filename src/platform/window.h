@@ -56,6 +56,10 @@ class IWindow {
     // Shows the frame the renderer just drew.
     virtual void Present() = 0;
     virtual void SetTitle(const std::string& title) = 0;
+    // Loses the GPU context and makes a new one, as a reset GPU does (replays use it to try the
+    // renderer's recovery); GraphicsLost and GraphicsRestored come with the next poll. A window
+    // without a GPU context does nothing.
+    virtual void ReplaceGraphicsContext() {}
 };
 
 }  // namespace hueleaf

@@ -56,6 +56,7 @@ class SdlGlWindow final : public IWindow {
     float Dpi() const override;
     void Present() override;
     void SetTitle(const std::string& title) override;
+    void ReplaceGraphicsContext() override { RestoreContext(); }
 
     // The icon the desktop shows for the window: `rgba` holds width x height pixels, rows top to
     // bottom.
