@@ -45,8 +45,9 @@ SpriteBatcher::~SpriteBatcher() {
         glDeleteBuffers(1, &a.vbo);
     }
     for (auto& [hash, chunk] : chunks_) glDeleteBuffers(1, &chunk.ibo);
-    glDeleteTextures(1, &stateTexture_);
-    glDeleteTextures(1, &atlas_);
+    // None after a lost context: no GL call then.
+    if (stateTexture_) glDeleteTextures(1, &stateTexture_);
+    if (atlas_) glDeleteTextures(1, &atlas_);
 }
 
 void SpriteBatcher::BeginFrame(uint64_t frame, size_t spriteCount) {
