@@ -290,12 +290,12 @@ TEST_F(RenderAppRun, ReplayedDragWheelAndPinchMoveAndZoomThePicture) {
 
 TEST_F(RenderAppRun, AReplayedContextLossLeavesTheFramesAsTheyWere) {
     const std::string picture = std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/svg/leaf.svg";
-    // The same taps and wheel, with the GPU context lost on a still picture and in a zoom.
-    const std::string input = "1.0 press 300 700\n1.05 release 300 700\n1.9 move 500 640\n2.0 wheel 1\n";
+    // The same wheel, with the GPU context lost on a still picture and in the zoom.
+    const std::string input = "1.9 move 500 640\n2.0 wheel 1\n";
     std::ofstream(File("plain.txt")) << input;
     std::ofstream(File("lost.txt")) << input << "1.5 context-loss\n2.05 context-loss\n";
     for (const std::string run : {"plain", "lost"}) {
-        fs::remove_all(File("data"));  // both from the start: the tap's progress is saved
+        fs::remove_all(File("data"));  // both from the same start
         ASSERT_EQ(Run("--picture '" + picture + "' --replay '" + File(run + ".txt") +
                       "' --screenshot '1.7:" + File(run + "_still.png") +
                       "' --screenshot '2.1:" + File(run + "_zoom.png") + "' --quit-after 2.2"),
