@@ -104,6 +104,14 @@ TEST_F(ContextLossTest, AFrameAfterANewContextShowsWhatTheLastOneBeforeShowed) {
     EXPECT_EQ(renderer->ReadFrame().width, 0);
     EXPECT_EQ(renderer->GpuObjects().meshes, 0u);
     EXPECT_EQ(renderer->GpuObjects().texts, 0u);
+    {
+        // No context to restore into yet: said so, and still lost.
+        Log::ScopedCapture log;
+        EXPECT_FALSE(renderer->ContextRestored());
+        EXPECT_TRUE(log.Contains("no current OpenGL ES context"));
+        EXPECT_TRUE(renderer->IsContextLost());
+        EXPECT_FALSE(renderer->Render(list));
+    }
 
     ASSERT_TRUE(window->RestoreContext());
     events.clear();
