@@ -292,6 +292,29 @@ TEST_F(RenderAppRun, ReplayedDragWheelAndPinchMoveAndZoomThePicture) {
     EXPECT_NEAR(right3, scaled(right2, 320, 2200.0f / 2400.0f), 2);
 }
 
+TEST_F(RenderAppRun, AReplayedContextLossLeavesTheFramesAsTheyWere) {
+    const std::string picture = std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/svg/leaf.svg";
+    // The same wheel, with the GPU context lost on a still picture and in the zoom.
+    const std::string input = "1.9 move 500 640\n2.0 wheel 1\n";
+    std::ofstream(File("plain.txt")) << input;
+    std::ofstream(File("lost.txt")) << input << "1.5 context-loss\n2.05 context-loss\n";
+    for (const std::string run : {"plain", "lost"}) {
+        fs::remove_all(File("data"));  // both from the same start
+        ASSERT_EQ(Run("--picture '" + picture + "' --replay '" + File(run + ".txt") +
+                      "' --screenshot '1.7:" + File(run + "_still.png") +
+                      "' --screenshot '2.1:" + File(run + "_zoom.png") + "' --quit-after 2.2"),
+                  0)
+            << Log();
+    }
+    EXPECT_NE(Log().find("a new GL context"), std::string::npos) << Log();
+    for (const std::string shot : {"_still.png", "_zoom.png"}) {
+        const Texture plain = Png("plain" + shot), lost = Png("lost" + shot);
+        ASSERT_GT(plain.width, 0) << shot;
+        EXPECT_EQ(lost.width, plain.width) << shot;
+        EXPECT_TRUE(lost.rgba == plain.rgba) << shot;
+    }
+}
+
 TEST_F(RenderAppRun, ExitCodesTellFailures) {
     struct Case {
         std::string flags;

@@ -16,6 +16,8 @@ class GlProgram {
 
     // Compiles and links; logs the driver's message and returns false on failure.
     bool Build(const char* vertexSource, const char* fragmentSource);
+    // Lets go of the program without deleting it: its context is gone, and the program with it.
+    void Forget() { id_ = 0; }
     GLuint Id() const { return id_; }
     GLint Uniform(const char* name) const { return glGetUniformLocation(id_, name); }
 

@@ -36,6 +36,7 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(RendererSettings settings) {
 
 GlRenderer::GlRenderer(RendererSettings settings) : settings_(std::move(settings)) {
     batcher_.SetPacer(&pacer_);
+    batcher_.SetKeepReleased(settings_.keepForContextLoss);
 }
 
 bool GlRenderer::Init() {
@@ -44,19 +45,7 @@ bool GlRenderer::Init() {
         Log::Error("Renderer: no current OpenGL ES context");
         return false;
     }
-    if (!program_.Build(gl_shaders::VertexShader().c_str(), gl_shaders::kFragmentShader)) return false;
-    if (!copyProgram_.Build(gl_shaders::kCopyVertexShader, gl_shaders::kCopyFragmentShader)) return false;
-    copyLayer_ = copyProgram_.Uniform("uLayer");
-    copyShift_ = copyProgram_.Uniform("uShift");
-    u_ = {program_.Uniform("uRows"),         program_.Uniform("uLocal"),      program_.Uniform("uMode"),
-          program_.Uniform("uTint"),         program_.Uniform("uTexture"),    program_.Uniform("uHasTexture"),
-          program_.Uniform("uFill"),         program_.Uniform("uBatched"),    program_.Uniform("uStates"),
-          program_.Uniform("uInsideMode"),   program_.Uniform("uInsideTint"), program_.Uniform("uClipRows"),
-          program_.Uniform("uSmoothCircle"), program_.Uniform("uAtlasScale")};
-    GLint maxSamples = 1;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    samples_ = std::max(1, std::min(settings_.samples, static_cast<int>(maxSamples)));
-    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize_);
+    if (!BuildPrograms()) return false;
     const Color white = Color::White();
     unitQuad_ = std::make_shared<Sprite>();
     unitQuad_->name = "unit quad";
@@ -71,7 +60,66 @@ bool GlRenderer::Init() {
     return true;
 }
 
+bool GlRenderer::BuildPrograms() {
+    if (!program_.Build(gl_shaders::VertexShader().c_str(), gl_shaders::kFragmentShader)) return false;
+    if (!copyProgram_.Build(gl_shaders::kCopyVertexShader, gl_shaders::kCopyFragmentShader)) return false;
+    copyLayer_ = copyProgram_.Uniform("uLayer");
+    copyShift_ = copyProgram_.Uniform("uShift");
+    u_ = {program_.Uniform("uRows"),         program_.Uniform("uLocal"),      program_.Uniform("uMode"),
+          program_.Uniform("uTint"),         program_.Uniform("uTexture"),    program_.Uniform("uHasTexture"),
+          program_.Uniform("uFill"),         program_.Uniform("uBatched"),    program_.Uniform("uStates"),
+          program_.Uniform("uInsideMode"),   program_.Uniform("uInsideTint"), program_.Uniform("uClipRows"),
+          program_.Uniform("uSmoothCircle"), program_.Uniform("uAtlasScale")};
+    GLint maxSamples = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    samples_ = std::max(1, std::min(settings_.samples, static_cast<int>(maxSamples)));
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize_);
+    return true;
+}
+
+void GlRenderer::ContextLost() {
+    if (lost_) return;
+    lost_ = true;
+    program_.Forget();
+    copyProgram_.Forget();
+    scaleProgram_.Forget();
+    scaleFailed_ = false;
+    quad_ = {};
+    meshes_.clear();
+    textures_.clear();
+    texts_.clear();
+    msaaFbo_ = resolveFbo_ = msaaColor_ = msaaDepthStencil_ = resolveColor_ = layerFbo_ = layerTexture_ = 0;
+    targetsComplete_ = false;
+    width_ = height_ = 0;
+    // What the layer showed is known (drawn_, layerCamera_), not its texels.
+    layerLost_ = layerScaledFrom_;
+    layerValid_ = false;
+    hasFrame_ = false;
+    uploadsSinceSweep_ = 0;
+    pacer_.Forget();
+    batcher_.ContextLost();
+    Log::Warning("Renderer: the GL context was lost; nothing is drawn until a new one is made");
+}
+
+bool GlRenderer::ContextRestored() {
+    ContextLost();  // names from a context that went without a word are no longer valid either
+    if (!glGetString(GL_VERSION)) {
+        Log::Error("Renderer: no current OpenGL ES context to restore into");
+        return false;
+    }
+    if (!BuildPrograms()) {
+        program_.Forget();  // whatever was built is the new context's: freed with it
+        copyProgram_.Forget();
+        return false;
+    }
+    quad_ = Build(unitQuad_);
+    lost_ = false;
+    Log::Info("Renderer: a new GL context; the GPU caches fill again as frames need them");
+    return true;
+}
+
 GlRenderer::~GlRenderer() {
+    if (lost_) return;  // every name went with the context
     glDeleteVertexArrays(1, &quad_.vao);
     glDeleteBuffers(1, &quad_.vbo);
     glDeleteBuffers(1, &quad_.ibo);
@@ -149,6 +197,8 @@ bool GlRenderer::EnsureTargets(int width, int height) {
     targetsComplete_ = complete;
     width_ = width;
     height_ = height;
+    // A layer lost while shown scaled is drawn again under its camera by the next frame.
+    layerScaledFrom_ = layerLost_ && complete;
     return complete;
 }
 
@@ -482,9 +532,9 @@ bool GlRenderer::EnsureScaleProgram() {
 }
 
 bool GlRenderer::ScalesLayer(const RenderList& list) const {
-    if (settings_.settleFrames <= 0 || stillCalls_ >= settings_.settleFrames || invalid_ || !hasFrame_ ||
-        !(layerValid_ || layerScaledFrom_) || list.width != drawn_.width || list.height != drawn_.height ||
-        !SameColor(list.camera.background, layerCamera_.background) ||
+    if (settings_.settleFrames <= 0 || stillCalls_ >= settings_.settleFrames || invalid_ ||
+        !(hasFrame_ || layerLost_) || !(layerValid_ || layerScaledFrom_) || list.width != drawn_.width ||
+        list.height != drawn_.height || !SameColor(list.camera.background, layerCamera_.background) ||
         !KeepsMostSprites(list.sprites, drawn_.sprites))
         return false;
     const CameraView &c = list.camera, &d = drawn_.camera;
@@ -518,6 +568,35 @@ void GlRenderer::DrawScaledLayer(const RenderList& list) {
     stats_.triangles += static_cast<size_t>(quad_.indexCount) / 3;
     stats_.layerScaled = true;
     DrawUi(list);
+}
+
+void GlRenderer::RedrawLostLayer(const RenderList& list) {
+    const CameraView& camera = layerCamera_;
+    const float aspect = static_cast<float>(list.width) / static_cast<float>(list.height);
+    const float size = camera.orthographicSize > 0 ? camera.orthographicSize : 1.0f;
+    const float ax = 1.0f / (size * aspect), ay = 1.0f / size;
+    const Affine2D listToClip = worldToClip_;
+    worldToClip_ = Affine2D::ScaleOffset(ax, ay, -camera.position.x * ax, -camera.position.y * ay);
+    const Rect view{camera.position.x - size * aspect, camera.position.y - size, 2.0f * size * aspect,
+                    2.0f * size};
+    {
+        DriverTimer timer(stats_.driverSeconds);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+    glEnable(GL_BLEND);
+    DrawWorld(list, {&view, 1});
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, layerFbo_);
+    {
+        DriverTimer timer(stats_.driverSeconds);
+        glBlitFramebuffer(0, 0, list.width, list.height, 0, 0, list.width, list.height, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+    worldToClip_ = listToClip;
+    stats_.layerPixels += static_cast<long long>(list.width) * list.height;
+    stats_.layerWhole = true;
+    layerLost_ = false;
 }
 
 void GlRenderer::DrawLayerQuad() {
@@ -577,6 +656,7 @@ void GlRenderer::KeepDrawn(const RenderList& list) {
 
 bool GlRenderer::Render(const RenderList& list) {
     stats_ = {};
+    if (lost_) return false;
     if (++calls_ % kSweepEveryFrames == 0 || uploadsSinceSweep_ >= kSweepAfterUploads) {
         uploadsSinceSweep_ = 0;
         Sweep();
@@ -640,6 +720,7 @@ bool GlRenderer::Render(const RenderList& list) {
     const Vector2 eye = list.camera.position;
     const Rect view{eye.x - size * aspect, eye.y - size, 2.0f * size * aspect, 2.0f * size};
     if (settings_.keepLayer && ScalesLayer(list) && EnsureScaleProgram()) {
+        if (layerLost_) RedrawLostLayer(list);
         DrawScaledLayer(list);
     } else if (settings_.keepLayer) {
         DrawWithLayer(list, view);
@@ -672,13 +753,14 @@ bool GlRenderer::Render(const RenderList& list) {
     stats_.driverSeconds += pacer_.DriverSeconds() - pacerBefore;
     hasFrame_ = true;
     invalid_ = false;
+    layerLost_ = false;  // drawn again, scaled or crisp
     KeepDrawn(list);
     stats_.meshesCached = meshes_.size() + batcher_.MeshCount();
     return true;
 }
 
 void GlRenderer::Finish() {
-    glFinish();
+    if (!lost_) glFinish();
 }
 
 Frame GlRenderer::ReadFrame() {

@@ -44,6 +44,14 @@
 // and the UI one draw call each. Texts are rendered once per string, size and weight (white,
 // tinted when drawn) and kept while they are drawn. Every draw's triangles go to a GpuPacer, which
 // keeps a frame of very many of them from queueing more than a few steps ahead of the GPU.
+//
+// A lost context (ContextLost, then ContextRestored with a new one current) takes every GL name
+// with it. The renderer forgets them without a GL call and, once restored, compiles its programs
+// again and lets every cache fill again as it did the first time: meshes and textures from the
+// sprites (a gpuOnly sprite gets back what it released, see RendererSettings::keepForContextLoss),
+// texts from the rasteriser, the frame's targets and the layer from the next list. A layer that
+// was being shown scaled is drawn again crisp under the camera it was drawn under, then scaled as
+// before, so the first frame after the loss shows what the last one before it did.
 #pragma once
 
 #include <GLES3/gl3.h>
@@ -77,6 +85,10 @@ struct RendererSettings {
     // A layer that would show more than this many times larger or smaller than it was drawn is
     // redrawn crisp at once (the border a shrunk layer leaves bare grows, a magnified one blurs).
     float maxLayerScale = 2.0f;
+    // Keep on the CPU what gpuOnly sprites give up once on the GPU (their packed vertices, 24
+    // bytes each, and their gradients' texels), so that a lost context can be drawn again from
+    // it. Without it they are freed, and a context loss leaves those sprites with nothing to draw.
+    bool keepForContextLoss = true;
     // Where texts' pixels come from (the desktop's: backends/sdl/text_renderer.h); none draws no
     // text and measures every text as empty.
     std::shared_ptr<TextRasterizer> text;
@@ -132,6 +144,15 @@ class GlRenderer final : public IRenderer {
     // Waits until the GPU has finished the frame (benchmarks use it to time rasterisation apart).
     void Finish();
 
+    // The context is gone: every GL name is forgotten, without a GL call. Until ContextRestored,
+    // Render draws nothing (and answers false) and ReadFrame reads nothing. Safe to call twice.
+    void ContextLost() override;
+    // A new GL ES 3 context is current (a lost context's names are forgotten first if ContextLost
+    // was not called): the programs are built again, and the caches refill as frames need them.
+    // False, logged, when the programs cannot be built; the renderer then stays lost.
+    bool ContextRestored() override;
+    bool IsContextLost() const { return lost_; }
+
   private:
     struct Mesh {
         GLuint vao = 0, vbo = 0, ibo = 0;
@@ -167,6 +188,11 @@ class GlRenderer final : public IRenderer {
 
     explicit GlRenderer(RendererSettings settings);
     bool Init();
+    // Compiles the programs and reads the device's limits, into the current context.
+    bool BuildPrograms();
+    // Draws the layer again whole under layerCamera_ from `list`'s world (its texels went with a
+    // lost context); the framebuffer is left bound.
+    void RedrawLostLayer(const RenderList& list);
     // Makes the frame's framebuffers; false (logged once per size) when the GPU cannot complete them
     // even without multisampling.
     bool EnsureTargets(int width, int height);
@@ -251,6 +277,9 @@ class GlRenderer final : public IRenderer {
     // The pixels the last frame's UI may have touched; elsewhere the framebuffer holds the layer.
     std::vector<PixelBox> uiCovered_;
     bool hasFrame_ = false;
+    bool lost_ = false;  // the context was lost and no new one restored: no GL call is made
+    // The layer was shown scaled when the context was lost: the first frame after draws it again.
+    bool layerLost_ = false;
     bool invalid_ = false;       // draw the next frame whatever it shows
     bool still_ = false;         // the last Render call drew nothing new
     uint64_t frame_ = 0;         // frames drawn; texts and batch entries age by it

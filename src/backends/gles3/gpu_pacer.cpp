@@ -38,6 +38,11 @@ void GpuPacer::Submitted(size_t triangles) {
     }
 }
 
+void GpuPacer::Forget() {
+    fences_.clear();
+    sinceFence_ = 0;
+}
+
 void GpuPacer::Clear() {
     for (GLsync fence : fences_) glDeleteSync(fence);
     fences_.clear();

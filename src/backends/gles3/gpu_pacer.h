@@ -36,6 +36,8 @@ class GpuPacer {
     void Submitted(size_t triangles);
     // Forgets the outstanding fences without waiting for them.
     void Clear();
+    // Forgets them without a GL call: their context is gone.
+    void Forget();
 
     size_t Steps() const { return steps_; }  // fences set so far
     size_t Waits() const { return waits_; }  // of them waited for

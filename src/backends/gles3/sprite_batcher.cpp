@@ -45,8 +45,9 @@ SpriteBatcher::~SpriteBatcher() {
         glDeleteBuffers(1, &a.vbo);
     }
     for (auto& [hash, chunk] : chunks_) glDeleteBuffers(1, &chunk.ibo);
-    glDeleteTextures(1, &stateTexture_);
-    glDeleteTextures(1, &atlas_);
+    // None after a lost context: no GL call then.
+    if (stateTexture_) glDeleteTextures(1, &stateTexture_);
+    if (atlas_) glDeleteTextures(1, &atlas_);
 }
 
 void SpriteBatcher::BeginFrame(uint64_t frame, size_t spriteCount) {
@@ -118,7 +119,7 @@ const SpriteBatcher::AtlasTile* SpriteBatcher::TileFor(const std::shared_ptr<con
     glTexSubImage2D(GL_TEXTURE_2D, 0, shelfX_, shelfY_, w + 2, h + 2, GL_RGBA, GL_UNSIGNED_BYTE,
                     padded.data());
     const float s = static_cast<float>(atlasSize_);
-    AtlasTile tile{(shelfX_ + 1) / s, (shelfY_ + 1) / s, w / s, h / s, shelfX_ + 1, shelfY_ + 1, texture};
+    AtlasTile tile{(shelfX_ + 1) / s, (shelfY_ + 1) / s, w / s, h / s, shelfX_ + 1, shelfY_ + 1, texture, {}};
     shelfX_ += w + 2;
     shelfHeight_ = std::max(shelfHeight_, h + 2);
     return &tiles_.emplace(texture->id, tile).first->second;
@@ -209,7 +210,8 @@ SpriteBatcher::Entry* SpriteBatcher::EntryFor(const Sprite& sprite,
     if (sprite.gpuOnly && tile) {
         // The atlas holds the texels (TextureOfTile gives them back); the vertices, with their
         // coordinates moved into the atlas, are not what a single draw needs and stay.
-        sprite.ReleaseTexturePixels();
+        std::vector<uint8_t> texels = sprite.ReleaseTexturePixels();
+        if (keepReleased_) tiles_[sprite.texture->id].texels = std::move(texels);
     } else if (sprite.gpuOnly) {
         // The arena holds the vertices as a single draw needs them (uv unmapped without a tile):
         // only the indices are kept, and the sprite's arrays go.
@@ -219,6 +221,7 @@ SpriteBatcher::Entry* SpriteBatcher::EntryFor(const Sprite& sprite,
         } else {
             kept->wide = sprite.indices;
         }
+        if (keepReleased_) kept->vertices = std::move(packed);
         entry.kept = std::move(kept);
         sprite.ReleaseMesh();
     }
@@ -407,6 +410,51 @@ void SpriteBatcher::DropChunksOfEarlierFrames() {
             ++it;
         }
     }
+}
+
+void SpriteBatcher::ContextLost() {
+    for (auto& [id, entry] : entries_) {
+        const std::shared_ptr<const Sprite> sprite = entry->source.lock();
+        if (!sprite) continue;
+        if (entry->kept && !entry->kept->vertices.empty()) {
+            std::vector<SpriteVertex> vertices;
+            vertices.reserve(entry->kept->vertices.size());
+            // The bytes come back as the floats they were packed from would pack again.
+            constexpr float kByte = 1.0f / 255.0f;
+            for (const GpuVertex& v : entry->kept->vertices)
+                vertices.push_back({{v.x, v.y},
+                                    Color{v.r * kByte, v.g * kByte, v.b * kByte, v.a * kByte},
+                                    {v.u, v.v},
+                                    v.textured * kByte});
+            std::vector<uint32_t> indices;
+            entry->kept->ForEach([&](uint32_t i) { indices.push_back(i); });
+            sprite->RestoreMesh(std::move(vertices), std::move(indices));
+        }
+        if (sprite->texture && sprite->texture->pixelsReleased) {
+            if (auto tile = tiles_.find(sprite->texture->id);
+                tile != tiles_.end() && !tile->second.texels.empty())
+                sprite->RestoreTexturePixels(std::move(tile->second.texels));
+        }
+    }
+    arenas_.clear();
+    entries_.clear();
+    entryBlocks_.clear();
+    entriesInLastBlock_ = kEntriesPerBlock;
+    freeEntries_.clear();
+    byCall_.clear();
+    calls_ = 0;
+    chunks_.clear();
+    states_.clear();
+    freeSlots_.clear();
+    slotCount_ = 0;
+    stateRows_ = 0;
+    stateTexture_ = 0;
+    dirtyFirstRow_ = dirtyLastRow_ = -1;
+    atlas_ = 0;
+    atlasSize_ = atlasRows_ = 0;
+    shelfX_ = shelfY_ = shelfHeight_ = 0;
+    atlasFull_ = false;
+    tiles_.clear();
 }
 
 void SpriteBatcher::Sweep() {

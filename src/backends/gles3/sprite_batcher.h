@@ -24,7 +24,9 @@
 // A sprite whose mesh only the GPU needs (Sprite::gpuOnly) gives up, once uploaded, its texture's
 // pixels when the atlas holds them (TextureOfTile gives them back), or without a texture its
 // arrays: its entry keeps the indices, in 16 bits where they fit, for the chunks it is drawn in,
-// and the renderer draws it on its own from the arena (KeptMesh).
+// and the renderer draws it on its own from the arena (KeptMesh). With SetKeepReleased the entry
+// also keeps the packed vertices (24 bytes each against the sprite's 36), and the atlas tile the
+// texels, so that a lost GL context takes nothing that cannot be given back (ContextLost).
 //
 // A still frame reads memory in order: each place in the frame's order of Prepare calls remembers
 // the sprite and entry it had, entries lie in the order sprites were first drawn and slot states
@@ -40,6 +42,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backends/gles3/gl_vertex.h"
 #include "backends/gles3/gpu_pacer.h"
 #include "platform/render.h"
 
@@ -88,6 +91,12 @@ class SpriteBatcher {
 
     // Draws report their triangles to `pacer` (none: not paced).
     void SetPacer(GpuPacer* pacer) { pacer_ = pacer; }
+    // Keep on the CPU what gpuOnly sprites release from now on, for ContextLost to give back.
+    void SetKeepReleased(bool keep) { keepReleased_ = keep; }
+    // The GL context is gone, and every buffer and texture with it: forgets them without a GL
+    // call, gives the sprites that released their arrays or texels what was kept of them, and
+    // starts over empty, so that the next frames upload again as the first ones did.
+    void ContextLost();
     // Starts a frame with up to `spriteCount` Prepare calls.
     void BeginFrame(uint64_t frame, size_t spriteCount);
     // Makes `draw` ready for a batch (uploading its mesh the first time, updating its state),
@@ -139,12 +148,14 @@ class SpriteBatcher {
         float u0 = 0, v0 = 0, du = 0, dv = 0;  // the tile's texture coordinates in the atlas
         int x = 0, y = 0;                      // its first texel in the atlas
         std::weak_ptr<const Texture> source;
+        std::vector<uint8_t> texels;  // with keepReleased_, the pixels its gpuOnly sprite released
     };
     // The indices of a mesh whose sprite released its arrays: `narrow` when every index fits in
-    // 16 bits, else `wide`.
+    // 16 bits, else `wide`; with keepReleased_ its vertices as the arena holds them too.
     struct KeptIndices {
         std::vector<uint16_t> narrow;
         std::vector<uint32_t> wide;
+        std::vector<GpuVertex> vertices;
         template <class Each>
         void ForEach(Each each) const {
             for (uint16_t i : narrow) each(static_cast<uint32_t>(i));
@@ -191,6 +202,7 @@ class SpriteBatcher {
 
     uint64_t frame_ = 0;
     GpuPacer* pacer_ = nullptr;
+    bool keepReleased_ = false;
     std::vector<uint16_t> narrowIndices_;  // DrawChunk's scratch
     std::vector<uint32_t> wideIndices_;
     std::vector<Arena> arenas_;

@@ -81,18 +81,50 @@ std::unique_ptr<SdlGlWindow> SdlGlWindow::Create(const SdlWindowSettings& settin
     self->windowedSize_ = {width, height};
     SDL_SetWindowMinimumSize(self->window_, std::min(width, settings.minimumWidth),
                              std::min(height, settings.minimumHeight));
-    self->context_ = SDL_GL_CreateContext(self->window_);
-    if (!self->context_) {
-        Log::Error(std::string("Window: no OpenGL ES 3 context: ") + SDL_GetError());
-        return nullptr;
-    }
-    SDL_GL_MakeCurrent(self->window_, self->context_);
-    if (SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0) != 0 && settings.vsync) {
-        Log::Info("Window: no vsync; frames are paced by the game loop");
-    }
+    self->vsync_ = settings.vsync;
+    if (!self->CreateContext()) return nullptr;
     Log::Info("Window: " + std::to_string(self->Width()) + "x" + std::to_string(self->Height()) +
               " pixels on " + SDL_GetCurrentVideoDriver());
     return self;
+}
+
+bool SdlGlWindow::CreateContext() {
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        Log::Error(std::string("Window: no OpenGL ES 3 context: ") + SDL_GetError());
+        return false;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    if (SDL_GL_SetSwapInterval(vsync_ ? 1 : 0) != 0 && vsync_) {
+        Log::Info("Window: no vsync; frames are paced by the game loop");
+    }
+    return true;
+}
+
+void SdlGlWindow::LoseContext() {
+    if (!context_) return;
+    SDL_GL_MakeCurrent(window_, nullptr);
+    SDL_GL_DeleteContext(context_);
+    context_ = nullptr;
+    InputEvent e;
+    e.type = InputEvent::Type::GraphicsLost;
+    pending_.push_back(e);
+}
+
+bool SdlGlWindow::RestoreContext() {
+    LoseContext();
+    if (!CreateContext()) return false;
+    Log::Info("Window: a new OpenGL ES context");
+    InputEvent e;
+    e.type = InputEvent::Type::GraphicsRestored;
+    pending_.push_back(e);
+    return true;
+}
+
+void SdlGlWindow::ReplaceContext(std::vector<InputEvent>& out) {
+    RestoreContext();
+    out.insert(out.end(), pending_.begin(), pending_.end());
+    pending_.clear();
 }
 
 SdlGlWindow::~SdlGlWindow() {
@@ -156,7 +188,7 @@ float SdlGlWindow::Dpi() const {
 }
 
 void SdlGlWindow::Present() {
-    SDL_GL_SwapWindow(window_);
+    if (context_) SDL_GL_SwapWindow(window_);
 }
 
 void SdlGlWindow::SetTitle(const std::string& title) {
@@ -172,11 +204,14 @@ Vector2 SdlGlWindow::FromWindowPoint(float x, float y) const {
 }
 
 void SdlGlWindow::PollEvents(std::vector<InputEvent>& out) {
+    out.insert(out.end(), pending_.begin(), pending_.end());
+    pending_.clear();
     SDL_Event event;
     while (SDL_PollEvent(&event)) Translate(event, out);
 }
 
 bool SdlGlWindow::HasPendingEvents() {
+    if (!pending_.empty()) return true;
     SDL_PumpEvents();
     return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
 }
@@ -257,8 +292,17 @@ void SdlGlWindow::Translate(const SDL_Event& event, std::vector<InputEvent>& out
             e.type = Type::Background;
             break;
         case SDL_APP_DIDENTERFOREGROUND:
+            // A context the pause took no longer becomes current.
+            if (context_ && SDL_GL_MakeCurrent(window_, context_) != 0) {
+                Log::Warning(std::string("Window: the OpenGL ES context was lost: ") + SDL_GetError());
+                ReplaceContext(out);
+            }
             e.type = Type::Foreground;
             break;
+        case SDL_RENDER_DEVICE_RESET:
+            Log::Warning("Window: the GPU device was reset");
+            ReplaceContext(out);
+            return;
         case SDL_QUIT:
             e.type = Type::Quit;
             break;

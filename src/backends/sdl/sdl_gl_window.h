@@ -56,6 +56,7 @@ class SdlGlWindow final : public IWindow {
     float Dpi() const override;
     void Present() override;
     void SetTitle(const std::string& title) override;
+    void ReplaceGraphicsContext() override { RestoreContext(); }
 
     // The icon the desktop shows for the window: `rgba` holds width x height pixels, rows top to
     // bottom.
@@ -70,12 +71,31 @@ class SdlGlWindow final : public IWindow {
     // Public so that tests can feed synthetic SDL events.
     void Translate(const SDL_Event& event, std::vector<InputEvent>& out);
 
+    // The GL context. A device reset (SDL_RENDER_DEVICE_RESET), or a context found unusable when
+    // the application comes back to the foreground (Android's EGL context goes with a pause),
+    // makes a new one: the events polled then are GraphicsLost and GraphicsRestored, in that
+    // order, before the event that told.
+    //
+    // Deletes the context, as a lost one is gone: GraphicsLost is the next event polled. Until
+    // RestoreContext nothing is current and Present shows nothing.
+    void LoseContext();
+    // Makes a new context on the window current (the old one deleted first, if any), and queues
+    // GraphicsRestored. False, logged, when none can be made.
+    bool RestoreContext();
+    bool HasContext() const { return context_ != nullptr; }
+
   private:
     SdlGlWindow() = default;
     Vector2 FromWindowPoint(float x, float y) const;  // window points, origin top-left -> pixels, bottom-left
+    // Makes the window's context and makes it current; false (logged) when it cannot.
+    bool CreateContext();
+    // Loses the context and makes a new one, the events in `out`.
+    void ReplaceContext(std::vector<InputEvent>& out);
 
     SDL_Window* window_ = nullptr;
-    void* context_ = nullptr;                 // SDL_GLContext
+    void* context_ = nullptr;  // SDL_GLContext
+    bool vsync_ = true;
+    std::vector<InputEvent> pending_;         // the context's events, delivered first by the next poll
     bool minimized_ = false;                  // a Background was sent and no Foreground yet
     std::pair<int, int> windowedSize_{0, 0};  // points, the last size seen while not fullscreen
 };
