@@ -77,6 +77,56 @@ ClipperLib::EndType EndOf(LineCap cap) {
     return ClipperLib::etOpenButt;
 }
 
+// A run of dropped points ends after this many: the check of a run grows with its square.
+constexpr size_t kLongestRun = 48;
+
+double DistanceToSegment(const ClipperLib::IntPoint& p, const ClipperLib::IntPoint& a,
+                         const ClipperLib::IntPoint& b) {
+    const double dx = double(b.X - a.X), dy = double(b.Y - a.Y), px = double(p.X - a.X),
+                 py = double(p.Y - a.Y);
+    const double length2 = dx * dx + dy * dy;
+    const double t = length2 > 0.0 ? std::clamp((px * dx + py * dy) / length2, 0.0, 1.0) : 0.0;
+    return std::hypot(px - t * dx, py - t * dy);
+}
+
+// A thin stroke's centre line without the points that lie within `tolerance` of the chord that
+// replaces them (Clipper units), in runs of at most kLongestRun points, so linear in the points;
+// the ends stay. `moved` grows to the farthest a dropped point lies from its chord. A dense line
+// (a zigzag of points far closer together than the page shows) keeps the points its outline
+// needs: Clipper's offset sweeps every edge a scanline crosses at once, and its time grew with
+// the square of the points the line was drawn with.
+ClipperLib::Path Simplified(ClipperLib::Path path, double tolerance, double& moved) {
+    const size_t n = path.size();
+    if (n < 3 || !(tolerance > 0.0)) return path;
+    ClipperLib::Path kept{path[0]};
+    size_t from = 0;
+    while (from + 1 < n) {
+        size_t to = from + 1;
+        double farthest = 0.0;
+        for (size_t end = from + 2; end < n && end - from <= kLongestRun; ++end) {
+            double run = 0.0;
+            for (size_t k = from + 1; k < end && run <= tolerance; ++k)
+                run = std::max(run, DistanceToSegment(path[k], path[from], path[end]));
+            if (run > tolerance) break;
+            to = end;
+            farthest = run;
+        }
+        moved = std::max(moved, farthest);
+        kept.push_back(path[to]);
+        from = to;
+    }
+    return kept;
+}
+
+// How far Simplified may move a stroke's centre line (Clipper units), the stroke then widened by
+// as much: half kFlatness, for strokes whose joins reach at most as far past their corners (a
+// dropped corner's miter reaches up to the miter limit times the half width past it); wider
+// strokes keep their points.
+double SimplifyTolerance(LineJoin join, float miterLimit, double halfWidth) {
+    const double reach = join == LineJoin::Miter ? std::max(1.0, double(miterLimit)) * halfWidth : halfWidth;
+    return reach <= 0.5 * kFlatness ? 0.5 * kFlatness * kScale : 0.0;
+}
+
 Color Visible(const Paint& paint, float opacity) {
     Color color = paint.kind == Paint::Kind::Gradient ? paint.gradient.FirstStopColor() : paint.color;
     if (paint.kind == Paint::Kind::Gradient) color.a *= paint.gradient.opacity;
@@ -110,11 +160,13 @@ std::vector<PageShape> OutlineShapes(const SvgScene& scene, const PageFrame& fra
             shape.strokeWidth * std::sqrt(std::fabs(double(m[0]) * m[3] - double(m[1]) * m[2])) * frame.scale;
         if (shape.stroke.kind == Paint::Kind::None || !(width > 0.0)) continue;
         ClipperLib::ClipperOffset offset(std::max(1.0f, shape.miterLimit), kFlatness * kScale);
+        const double tolerance = SimplifyTolerance(shape.lineJoin, shape.miterLimit, width * 0.5);
+        double moved = 0.0;  // the farthest a dropped point lies from the line kept
         for (const Contour& contour : shape.contours)
-            offset.AddPath(flattener.Flatten(contour), JoinOf(shape.lineJoin),
+            offset.AddPath(Simplified(flattener.Flatten(contour), tolerance, moved), JoinOf(shape.lineJoin),
                            contour.closed ? ClipperLib::etClosedLine : EndOf(shape.lineCap));
         PageShape stroke{.paths = {}, .color = Visible(shape.stroke, shape.opacity), .isStroke = true};
-        offset.Execute(stroke.paths, width * 0.5 * kScale);
+        offset.Execute(stroke.paths, width * 0.5 * kScale + moved);
         if (!stroke.paths.empty()) shapes.push_back(std::move(stroke));
     }
     return shapes;

@@ -58,4 +58,49 @@ PictureLoadResult PictureLoadJob::Take() {
     return taken;
 }
 
+PictureLabelJob::PictureLabelJob(std::shared_ptr<const PictureLoadResult> picture)
+    : picture_(std::move(picture)) {}
+
+std::shared_ptr<PictureLabelJob> PictureLabelJob::Start(JobQueue* jobs,
+                                                        std::shared_ptr<const PictureLoadResult> picture) {
+    auto job = std::make_shared<PictureLabelJob>(std::move(picture));
+    if (!jobs) {
+        job->Run();
+        return job;
+    }
+    jobs->Post([job] {
+        job->Run();
+        MainThread::Post([] {});  // wakes an idle frame loop
+    });
+    return job;
+}
+
+void PictureLabelJob::Run() {
+    std::vector<PartLabel> labels = picture_ ? LayOutPartLabels(*picture_) : std::vector<PartLabel>{};
+    picture_.reset();
+    {
+        std::lock_guard lock(mutex_);
+        labels_ = std::move(labels);
+    }
+    finished_.notify_all();
+}
+
+bool PictureLabelJob::Done() const {
+    std::lock_guard lock(mutex_);
+    return labels_.has_value();
+}
+
+void PictureLabelJob::Wait() {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [this] { return labels_.has_value(); });
+}
+
+std::vector<PartLabel> PictureLabelJob::Take() {
+    std::lock_guard lock(mutex_);
+    if (!labels_) return {};
+    std::vector<PartLabel> taken = std::move(*labels_);
+    labels_ = std::vector<PartLabel>{};
+    return taken;
+}
+
 }  // namespace hueleaf

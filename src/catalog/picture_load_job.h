@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "catalog/picture_loader.h"
 
@@ -51,6 +52,32 @@ class PictureLoadJob {
     mutable std::mutex mutex_;
     std::condition_variable finished_;
     std::optional<PictureLoadResult> result_;
+};
+
+// PictureLabelJob: the number labels of a picture that arrived without them (one the tessellation
+// cache held) laid out off the main thread, polled from the frame as PictureLoadJob is. The job
+// holds the picture while it runs.
+class PictureLabelJob {
+  public:
+    // Lays out `picture`'s labels on `jobs`, or at once on this thread when `jobs` is null.
+    static std::shared_ptr<PictureLabelJob> Start(JobQueue* jobs,
+                                                  std::shared_ptr<const PictureLoadResult> picture);
+
+    // Any thread: whether the labels are there.
+    bool Done() const;
+    void Wait();
+    // The labels, moved out, once Done.
+    std::vector<PartLabel> Take();
+
+    explicit PictureLabelJob(std::shared_ptr<const PictureLoadResult> picture);
+
+  private:
+    void Run();
+
+    std::shared_ptr<const PictureLoadResult> picture_;
+    mutable std::mutex mutex_;
+    std::condition_variable finished_;
+    std::optional<std::vector<PartLabel>> labels_;
 };
 
 }  // namespace hueleaf

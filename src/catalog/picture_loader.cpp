@@ -178,6 +178,7 @@ PictureLoadResult LoadPicture(const std::optional<std::string>& svgText,
                       std::string("the drawing cannot be tessellated: ") + e.what(), settings);
     }
 
+    if (settings.labels) result.labels = LayOutPartLabels(result);
     const bool colorable = std::any_of(result.runs.begin(), result.runs.end(), [](const auto& run) {
         return std::any_of(run.begin(), run.end(), IsColorable);
     });
@@ -187,6 +188,19 @@ PictureLoadResult LoadPicture(const std::optional<std::string>& svgText,
     }
     result.status = PictureStatus::Ok;
     return result;
+}
+
+std::vector<PartLabel> LayOutPartLabels(const PictureLoadResult& picture) {
+    std::vector<const Geometry*> geometries;
+    std::vector<bool> unnumbered;
+    geometries.reserve(picture.GeometryCount());
+    unnumbered.reserve(picture.GeometryCount());
+    for (const std::vector<Geometry>& run : picture.runs)
+        for (const Geometry& geometry : run) {
+            geometries.push_back(&geometry);
+            unnumbered.push_back(!IsColorable(geometry));
+        }
+    return PartLabelLayout::OfPicture(geometries, unnumbered);
 }
 
 }  // namespace hueleaf

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/part_label.h"
 #include "vector/vector.h"
 
 namespace hueleaf {
@@ -55,6 +56,8 @@ struct PictureLoadSettings {
     // drawing past them is refused (TooComplex).
     uint64_t workBudget = TessellationBudget::Limits{}.work;
     uint64_t memoryBudget = TessellationBudget::Limits{}.memoryBytes;
+    // Lays out the parts' number labels (PictureLoadResult::labels), as the colouring scene needs.
+    bool labels = false;
     // The budget of a load that another thread may abandon (not owned; it outlives the call, its
     // own limits apply, the two above are not read). Null: a budget of those, never abandoned.
     TessellationBudget* budget = nullptr;
@@ -75,6 +78,9 @@ struct PictureLoadResult {
     // The geometries in painting order, in runs of whole shapes (kPictureShapesPerRun shapes at
     // most each); empty unless Imported().
     std::vector<std::vector<Geometry>> runs;
+    // With PictureLoadSettings::labels, once imported: where each geometry's number goes
+    // (LayOutPartLabels), one per geometry in painting order; else empty.
+    std::vector<PartLabel> labels;
 
     bool ok() const { return status == PictureStatus::Ok; }
     // The text imported and was tessellated: Ok or NoColorableShape.
@@ -90,6 +96,11 @@ struct PictureLoadResult {
 // settings.name, ": ", then `error`.
 PictureLoadResult LoadPicture(const std::optional<std::string>& svgText,
                               const PictureLoadSettings& settings = {});
+
+// The number labels of a loaded picture's geometries in painting order, each less the later ones
+// over it; black and white geometries, which the palette leaves out, get none (their bounds'
+// centre and 0).
+std::vector<PartLabel> LayOutPartLabels(const PictureLoadResult& picture);
 
 // Shapes per run of a loaded picture.
 inline constexpr size_t kPictureShapesPerRun = 64;

@@ -46,6 +46,7 @@ namespace hueleaf {
 class ColorSelectionButton;
 class ColoringItem;
 class JobQueue;
+class PictureLabelJob;
 class PictureLoadJob;
 class PartNumbers;
 class PartRings;
@@ -128,7 +129,7 @@ class SVGController : public Component {
     // Leaving the scene (or the app) while the drawing loads abandons its job.
     void OnDestroy() override;
     Coroutine ICreateSVG();
-    // Whether the drawing's load runs on its job now (the ring turns meanwhile).
+    // Whether the drawing's load, or its labels' layout, runs on its job now (the ring turns meanwhile).
     bool IsLoadingPicture() const;
     // The current item's drawing through the picture loader, which logs a load that is not Ok.
     std::shared_ptr<const PictureLoadResult> loadSVG();
@@ -275,6 +276,7 @@ class SVGController : public Component {
     void SaveColorOrder(const std::string& id);
     std::shared_ptr<const PictureLoadResult> loadedPicture_;  // the open drawing's load, while held
     std::shared_ptr<PictureLoadJob> loadJob_;                 // the drawing's load while it runs
+    std::shared_ptr<PictureLabelJob> labelJob_;               // its number labels, when it came without
     std::unordered_set<Color, ColorExactHash, ColorExactEqual> paletteIndex_;         // `colors`, for lookups
     std::unordered_map<Color, int, ColorExactHash, ColorExactEqual> paletteNumbers_;  // colour -> 1..N
     std::vector<Collider2D*> hits_;                                                   // reused by every tap

@@ -12,7 +12,6 @@
 #include "catalog/save_manager.h"
 #include "coloring/color_selection_button.h"
 #include "coloring/coloring_layout.h"
-#include "coloring/part_label.h"
 #include "coloring/scene_links.h"
 #include "engine/time.h"
 #include "engine/tween.h"
@@ -94,19 +93,24 @@ Coroutine SVGController::ICreateSVG() {
         if (Text* text = noPictureText.get()) text->gameObject().SetActive(true);
         co_return;
     }
+    // Where each part's number goes, laid out once for the picture by its load; a picture the
+    // tessellation cache held comes without them, and they are laid out on the job queue.
+    std::vector<PartLabel> labels = picture.labels;
+    if (labels.size() != picture.GeometryCount()) {
+        labelJob_ = PictureLabelJob::Start(jobs, loadedPicture_);
+        if (waitForLoad) labelJob_->Wait();
+        if (!labelJob_->Done()) {
+            if (GameObject* ring = loadingPicture.get()) ring->SetActive(true);
+            while (labelJob_ && !labelJob_->Done()) co_await NextFrame();
+            if (!labelJob_) co_return;
+            if (GameObject* ring = loadingPicture.get()) ring->SetActive(false);
+        }
+        labels = labelJob_->Take();
+        labelJob_.reset();
+    }
     imageParts.emplace();
     tally_ = std::make_shared<PartTally>();
     imageParts->reserve(picture.GeometryCount());
-    // Where each part's number goes, laid out once for the picture (later shapes cover earlier ones).
-    std::vector<const Geometry*> geometries;
-    std::vector<bool> unnumbered;
-    for (const std::vector<Geometry>& run : picture.runs)
-        for (const Geometry& geometry : run) {
-            geometries.push_back(&geometry);
-            const Color c = geometry.PaletteColor();
-            unnumbered.push_back(c.Equals(Color::Black()) || c.Equals(Color::White()));
-        }
-    const std::vector<PartLabel> labels = PartLabelLayout::OfPicture(geometries, unnumbered);
     float z = ColoringLayout::kBaseDepth;
     for (const std::vector<Geometry>& run : picture.runs) {
         for (const Geometry& geometry : run) {
@@ -176,10 +180,12 @@ PictureLoadSettings SVGController::LoadSettings(const ColoringItem& item) const 
     PictureLoadSettings settings = item.LoadSettings("Colouring scene, picture " + item.data.id);
     settings.workBudget = pictureWorkBudget;
     settings.memoryBudget = pictureMemoryBudget;
+    settings.labels = true;
     return settings;
 }
 
 void SVGController::OnDestroy() {
+    labelJob_.reset();  // it runs to its end on its own
     if (!loadJob_) return;
     if (!loadJob_->Done())
         Log::Info("Colouring scene: left while picture " + PictureId() + " loads; its load is abandoned");
@@ -188,7 +194,7 @@ void SVGController::OnDestroy() {
 }
 
 bool SVGController::IsLoadingPicture() const {
-    return loadJob_ && !loadJob_->Done();
+    return (loadJob_ && !loadJob_->Done()) || (labelJob_ && !labelJob_->Done());
 }
 
 void SVGController::AddColorToPalette(Color colorToAdd) {

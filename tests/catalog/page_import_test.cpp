@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "catalog/page_import.h"
 #include "catalog/page_stages.h"
@@ -182,6 +185,70 @@ TEST(PageImport, LineArtIsToldFromDrawingsWithColours) {
     // An imported page has its colours: opened again, it is played as it is.
     EXPECT_FALSE(LooksLikeLineArt(ImportPage(Page("cells.svg")).svgText));
     EXPECT_FALSE(LooksLikeLineArt("not svg"));
+}
+
+// A dense zigzag stroke, its points far closer together and its teeth far smaller than the page
+// shows (a drawing 100 times wider than the page would be, fitted): its outline keeps a few
+// points of the 20,000 it was drawn with, so that outlining it stays linear, and it covers what
+// the stroke covers, to within the outlines' flatness (0.25 units), by a count of its own: every
+// sample point within half the width of the zigzag is inside, none farther than that and the
+// flatness is.
+TEST(PageImport, ADenseZigzagStrokeIsOutlinedByFewPointsCoveringWhatItCovers) {
+    constexpr int kPoints = 20000;
+    constexpr double kStep = 0.1, kTooth = 0.03, kWidth = 0.05, kFlatness = 0.25;
+    std::vector<Vector2> line;
+    std::string points;
+    for (int i = 0; i < kPoints; ++i) {
+        line.push_back(
+            {static_cast<float>(10.0 + kStep * i), static_cast<float>(1000.0 + (i % 2 ? kTooth : -kTooth))});
+        char text[48];
+        std::snprintf(text, sizeof text, "%.2f,%.2f ", line.back().x, line.back().y);
+        points += text;
+    }
+    const std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 2048 2048\">"
+        "<polyline points=\"" +
+        points + "\" fill=\"none\" stroke=\"#000\" stroke-width=\"0.05\"/></svg>";
+    const SvgImportResult imported = ImportSvg(svg, ColoringImportSettings());
+    ASSERT_TRUE(imported.ok);
+    page::PageFrame frame;  // the viewBox is the page: one unit per output unit
+    frame.scale = 1.0;
+    const std::vector<page::PageShape> shapes = page::OutlineShapes(imported.scene, frame);
+    ASSERT_EQ(shapes.size(), 1u);
+    size_t outline = 0;
+    for (const ClipperLib::Path& ring : shapes[0].paths) outline += ring.size();
+    EXPECT_LT(outline, kPoints / 10);
+
+    // The distance from (x, y) to the zigzag, from the segments near x.
+    const auto distance = [&](double x, double y) {
+        const int i = static_cast<int>((x - 10.0) / kStep);
+        double best = 1e9;
+        for (int k = std::max(0, i - 3); k < std::min(kPoints - 1, i + 4); ++k) {
+            const double ax = line[k].x, ay = line[k].y, dx = line[k + 1].x - ax, dy = line[k + 1].y - ay;
+            const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+            best = std::min(best, std::hypot(x - ax - t * dx, y - ay - t * dy));
+        }
+        return best;
+    };
+    const auto covered = [&](double x, double y) {
+        const ClipperLib::IntPoint p{std::llround(x * page::kScale), std::llround(y * page::kScale)};
+        int winding = 0;
+        for (const ClipperLib::Path& ring : shapes[0].paths)
+            if (ClipperLib::PointInPolygon(p, ring) != 0) winding += ClipperLib::Orientation(ring) ? 1 : -1;
+        return winding != 0;
+    };
+    int inside = 0, missed = 0, beyond = 0;
+    for (double x = 500.0; x < 520.0; x += 0.037)
+        for (double y = 999.6; y <= 1000.4; y += 0.011) {
+            const double d = distance(x, y);
+            const bool in = covered(x, y);
+            inside += in;
+            missed += !in && d <= kWidth * 0.5;
+            beyond += in && d > kWidth * 0.5 + kFlatness;
+        }
+    EXPECT_GT(inside, 1000);
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(beyond, 0);
 }
 
 }  // namespace

@@ -102,7 +102,9 @@ TEST_F(ColoringLoading, ADrawingPastItsBudgetIsRefusedInPlaceOfThePicture) {
     EXPECT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Menu));
 }
 
-TEST_F(ColoringLoading, ALoadedDrawingIsBuiltFramesLaterThenOpensFromTheCacheAtOnce) {
+// From the cache the drawing is not tessellated again: only its number labels are laid out, on
+// their own job (within the start frame when jobs are waited for).
+TEST_F(ColoringLoading, ALoadedDrawingIsBuiltFramesLaterThenOpensFromTheCacheWithoutItsLoad) {
     struct Case {
         const char* what;
         bool waitForJobs;
@@ -124,7 +126,9 @@ TEST_F(ColoringLoading, ALoadedDrawingIsBuiltFramesLaterThenOpensFromTheCacheAtO
         // Opened again: the tessellation cache beside the drawing holds it.
         Frames(60);
         Open(drawing, c.what);
-        ASSERT_TRUE(Svg().imageParts) << "from the cache, in the start frame";
+        EXPECT_EQ(Svg().imageParts.has_value(), c.builtInStartFrame);
+        FramesUntilLoaded(2);
+        ASSERT_TRUE(Svg().imageParts) << "from the cache";
         EXPECT_EQ(Parts().size(), parts);
     }
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "coloring/part_label.h"
+#include "catalog/part_label.h"
 #include "coloring/part_numbers.h"
 #include "coloring_scene.h"
 

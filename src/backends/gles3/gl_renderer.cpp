@@ -69,7 +69,7 @@ bool GlRenderer::BuildPrograms() {
           program_.Uniform("uTint"),         program_.Uniform("uTexture"),    program_.Uniform("uHasTexture"),
           program_.Uniform("uFill"),         program_.Uniform("uBatched"),    program_.Uniform("uStates"),
           program_.Uniform("uInsideMode"),   program_.Uniform("uInsideTint"), program_.Uniform("uClipRows"),
-          program_.Uniform("uSmoothCircle"), program_.Uniform("uAtlasScale")};
+          program_.Uniform("uSmoothCircle"), program_.Uniform("uAtlasScale"), program_.Uniform("uInsideAll")};
     GLint maxSamples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     samples_ = std::max(1, std::min(settings_.samples, static_cast<int>(maxSamples)));
@@ -84,6 +84,12 @@ void GlRenderer::ContextLost() {
     copyProgram_.Forget();
     scaleProgram_.Forget();
     scaleFailed_ = false;
+    slotProgram_.Forget();
+    revealProgram_.Forget();
+    revealFailed_ = false;
+    afterFbo_ = slotFbo_ = afterTexture_ = slotTexture_ = 0;
+    revealing_ = false;
+    afterBands_ = 0;
     quad_ = {};
     meshes_.clear();
     textures_.clear();
@@ -142,6 +148,7 @@ void GlRenderer::DestroyTargets() {
     glDeleteFramebuffers(1, &layerFbo_);
     glDeleteTextures(1, &layerTexture_);
     msaaFbo_ = resolveFbo_ = msaaColor_ = msaaDepthStencil_ = resolveColor_ = layerFbo_ = layerTexture_ = 0;
+    DestroyRevealTargets();
     layerValid_ = false;
     layerScaledFrom_ = false;
     width_ = height_ = 0;
@@ -719,7 +726,9 @@ bool GlRenderer::Render(const RenderList& list) {
     worldToClip_ = Affine2D::ScaleOffset(ax, ay, -list.camera.position.x * ax, -list.camera.position.y * ay);
     const Vector2 eye = list.camera.position;
     const Rect view{eye.x - size * aspect, eye.y - size, 2.0f * size * aspect, 2.0f * size};
-    if (settings_.keepLayer && ScalesLayer(list) && EnsureScaleProgram()) {
+    if (settings_.keepLayer && DrawReveals(list, view)) {
+        // drawn from the kept pictures
+    } else if (settings_.keepLayer && ScalesLayer(list) && EnsureScaleProgram()) {
         if (layerLost_) RedrawLostLayer(list);
         DrawScaledLayer(list);
     } else if (settings_.keepLayer) {
@@ -755,6 +764,14 @@ bool GlRenderer::Render(const RenderList& list) {
     invalid_ = false;
     layerLost_ = false;  // drawn again, scaled or crisp
     KeepDrawn(list);
+    if (settleDrawn_) {
+        // The copies still in the list draw nothing the layer lacks, and go at the end of this frame.
+        std::erase_if(drawn_.sprites, [](const SpriteDraw& d) {
+            return d.maskInteraction == MaskInteraction::VisibleInsideMask;
+        });
+        drawn_.masks.clear();
+        settleDrawn_ = false;
+    }
     stats_.meshesCached = meshes_.size() + batcher_.MeshCount();
     return true;
 }

@@ -32,6 +32,12 @@
 // with the border it leaves bare in the background colour, and the world is not drawn; once the
 // camera has held still for RendererSettings::settleFrames calls the layer is redrawn whole, crisp.
 //
+// Many reveals at once (an auto-fill starts one in every part): the frame they start in draws the
+// world into a slot picture (which batched sprite shows at each pixel), the next few, a band each,
+// into an after picture (every part in its copy's look); while only their discs grow, each frame is one pass
+// that shows, per pixel, the after picture or the kept layer by the disc of the sprite shown there, and once
+// they are over the after picture becomes the layer (gl_renderer_reveals.cpp).
+//
 // World sprites whose bounds, placed in the world, lie wholly outside the camera's view are left
 // out (of their batch's run, or not drawn at all). A frame drawn whole culls by the view the camera
 // had when it last left that view or became less than half its width: a camera zooming in, or
@@ -170,7 +176,7 @@ class GlRenderer final : public IRenderer {
     };
     struct Uniforms {
         GLint rows, local, mode, tint, texture, hasTexture, fill, batched, states, insideMode, insideTint,
-            clipRows, smoothCircle, atlasScale;
+            clipRows, smoothCircle, atlasScale, insideAll;
     };
     struct DrawState;
     // How a sprite of the list is drawn when it is not in a batch.
@@ -206,6 +212,39 @@ class GlRenderer final : public IRenderer {
     // Draws the world sprites whose bounds reach into one of `views` (world units); worldToClip_
     // is set.
     void DrawWorld(const RenderList& list, std::span<const Rect> views);
+    // DrawWorld's two halves: how each sprite is drawn, its batch state sent (once a frame), then
+    // the drawing, which may run more than once a frame.
+    void PrepareWorld(const RenderList& list);
+    void DrawPrepared(const RenderList& list, std::span<const Rect> views);
+    // Whether a masked copy lies in the same place as the sprite before it: transforms whose entries
+    // differ by at most a millionth of their largest entry, the rounding that composing a child's
+    // identity transform with its parent's can leave.
+    static bool SamePlace(const Affine2D& a, const Affine2D& b);
+    // Many reveals at once, drawn from kept pictures (gl_renderer_reveals.cpp): true when this
+    // frame was drawn so; false to draw it the usual way (having left that way when it was in it).
+    bool DrawReveals(const RenderList& list, const Rect& view);
+    // Whether `list` starts at least kMinReveals reveals over a layer that shows it without them:
+    // every masked sprite a copy of the sprite before it inside one disc, the rest drawn_'s.
+    bool StartsReveals(const RenderList& list);
+    // Whether `list` is drawn_ with only its masks moved.
+    bool OnlyMasksMoved(const RenderList& list) const;
+    // Whether `list` shows what the after picture holds: drawn_'s parts in their copies' looks.
+    bool ShowsAfter(const RenderList& list) const;
+    // Builds the slot and reveal programs and the pictures' targets; false when they cannot be.
+    bool EnsureRevealTools();
+    void DestroyRevealTargets();
+    // The slot picture of the prepared list, culled by `cull`, and band `band` of its after picture
+    // under the camera's `view` (world units).
+    void DrawSlotPicture(const RenderList& list, const Rect& cull);
+    void DrawAfterBand(const RenderList& list, const Rect& view, int band);
+    // The layer over the whole framebuffer.
+    void CopyWholeLayer();
+    // The frame from the before and after pictures by the discs in the batcher's states (`whole`:
+    // over the whole frame, else where they may have changed it), then the UI.
+    void DrawRevealFrame(const RenderList& list, bool whole);
+    struct PixelBox;
+    // The pixels the list's masks reach into.
+    PixelBox DiscBox(const RenderList& list) const;
     // Finds the masks acting on every masked sprite of the list (maskUse_).
     void FindMasks(const RenderList& list);
     // The one disc mask acting on masked sprite `index`, as a map from world units onto its unit
@@ -257,6 +296,19 @@ class GlRenderer final : public IRenderer {
     GlProgram scaleProgram_;
     GLint scaleLayer_ = -1, scalePlace_ = -1;
     bool scaleFailed_ = false;  // it could not be built: moving cameras redraw whole
+    // Reveals drawn from kept pictures: built when first needed.
+    GlProgram slotProgram_;  // the sprite vertex shader writing which batched sprite shows
+    Uniforms slotU_{};
+    GlProgram revealProgram_;
+    GLint revealBefore_ = -1, revealAfter_ = -1, revealSlots_ = -1, revealStates_ = -1, revealRows_ = -1,
+          revealSmooth_ = -1, revealReady_ = -1;
+    bool revealFailed_ = false;  // they cannot be used: reveals are drawn the usual way
+    bool revealing_ = false;     // frames are drawn from the pictures; the layer is the before one
+    int afterBands_ = 0;         // bands of the after picture drawn, from the bottom row up
+    bool settleDrawn_ = false;   // this frame took the after picture as the layer: drawn_ loses the copies
+    GLuint afterFbo_ = 0, afterTexture_ = 0;  // every revealing part in its new look
+    GLuint slotFbo_ = 0, slotTexture_ = 0;    // the slot of the batched sprite on top, per pixel
+    PixelBox revealBox_;                      // the last reveal frame's DiscBox
     Uniforms u_{};
     int samples_ = 1;
     GLint maxSize_ = 0;  // largest frame side the GPU can draw, pixels
@@ -301,6 +353,7 @@ class GlRenderer final : public IRenderer {
     Mesh quad_;                         // its mesh, kept for the renderer's life
     GpuPacer pacer_;                    // before the batcher, which reports to it
     SpriteBatcher batcher_;
+    BatchStats batchCounted_;  // what of the batcher's stats this frame's stats hold already
     std::vector<SpriteBatcher::Prepared> batchable_;  // per sprite of the list; null: drawn alone
     std::vector<SpriteBatcher::Item> run_;            // consecutive batchable sprites waiting to be drawn
     std::vector<Way> ways_;                           // per sprite of the list

@@ -37,18 +37,6 @@ int ModeOf(const Material& material) {
     return material.mode == MaterialMode::SolidTint ? kModeSolidTint : kModeVertexColors;
 }
 
-// Whether a masked copy lies in the same place as the sprite before it: transforms whose entries
-// differ by at most a millionth of their largest entry, the rounding that composing a child's
-// identity transform with its parent's can leave.
-bool SamePlace(const Affine2D& a, const Affine2D& b) {
-    float scale = 0.0f;
-    for (int k = 0; k < 6; ++k) scale = std::max(scale, std::fabs(a.m[k]));
-    const float tolerance = 1e-6f * scale;
-    for (int k = 0; k < 6; ++k)
-        if (std::fabs(a.m[k] - b.m[k]) > tolerance) return false;
-    return true;
-}
-
 // Whether the sprite, placed in the world, may cover some of `view` (world units): its bounds
 // reach into it. A sprite whose bounds were left empty is taken to reach everywhere.
 bool Reaches(const SpriteDraw& draw, const Rect& view) {
@@ -59,6 +47,15 @@ bool Reaches(const SpriteDraw& draw, const Rect& view) {
 }
 
 }  // namespace
+
+bool GlRenderer::SamePlace(const Affine2D& a, const Affine2D& b) {
+    float scale = 0.0f;
+    for (int k = 0; k < 6; ++k) scale = std::max(scale, std::fabs(a.m[k]));
+    const float tolerance = 1e-6f * scale;
+    for (int k = 0; k < 6; ++k)
+        if (std::fabs(a.m[k] - b.m[k]) > tolerance) return false;
+    return true;
+}
 
 // Everything one draw call sets besides its mesh.
 struct GlRenderer::DrawState {
@@ -212,11 +209,17 @@ void GlRenderer::PrepareMask(const RenderList& list, MaskUse use, int& stencilRe
 }
 
 void GlRenderer::DrawWorld(const RenderList& list, std::span<const Rect> views) {
+    PrepareWorld(list);
+    DrawPrepared(list, views);
+}
+
+void GlRenderer::PrepareWorld(const RenderList& list) {
     // Still sprites, unmasked or clipped to their disc mask, go into batches; the rest are drawn
     // one by one.
     FindMasks(list);
     const size_t count = list.sprites.size();
     batcher_.BeginFrame(frame_, count);
+    batchCounted_ = {};
     batchable_.resize(count);
     ways_.resize(count);
     size_t calls = 0;  // Prepare calls so far
@@ -263,7 +266,10 @@ void GlRenderer::DrawWorld(const RenderList& list, std::span<const Rect> views) 
         }
     }
     batcher_.UploadStates();
+}
 
+void GlRenderer::DrawPrepared(const RenderList& list, std::span<const Rect> views) {
+    const size_t count = list.sprites.size();
     int stencilRef = 0;
     std::vector<uint32_t> activeMasks;
     run_.clear();
@@ -328,10 +334,13 @@ void GlRenderer::DrawWorld(const RenderList& list, std::span<const Rect> views) 
         if (way == Way::Stencil) glDisable(GL_STENCIL_TEST);
     }
     flushRun();
-    stats_.drawCalls += batcher_.Stats().drawCalls;
-    stats_.triangles += batcher_.Stats().triangles;
-    stats_.driverSeconds += batcher_.Stats().driverSeconds;
-    stats_.verticesUploaded += batcher_.Stats().verticesUploaded;
+    // The batcher counts from the frame's start; a frame may draw the world more than once.
+    const BatchStats& batched = batcher_.Stats();
+    stats_.drawCalls += batched.drawCalls - batchCounted_.drawCalls;
+    stats_.triangles += batched.triangles - batchCounted_.triangles;
+    stats_.driverSeconds += batched.driverSeconds - batchCounted_.driverSeconds;
+    stats_.verticesUploaded += batched.verticesUploaded - batchCounted_.verticesUploaded;
+    batchCounted_ = batched;
 }
 
 void GlRenderer::DrawUi(const RenderList& list) {

@@ -32,8 +32,10 @@ flat out int vMode;
 flat out vec4 vTint;
 flat out int vInsideMode;
 flat out vec4 vInsideTint;
+flat out vec4 vSlot;  // batched: the slot's bytes and 255; (0, 0, 0, 0): drawn on its own
 void main() {
     vec2 p = aPosition;
+    vSlot = vec4(0.0);
     vMode = uMode;
     vTint = uTint;
     vInsideMode = uInsideMode;
@@ -42,6 +44,7 @@ void main() {
     if (uBatched) {
         ivec3 bytes = ivec3(aSlot + 0.5);
         int slot = bytes.x + 256 * bytes.y + 65536 * bytes.z;
+        vSlot = vec4(floor(aSlot + 0.5), 255.0);
         ivec2 at = ivec2((slot % SLOTS_PER_ROW) * TEXELS_PER_SLOT, slot / SLOTS_PER_ROW);
         vec4 linear = texelFetch(uStates, at, 0);
         vec4 offset = texelFetch(uStates, at + ivec2(1, 0), 0);
@@ -85,6 +88,7 @@ uniform sampler2D uTexture;
 uniform bool uHasTexture;
 uniform float uFill;         // radial fill: the fraction of a turn drawn, clockwise from the top
 uniform bool uSmoothCircle;  // multisampled target: the circle's edge is antialiased as MSAA does
+uniform bool uInsideAll;     // a circle clip covers everything: the inside look alone
 out vec4 fragColor;
 vec4 Look(int mode, vec4 tint, vec4 base) {
     return mode == 1 ? vec4(tint.rgb, tint.a * base.a) : base * tint;
@@ -107,6 +111,11 @@ void main() {
     }
     float coverage = uSmoothCircle ? clamp(0.5 - (r - 1.0) / perPixel, 0.0, 1.0) : (r <= 1.0 ? 1.0 : 0.0);
     vec4 inside = Look(vInsideMode, vInsideTint, base);
+    if (uInsideAll) {
+        // As the sprite is drawn once its reveal is over: in the inside look, on its own.
+        fragColor = inside;
+        return;
+    }
     float a = inside.a * coverage;
     if (vMode < 0) {
         if (a <= 0.0) discard;
@@ -164,10 +173,72 @@ void main() {
 }
 )";
 
+// Which sprite shows at each pixel: a batched sprite's slot, bytes low first, with alpha 1 (alpha 0:
+// none).
+const char* const kSlotFragmentShader = R"(#version 300 es
+precision highp float;
+flat in vec4 vSlot;
+out vec4 fragColor;
+void main() {
+    fragColor = vSlot / 255.0;
+}
+)";
+
+// Reveals over the kept layer: each pixel shows the after layer where the circle clip of the
+// sprite on top there (the slot picture) covers it, else the before layer.
+const char* const kRevealFragmentShader = R"(#version 300 es
+precision highp float;
+precision highp int;
+uniform highp sampler2D uBefore;
+uniform highp sampler2D uAfter;
+uniform highp sampler2D uSlots;
+uniform highp sampler2D uStates;
+uniform vec3 uPixelRows[2];  // pixel coordinates -> world units, an affine map
+uniform bool uSmoothCircle;
+uniform float uAfterRows;  // the after picture is drawn in the rows below this
+out vec4 fragColor;
+void main() {
+    ivec2 px = ivec2(gl_FragCoord.xy);
+    vec4 before = texelFetch(uBefore, px, 0);
+    vec4 shown = texelFetch(uSlots, px, 0);
+    fragColor = before;
+    if (shown.a < 0.5 || gl_FragCoord.y >= uAfterRows) return;
+    ivec3 bytes = ivec3(shown.rgb * 255.0 + 0.5);
+    int slot = bytes.x + 256 * bytes.y + 65536 * bytes.z;
+    ivec2 at = ivec2((slot % SLOTS_PER_ROW) * TEXELS_PER_SLOT, slot / SLOTS_PER_ROW);
+    if (texelFetch(uStates, at + ivec2(1, 0), 0).w < -0.5) return;  // no circle clip
+    vec3 clip0 = texelFetch(uStates, at + ivec2(4, 0), 0).xyz;
+    vec3 clip1 = texelFetch(uStates, at + ivec2(5, 0), 0).xyz;
+    vec3 h = vec3(dot(uPixelRows[0], vec3(gl_FragCoord.xy, 1.0)), dot(uPixelRows[1], vec3(gl_FragCoord.xy, 1.0)),
+                  1.0);
+    vec2 d = vec2(dot(clip0, h), dot(clip1, h));
+    float r = length(d);
+    float coverage = r <= 1.0 ? 1.0 : 0.0;
+    if (uSmoothCircle) {
+        // The circle's edge over a pixel, from the map's gradient along the radius.
+        mat2 toDisc = mat2(clip0.x, clip1.x, clip0.y, clip1.y) *
+                      mat2(uPixelRows[0].x, uPixelRows[1].x, uPixelRows[0].y, uPixelRows[1].y);
+        vec2 along = r > 1e-6 ? d / r : vec2(1.0, 0.0);
+        float perPixel = max(length(along * toDisc), 1e-6);
+        coverage = clamp(0.5 - (r - 1.0) / perPixel, 0.0, 1.0);
+    }
+    if (coverage > 0.0) fragColor = mix(before, texelFetch(uAfter, px, 0), coverage);
+}
+)";
+
 std::string VertexShader() {
     return std::string("#version 300 es\n#define SLOTS_PER_ROW ") +
            std::to_string(SpriteBatcher::kSlotsPerRow) + "\n#define TEXELS_PER_SLOT " +
            std::to_string(SpriteBatcher::kTexelsPerSlot) + "\n" + kVertexShaderBody;
+}
+
+std::string RevealFragmentShader() {
+    // After the version line, the state texture's layout.
+    const std::string body = kRevealFragmentShader;
+    const size_t line = body.find('\n') + 1;
+    return body.substr(0, line) + "#define SLOTS_PER_ROW " + std::to_string(SpriteBatcher::kSlotsPerRow) +
+           "\n#define TEXELS_PER_SLOT " + std::to_string(SpriteBatcher::kTexelsPerSlot) + "\n" +
+           body.substr(line);
 }
 
 }  // namespace hueleaf::gl_shaders

@@ -14,6 +14,10 @@ constexpr GLuint kStateTextureUnit = 1;
 // The sprite program's vertex shader, with the state texture's layout defined.
 std::string VertexShader();
 extern const char* const kFragmentShader;
+// With the sprite vertex shader: which batched sprite shows at each pixel (its slot + 1 as RGB).
+extern const char* const kSlotFragmentShader;
+// With the copy vertex shader: the reveals of an auto-fill over the kept layer (gl_renderer.h).
+std::string RevealFragmentShader();
 // The layer's copy: the unit quad covers the frame.
 extern const char* const kCopyVertexShader;
 extern const char* const kCopyFragmentShader;

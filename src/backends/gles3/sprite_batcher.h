@@ -135,6 +135,9 @@ class SpriteBatcher {
         return atlasRows_ > 0 ? static_cast<float>(atlasSize_) / static_cast<float>(atlasRows_) : 1.0f;
     }
 
+    // The per-slot states (see kTexelsPerSlot), as UploadStates left them.
+    GLuint StateTexture() const { return stateTexture_; }
+
     const BatchStats& Stats() const { return stats_; }
     size_t MeshCount() const { return entries_.size(); }
 

@@ -2,6 +2,8 @@
 // keeping the world's layer and one drawing every frame from scratch, must give the same pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -226,6 +228,82 @@ TEST_F(LayerTest, SpritesComingOrGoingRedrawTheirBoxUnlessTheKeptOnesCannotBeMat
         EXPECT_EQ(DifferingPixels(renderer->ReadFrame(), redrawn->ReadFrame()), 0) << c.what;
         renderer->Invalidate();
     }
+}
+
+// An auto-fill starts a reveal in every part at once: after the frames that draw the parts (which
+// part shows at each pixel, then the picture after, a band a frame), the frames while the discs grow are
+// drawn from the picture before and the picture after, a pass over the frame rather than the parts redrawn.
+// They show what a whole redraw shows but for the edges; once the reveals are over (the parts take their
+// copies' look, then the copies go) the frame is the whole redraw's, with nothing drawn anew.
+TEST_F(LayerTest, AnAutoFillDrawsItsRevealsFromTwoPicturesAndSettlesOnTheRedrawnFrame) {
+    RenderList list = Picture();
+    for (size_t i = 0; i < list.sprites.size(); ++i) list.sprites[i].sortingOrder = 3 * static_cast<int>(i);
+    ASSERT_TRUE(renderer->Render(list));
+    const Color done{0.9f, 0.2f, 0.1f, 1};
+    const size_t parts = list.sprites.size();
+    auto mask = Quad({-1, -1, 2, 2}, Color::White());
+    RenderList filling = list;
+    filling.sprites.clear();
+    for (size_t i = 0; i < parts; ++i) {
+        const SpriteDraw& part = list.sprites[i];
+        filling.sprites.push_back(part);
+        SpriteDraw copy = part;
+        copy.objectId = 1000 + i;
+        copy.sortingOrder = part.sortingOrder + 1;
+        copy.material = {"revealed", MaterialMode::SolidTint, done};
+        copy.maskInteraction = MaskInteraction::VisibleInsideMask;
+        filling.sprites.push_back(copy);
+        MaskDraw disc;
+        disc.sprite = mask;
+        disc.shape = MaskShape::Disc;
+        disc.customRange = true;
+        disc.backSortingOrder = part.sortingOrder + 1;
+        disc.frontSortingOrder = part.sortingOrder + 2;
+        filling.masks.push_back(disc);
+    }
+    const auto compare = [&](const std::string& what) {
+        ASSERT_TRUE(redrawn->Render(filling)) << what;
+        EXPECT_EQ(DifferingPixels(renderer->ReadFrame(), redrawn->ReadFrame()), 0) << what;
+    };
+    constexpr int kFrames = 12;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        for (size_t i = 0; i < parts; ++i) {
+            const Rect b = list.sprites[i].sprite->bounds;
+            const float r = 0.5f + 0.6f * static_cast<float>(frame);
+            filling.masks[i].world = Affine2D::ScaleOffset(r, r, b.x + 0.3f * b.width, b.center().y);
+        }
+        if (frame == 3 || frame == 10) filling.ui[0].image.rect.x += 20;  // the UI may change meanwhile
+        ASSERT_TRUE(renderer->Render(filling)) << frame;
+        // Until the after picture is whole, its bands still to draw show the picture before.
+        if (frame < kFrames - 3) continue;
+        EXPECT_LT(renderer->Stats().triangles, 40u) << frame;
+        compare("frame " + std::to_string(frame) + " of the reveals");
+    }
+    // The reveals end: the parts take their copies' look while the copies are still drawn, then
+    // the copies and their masks go.
+    for (size_t i = 0; i < parts; ++i) filling.sprites[2 * i].material = filling.sprites[2 * i + 1].material;
+    ASSERT_TRUE(renderer->Render(filling));
+    EXPECT_LT(renderer->Stats().triangles, 40u);
+    std::erase_if(filling.sprites, [](const SpriteDraw& d) {
+        return d.maskInteraction == MaskInteraction::VisibleInsideMask;
+    });
+    filling.masks.clear();
+    EXPECT_FALSE(renderer->Render(filling)) << "the frame shows the settled picture already";
+    ASSERT_TRUE(redrawn->Render(filling));
+    const Frame kept = renderer->ReadFrame(), fresh = redrawn->ReadFrame();
+    // The UI's text, drawn over the layer, may round its edges a step apart from a whole redraw.
+    EXPECT_EQ(DifferingPixels(kept, fresh, 0), 0);
+    ASSERT_EQ(kept.rgba.size(), fresh.rgba.size());
+    int largest = 0;
+    for (size_t k = 0; k < kept.rgba.size(); ++k)
+        largest =
+            std::max(largest, std::abs(static_cast<int>(kept.rgba[k]) - static_cast<int>(fresh.rgba[k])));
+    EXPECT_LE(largest, 1);
+    // A part changing afterwards redraws its box in the layer the after picture became.
+    filling.sprites[12].color = Color{1, 1, 0, 1};
+    ASSERT_TRUE(renderer->Render(filling));
+    EXPECT_FALSE(renderer->Stats().layerWhole);
+    compare("a part changing afterwards");
 }
 
 // A camera zooming in culls by the view it had when it last left that view or halved its width:

@@ -1,4 +1,4 @@
-#include "coloring/part_label.h"
+#include "catalog/part_label.h"
 
 #include <algorithm>
 #include <cmath>
