@@ -34,6 +34,7 @@
 #include "catalog/save_manager.h"
 #include "platform/background_writer.h"
 #include "platform/files.h"
+#include "platform/job_system.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "vector/benchmark_drawing.h"
@@ -119,9 +120,10 @@ void Ours(benchmark::State& state, bool current, int threads, Source source) {
         state.SkipWithError("the drawing did not render");
         return;
     }
-    ImageBuilder::SetSettings({.threads = threads});
+    JobSystem jobs(threads > 0 ? threads - 1 : JobSystem::WorkersForThisProcess());
+    ImageBuilder::SetSettings({.tasks = &jobs});
     std::shared_ptr<const PictureLoadResult> held;
-    if (source == Source::Open) held = f.item->LoadedPicture("bench", threads);
+    if (source == Source::Open) held = f.item->LoadedPicture("bench", &jobs);
     BackgroundWriter writer;
     const FileManager::WriterScope writing(writer);
     for (auto _ : state) {

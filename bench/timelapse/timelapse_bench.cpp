@@ -16,6 +16,7 @@
 #include "catalog/image_builder.h"
 #include "catalog/picture_loader.h"
 #include "catalog/timelapse.h"
+#include "platform/job_system.h"
 #include "platform/log.h"
 #include "vector/benchmark_drawing.h"
 #include "vector/png.h"
@@ -32,10 +33,17 @@ struct Fixture {
     size_t apngBytes = 0;
 };
 
+// The workers the work runs over: one per hardware thread of the affinity, as the game has them.
+JobSystem& Jobs() {
+    static JobSystem jobs(JobSystem::WorkersForThisProcess());
+    return jobs;
+}
+
 Fixture& Shared() {
     static Fixture fixture = [] {
         Fixture f;
-        f.picture = LoadPicture(GenerateBenchmarkDrawing(kShapes, kSeed), {.name = "bench", .threads = 0});
+        f.picture =
+            LoadPicture(GenerateBenchmarkDrawing(kShapes, kSeed), {.name = "bench", .tasks = &Jobs()});
         f.sequence = TimelapseSequence(f.picture, std::nullopt);
         std::printf("drawing: %d shapes, %zu parts, %zu played\n", kShapes, f.picture.GeometryCount(),
                     f.sequence.size());
@@ -54,7 +62,8 @@ void Timelapse(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<uint8_t> bytes;
         const bool ok = EncodeTimelapse(f.picture, f.sequence, "bench",
-                                        [&](const uint8_t* d, size_t n) { return Append(bytes, d, n); });
+                                        [&](const uint8_t* d, size_t n) { return Append(bytes, d, n); },
+                                        {.tasks = &Jobs()});
         if (!ok) state.SkipWithError("the timelapse failed");
         f.apngBytes = bytes.size();
     }
@@ -62,6 +71,7 @@ void Timelapse(benchmark::State& state) {
 
 void StillShare(benchmark::State& state) {
     Fixture& f = Shared();
+    ImageBuilder::SetSettings({.tasks = &Jobs()});
     for (auto _ : state) {
         float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
         for (const auto& run : f.picture.runs)
@@ -75,7 +85,8 @@ void StillShare(benchmark::State& state) {
         std::vector<uint8_t> bytes;
         if (!sprite || !sprite->texture ||
             !EncodePngInBands(*sprite->texture,
-                              [&](const uint8_t* d, size_t n) { return Append(bytes, d, n); }))
+                              [&](const uint8_t* d, size_t n) { return Append(bytes, d, n); },
+                              {.tasks = &Jobs()}))
             state.SkipWithError("the still failed");
         benchmark::DoNotOptimize(bytes.data());
     }

@@ -44,13 +44,14 @@ const std::optional<std::string>& ColoringItem::TextAsset() {
     return textAsset;
 }
 
-std::shared_ptr<const PictureLoadResult> ColoringItem::LoadedPicture(const std::string& name, int threads) {
+std::shared_ptr<const PictureLoadResult> ColoringItem::LoadedPicture(const std::string& name,
+                                                                     TaskSystem* tasks) {
     if (auto ready = ReadyPicture()) return ready;
-    return KeepPicture(LoadPicture(TextAsset(), LoadSettings(name, threads)));
+    return KeepPicture(LoadPicture(TextAsset(), LoadSettings(name, tasks)));
 }
 
-PictureLoadSettings ColoringItem::LoadSettings(const std::string& name, int threads) const {
-    return {.name = name, .threads = threads, .fitAcross = fitAcross};
+PictureLoadSettings ColoringItem::LoadSettings(const std::string& name, TaskSystem* tasks) const {
+    return {.name = name, .tasks = tasks, .fitAcross = fitAcross};
 }
 
 std::shared_ptr<const PictureLoadResult> ColoringItem::ReadyPicture() {

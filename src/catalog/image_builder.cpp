@@ -8,7 +8,6 @@
 #include "catalog/file_manager.h"
 #include "catalog/save_data.h"
 #include "platform/log.h"
-#include "platform/parallel_for.h"
 
 namespace hueleaf {
 
@@ -24,8 +23,8 @@ namespace {
 
 ImageBuilderSettings gSettings;
 
-int ThreadCount() {
-    return ResolveThreads(gSettings.threads);
+TaskSystem* Tasks() {
+    return gSettings.tasks;
 }
 
 // The bounds of the vertices, in drawing units, as the sprite builder measures them.
@@ -64,13 +63,12 @@ ImageBuilderSettings ImageBuilder::Settings() {
 }
 
 PictureLoadResult ImageBuilder::Load(ColoringItem& item) {
-    return *item.LoadedPicture("Picture " + item.data.id, ThreadCount());
+    return *item.LoadedPicture("Picture " + item.data.id, Tasks());
 }
 
 std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geometry>>& runs, float divisor,
                                              std::string name, const std::string& id,
                                              const Recolour* recolour) {
-    const int threads = ThreadCount();
     std::vector<VertexBounds> runBounds(runs.size());
     for (size_t r = 0; r < runs.size(); ++r) runBounds[r] = VertexBounds::Of(runs[r]);
     VertexBounds whole;
@@ -126,21 +124,21 @@ std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geome
                                         sy * ((runBounds[r].y0 - whole.y0) + b.yMax())}};
                 return SpriteRaster(*sprite, toPixel, material, width, height);
             },
-            threads);
+            Tasks());
     }
     return Sprite::FromTexture(std::move(texture), {0.0f, 0.0f}, 1.0f, std::move(name));
 }
 
 std::shared_ptr<Sprite> ImageBuilder::BuildColoredSprite(ColoringItem& item) {
     const std::shared_ptr<const PictureLoadResult> picture =
-        item.LoadedPicture("Picture " + item.data.id, ThreadCount());
+        item.LoadedPicture("Picture " + item.data.id, Tasks());
     if (!picture || !picture->Imported()) return nullptr;
     return Render(picture->runs, 1, "RasterColoredSprite_" + item.data.id, item.data.id, nullptr);
 }
 
 std::shared_ptr<Sprite> ImageBuilder::BuildCurrentSprite(ColoringItem& item) {
     const std::shared_ptr<const PictureLoadResult> picture =
-        item.LoadedPicture("Picture " + item.data.id, ThreadCount());
+        item.LoadedPicture("Picture " + item.data.id, Tasks());
     if (!picture || !picture->Imported()) return nullptr;
     const std::optional<SaveData> record = FileManager::LoadState(item.data.id);
     const size_t parts = picture->GeometryCount();

@@ -1,7 +1,7 @@
 #include "coloring/window_timelapse.h"
 
 #include "engine/main_thread.h"
-#include "platform/job_queue.h"
+#include "platform/job_system.h"
 #include "platform/log.h"
 #include "platform/share.h"
 

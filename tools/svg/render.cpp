@@ -101,7 +101,7 @@ TessellationOptions ViewBoxTessellationOptions(const SvgScene& scene, const Imag
 }
 
 std::optional<Texture> RenderViewBoxInParts(SvgScene&& scene, const ImageSize& size, bool white,
-                                            int threads) {
+                                            TaskSystem* tasks) {
     const Rect area = scene.viewBox;
     if (!(area.width > 0 && area.height > 0)) return std::nullopt;
     const ViewBoxFrame frame(scene, area, size);
@@ -129,27 +129,27 @@ std::optional<Texture> RenderViewBoxInParts(SvgScene&& scene, const ImageSize& s
         return SpriteRaster(*sprite, frame.SpriteToPixel(pivot, area), material, image.width, image.height);
     };
     // Made and drawn in one pipeline: the drawing is never held whole in any form.
-    DrawPartsInOrder(image, parts, make, threads);
+    DrawPartsInOrder(image, parts, make, tasks);
     return image;
 }
 
 namespace {
 
-Texture Draw(const SpriteRaster& raster) {
+Texture Draw(const SpriteRaster& raster, TaskSystem* tasks) {
     Texture image(raster.width(), raster.height());
-    raster.DrawAll(image);
+    raster.DrawAll(image, tasks);
     return image;
 }
 
 }  // namespace
 
-Texture RenderSpriteImage(const std::vector<Geometry>& geometries, const ImageSize& size) {
-    return Draw(SpriteImageRaster(std::vector<Geometry>(geometries), size));
+Texture RenderSpriteImage(const std::vector<Geometry>& geometries, const ImageSize& size, TaskSystem* tasks) {
+    return Draw(SpriteImageRaster(std::vector<Geometry>(geometries), size), tasks);
 }
 
 Texture RenderViewBoxImage(const SvgScene& scene, const std::vector<Geometry>& geometries,
-                           const ImageSize& size) {
-    return Draw(ViewBoxImageRaster(scene, std::vector<Geometry>(geometries), size));
+                           const ImageSize& size, TaskSystem* tasks) {
+    return Draw(ViewBoxImageRaster(scene, std::vector<Geometry>(geometries), size), tasks);
 }
 
 }  // namespace hueleaf
