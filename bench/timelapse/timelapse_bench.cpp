@@ -71,7 +71,6 @@ void Timelapse(benchmark::State& state) {
 
 void StillShare(benchmark::State& state) {
     Fixture& f = Shared();
-    ImageBuilder::SetSettings({.tasks = &Jobs()});
     for (auto _ : state) {
         float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
         for (const auto& run : f.picture.runs)
@@ -99,6 +98,8 @@ int main(int argc, char** argv) {
     using namespace hueleaf;
     Log::SetPrintLevel(LogLevel::Warning);
     benchmark::Initialize(&argc, argv);
+    // The timelapse's renders and the still run on the image builder's workers, as in the game.
+    ImageBuilder::SetSettings({.tasks = &Jobs()});
     std::printf("hardware threads: %u\n", std::thread::hardware_concurrency());
     for (auto [name, fn] :
          {std::pair{"timelapse_720/hueleaf", &Timelapse}, std::pair{"still_share_720/hueleaf", &StillShare}})

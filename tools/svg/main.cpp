@@ -67,7 +67,8 @@ bool Import(const std::string& path, SvgScene& scene) {
 // Imports and tessellates with the game's settings; prints a message and returns false on failure.
 bool Load(const std::string& path, SvgScene& scene, std::vector<Geometry>& geometries) {
     if (!Import(path, scene)) return false;
-    geometries = TessellateScene(scene, TessellationOptions{});
+    JobSystem jobs(JobSystem::WorkersForThisProcess());
+    geometries = TessellateScene(scene, {.tasks = &jobs});
     return true;
 }
 
@@ -131,9 +132,11 @@ int Render(const std::vector<std::string>& args) {
     if (!asSprite) image = RenderViewBoxInParts(std::move(scene), size, white, &jobs);
     if (!image) {
         // The browser's view draws what the game leaves out: opacity, dashes and clip paths.
+        TessellationOptions options =
+            asSprite ? TessellationOptions{} : ViewBoxTessellationOptions(scene, size);
+        options.tasks = &jobs;
         std::vector<Geometry> geometries =
-            asSprite ? TessellateScene(scene, {.tasks = &jobs})
-                     : TessellateBrowserView(scene, ViewBoxTessellationOptions(scene, size));
+            asSprite ? TessellateScene(scene, options) : TessellateBrowserView(scene, options);
         std::vector<SvgShape>().swap(scene.shapes);  // only the frame is read from here on
         if (white) WhitenGeometries(geometries);
         // The geometries go once the sprite is built, the sprite once it is cut into layers.
