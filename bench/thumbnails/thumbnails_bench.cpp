@@ -146,8 +146,10 @@ void Update(benchmark::State& state) {
         state.SkipWithError("the drawing did not render");
         return;
     }
-    // As in the game: the picture is open, and its image is encoded and written by the
-    // background writer, waited for outside the timing.
+    // As in the game: the picture is open, its image is built on the workers and encoded and
+    // written by the background writer, waited for outside the timing.
+    JobSystem jobs(JobSystem::WorkersForThisProcess());
+    ImageBuilder::SetSettings({.tasks = &jobs});
     const auto held = f.item->LoadedPicture("bench");
     BackgroundWriter writer;
     const FileManager::WriterScope writing(writer);
@@ -157,6 +159,7 @@ void Update(benchmark::State& state) {
         writer.Flush();
         state.ResumeTiming();
     }
+    ImageBuilder::SetSettings({});
     if (!FileManager::IsCurrentTextureExists(f.item->data.id))
         state.SkipWithError("no current-state image written");
 }
