@@ -35,6 +35,7 @@
 #include "catalog/image_builder.h"
 #include "catalog/save_manager.h"
 #include "platform/files.h"
+#include "platform/job_system.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "vector/benchmark_drawing.h"
@@ -122,9 +123,10 @@ void Ours(benchmark::State& state, bool current, int threads, Source source) {
         state.SkipWithError("the drawing did not render");
         return;
     }
-    f.storage->SetImageSettings({.threads = threads});
+    JobSystem jobs(threads > 0 ? threads - 1 : JobSystem::WorkersForThisProcess());
+    f.storage->SetImageSettings({.tasks = &jobs});
     std::shared_ptr<const PictureLoadResult> held;
-    if (source == Source::Open) held = f.item->LoadedPicture(*f.storage, "bench", threads);
+    if (source == Source::Open) held = f.item->LoadedPicture(*f.storage, "bench", &jobs);
     BackgroundWriter writer;
     const CatalogStorage::WriterScope writing(*f.storage, writer);
     for (auto _ : state) {
@@ -148,8 +150,10 @@ void Update(benchmark::State& state) {
         state.SkipWithError("the drawing did not render");
         return;
     }
-    // As in the game: the picture is open, and its image is encoded and written by the
-    // background writer, waited for outside the timing.
+    // As in the game: the picture is open, its image is built on the workers and encoded and
+    // written by the background writer, waited for outside the timing.
+    JobSystem jobs(JobSystem::WorkersForThisProcess());
+    f.storage->SetImageSettings({.tasks = &jobs});
     const auto held = f.item->LoadedPicture(*f.storage, "bench");
     BackgroundWriter writer;
     const CatalogStorage::WriterScope writing(*f.storage, writer);
@@ -159,6 +163,7 @@ void Update(benchmark::State& state) {
         writer.Flush();
         state.ResumeTiming();
     }
+    f.storage->SetImageSettings({});
     if (!FileManager::IsCurrentTextureExists(*f.storage, f.item->data.id))
         state.SkipWithError("no current-state image written");
 }

@@ -16,6 +16,7 @@
 #include "catalog/image_builder.h"
 #include "catalog/picture_loader.h"
 #include "catalog/timelapse.h"
+#include "platform/job_system.h"
 #include "platform/log.h"
 #include "vector/benchmark_drawing.h"
 #include "vector/png.h"
@@ -32,10 +33,17 @@ struct Fixture {
     size_t apngBytes = 0;
 };
 
+// The workers the work runs over: one per hardware thread of the affinity, as the game has them.
+JobSystem& Jobs() {
+    static JobSystem jobs(JobSystem::WorkersForThisProcess());
+    return jobs;
+}
+
 Fixture& Shared() {
     static Fixture fixture = [] {
         Fixture f;
-        f.picture = LoadPicture(GenerateBenchmarkDrawing(kShapes, kSeed), {.name = "bench", .threads = 0});
+        f.picture =
+            LoadPicture(GenerateBenchmarkDrawing(kShapes, kSeed), {.name = "bench", .tasks = &Jobs()});
         f.sequence = TimelapseSequence(f.picture, std::nullopt);
         std::printf("drawing: %d shapes, %zu parts, %zu played\n", kShapes, f.picture.GeometryCount(),
                     f.sequence.size());
@@ -54,7 +62,8 @@ void Timelapse(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<uint8_t> bytes;
         const bool ok = EncodeTimelapse(f.picture, f.sequence, "bench",
-                                        [&](const uint8_t* d, size_t n) { return Append(bytes, d, n); });
+                                        [&](const uint8_t* d, size_t n) { return Append(bytes, d, n); },
+                                        {.tasks = &Jobs()}, {.tasks = &Jobs()});
         if (!ok) state.SkipWithError("the timelapse failed");
         f.apngBytes = bytes.size();
     }
@@ -70,12 +79,13 @@ void StillShare(benchmark::State& state) {
                     x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x),
                     y1 = std::max(y1, v.y);
         const float longest = std::max(x1 - x0, y1 - y0);
-        const auto sprite =
-            ImageBuilder::Render({}, f.picture.runs, std::floor(longest) / 720.5f, "still", "bench");
+        const auto sprite = ImageBuilder::Render({.tasks = &Jobs()}, f.picture.runs,
+                                                 std::floor(longest) / 720.5f, "still", "bench");
         std::vector<uint8_t> bytes;
         if (!sprite || !sprite->texture ||
             !EncodePngInBands(*sprite->texture,
-                              [&](const uint8_t* d, size_t n) { return Append(bytes, d, n); }))
+                              [&](const uint8_t* d, size_t n) { return Append(bytes, d, n); },
+                              {.tasks = &Jobs()}))
             state.SkipWithError("the still failed");
         benchmark::DoNotOptimize(bytes.data());
     }

@@ -50,12 +50,16 @@ RemoteConfigState& RemoteConfigLoader::State() {
 
 void RemoteConfigLoader::RemoteConfigActivateFetched(ActivateFetchCallback callback, bool forceRefresh) {
     const StatePtr state = Session().remoteConfig;
-    std::lock_guard lock(state->activateFetchLock);
-    if (state->activateFetched && !forceRefresh) {
+    bool fetch = false;
+    {
+        std::lock_guard lock(state->activateFetchLock);
+        fetch = !state->activateFetched || forceRefresh;
+        if (fetch) state->activateFetchCallbacks.push_back(std::move(callback));
+    }
+    if (!fetch) {
         if (callback) callback();
         return;
     }
-    state->activateFetchCallbacks.push_back(std::move(callback));
 
     // Taken here, on the caller's thread: the continuations run on the service's threads, which
     // must not read the service slot while the main thread may be replacing it.
@@ -75,16 +79,25 @@ void RemoteConfigLoader::Initialize(InitializedCallback callback) {
 }
 
 void RemoteConfigLoader::Initialize(const StatePtr& state, InitializedCallback callback) {
-    std::lock_guard lock(state->initializedLock);
-    if (state->initialized) {
-        if (callback) callback(state->dependencyStatus);
+    std::optional<DependencyStatus> known;
+    {
+        std::lock_guard lock(state->initializedLock);
+        if (state->initialized) {
+            known = state->dependencyStatus;
+        } else {
+            state->initializedCallbacks.push_back(std::move(callback));
+        }
+    }
+    if (known) {
+        if (callback) callback(*known);
         return;
     }
-    state->initializedCallbacks.push_back(std::move(callback));
     PlatformServices::Get().CheckAndFixDependenciesAsync([state](DependencyStatus status) {
-        std::lock_guard lock(state->initializedLock);
-        state->dependencyStatus = status;
-        state->initialized = true;
+        {
+            std::lock_guard lock(state->initializedLock);
+            state->dependencyStatus = status;
+            state->initialized = true;
+        }
         CallInitializedCallbacks(*state);
     });
 }
@@ -98,27 +111,36 @@ void RemoteConfigLoader::CallActivateFetchedCallbacks() {
 }
 
 void RemoteConfigLoader::CallInitializedCallbacks(RemoteConfigState& state) {
-    std::lock_guard lock(state.initializedLock);
-    // Taken out first: a callback may append to the list (re-entering on this thread).
+    // Taken out under the lock, called without it: a callback may append to the list, or call
+    // the loader from another thread.
     std::vector<InitializedCallback> waiting;
-    waiting.swap(state.initializedCallbacks);
+    DependencyStatus status;
+    {
+        std::lock_guard lock(state.initializedLock);
+        waiting.swap(state.initializedCallbacks);
+        status = state.dependencyStatus;
+    }
     for (auto& callback : waiting) {
-        if (callback) callback(state.dependencyStatus);
+        if (callback) callback(status);
     }
 }
 
 void RemoteConfigLoader::CallActivateFetchedCallbacks(RemoteConfigState& state) {
-    std::lock_guard lock(state.activateFetchLock);
     std::vector<ActivateFetchCallback> waiting;
-    waiting.swap(state.activateFetchCallbacks);
+    {
+        std::lock_guard lock(state.activateFetchLock);
+        waiting.swap(state.activateFetchCallbacks);
+    }
     for (auto& callback : waiting) {
         if (callback) callback();
     }
 }
 
 void RemoteConfigLoader::ApplyFetched(const StatePtr& state) {
-    std::lock_guard lock(state->activateFetchLock);
-    state->activateFetched = true;
+    {
+        std::lock_guard lock(state->activateFetchLock);
+        state->activateFetched = true;
+    }
     CallActivateFetchedCallbacks(*state);
     Log::Info(std::string("RemoteConfig fetch status : ") +
               LastFetchStatusName(RemoteConfigService::Get().GetLastFetchStatus()));

@@ -7,8 +7,9 @@
 // session's RemoteConfigState, shared with the service's completions. The service completes on
 // its own threads; the apply step, which writes game state and the preference store, is posted
 // to the main thread (MainThread::Post) and runs at the start of a frame. Each callback list has
-// its own re-entrant lock, which also guards its flag; the fetch path takes the fetch lock and
-// then the check lock, never the other way round.
+// its own lock, which also guards its flag; a lock is held only to read or change its list and
+// flag, never while a callback, a service call or a signal runs, so a callback may call back into
+// the loader (or wait for a thread that does) from any thread.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,8 @@ class RemoteConfigLoader {
     // Runs the dependency check once and calls `callback(dependencyStatus)` when it is known; at
     // once when it already is.
     static void Initialize(InitializedCallback callback);
-    // Call the waiting callbacks of one list in order, then empty it (with its lock held).
+    // Call the waiting callbacks of one list in order, taken out of it first (the lock is
+    // released before the first one runs).
     static void CallInitializedCallbacks();
     static void CallActivateFetchedCallbacks();
 

@@ -3,6 +3,7 @@
 // runs the frame loop.
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,7 @@
 #include "catalog/coloring_item.h"
 #include "catalog/colorings_manager.h"
 #include "catalog/file_manager.h"
+#include "catalog/image_builder.h"
 #include "catalog/own_pictures.h"
 #include "catalog/page_import.h"
 #include "catalog/picture_loader.h"
@@ -42,7 +44,7 @@
 #include "platform/cloud_store.h"
 #include "platform/files.h"
 #include "platform/http.h"
-#include "platform/job_queue.h"
+#include "platform/job_system.h"
 #include "platform/log.h"
 #include "scenes/scenes.h"
 #include "session/game_session.h"
@@ -315,7 +317,7 @@ DesktopAdsServicesSettings AdsSettingsFor(const AppSettings& settings, const Gam
 
 // What the scenes are built with; opens the picture named on the command line, if any.
 SceneSettings SceneSettingsFor(const AppSettings& settings, const GameSettings& game,
-                               const std::string& assets, JobQueue& jobs, GameSession& session,
+                               const std::string& assets, JobSystem& jobs, GameSession& session,
                                CatalogStorage& storage, unsigned seed) {
     SceneSettings sceneSettings;
     sceneSettings.soundsFolder = assets + "/sounds";
@@ -342,7 +344,7 @@ SceneSettings SceneSettingsFor(const AppSettings& settings, const GameSettings& 
 // next start would list it.
 std::function<void(const std::string& path)> ImportDroppedFiles(
     const std::shared_ptr<GameSession>& session, const std::shared_ptr<CatalogStorage>& storage,
-    JobQueue& jobs, unsigned seed, bool headless) {
+    JobSystem& jobs, unsigned seed, bool headless) {
     return [&session, &storage, &jobs, seed, headless](const std::string& path) {
         std::string why;
         std::optional<std::vector<uint8_t>> bytes = ReadImported(path, why);
@@ -419,9 +421,15 @@ int Main(int argc, char** argv) {
     // made before the process ends (the writer's destructor, after the engine's last save).
     BackgroundWriter writer;
     const CatalogStorage::WriterScope writing(*storage, writer);
-    // Long work off the frame (a picture's drawing imported and tessellated): one worker. It
-    // outlives the engine, whose scenes abandon the jobs they leave running.
-    JobQueue jobs(1);
+    // The process's worker threads: long work off the frame (a picture's drawing imported and
+    // tessellated, a timelapse, an import) and the work the vector library, the picture loader and
+    // the image builder spread over them; one per hardware thread of the CPU affinity besides the
+    // main thread, and at least one, so that long work never runs within a frame. It outlives the
+    // engine, whose scenes abandon the jobs they leave running.
+    JobSystem jobs(std::max(1, JobSystem::WorkersForThisProcess()));
+    ImageBuilderSettings imageSettings = storage->ImageSettings();
+    imageSettings.tasks = &jobs;
+    storage->SetImageSettings(imageSettings);
     // With a full disk (or a file it cannot open) the store runs in memory and the menu says so.
     std::shared_ptr<IPreferenceStore> preferences = SqlitePreferenceStore::OpenInFolderOrMemory(dataDir);
     storage->SetStore(preferences);

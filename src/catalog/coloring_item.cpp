@@ -47,13 +47,14 @@ const std::optional<std::string>& ColoringItem::TextAsset(CatalogStorage& storag
 }
 
 std::shared_ptr<const PictureLoadResult> ColoringItem::LoadedPicture(CatalogStorage& storage,
-                                                                     const std::string& name, int threads) {
+                                                                     const std::string& name,
+                                                                     TaskSystem* tasks) {
     if (auto ready = ReadyPicture(storage)) return ready;
-    return KeepPicture(storage, LoadPicture(TextAsset(storage), LoadSettings(name, threads)));
+    return KeepPicture(storage, LoadPicture(TextAsset(storage), LoadSettings(name, tasks)));
 }
 
-PictureLoadSettings ColoringItem::LoadSettings(const std::string& name, int threads) const {
-    return {.name = name, .threads = threads, .fitAcross = fitAcross};
+PictureLoadSettings ColoringItem::LoadSettings(const std::string& name, TaskSystem* tasks) const {
+    return {.name = name, .tasks = tasks, .fitAcross = fitAcross};
 }
 
 std::shared_ptr<const PictureLoadResult> ColoringItem::ReadyPicture(CatalogStorage& storage) {

@@ -53,13 +53,13 @@ class ColoringItem {
     // The SVG text: loaded from the data folder the first time it is available there, then cached.
     // None while the drawing is not available.
     const std::optional<std::string>& TextAsset(CatalogStorage& storage);
-    // The drawing imported and tessellated (LoadPicture, with this item's fit and `threads`; a load
+    // The drawing imported and tessellated (LoadPicture, with this item's fit, over `tasks`; a load
     // that fails is logged under `name`).
     // While anyone holds the result (the colouring scene holds the open picture's) the same one is
     // handed out again; otherwise it is read from the tessellation cache beside the drawing when
     // that matches the text, or loaded and then cached there. Callers copy what they change.
     std::shared_ptr<const PictureLoadResult> LoadedPicture(CatalogStorage& storage, const std::string& name,
-                                                           int threads = 1);
+                                                           TaskSystem* tasks = nullptr);
     // The two halves of LoadedPicture, for a caller that tessellates elsewhere (on a job):
     // the load held now or read from the tessellation cache (a file read, no tessellation), null
     // when there is neither; and a load made elsewhere from TextAsset() with LoadSettings, taken
@@ -67,7 +67,7 @@ class ColoringItem {
     std::shared_ptr<const PictureLoadResult> ReadyPicture(CatalogStorage& storage);
     std::shared_ptr<const PictureLoadResult> KeepPicture(CatalogStorage& storage, PictureLoadResult loaded);
     // The settings LoadedPicture loads this item with.
-    PictureLoadSettings LoadSettings(const std::string& name, int threads = 1) const;
+    PictureLoadSettings LoadSettings(const std::string& name, TaskSystem* tasks = nullptr) const;
     // The white thumbnail, loaded once the white image is available. Null until then.
     std::shared_ptr<Sprite> WhiteSprite(CatalogStorage& storage);
     // The progress thumbnail. Null for a picture that has no progress yet.

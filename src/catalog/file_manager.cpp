@@ -190,12 +190,10 @@ namespace {
 // libpng's default on drawings); empty, with a log line, when it cannot be.
 std::vector<uint8_t> EncodeCurrentTexture(const Texture& texture, const std::string& path) {
     std::vector<uint8_t> png;
-    const bool ok = EncodePngInBands(texture,
-                                     [&](const uint8_t* data, size_t size) {
-                                         png.insert(png.end(), data, data + size);
-                                         return true;
-                                     },
-                                     {.threads = 1});
+    const bool ok = EncodePngInBands(texture, [&](const uint8_t* data, size_t size) {
+        png.insert(png.end(), data, data + size);
+        return true;
+    });
     if (!ok) {
         Log::Error("Cannot encode the current-state image " + path);
         return {};

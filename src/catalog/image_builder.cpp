@@ -9,7 +9,6 @@
 #include "catalog/file_manager.h"
 #include "catalog/save_data.h"
 #include "platform/log.h"
-#include "platform/parallel_for.h"
 
 namespace hueleaf {
 
@@ -23,8 +22,8 @@ Material ImageBuilder::VectorGradientMaterial() {
 
 namespace {
 
-int ThreadCount(const ImageBuilderSettings& settings) {
-    return ResolveThreads(settings.threads);
+TaskSystem* Tasks(const ImageBuilderSettings& settings) {
+    return settings.tasks;
 }
 
 // The bounds of the vertices, in drawing units, as the sprite builder measures them.
@@ -55,14 +54,13 @@ struct VertexBounds {
 }  // namespace
 
 PictureLoadResult ImageBuilder::Load(CatalogStorage& storage, ColoringItem& item) {
-    return *item.LoadedPicture(storage, "Picture " + item.data.id, ThreadCount(storage.ImageSettings()));
+    return *item.LoadedPicture(storage, "Picture " + item.data.id, Tasks(storage.ImageSettings()));
 }
 
 std::shared_ptr<Sprite> ImageBuilder::Render(const ImageBuilderSettings& builder,
                                              const std::vector<std::vector<Geometry>>& runs, float divisor,
                                              std::string name, const std::string& id,
                                              const Recolour* recolour) {
-    const int threads = ThreadCount(builder);
     std::vector<VertexBounds> runBounds(runs.size());
     for (size_t r = 0; r < runs.size(); ++r) runBounds[r] = VertexBounds::Of(runs[r]);
     VertexBounds whole;
@@ -118,7 +116,7 @@ std::shared_ptr<Sprite> ImageBuilder::Render(const ImageBuilderSettings& builder
                                         sy * ((runBounds[r].y0 - whole.y0) + b.yMax())}};
                 return SpriteRaster(*sprite, toPixel, material, width, height);
             },
-            threads);
+            Tasks(builder));
     }
     return Sprite::FromTexture(std::move(texture), {0.0f, 0.0f}, 1.0f, std::move(name));
 }
@@ -126,7 +124,7 @@ std::shared_ptr<Sprite> ImageBuilder::Render(const ImageBuilderSettings& builder
 std::shared_ptr<Sprite> ImageBuilder::BuildColoredSprite(CatalogStorage& storage, ColoringItem& item) {
     const ImageBuilderSettings settings = storage.ImageSettings();
     const std::shared_ptr<const PictureLoadResult> picture =
-        item.LoadedPicture(storage, "Picture " + item.data.id, ThreadCount(settings));
+        item.LoadedPicture(storage, "Picture " + item.data.id, Tasks(settings));
     if (!picture || !picture->Imported()) return nullptr;
     return Render(settings, picture->runs, 1, "RasterColoredSprite_" + item.data.id, item.data.id, nullptr);
 }
@@ -134,7 +132,7 @@ std::shared_ptr<Sprite> ImageBuilder::BuildColoredSprite(CatalogStorage& storage
 std::shared_ptr<Sprite> ImageBuilder::BuildCurrentSprite(CatalogStorage& storage, ColoringItem& item) {
     const ImageBuilderSettings settings = storage.ImageSettings();
     const std::shared_ptr<const PictureLoadResult> picture =
-        item.LoadedPicture(storage, "Picture " + item.data.id, ThreadCount(settings));
+        item.LoadedPicture(storage, "Picture " + item.data.id, Tasks(settings));
     if (!picture || !picture->Imported()) return nullptr;
     const std::optional<SaveData> record = FileManager::LoadState(storage, item.data.id);
     const size_t parts = picture->GeometryCount();

@@ -13,8 +13,8 @@
 // as the scene still shows it. Every call renders anew, with the storage's image settings
 // (CatalogStorage::ImageSettings) and its progress records. Main thread only.
 //
-// A build spreads its work over worker threads that end before it returns: the loader tessellates
-// the shapes in fixed runs, each run is built into one sprite and cut into its layers, and the
+// A build spreads its work over the settings' task system and ends it before it returns: the loader
+// tessellates the shapes in fixed runs, each run is built into one sprite and cut into its layers, and the
 // texture is rasterised in bands of rows, each band drawn from every run in painting order. A band
 // gets exactly the pixels the whole texture would, so the pixels depend neither on the number of
 // threads nor on the cut.
@@ -39,9 +39,10 @@ class ColoringItem;
 struct SaveData;
 
 struct ImageBuilderSettings {
-    // Threads a build may use (the calling one included); 0: one per hardware thread. The pixels
-    // do not depend on it: the work is always cut into the same pieces.
-    int threads = 0;
+    // Where a build runs: the calling thread and the workers of `tasks` (not owned: it outlives
+    // the builds); null: the calling thread alone. The pixels do not depend on it: the work is
+    // always cut into the same pieces.
+    TaskSystem* tasks = nullptr;
     // Largest texture a build makes, in pixels (default 8192 x 8192). A drawing whose bounds need
     // more is refused with a log line instead of exhausting memory.
     int64_t maxPixels = int64_t{1} << 26;

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "engine/main_thread.h"
-#include "platform/job_queue.h"
+#include "platform/job_system.h"
 
 namespace hueleaf {
 
@@ -14,7 +14,7 @@ PictureLoadJob::PictureLoadJob(std::optional<std::string> text, PictureLoadSetti
     settings_.budget = &budget_;
 }
 
-std::shared_ptr<PictureLoadJob> PictureLoadJob::Start(JobQueue* jobs, std::optional<std::string> text,
+std::shared_ptr<PictureLoadJob> PictureLoadJob::Start(JobSystem* jobs, std::optional<std::string> text,
                                                       PictureLoadSettings settings) {
     auto job = std::make_shared<PictureLoadJob>(std::move(text), std::move(settings));
     if (jobs) job->budget_.CancelWith(&jobs->Stopping());
@@ -61,7 +61,7 @@ PictureLoadResult PictureLoadJob::Take() {
 PictureLabelJob::PictureLabelJob(std::shared_ptr<const PictureLoadResult> picture)
     : picture_(std::move(picture)) {}
 
-std::shared_ptr<PictureLabelJob> PictureLabelJob::Start(JobQueue* jobs,
+std::shared_ptr<PictureLabelJob> PictureLabelJob::Start(JobSystem* jobs,
                                                         std::shared_ptr<const PictureLoadResult> picture) {
     auto job = std::make_shared<PictureLabelJob>(std::move(picture));
     if (!jobs) {

@@ -6,9 +6,11 @@
 //     ...  leaving the scene: job_->Abandon();   // the tessellation stops within a fraction of
 //                                                // a second; its result is dropped
 //
-// The job holds what it loads (a copy of the text); the queue holds the job while it runs, so an
-// owner may go at any time. A queue that goes stops the job it runs as Abandon does. The job's end posts an
-// empty piece of work to the main-thread queue, which wakes an idle frame loop.
+// The job holds what it loads (a copy of the text); the job system holds the job while it runs,
+// so an owner may go at any time. A job system that goes stops the job it runs as Abandon does.
+// The load's tessellation runs over the same job system (settings.tasks, unless set otherwise).
+// The job's end posts an empty piece of work to the main-thread queue, which wakes an idle frame
+// loop.
 #pragma once
 
 #include <condition_variable>
@@ -22,13 +24,13 @@
 
 namespace hueleaf {
 
-class JobQueue;
+class JobSystem;
 
 class PictureLoadJob {
   public:
     // Loads `text` with `settings` on `jobs`, or at once on this thread when `jobs` is null. The
     // job's own budget, of settings.workBudget and settings.memoryBudget, replaces settings.budget.
-    static std::shared_ptr<PictureLoadJob> Start(JobQueue* jobs, std::optional<std::string> text,
+    static std::shared_ptr<PictureLoadJob> Start(JobSystem* jobs, std::optional<std::string> text,
                                                  PictureLoadSettings settings);
 
     // Any thread: whether the result is there.
@@ -60,7 +62,7 @@ class PictureLoadJob {
 class PictureLabelJob {
   public:
     // Lays out `picture`'s labels on `jobs`, or at once on this thread when `jobs` is null.
-    static std::shared_ptr<PictureLabelJob> Start(JobQueue* jobs,
+    static std::shared_ptr<PictureLabelJob> Start(JobSystem* jobs,
                                                   std::shared_ptr<const PictureLoadResult> picture);
 
     // Any thread: whether the labels are there.

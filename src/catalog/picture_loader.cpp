@@ -96,14 +96,14 @@ std::vector<Geometry> PictureLoadResult::TakeGeometries() {
 }
 
 std::vector<std::vector<Geometry>> TessellatePictureRuns(SvgScene& scene, const TessellationOptions& options,
-                                                         int threads) {
+                                                         TaskSystem* tasks) {
     // Each run would get the whole point budget to itself and keep shapes the drawing tessellated
     // at once leaves out (and the memory the budget bounds). A drawing that might reach the budget
     // is tessellated in one go, so its geometries stay those of the whole.
     if (FlattenedPointsAtMost(scene, options) > kTessellationPointBudget) {
         std::vector<std::vector<Geometry>> whole(1);
         TessellationOptions wholeOptions = options;
-        wholeOptions.threads = threads;
+        wholeOptions.tasks = tasks;
         whole[0] = TessellateScene(scene, wholeOptions);
         return whole;
     }
@@ -120,9 +120,9 @@ std::vector<std::vector<Geometry>> TessellatePictureRuns(SvgScene& scene, const 
                                std::make_move_iterator(scene.shapes.begin() + end));
     }
     std::vector<std::vector<Geometry>> runs(runCount);
-    // The runs are the threads' work: each one is tessellated on its worker alone.
+    // The runs are the threads' work: each one is tessellated on its thread alone.
     TessellationOptions runOptions = options;
-    runOptions.threads = 1;
+    runOptions.tasks = nullptr;
     auto putBack = [&] {
         for (size_t r = 0; r < runCount; ++r) {
             std::move(parts[r].shapes.begin(), parts[r].shapes.end(),
@@ -130,7 +130,7 @@ std::vector<std::vector<Geometry>> TessellatePictureRuns(SvgScene& scene, const 
         }
     };
     try {
-        ParallelFor(runCount, ResolveThreads(threads), [&](size_t r) {
+        ParallelFor(tasks, runCount, [&](size_t r) {
             runs[r] = TessellateScene(parts[r], runOptions);
             const int first = static_cast<int>(r * kPictureShapesPerRun);
             for (Geometry& g : runs[r]) g.shapeIndex += first;
@@ -164,7 +164,7 @@ PictureLoadResult LoadPicture(const std::optional<std::string>& svgText,
     TessellationOptions options = ColoringTessellationOptions();
     options.budget = settings.budget ? settings.budget : &ownBudget;
     try {
-        result.runs = TessellatePictureRuns(imported.scene, options, settings.threads);
+        result.runs = TessellatePictureRuns(imported.scene, options, settings.tasks);
     } catch (const TessellationStopped& stopped) {
         result.runs.clear();
         if (stopped.reason() == TessellationBudget::Stop::Cancelled)

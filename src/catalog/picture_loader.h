@@ -45,9 +45,9 @@ enum class PictureStatus {
 struct PictureLoadSettings {
     // Names the drawing at the start of the log line of a load that is not Ok ("Picture 7").
     std::string name = "Picture";
-    // Threads the tessellation may use, the calling one included; 0: one per hardware thread.
-    // The geometries do not depend on it.
-    int threads = 1;
+    // Where the tessellation runs: the calling thread and the workers of `tasks` (not owned);
+    // null: the calling thread alone. The geometries do not depend on it.
+    TaskSystem* tasks = nullptr;
     // > 0: the drawing is scaled uniformly, before tessellation, so that the longer side of its
     // viewBox spans this many units from the origin, the shorter side centred within them (for
     // drawings made for another size). 0: the drawing is used as it is.
@@ -105,13 +105,13 @@ std::vector<PartLabel> LayOutPartLabels(const PictureLoadResult& picture);
 // Shapes per run of a loaded picture.
 inline constexpr size_t kPictureShapesPerRun = 64;
 
-// The scene's geometries in runs of whole shapes (kPictureShapesPerRun at most), tessellated on
-// up to `threads` threads (0: one per hardware thread). Joined in order they are exactly
-// TessellateScene(scene, options), and the runs do not depend on the threads. A drawing large
+// The scene's geometries in runs of whole shapes (kPictureShapesPerRun at most), tessellated over
+// `tasks` (null: on this thread). Joined in order they are exactly TessellateScene(scene,
+// options), and the runs do not depend on the threads. A drawing large
 // enough to reach the tessellator's point budget per drawing comes as one run, tessellated at
 // once, so that it is cut off where a tessellation of the whole is. The shapes are borrowed while
 // it runs and put back, also when options.budget stops it (TessellationStopped is rethrown).
 std::vector<std::vector<Geometry>> TessellatePictureRuns(SvgScene& scene, const TessellationOptions& options,
-                                                         int threads);
+                                                         TaskSystem* tasks);
 
 }  // namespace hueleaf

@@ -206,7 +206,7 @@ bool TimelapseClip::Encode(const std::function<bool(const uint8_t*, size_t)>& wr
             }
         return frame;
     };
-    if (!EncodeApng(width, height, FrameCount(), 0, makeFrame, write, {.threads = settings.threads})) {
+    if (!EncodeApng(width, height, FrameCount(), 0, makeFrame, write, {.tasks = settings.tasks})) {
         Log::Error("The timelapse could not be encoded");
         return false;
     }
@@ -223,7 +223,7 @@ bool EncodeTimelapse(const PictureLoadResult& picture, std::span<const uint32_t>
 std::optional<std::vector<uint8_t>> BuildTimelapse(CatalogStorage& storage, ColoringItem& item,
                                                    const TimelapseSettings& settings) {
     const std::string id = item.data.id;
-    const auto picture = item.LoadedPicture(storage, "Picture " + id, settings.threads);
+    const auto picture = item.LoadedPicture(storage, "Picture " + id, settings.tasks);
     if (!picture) return std::nullopt;
     const std::vector<uint32_t> sequence =
         TimelapseSequence(*picture, FileManager::LoadColorOrder(storage, id));

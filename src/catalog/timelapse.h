@@ -25,12 +25,12 @@ class CatalogStorage;
 class ColoringItem;
 
 struct TimelapseSettings {
-    int longestSide = 720;  // pixels of the picture's longer side
-    int frames = 100;       // colouring frames at most (one per part when there are fewer)
-    int durationMs = 8000;  // all colouring frames together
-    int firstMs = 400;      // the white picture before the first part
-    int holdMs = 1500;      // the finished picture before the playback starts again
-    int threads = 0;        // frames encoded at once; 0: one per hardware thread
+    int longestSide = 720;        // pixels of the picture's longer side
+    int frames = 100;             // colouring frames at most (one per part when there are fewer)
+    int durationMs = 8000;        // all colouring frames together
+    int firstMs = 400;            // the white picture before the first part
+    int holdMs = 1500;            // the finished picture before the playback starts again
+    TaskSystem* tasks = nullptr;  // where frames are encoded, several at once (not owned); null: here
 };
 
 // The parts in the order they are played: the colourable ones (neither black nor white) that the

@@ -45,7 +45,7 @@ namespace hueleaf {
 
 class ColorSelectionButton;
 class ColoringItem;
-class JobQueue;
+class JobSystem;
 class PictureLabelJob;
 class PictureLoadJob;
 class PartNumbers;
@@ -87,9 +87,9 @@ class SVGController : public Component {
     int32_t colorsToFillFast = 10;  // parts _FillNextSlow_ colours (positive); default 10
     float colorFillDelay = 0.4f;    // step delay of both hint variants, seconds; default 0.4
     // Where the drawing is imported and tessellated when the tessellation cache has no copy: a
-    // job on this queue while the frames go on (the app's; not owned), or, when null, within the
-    // start frame.
-    JobQueue* jobs = nullptr;
+    // job on this job system while the frames go on (the app's; not owned), its tessellation
+    // spread over the same system, or, when null, within the start frame.
+    JobSystem* jobs = nullptr;
     // Whether the start frame waits for that job (runs with a fixed frame step, whose frames must
     // find the picture in the same frame every time).
     bool waitForLoad = false;

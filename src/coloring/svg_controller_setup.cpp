@@ -15,6 +15,7 @@
 #include "coloring/scene_links.h"
 #include "engine/time.h"
 #include "engine/tween.h"
+#include "platform/job_system.h"
 #include "platform/log.h"
 
 namespace hueleaf {
@@ -178,6 +179,7 @@ std::shared_ptr<const PictureLoadResult> SVGController::loadSVG() {
 
 PictureLoadSettings SVGController::LoadSettings(const ColoringItem& item) const {
     PictureLoadSettings settings = item.LoadSettings("Colouring scene, picture " + item.data.id);
+    settings.tasks = jobs;
     settings.workBudget = pictureWorkBudget;
     settings.memoryBudget = pictureMemoryBudget;
     settings.labels = true;

@@ -2,7 +2,7 @@
 
 #include "catalog/catalog_storage.h"
 #include "engine/main_thread.h"
-#include "platform/job_queue.h"
+#include "platform/job_system.h"
 #include "platform/log.h"
 #include "platform/share.h"
 

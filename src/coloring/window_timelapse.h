@@ -24,7 +24,7 @@
 
 namespace hueleaf {
 
-class JobQueue;
+class JobSystem;
 
 class WindowTimelapse : public Window {
   public:
@@ -36,7 +36,7 @@ class WindowTimelapse : public Window {
     Handle<Image> screen;        // shows the frames, the aspect kept
     Handle<Text> statusText;     // kMaking while the timelapse is made, kFailed when it could not be
     Handle<Button> buttonShare;  // _Share_: interactable once the file is made
-    JobQueue* jobs = nullptr;    // where the timelapse is made (null: at once, here)
+    JobSystem* jobs = nullptr;   // where the timelapse is made (null: at once, here)
     bool waitForJob = false;     // a run with a fixed frame step waits for it within its frame
     std::string shareText;       // the text shared with the file
     TimelapseSettings settings;

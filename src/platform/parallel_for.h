@@ -1,5 +1,6 @@
-// ParallelFor: worker threads for one piece of work that ends before it returns (the picture
-// loader's tessellation runs, the image builder's sprites, bands of rows rasterised or encoded).
+// ParallelFor: one piece of work cut into indices that run over a TaskSystem and end before it
+// returns (the picture loader's tessellation runs, the image builder's sprites, bands of rows
+// rasterised or encoded). No thread is started here: the threads are the task system's.
 #pragma once
 
 #if defined(__linux__)
@@ -7,42 +8,35 @@
 #endif
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <mutex>
 #include <thread>
-#include <vector>
+
+#include "platform/task_system.h"
 
 namespace hueleaf {
 
-// Runs fn(0) .. fn(count - 1) on up to `threads` threads, this one included, and returns when all
-// are done. An exception from one of them is rethrown here after the others end.
+// Runs fn(0) .. fn(count - 1) over `tasks` (null: on this thread alone) and returns when all are
+// done. Every index runs even when some throw; the first exception caught is rethrown here, once
+// every index has ended.
 template <class Fn>
-void ParallelFor(size_t count, int threads, Fn&& fn) {
-    const size_t workers = std::min(count, static_cast<size_t>(std::max(1, threads)));
-    if (workers <= 1) {
-        for (size_t i = 0; i < count; ++i) fn(i);
-        return;
-    }
-    std::atomic<size_t> next{0};
+void ParallelFor(TaskSystem* tasks, size_t count, Fn&& fn) {
     std::mutex errorMutex;
     std::exception_ptr error;
-    auto work = [&] {
-        for (size_t i = next++; i < count; i = next++) {
-            try {
-                fn(i);
-            } catch (...) {
-                std::lock_guard lock(errorMutex);
-                if (!error) error = std::current_exception();
-            }
+    auto one = [&](size_t i) {
+        try {
+            fn(i);
+        } catch (...) {
+            std::lock_guard lock(errorMutex);
+            if (!error) error = std::current_exception();
         }
     };
-    {
-        std::vector<std::jthread> pool;
-        pool.reserve(workers - 1);
-        for (size_t w = 1; w < workers; ++w) pool.emplace_back(work);
-        work();
+    if (ConcurrencyOf(tasks) <= 1 || count <= 1) {
+        for (size_t i = 0; i < count; ++i) one(i);
+    } else {
+        tasks->Run(
+            count, [](void* context, size_t i) { (*static_cast<decltype(one)*>(context))(i); }, &one);
     }
     if (error) std::rethrow_exception(error);
 }
@@ -56,12 +50,6 @@ inline int AvailableHardwareThreads() {
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
 #endif
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
-// Threads for `threads` as settings give it: 0 or less is one per hardware thread available.
-inline int ResolveThreads(int threads) {
-    if (threads > 0) return threads;
-    return AvailableHardwareThreads();
 }
 
 }  // namespace hueleaf

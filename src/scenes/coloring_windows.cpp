@@ -19,6 +19,7 @@
 #include "engine/ui.h"
 #include "menu/window_info.h"
 #include "menu/window_rate.h"
+#include "platform/job_system.h"
 #include "scenes/button_tint.h"
 #include "scenes/window_build.h"
 
@@ -96,6 +97,7 @@ WindowTimelapse* TimelapseWindow(Transform& canvas, const WindowArt& art, const 
     window->statusText = status;
     window->buttonShare = share.button;
     window->jobs = settings.jobs;
+    window->settings.tasks = settings.jobs;
     window->waitForJob = settings.waitForJobs;
     window->shareText =
         settings.links.StoreLink() + "\n" + "Смотрите, как я раскрашивал(а) картинку в Hueleaf!";

@@ -16,7 +16,7 @@
 
 namespace hueleaf {
 
-class JobQueue;
+class JobSystem;
 
 struct SceneSettings {
     std::string soundsFolder = "assets/sounds";  // where progress.wav, chime.wav and buzz.wav are
@@ -33,9 +33,9 @@ struct SceneSettings {
     DownloadSettings downloads;
     PictureBudgetSettings pictureBudget;  // how much a drawing may take to load
     // Where the colouring scene loads a drawing the tessellation cache does not hold: the app's
-    // job queue (not owned), or, when null, within the scene's start frame. With waitForJobs the
+    // job system (not owned), or, when null, within the scene's start frame. With waitForJobs the
     // start frame waits for the job (fixed-step runs, which must repeat frame for frame).
-    JobQueue* jobs = nullptr;
+    JobSystem* jobs = nullptr;
     bool waitForJobs = false;
     // The first menu scene of the run hands over to the colouring scene at once, so that a picture
     // opened from the command line (hueleaf --picture) runs with the services the menu starts

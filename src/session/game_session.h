@@ -137,15 +137,15 @@ struct Singletons {
 
 // The remote configuration's bookkeeping. Shared with the service's completions, which may run
 // on other threads and after a test's session is gone, so it is held by a shared pointer. Each
-// list has its own re-entrant lock, which also guards its flag.
+// list has its own lock, which also guards its flag; no callback runs while either is held.
 struct RemoteConfigState {
     std::vector<std::function<void(DependencyStatus)>> initializedCallbacks;
     std::vector<std::function<void()>> activateFetchCallbacks;
     DependencyStatus dependencyStatus = DependencyStatus::UnavailableOther;
     bool initialized = false;
     bool activateFetched = false;
-    std::recursive_mutex initializedLock;    // guards initializedCallbacks and initialized
-    std::recursive_mutex activateFetchLock;  // guards activateFetchCallbacks and activateFetched
+    std::mutex initializedLock;    // guards initializedCallbacks, initialized and dependencyStatus
+    std::mutex activateFetchLock;  // guards activateFetchCallbacks and activateFetched
 };
 
 class GameSession {

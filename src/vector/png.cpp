@@ -114,7 +114,7 @@ bool EncodePngInBands(int width, int height,
         return false;
     }
     const int bandRows = std::max(1, settings.bandRows);
-    const int threads = ResolveThreads(settings.threads);
+    const int threads = ConcurrencyOf(settings.tasks);
     const int bands = (height + bandRows - 1) / bandRows;
 
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -135,7 +135,7 @@ bool EncodePngInBands(int width, int height,
     std::vector<CompressedBand> compressed(static_cast<size_t>(std::min(group, bands)));
     for (int first = 0; first < bands; first += group) {
         const int count = std::min(group, bands - first);
-        ParallelFor(static_cast<size_t>(count), threads, [&](size_t i) {
+        ParallelFor(settings.tasks, static_cast<size_t>(count), [&](size_t i) {
             const int band = first + static_cast<int>(i);
             const int row0 = band * bandRows, rows = std::min(bandRows, height - row0);
             std::vector<uint8_t> scratch;
@@ -222,13 +222,13 @@ bool EncodeApng(int width, int height, int frameCount, uint32_t plays,
         ApngFrame frame;  // its pixels dropped once compressed
         std::optional<std::vector<uint8_t>> stream;
     };
-    const int threads = ResolveThreads(settings.threads);
+    const int threads = ConcurrencyOf(settings.tasks);
     const int group = std::max(1, threads) * 2;
     std::vector<Encoded> encoded(static_cast<size_t>(std::min(group, frameCount)));
     uint32_t sequence = 0;
     for (int first = 0; first < frameCount; first += group) {
         const int count = std::min(group, frameCount - first);
-        ParallelFor(static_cast<size_t>(count), threads, [&](size_t i) {
+        ParallelFor(settings.tasks, static_cast<size_t>(count), [&](size_t i) {
             const int index = first + static_cast<int>(i);
             Encoded& e = encoded[i];
             e.frame = makeFrame(index);

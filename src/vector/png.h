@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "platform/task_system.h"
 
 namespace hueleaf {
 
@@ -18,14 +19,14 @@ std::vector<uint8_t> EncodePng(const Texture& texture);
 // How EncodePngInBands cuts the image. The bytes depend on these settings only, never on the
 // threads; the decoded pixels on nothing but the rows drawn.
 struct PngBandSettings {
-    int bandRows = 32;  // rows filtered and compressed together
-    int threads = 0;    // bands worked on at once; 0: one per hardware thread
+    int bandRows = 32;            // rows filtered and compressed together
+    TaskSystem* tasks = nullptr;  // where bands are worked on at once (not owned); null: here
 };
 
 // Encodes a width x height RGBA8 PNG a band of rows at a time, so that neither the image nor its
 // encoding need be held whole: drawBand(firstRow, rows, scratch) returns those rows (RGBA, `width`
 // pixels a row), either rows it already holds or rows it drew into `scratch` (resized to fit).
-// Bands are drawn and compressed on several threads at once (drawBand must allow it; a call only
+// Bands are drawn and compressed over settings.tasks, several at once (drawBand must allow it; a call only
 // reads the rows it returns until the next call on its thread) and `write` gets the file's bytes
 // in order. Rows are filtered Sub or Up and compressed with zlib's run-length strategy (fast,
 // and as small as its default on drawings). Returns false (logged) when the size is out of
@@ -54,7 +55,7 @@ struct ApngFrame {
 // Encodes a width x height animated PNG (acTL, then per frame fcTL and IDAT for frame 0, fdAT for
 // the others) of `frameCount` frames played `plays` times (0: for ever). A reader without APNG
 // support shows frame 0. makeFrame(i) gives frame i; it is called on several threads at once
-// (settings.threads), a few frames ahead, and `write` gets the bytes in order. Rows are filtered
+// (those of settings.tasks), a few frames ahead, and `write` gets the bytes in order. Rows are filtered
 // and compressed as EncodePngInBands does. False (logged) when a size or a frame is out of range,
 // compression fails or `write` does.
 bool EncodeApng(int width, int height, int frameCount, uint32_t plays,

@@ -22,7 +22,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "platform/parallel_for.h"
 #include "vector/raster_accumulator.h"
@@ -51,8 +50,8 @@ struct SpriteRaster::Plan {
 };
 
 SpriteRaster::SpriteRaster(const Sprite& sprite, const Affine2D& spriteToPixel, const Material& material,
-                           int width, int height, int threads) {
-    threads = ResolveThreads(threads);
+                           int width, int height, TaskSystem* tasks) {
+    const int threads = ConcurrencyOf(tasks);
     auto plan = std::make_unique<Plan>();
     plan->width = std::max(0, width), plan->height = std::max(0, height);
     plan->material = material;
@@ -63,7 +62,7 @@ SpriteRaster::SpriteRaster(const Sprite& sprite, const Affine2D& spriteToPixel, 
     }
     std::vector<StoredPoint> fixed(vertexCount);
     constexpr size_t kVerticesPerPiece = 65536;
-    ParallelFor((vertexCount + kVerticesPerPiece - 1) / kVerticesPerPiece, threads, [&](size_t piece) {
+    ParallelFor(tasks, (vertexCount + kVerticesPerPiece - 1) / kVerticesPerPiece, [&](size_t piece) {
         const size_t end = std::min(vertexCount, (piece + 1) * kVerticesPerPiece);
         for (size_t i = piece * kVerticesPerPiece; i < end; ++i) {
             const Vector2 p = PixelOf(sprite, spriteToPixel, i);
@@ -96,7 +95,7 @@ SpriteRaster::SpriteRaster(const Sprite& sprite, const Affine2D& spriteToPixel, 
     starts.push_back(triangles);
     std::vector<std::vector<PlannedLayer>> layers(starts.size() - 1);
     plan->edges.resize(starts.size() - 1);
-    ParallelFor(layers.size(), threads, [&](size_t k) {
+    ParallelFor(tasks, layers.size(), [&](size_t k) {
         // Room for every edge: pages never written are never taken, and the edges are not copied.
         plan->edges[k].reserve(3 * (starts[k + 1] - starts[k]));
         PlanTriangles(input, starts[k], starts[k + 1], layers[k], plan->edges[k]);
@@ -203,7 +202,7 @@ void SpriteRaster::Draw(uint8_t* pixels, int firstRow, int rows, Scratch& scratc
     }
 }
 
-void SpriteRaster::DrawAll(Texture& target, int threads) const {
+void SpriteRaster::DrawAll(Texture& target, TaskSystem* tasks) const {
     const Plan& plan = *plan_;
     if (target.width != plan.width || target.height != plan.height ||
         target.rgba.size() != static_cast<size_t>(target.width) * target.height * 4)
@@ -211,28 +210,29 @@ void SpriteRaster::DrawAll(Texture& target, int threads) const {
     const int height = plan.height;
     // Bands of at least kMinBandRows rows, a few per thread so that uneven ones even out.
     constexpr int kMinBandRows = 32;
-    const int workers = height >= 2 * kMinBandRows && plan.layers.size() > 1 ? ResolveThreads(threads) : 1;
+    const int workers = height >= 2 * kMinBandRows && plan.layers.size() > 1 ? ConcurrencyOf(tasks) : 1;
     const int bands = std::clamp(workers * 4, 1, std::max(1, height / kMinBandRows));
     if (workers <= 1 || bands <= 1) {
         Draw(target.rgba.data(), 0, height);
         return;
     }
-    ParallelFor(static_cast<size_t>(bands), workers, [&](size_t band) {
+    ParallelFor(tasks, static_cast<size_t>(bands), [&](size_t band) {
         const int row0 = BandRow(band, bands, height), row1 = BandRow(band + 1, bands, height);
         Draw(target.Pixel(0, row0), row0, row1 - row0);
     });
 }
 
 void DrawPartsInOrder(Texture& image, size_t parts,
-                      const std::function<std::optional<SpriteRaster>(size_t)>& make, int threads) {
+                      const std::function<std::optional<SpriteRaster>(size_t)>& make, TaskSystem* tasks) {
     if (image.width <= 0 || image.height <= 0 || parts == 0) return;
-    threads = ResolveThreads(threads);
+    const int threads = ConcurrencyOf(tasks);
     constexpr int kMinBandRows = 8;
     const int bands = std::clamp(threads * 2, 1, std::max(1, image.height / kMinBandRows));
-    // A pipeline on `threads` workers: parts are made in order, at most `window` of them ahead of
-    // the band that has drawn the fewest; a band draws the parts made so far over its rows, in
-    // painting order, one worker at a time. A worker draws when some band has a batch of parts to
-    // draw (any part once nothing is left to make), else makes the next part, else waits.
+    // A pipeline of `threads` participants, one per thread of the task system: parts are made in
+    // order, at most `window` of them ahead of the band that has drawn the fewest; a band draws
+    // the parts made so far over its rows, in painting order, one participant at a time. A
+    // participant draws when some band has a batch of parts to draw (any part once nothing is
+    // left to make), else makes the next part, else waits.
     const size_t window = static_cast<size_t>(threads) * 2;
     const size_t batchParts = std::max<size_t>(1, static_cast<size_t>(threads) / 2);
     std::vector<std::optional<SpriteRaster>> rasters(parts);
@@ -292,24 +292,21 @@ void DrawPartsInOrder(Texture& image, size_t parts,
             changed.wait(lock);
         }
     };
-    {
-        std::vector<std::jthread> workers;
-        for (int w = 1; w < threads; ++w) workers.emplace_back(work);
-        work();
-    }
+    // A participant only ever waits for work another one is doing, so the pipeline ends however
+    // many of them the task system runs at once: one that starts late finds everything done.
+    ParallelFor(tasks, static_cast<size_t>(threads), [&](size_t) { work(); });
 }
 
 void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const Material& material,
-                     Texture& target, int threads) {
+                     Texture& target, TaskSystem* tasks) {
     if (target.width <= 0 || target.height <= 0 ||
         target.rgba.size() != static_cast<size_t>(target.width) * target.height * 4)
         return;
-    SpriteRaster(sprite, spriteToPixel, material, target.width, target.height, threads)
-        .DrawAll(target, threads);
+    SpriteRaster(sprite, spriteToPixel, material, target.width, target.height, tasks).DrawAll(target, tasks);
 }
 
 Texture RenderSpriteToTexture(const Sprite& sprite, int width, int height, const Material& material,
-                              int threads) {
+                              TaskSystem* tasks) {
     Texture texture(std::max(0, width), std::max(0, height));
     texture.name = sprite.name;
     const Rect& b = sprite.bounds;
@@ -317,7 +314,7 @@ Texture RenderSpriteToTexture(const Sprite& sprite, int width, int height, const
     // Sprite bounds onto the whole texture; world y up becomes rows down.
     const float sx = width / b.width, sy = height / b.height;
     const Affine2D toPixel{{sx, 0.0f, 0.0f, -sy, -b.x * sx, b.yMax() * sy}};
-    RasterizeSprite(sprite, toPixel, material, texture, threads);
+    RasterizeSprite(sprite, toPixel, material, texture, tasks);
     return texture;
 }
 

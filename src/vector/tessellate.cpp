@@ -264,14 +264,14 @@ void ReportOutOfRange(int outOfRange) {
                      " shape(s) skipped, coordinates out of range");
 }
 
-// The worker threads a scene is tessellated on: one for a small scene (starting threads would
-// cost more than they save), else as the options ask, at most one per few shapes.
+// The threads a scene is tessellated on: one for a small scene (handing it out would cost more
+// than it saves), else those of the options' task system, at most one per shape.
 int TessellationThreads(const SvgScene& scene, const TessellationOptions& options) {
     size_t segments = 0;
     for (const SvgShape& shape : scene.shapes)
         for (const Contour& c : shape.contours) segments += c.segments.size();
     if (segments < kParallelSegments || scene.shapes.size() < 2) return 1;
-    const int wanted = ResolveThreads(options.threads);
+    const int wanted = ConcurrencyOf(options.tasks);
     return static_cast<int>(std::min<size_t>(static_cast<size_t>(wanted), scene.shapes.size()));
 }
 
@@ -347,7 +347,7 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
     size_t end = count;
     std::atomic<size_t> next{0};
     if (FlattenedPointsAtMost(scene, options) > kMaxFlattenedPoints) {
-        ParallelFor(static_cast<size_t>(threads), threads, [&](size_t) {
+        ParallelFor(options.tasks, static_cast<size_t>(threads), [&](size_t) {
             ShapeWorkspace ws(options);
             for (size_t index = next++; index < count; index = next++)
                 if (Draws(scene.shapes[index]))
@@ -362,7 +362,7 @@ std::vector<Geometry> TessellateScene(const SvgScene& scene, const TessellationO
         next = 0;
     }
     std::vector<std::vector<Geometry>> perShape(end);
-    ParallelFor(static_cast<size_t>(threads), threads, [&](size_t) {
+    ParallelFor(options.tasks, static_cast<size_t>(threads), [&](size_t) {
         ShapeWorkspace ws(options);
         for (size_t index = next++; index < end; index = next++) {
             const SvgShape& shape = scene.shapes[index];

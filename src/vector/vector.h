@@ -18,9 +18,9 @@
 // Sprites are in world units: one drawing unit per world unit, world y grows upwards.
 //
 // Threads. Every function here works only on its arguments: different threads may import,
-// tessellate, build and render different data at the same time. TessellateScene shares a large
-// scene's shapes out to worker threads of its own (TessellationOptions::threads) and returns
-// when they are done.
+// tessellate, build and render different data at the same time. The library starts no thread:
+// TessellateScene shares a large scene's shapes out over the caller's task system
+// (TessellationOptions::tasks), the renderers their bands, and each returns when they are done.
 #pragma once
 
 #include <atomic>
@@ -35,6 +35,7 @@
 
 #include "platform/graphics.h"
 #include "platform/render.h"
+#include "platform/task_system.h"
 #include "platform/types.h"
 
 namespace hueleaf {
@@ -249,9 +250,10 @@ struct TessellationOptions {
     // of it by the bound on the curve's second differences, at most one per sampling step; the
     // step distance and tangent limits are not used.
     bool evenPieces = false;
-    // Threads a large scene's shapes are tessellated on (small ones stay on the calling thread):
-    // 0 or less is one per hardware thread. The geometries do not depend on it.
-    int threads = 0;
+    // Where a large scene's shapes are tessellated (small ones stay on the calling thread): the
+    // calling thread and the workers of `tasks` (not owned); null: the calling thread alone. The
+    // geometries do not depend on it.
+    TaskSystem* tasks = nullptr;
     // Charged as the tessellation goes (not owned; it outlives the call): it may stop the call,
     // which then throws TessellationStopped. Null: no limits, never stopped.
     TessellationBudget* budget = nullptr;
@@ -358,8 +360,8 @@ std::shared_ptr<Sprite> BuildSprite(const Geometry& geometry, const SpriteSettin
 // one run covers a pixel more than once (overlapping shapes of one colour), its colour is laid
 // on that many times. Gradient texels are sampled bilinearly.
 
-// Threads: the renderers below cut a large target into bands of rows drawn on up to `threads`
-// threads (0: one per hardware thread; 1: this one only); the pixels never depend on the cut.
+// Threads: the renderers below cut a large target into bands of rows drawn over `tasks` (not
+// owned; null: this thread only); the pixels never depend on the cut.
 
 // A sprite placed on a width x height pixel grid and cut into its runs of triangles once, to be
 // drawn a band of rows at a time, in any order and on several threads at once. It keeps what it
@@ -370,10 +372,10 @@ std::shared_ptr<Sprite> BuildSprite(const Geometry& geometry, const SpriteSettin
 //     raster.Draw(rows.data(), 128, 64);   // rows 128 .. 191, as the whole target would get them
 class SpriteRaster {
   public:
-    // Cutting a large sprite takes up to `threads` threads (see above; 1 by default, as a caller
-    // that makes several at once wants).
+    // Cutting a large sprite runs over `tasks` (see above; this thread alone by default, as a
+    // caller that makes several at once wants).
     SpriteRaster(const Sprite& sprite, const Affine2D& spriteToPixel, const Material& material, int width,
-                 int height, int threads = 1);
+                 int height, TaskSystem* tasks = nullptr);
     ~SpriteRaster();
     SpriteRaster(SpriteRaster&&) noexcept;
     SpriteRaster& operator=(SpriteRaster&&) noexcept;
@@ -402,7 +404,7 @@ class SpriteRaster {
     void Draw(uint8_t* pixels, int firstRow, int rows) const;
     void Draw(uint8_t* pixels, int firstRow, int rows, Scratch& scratch) const;
     // Blends the whole grid onto `target` (of the grid's size; any other is left alone).
-    void DrawAll(Texture& target, int threads = 0) const;
+    void DrawAll(Texture& target, TaskSystem* tasks = nullptr) const;
 
   private:
     struct Plan;
@@ -411,21 +413,23 @@ class SpriteRaster {
 
 // Draws `parts` rasters over `image` in their order, as if each were drawn whole after the one
 // before, while they are made: make(i) gives raster i (of the image's size; another size, or
-// none, draws nothing; an exception leaves that part out). On `threads` workers that draw a band
-// of rows over the parts made so far when one can go on, and make the next part otherwise, at
-// most two per thread ahead of the slowest band: a part is freed once every band has drawn it.
+// none, draws nothing; an exception leaves that part out). On the threads of `tasks` (null: this
+// one), which draw a band of rows over the parts made so far when one can go on, and make the
+// next part otherwise, at most two per thread ahead of the slowest band: a part is freed once
+// every band has drawn it.
 // The pixels never depend on the threads.
 void DrawPartsInOrder(Texture& image, size_t parts,
-                      const std::function<std::optional<SpriteRaster>(size_t)>& make, int threads = 0);
+                      const std::function<std::optional<SpriteRaster>(size_t)>& make,
+                      TaskSystem* tasks = nullptr);
 
 // Rasterises `sprite` into `target`; `spriteToPixel` maps sprite units to pixel coordinates
 // (x right, y down, (0,0) the top-left corner of the top-left pixel).
 void RasterizeSprite(const Sprite& sprite, const Affine2D& spriteToPixel, const Material& material,
-                     Texture& target, int threads = 0);
+                     Texture& target, TaskSystem* tasks = nullptr);
 
 // Renders the sprite so that its bounds fill a transparent width x height texture (rows top to
 // bottom). A size of 0 in either direction gives an empty texture.
 Texture RenderSpriteToTexture(const Sprite& sprite, int width, int height, const Material& material = {},
-                              int threads = 0);
+                              TaskSystem* tasks = nullptr);
 
 }  // namespace hueleaf

@@ -1,9 +1,14 @@
 // The remote configuration's loader with scripted services: defaults with no network, the apply
-// order and where it stops, the callbacks and their re-entrant locks, and the apply step brought
-// onto the main thread.
+// order and where it stops, the callbacks and their locks (never held while one runs), and the
+// apply step brought onto the main thread.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "ads_scene_fixture.h"
 #include "platform/log.h"
@@ -200,7 +205,7 @@ TEST_F(RemoteConfigLoaderTest, ServiceThreadsCompleteButTheApplyRunsOnTheMainThr
     RemoteConfigLoader::RemoteConfigActivateFetched(
         [&] {
             callbackOnMain = MainThread::IsMainThread();
-            // Re-entering from a callback, with the lock held: the fetch counts as done already.
+            // Re-entering from a callback: the fetch counts as done already.
             RemoteConfigLoader::RemoteConfigActivateFetched([&] { ++nested; }, false);
         },
         true);
@@ -220,6 +225,49 @@ TEST_F(RemoteConfigLoaderTest, ServiceThreadsCompleteButTheApplyRunsOnTheMainThr
     EXPECT_EQ(ads->interstitialMINInterval, 30);
     EXPECT_TRUE(callbackOnMain);
     EXPECT_EQ(nested, 1);
+}
+
+// No lock of the loader is held while its callbacks or the tuning signal run: one that calls back
+// into the loader from another thread, and waits for it, goes on (a lock held would leave that
+// thread waiting for ever).
+TEST_F(RemoteConfigLoaderTest, ACallbackThatCallsBackFromAnotherThreadDoesNotDeadlock) {
+    SceneController();
+    std::vector<std::thread> others;  // joined at the end, when no callback runs any more
+    std::vector<bool> inTime;
+    auto callBackFromAnotherThread = [&](std::function<void()> call) {
+        auto ended = std::make_shared<std::promise<void>>();
+        std::future<void> end = ended->get_future();
+        others.emplace_back([call = std::move(call), ended] {
+            call();
+            ended->set_value();
+        });
+        inTime.push_back(end.wait_for(std::chrono::seconds(5)) == std::future_status::ready);
+    };
+    int initialized = 0, fetched = 0;
+    // The dependency check ends on a service thread, which calls the waiting callback.
+    platform->completions.hold = true;
+    RemoteConfigLoader::Initialize([&](DependencyStatus) {
+        callBackFromAnotherThread(
+            [&] { RemoteConfigLoader::Initialize([&](DependencyStatus) { ++initialized; }); });
+    });
+    std::thread service([&] { platform->completions.RunHeld(); });
+    service.join();
+    // The apply, on the main thread, calls the fetch's callback and then emits the tuning signal.
+    const Connection changed = Session().tuning.Changed.Connect([&] {
+        callBackFromAnotherThread(
+            [&] { RemoteConfigLoader::RemoteConfigActivateFetched([&] { ++fetched; }, false); });
+    });
+    RemoteConfigLoader::RemoteConfigActivateFetched(
+        [&] {
+            callBackFromAnotherThread(
+                [&] { RemoteConfigLoader::RemoteConfigActivateFetched([&] { ++fetched; }, false); });
+        },
+        true);
+    engine->Step(0.0f);
+    for (std::thread& other : others) other.join();
+    EXPECT_EQ(inTime, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(initialized, 1);
+    EXPECT_EQ(fetched, 2);  // both found the fetch done and were called at once
 }
 
 TEST_F(RemoteConfigLoaderTest, EachInitializeBeforeTheCheckEndsStartsOneAndEachCompletionCallsTheWaiting) {

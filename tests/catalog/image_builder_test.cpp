@@ -10,6 +10,7 @@
 #include "catalog/coloring_item.h"
 #include "catalog/file_manager.h"
 #include "data_folder.h"
+#include "platform/job_system.h"
 #include "platform/log.h"
 #include "vector/benchmark_drawing.h"
 
@@ -295,7 +296,8 @@ TEST_F(CatalogImageBuilderPieces, RunsJoinedAreExactlyTheSceneTessellatedAtOnce)
     SvgImportResult imported = ImportSvg(svg, ColoringImportSettings());
     ASSERT_TRUE(imported.ok) << imported.error;
     const std::vector<Geometry> whole = TessellateScene(imported.scene, ColoringTessellationOptions());
-    const auto runs = TessellatePictureRuns(imported.scene, ColoringTessellationOptions(), /*threads=*/0);
+    JobSystem jobs(JobSystem::WorkersForThisProcess());
+    const auto runs = TessellatePictureRuns(imported.scene, ColoringTessellationOptions(), &jobs);
     ASSERT_EQ(runs.size(), (300 + kPictureShapesPerRun - 1) / kPictureShapesPerRun);
     ASSERT_GT(runs.size(), 2u);
     EXPECT_EQ(imported.scene.shapes.size(), 300u);  // the shapes are put back
@@ -321,9 +323,10 @@ TEST_F(CatalogImageBuilderPieces, PixelsDoNotDependOnThreadsAndMatchOneSpriteRen
     for (int i = 0; i < 400; ++i) flags.push_back(i % 3 != 0);
     PutProgress("p", flags);
 
-    storage->SetImageSettings({.threads = 1});
+    storage->SetImageSettings({});
     const auto one = ImageBuilder::BuildCurrentSprite(*storage, item);
-    storage->SetImageSettings({.threads = 5});
+    JobSystem jobs(4);
+    storage->SetImageSettings({.tasks = &jobs});
     const auto five = ImageBuilder::BuildCurrentSprite(*storage, item);
     ASSERT_TRUE(one && five);
     EXPECT_EQ(one->texture->width, five->texture->width);

@@ -10,7 +10,7 @@
 #include "catalog/image_builder.h"
 #include "catalog/picture_load_job.h"
 #include "coloring_scene.h"
-#include "platform/job_queue.h"
+#include "platform/job_system.h"
 #include "platform/log.h"
 #include "vector/benchmark_drawing.h"
 
@@ -159,7 +159,7 @@ TEST(CatalogPictureBudget, ALoadPastItsLimitsIsRefusedAndACancelledOneAbandoned)
 // take; one posted after it never runs.
 TEST(CatalogPictureLoadJob, AQueueThatGoesStopsTheLoadItRuns) {
     const PictureLoadSettings unbounded{.workBudget = UINT64_MAX, .memoryBudget = UINT64_MAX};
-    std::optional<JobQueue> jobs(std::in_place, 1);
+    std::optional<JobSystem> jobs(std::in_place, 1);
     const auto running = PictureLoadJob::Start(&*jobs, GenerateTangledPath(1500, 22, 40), unbounded);
     const auto queued = PictureLoadJob::Start(&*jobs, GenerateTangledPath(10, 1), unbounded);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

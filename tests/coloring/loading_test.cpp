@@ -6,7 +6,7 @@
 
 #include "coloring_scene.h"
 #include "engine/ui.h"
-#include "platform/job_queue.h"
+#include "platform/job_system.h"
 #include "platform/log.h"
 #include "session/scene_id.h"
 #include "vector/benchmark_drawing.h"
@@ -55,7 +55,7 @@ class ColoringLoading : public ColoringScene {
         return text && text->gameObject().activeInHierarchy();
     }
 
-    JobQueue jobs{1};  // outlives the engine, as the app's does
+    JobSystem jobs{1};  // outlives the engine, as the app's does
 };
 
 TEST_F(ColoringLoading, TheFramesGoOnWhileATangledDrawingLoadsAndGoingBackAbandonsIt) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/job_system.h"
 #include "platform/log.h"
 #include "vector/png.h"
 
@@ -97,13 +98,14 @@ void Draw(std::vector<uint8_t>& canvas, const uint8_t* pixels, int x, int y, int
 }
 
 std::vector<uint8_t> Encode(int frames, uint32_t plays, int threads) {
+    JobSystem jobs(threads - 1);
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(EncodeApng(9, 7, frames, plays, TestFrame,
                            [&](const uint8_t* data, size_t size) {
                                bytes.insert(bytes.end(), data, data + size);
                                return true;
                            },
-                           {.threads = threads}));
+                           {.tasks = &jobs}));
     return bytes;
 }
 

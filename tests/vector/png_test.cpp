@@ -1,6 +1,7 @@
 // PNG coding: round trips and bytes that are not a PNG.
 #include <gtest/gtest.h>
 
+#include "platform/job_system.h"
 #include "platform/log.h"
 #include "vector/png.h"
 
@@ -56,8 +57,9 @@ TEST(VectorPng, EncodingInBandsKeepsEveryPixelWhateverTheThreads) {
                     p[k] = y % 3 == 0 ? static_cast<uint8_t>(noise >> (8 * k))
                                       : static_cast<uint8_t>(x < c.width / 2 ? 40 * k : y);
             }
-        const std::vector<uint8_t> one = EncodeInBands(t, {.bandRows = c.bandRows, .threads = 1});
-        EXPECT_EQ(EncodeInBands(t, {.bandRows = c.bandRows, .threads = 4}), one);
+        JobSystem jobs(3);
+        const std::vector<uint8_t> one = EncodeInBands(t, {.bandRows = c.bandRows});
+        EXPECT_EQ(EncodeInBands(t, {.bandRows = c.bandRows, .tasks = &jobs}), one);
         const auto decoded = TryDecodePng(one.data(), one.size());
         ASSERT_TRUE(decoded.has_value());
         EXPECT_EQ(decoded->width, c.width);

@@ -6,6 +6,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "platform/job_system.h"
 #include "platform/log.h"
 #include "vector/vector.h"
 
@@ -418,7 +419,7 @@ TEST(VectorRender, BandsOfRowsGetExactlyThePixelsOfTheWholeTarget) {
         "<path d=\"M40 350 C140 150 280 470 370 80\" fill=\"none\" stroke=\"#000\" stroke-width=\"3.3\"/>");
     const auto sprite = BuildSprite(g);
     const int width = 317, height = 283;  // not the drawing's size: every edge lands off the grid
-    const Texture whole = RenderSpriteToTexture(*sprite, width, height, {}, 1);
+    const Texture whole = RenderSpriteToTexture(*sprite, width, height, {});
     const Rect& b = sprite->bounds;
     const float sx = width / b.width, sy = height / b.height;
     const SpriteRaster raster(*sprite, {{sx, 0.0f, 0.0f, -sy, -b.x * sx, b.yMax() * sy}}, {}, width, height);
@@ -431,11 +432,12 @@ TEST(VectorRender, BandsOfRowsGetExactlyThePixelsOfTheWholeTarget) {
             raster.Draw(banded.Pixel(0, first), first, std::min(rows, height - first));
         EXPECT_TRUE(banded.rgba == whole.rgba);
     }
-    for (int threads : {0, 2, 5}) {
+    for (int workers : {1, 4, JobSystem::WorkersForThisProcess()}) {
+        JobSystem jobs(workers);
         Texture t(width, height);
-        raster.DrawAll(t, threads);
-        EXPECT_TRUE(t.rgba == whole.rgba) << threads;
-        EXPECT_TRUE(RenderSpriteToTexture(*sprite, width, height, {}, threads).rgba == whole.rgba) << threads;
+        raster.DrawAll(t, &jobs);
+        EXPECT_TRUE(t.rgba == whole.rgba) << workers;
+        EXPECT_TRUE(RenderSpriteToTexture(*sprite, width, height, {}, &jobs).rgba == whole.rgba) << workers;
     }
     // Rows outside the grid are cut off; a target of another size is left alone.
     Texture other(width + 1, height);
@@ -472,8 +474,9 @@ TEST(VectorRender, PartsDrawnInOrderWhileMadeAreThePartsDrawnOneAfterAnother) {
     };
     Texture expected(size, size);
     for (size_t i = 0; i < sprites.size(); ++i)
-        if (i != 5 && i != 9) raster(i).DrawAll(expected, 1);
-    for (int threads : {1, 3, 0}) {
+        if (i != 5 && i != 9) raster(i).DrawAll(expected);
+    for (int workers : {0, 2, JobSystem::WorkersForThisProcess()}) {
+        JobSystem jobs(workers);
         Texture t(size, size);
         DrawPartsInOrder(
             t, sprites.size(),
@@ -482,8 +485,8 @@ TEST(VectorRender, PartsDrawnInOrderWhileMadeAreThePartsDrawnOneAfterAnother) {
                 if (i == 9) return SpriteRaster(*sprites[i], {}, {}, size + 1, size);  // another size
                 return raster(i);
             },
-            threads);
-        EXPECT_TRUE(t.rgba == expected.rgba) << threads;
+            &jobs);
+        EXPECT_TRUE(t.rgba == expected.rgba) << workers;
     }
 }
 

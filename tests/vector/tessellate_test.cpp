@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "platform/job_system.h"
 #include "vector/benchmark_drawing.h"
 #include "vector/vector.h"
 
@@ -798,14 +799,12 @@ TEST(VectorTessellation, ThreadsGiveTheSameGeometries) {
     for (const std::string& svg : {map, GenerateBenchmarkDrawing(1000, 11)}) {
         const SvgImportResult r = ImportSvg(svg);
         ASSERT_TRUE(r.ok) << r.error;
-        TessellationOptions options;
-        options.threads = 1;
-        const auto one = TessellateScene(r.scene, options);
+        const auto one = TessellateScene(r.scene, {});
         ASSERT_GT(one.size(), r.scene.shapes.size());
-        for (int threads : {2, 5, 0}) {
-            SCOPED_TRACE(threads);
-            options.threads = threads;
-            const auto several = TessellateScene(r.scene, options);
+        for (int workers : {1, 4, JobSystem::WorkersForThisProcess()}) {
+            SCOPED_TRACE(workers);
+            JobSystem jobs(workers);
+            const auto several = TessellateScene(r.scene, {.tasks = &jobs});
             ASSERT_EQ(several.size(), one.size());
             for (size_t i = 0; i < one.size(); ++i) {
                 EXPECT_EQ(several[i].shapeIndex, one[i].shapeIndex);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/job_system.h"
 #include "vector/benchmark_drawing.h"
 #include "vector/vector.h"
 
@@ -19,10 +20,11 @@ SvgScene Imported(const std::string& text) {
     return std::move(r.scene);
 }
 
-// What stopped TessellateScene under `budget`; None when it finished.
+// What stopped TessellateScene under `budget`, over `threads` threads; None when it finished.
 TessellationBudget::Stop StopOf(const SvgScene& scene, TessellationBudget& budget, int threads = 1,
                                 TessellationOptions options = {}) {
-    options.threads = threads;
+    JobSystem jobs(threads - 1);
+    options.tasks = &jobs;
     options.budget = &budget;
     try {
         TessellateScene(scene, options);

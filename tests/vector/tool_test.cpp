@@ -11,6 +11,7 @@
 #include <iterator>
 #include <tuple>
 
+#include "platform/job_system.h"
 #include "svg/render.h"
 #include "vector/benchmark_drawing.h"
 #include "vector/png.h"
@@ -232,27 +233,29 @@ TEST(VectorToolParts, ViewBoxInPartsIsTheWholeViewUpToRoundingWhateverTheThreads
     const Texture whole = RenderViewBoxImage(
         imported.scene,
         TessellateBrowserView(imported.scene, ViewBoxTessellationOptions(imported.scene, size)), size);
-    std::optional<Texture> one = RenderViewBoxInParts(SvgScene(imported.scene), size, false, 1);
+    std::optional<Texture> one = RenderViewBoxInParts(SvgScene(imported.scene), size, false);
     ASSERT_TRUE(one.has_value());
     ASSERT_EQ(one->width, whole.width);
     ASSERT_EQ(one->height, whole.height);
-    for (int threads : {3, 0}) {
+    for (int workers : {2, JobSystem::WorkersForThisProcess()}) {
+        JobSystem jobs(workers);
         const std::optional<Texture> more =
-            RenderViewBoxInParts(SvgScene(imported.scene), size, false, threads);
+            RenderViewBoxInParts(SvgScene(imported.scene), size, false, &jobs);
         ASSERT_TRUE(more.has_value());
-        EXPECT_TRUE(more->rgba == one->rgba) << threads;
+        EXPECT_TRUE(more->rgba == one->rgba) << workers;
     }
     size_t differing = 0;
     for (size_t i = 0; i < whole.rgba.size(); ++i) differing += std::abs(whole.rgba[i] - one->rgba[i]) > 2;
     EXPECT_LE(differing, whole.rgba.size() / 1000);
 
     // --white whitens every part; a drawing without a viewBox is left to the whole view.
-    const std::optional<Texture> white = RenderViewBoxInParts(SvgScene(imported.scene), size, true, 2);
+    JobSystem jobs(1);
+    const std::optional<Texture> white = RenderViewBoxInParts(SvgScene(imported.scene), size, true, &jobs);
     ASSERT_TRUE(white.has_value());
     EXPECT_FALSE(white->rgba == one->rgba);
     SvgScene unframed = imported.scene;
     unframed.viewBox = {};
-    EXPECT_FALSE(RenderViewBoxInParts(std::move(unframed), size, false, 1).has_value());
+    EXPECT_FALSE(RenderViewBoxInParts(std::move(unframed), size, false).has_value());
 }
 
 }  // namespace

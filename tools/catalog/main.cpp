@@ -28,6 +28,7 @@
 #include "drawing_review.h"
 #include "normalize.h"
 #include "platform/files.h"
+#include "platform/job_system.h"
 #include "platform/log.h"
 #include "publish.h"
 #include "svg/render.h"
@@ -192,10 +193,11 @@ int Build(const fs::path& source, const fs::path& bucket) {
         }
     }
     // Drawings and images first, the catalog last: a catalog never names a file not yet written.
+    JobSystem jobs(JobSystem::WorkersForThisProcess());
     for (const ColoringItemData& picture : catalog->pictures) {
         std::vector<Geometry>& white = parts[picture.id];
         WhitenGeometries(white);
-        const Texture image = RenderSpriteImage(white, {.scale = kWhiteImageScale});
+        const Texture image = RenderSpriteImage(white, {.scale = kWhiteImageScale}, &jobs);
         std::vector<uint8_t> png;
         {
             Log::ScopedCapture capture;

@@ -24,6 +24,7 @@
 #include "catalog/save_data.h"
 #include "catalog/timelapse.h"
 #include "platform/files.h"
+#include "platform/job_system.h"
 #include "platform/log.h"
 
 namespace hueleaf {
@@ -177,14 +178,17 @@ int Timelapse(const std::string& dir, const std::string& id, const std::vector<s
         PrintReasons(log);
         return kFailed;
     }
-    const PictureLoadResult picture = LoadPicture(svg, {.name = "Picture " + id, .threads = 0});
+    JobSystem jobs(JobSystem::WorkersForThisProcess());
+    const PictureLoadResult picture = LoadPicture(svg, {.name = "Picture " + id, .tasks = &jobs});
     const std::vector<uint32_t> sequence =
         TimelapseSequence(picture, FileManager::LoadColorOrder(storage, id));
     std::vector<uint8_t> bytes;
-    const bool ok = EncodeTimelapse(picture, sequence, id, [&](const uint8_t* data, size_t size) {
-        bytes.insert(bytes.end(), data, data + size);
-        return true;
-    });
+    const bool ok = EncodeTimelapse(picture, sequence, id,
+                                    [&](const uint8_t* data, size_t size) {
+                                        bytes.insert(bytes.end(), data, data + size);
+                                        return true;
+                                    },
+                                    {.tasks = &jobs});
     if (!ok || !Files::WriteAtomic(rest[0], bytes)) {
         std::cerr << rest[0] << ": the timelapse could not be written\n";
         PrintReasons(log);

@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/job_system.h"
 #include "platform/log.h"
 #include "svg/render.h"
 #include "vector/png.h"
@@ -66,7 +67,8 @@ bool Import(const std::string& path, SvgScene& scene) {
 // Imports and tessellates with the game's settings; prints a message and returns false on failure.
 bool Load(const std::string& path, SvgScene& scene, std::vector<Geometry>& geometries) {
     if (!Import(path, scene)) return false;
-    geometries = TessellateScene(scene, TessellationOptions{});
+    JobSystem jobs(JobSystem::WorkersForThisProcess());
+    geometries = TessellateScene(scene, {.tasks = &jobs});
     return true;
 }
 
@@ -124,21 +126,24 @@ int Render(const std::vector<std::string>& args) {
     SvgScene scene;
     if (!Import(input, scene)) return 1;
     const ImageSize size{.width = width, .height = height, .scale = scale};
+    JobSystem jobs(JobSystem::WorkersForThisProcess());
     // The browser's view, a run of shapes at a time, when its frame does not depend on them.
     std::optional<Texture> image;
-    if (!asSprite) image = RenderViewBoxInParts(std::move(scene), size, white);
+    if (!asSprite) image = RenderViewBoxInParts(std::move(scene), size, white, &jobs);
     if (!image) {
         // The browser's view draws what the game leaves out: opacity, dashes and clip paths.
+        TessellationOptions options =
+            asSprite ? TessellationOptions{} : ViewBoxTessellationOptions(scene, size);
+        options.tasks = &jobs;
         std::vector<Geometry> geometries =
-            asSprite ? TessellateScene(scene, TessellationOptions{})
-                     : TessellateBrowserView(scene, ViewBoxTessellationOptions(scene, size));
+            asSprite ? TessellateScene(scene, options) : TessellateBrowserView(scene, options);
         std::vector<SvgShape>().swap(scene.shapes);  // only the frame is read from here on
         if (white) WhitenGeometries(geometries);
         // The geometries go once the sprite is built, the sprite once it is cut into layers.
         const SpriteRaster raster = asSprite ? SpriteImageRaster(std::move(geometries), size)
                                              : ViewBoxImageRaster(scene, std::move(geometries), size);
         image.emplace(raster.width(), raster.height());
-        raster.DrawAll(*image);
+        raster.DrawAll(*image, &jobs);
     }
     if (image->width <= 0 || image->height <= 0) {
         std::cerr << "hueleaf-svg: nothing to render (size " << image->width << " x " << image->height
@@ -157,7 +162,7 @@ int Render(const std::vector<std::string>& args) {
             const std::vector<uint8_t> png = EncodePng(*image);
             written = !png.empty() && put(png.data(), png.size());
         } else {
-            written = EncodePngInBands(*image, put);
+            written = EncodePngInBands(*image, put, {.tasks = &jobs});
         }
         written = std::fclose(out) == 0 && written;
     }

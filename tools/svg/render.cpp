@@ -119,7 +119,7 @@ TessellationOptions ViewBoxTessellationOptions(const SvgScene& scene, const Imag
 }
 
 std::optional<Texture> RenderViewBoxInParts(SvgScene&& scene, const ImageSize& size, bool white,
-                                            int threads) {
+                                            TaskSystem* tasks) {
     const Rect area = scene.viewBox;
     if (!(area.width > 0 && area.height > 0)) return std::nullopt;
     const ViewBoxFrame frame(scene, area, size);
@@ -131,7 +131,7 @@ std::optional<Texture> RenderViewBoxInParts(SvgScene&& scene, const ImageSize& s
     const size_t parts = (shapes + kShapesPerPart - 1) / kShapesPerPart;
     // With a part for every thread, the parts keep the threads busy: a part's shapes are
     // tessellated on the thread that makes it, not shared out to threads of their own.
-    if (parts >= static_cast<size_t>(ResolveThreads(threads))) options.threads = 1;
+    if (parts >= static_cast<size_t>(ConcurrencyOf(tasks))) options.tasks = nullptr;
     const Material material;
     // A part taken out of the scene, tessellated, built into a sprite and cut into layers.
     auto make = [&](size_t index) -> std::optional<SpriteRaster> {
@@ -150,27 +150,27 @@ std::optional<Texture> RenderViewBoxInParts(SvgScene&& scene, const ImageSize& s
         return SpriteRaster(*sprite, frame.SpriteToPixel(pivot, area), material, image.width, image.height);
     };
     // Made and drawn in one pipeline: the drawing is never held whole in any form.
-    DrawPartsInOrder(image, parts, make, threads);
+    DrawPartsInOrder(image, parts, make, tasks);
     return image;
 }
 
 namespace {
 
-Texture Draw(const SpriteRaster& raster) {
+Texture Draw(const SpriteRaster& raster, TaskSystem* tasks) {
     Texture image(raster.width(), raster.height());
-    raster.DrawAll(image);
+    raster.DrawAll(image, tasks);
     return image;
 }
 
 }  // namespace
 
-Texture RenderSpriteImage(const std::vector<Geometry>& geometries, const ImageSize& size) {
-    return Draw(SpriteImageRaster(std::vector<Geometry>(geometries), size));
+Texture RenderSpriteImage(const std::vector<Geometry>& geometries, const ImageSize& size, TaskSystem* tasks) {
+    return Draw(SpriteImageRaster(std::vector<Geometry>(geometries), size), tasks);
 }
 
 Texture RenderViewBoxImage(const SvgScene& scene, const std::vector<Geometry>& geometries,
-                           const ImageSize& size) {
-    return Draw(ViewBoxImageRaster(scene, std::vector<Geometry>(geometries), size));
+                           const ImageSize& size, TaskSystem* tasks) {
+    return Draw(ViewBoxImageRaster(scene, std::vector<Geometry>(geometries), size), tasks);
 }
 
 }  // namespace hueleaf

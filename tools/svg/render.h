@@ -28,14 +28,16 @@ struct ImageSize {
 void WhitenGeometries(std::vector<Geometry>& geometries);
 
 // The game's sprite of the geometries (their bounds, pixel size `scale` x the bounds' size when
-// no size is given, rounded down).
-Texture RenderSpriteImage(const std::vector<Geometry>& geometries, const ImageSize& size);
+// no size is given, rounded down). The renders here draw their rows over `tasks` (null: on this
+// thread); the pixels never depend on it.
+Texture RenderSpriteImage(const std::vector<Geometry>& geometries, const ImageSize& size,
+                          TaskSystem* tasks = nullptr);
 
 // The drawing's viewBox as a browser shows it: the root's size (or the viewBox's) times `scale`
 // when no size is given, the viewBox fitted as the root's preserveAspectRatio asks (whole and
 // centred by default); transparent where nothing is drawn. Without a usable viewBox, the geometries' bounds.
 Texture RenderViewBoxImage(const SvgScene& scene, const std::vector<Geometry>& geometries,
-                           const ImageSize& size);
+                           const ImageSize& size, TaskSystem* tasks = nullptr);
 
 // The tessellation options for the browser's view of `scene` at `size`: curves flattened in even
 // pieces (TessellationOptions::evenPieces) within kViewBoxChordPixels of the image's pixels (about
@@ -49,7 +51,7 @@ TessellationOptions ViewBoxTessellationOptions(const SvgScene& scene, const Imag
 // its frame (viewBox, size, stretching) is read, so its shapes may already be gone.
 // The browser's view of the scene (RenderViewBoxImage of its TessellateBrowserView with
 // ViewBoxTessellationOptions), made a fixed
-// run of kShapesPerPart shapes at a time, a run per thread (0: one per hardware thread), each
+// run of kShapesPerPart shapes at a time, a run per thread of `tasks` (null: this one), each
 // taken out of the scene, tessellated, built and cut into layers on its own, then drawn over the
 // image in painting order: the drawing is never held whole in any form. --white whitens each run.
 // Each run is its own sprite, so pixels can differ from RenderViewBoxImage's by rounding, but
@@ -57,7 +59,7 @@ TessellationOptions ViewBoxTessellationOptions(const SvgScene& scene, const Imag
 // (no usable viewBox) or the drawing might reach the tessellator's point budget.
 inline constexpr size_t kShapesPerPart = 32;
 std::optional<Texture> RenderViewBoxInParts(SvgScene&& scene, const ImageSize& size, bool white,
-                                            int threads = 0);
+                                            TaskSystem* tasks = nullptr);
 
 SpriteRaster SpriteImageRaster(std::vector<Geometry>&& geometries, const ImageSize& size);
 SpriteRaster ViewBoxImageRaster(const SvgScene& scene, std::vector<Geometry>&& geometries,
