@@ -270,14 +270,16 @@ void InstallCloudStore(const GameSettings& game, const std::string& assets, Cata
 // cannot go on.
 std::optional<int> OpenWindowAndRenderer(const AppSettings& settings, const SdlWindowSettings& windowSettings,
                                          std::unique_ptr<SdlGlWindow>& window,
-                                         std::unique_ptr<GlRenderer>& renderer) {
+                                         std::unique_ptr<GlRenderer>& renderer, StartTimes& times) {
     window = SdlGlWindow::Create(windowSettings);
+    times.window = std::chrono::steady_clock::now();
     if (window) {
         RendererSettings rendererSettings;
         rendererSettings.text = std::make_shared<TextRenderer>();
         rendererSettings.presentToWindow = !settings.headless;
         renderer = GlRenderer::Create(rendererSettings);
     }
+    times.renderer = std::chrono::steady_clock::now();
     if (renderer &&
         (window->Width() > renderer->MaxFrameSide() || window->Height() > renderer->MaxFrameSide())) {
         Log::Error("--window " + std::to_string(settings.windowWidth) + "x" +
@@ -368,6 +370,8 @@ std::function<void(const std::string& path)> ImportDroppedFiles(
 }
 
 int Main(int argc, char** argv) {
+    StartTimes times;
+    times.main = std::chrono::steady_clock::now();
     AppSettings settings;
     std::string error;
     if (!AppSettings::Parse(argc, argv, settings, error)) {
@@ -427,11 +431,13 @@ int Main(int argc, char** argv) {
     storage->SetStore(preferences);
     InstallCloudStore(game, assets, *storage);
 
+    times.setup = std::chrono::steady_clock::now();
     const std::string windowStateFile = folders.state + "/window.json";
     const SdlWindowSettings windowSettings = WindowSettingsFor(settings, windowStateFile);
     std::unique_ptr<SdlGlWindow> window;
     std::unique_ptr<GlRenderer> renderer;
-    if (const std::optional<int> failed = OpenWindowAndRenderer(settings, windowSettings, window, renderer))
+    if (const std::optional<int> failed =
+            OpenWindowAndRenderer(settings, windowSettings, window, renderer, times))
         return *failed;
 
     DesktopApplicationSettings appSettings;
@@ -493,6 +499,13 @@ int Main(int argc, char** argv) {
         const bool paced = !settings.headless || settings.fixedDt <= 0.0f;
         input.onFileDropped = ImportDroppedFiles(session, storage, jobs, seed, settings.headless);
         GameLoop loop(settings, engine, engine.renderer(), paced, &input);
+        loop.onFirstFrame = [&times, &renderer] {
+            if (renderer) renderer->Finish();
+            times.frame = std::chrono::steady_clock::now();
+            std::printf("%s\n", times.Line().c_str());
+            std::fflush(stdout);
+        };
+        times.loop = std::chrono::steady_clock::now();
         // The advert network's loads and countdowns run on the frames' clock.
         loop.AddWakeSource([&services] { return services.AdNetwork().SecondsToNextChange(); });
         status = loop.Run() ? 0 : 1;
