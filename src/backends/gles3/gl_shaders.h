@@ -14,6 +14,10 @@ constexpr GLuint kStateTextureUnit = 1;
 // The sprite program's vertex shader, with the state texture's layout defined.
 std::string VertexShader();
 extern const char* const kFragmentShader;
+// UI images and texts: the sprite program's look for an unclipped, unbatched sprite of own colours
+// times tint, in a program small enough to compile quickly (the start's first frame draws only UI).
+extern const char* const kUiVertexShader;
+extern const char* const kUiFragmentShader;
 // The layer's copy: the unit quad covers the frame.
 extern const char* const kCopyVertexShader;
 extern const char* const kCopyFragmentShader;
