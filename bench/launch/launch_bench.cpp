@@ -7,7 +7,8 @@
 // starts: this executable started again with --peer, which opens the same offscreen window and GL
 // ES 3 context with our window code, clears and presents one frame and prints the same times.
 //
-//     launch_bench [STARTS]   # default 9 of each
+//     launch_bench [STARTS] [OTHER]   # default 9 of each; OTHER: another build's hueleaf, timed
+//                                     # in the same run (its columns marked ')
 #include <GLES3/gl3.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -136,18 +137,21 @@ int main(int argc, char** argv) {
         fs::create_directories(made);
         return made;
     };
-    const auto game = [&](const fs::path& cache) {
+    const std::string other = argc > 2 ? argv[2] : "";
+    const auto game = [&](const fs::path& cache, const std::string& app = HUELEAF_APP) {
         const fs::path data = fresh("data");
-        return Start({HUELEAF_APP, "--headless", "--seed", "7", "--ad-fill-rate", "0", "--data-dir",
-                      data.string(), "--quit-after-first-frame"},
+        return Start({app, "--headless", "--seed", "7", "--ad-fill-rate", "0", "--data-dir", data.string(),
+                      "--quit-after-first-frame"},
                      cache, data / "out.txt");
     };
-    if (game(warmCache).empty()) {  // fills the warm cache
+    const fs::path otherWarmCache = folder / "other-warm-cache";
+    if (game(warmCache).empty() ||
+        (!other.empty() && game(otherWarmCache, other).empty())) {  // fill the caches
         std::fprintf(stderr, "the game did not start; see %s\n", folder.c_str());
         return 1;
     }
     Steps cold{{"start", "main", "setup", "window", "renderer", "loop", "frame"}, {}};
-    Steps warm = cold;
+    Steps warm = cold, otherCold = cold, otherWarm = cold;
     Steps peer{{"start", "main", "window", "frame"}, {}};
     for (int i = 0; i < starts; ++i) {
         const std::map<std::string, double> p =
@@ -161,10 +165,21 @@ int main(int argc, char** argv) {
         peer.Add(p);
         cold.Add(c);
         warm.Add(w);
+        if (other.empty()) continue;
+        const std::map<std::string, double> oc = game(fresh("cold-cache"), other);
+        const std::map<std::string, double> ow = game(otherWarmCache, other);
+        if (oc.empty() || ow.empty()) {
+            std::fprintf(stderr, "a start of %s failed; see %s\n", other.c_str(), folder.c_str());
+            return 1;
+        }
+        otherCold.Add(oc);
+        otherWarm.Add(ow);
     }
 
     std::printf("launch to the first menu frame, medians of %d starts (ms)\n", starts);
-    std::printf("%-34s %8s %8s %8s\n", "step", "cold", "warm", "peer");
+    std::printf("%-34s %8s %8s %8s", "step", "cold", "warm", "peer");
+    if (!other.empty()) std::printf(" %8s %8s", "cold'", "warm'");
+    std::printf("\n");
     const struct {
         const char* name;
         const char* gameStep;
@@ -181,14 +196,22 @@ int main(int argc, char** argv) {
     for (const auto& row : rows) {
         std::printf("%-34s %8.1f %8.1f", row.name, cold.MedianOf(row.gameStep), warm.MedianOf(row.gameStep));
         if (row.peerStep)
-            std::printf(" %8.1f\n", peer.MedianOf(row.peerStep));
+            std::printf(" %8.1f", peer.MedianOf(row.peerStep));
         else
-            std::printf(" %8s\n", "-");
+            std::printf(" %8s", "-");
+        if (!other.empty())
+            std::printf(" %8.1f %8.1f", otherCold.MedianOf(row.gameStep), otherWarm.MedianOf(row.gameStep));
+        std::printf("\n");
     }
     const double peerTotal = peer.MedianOf("total");
     std::printf("cold %.0f ms (target <= 300 ms), %.2fx the peer; warm %.0f ms, %.2fx the peer\n",
                 cold.MedianOf("total"), peerTotal > 0 ? cold.MedianOf("total") / peerTotal : 0.0,
                 warm.MedianOf("total"), peerTotal > 0 ? warm.MedianOf("total") / peerTotal : 0.0);
+    if (!other.empty())
+        std::printf(
+            "%s: cold %.0f ms, %.2fx the peer; warm %.0f ms, %.2fx the peer\n", other.c_str(),
+            otherCold.MedianOf("total"), peerTotal > 0 ? otherCold.MedianOf("total") / peerTotal : 0.0,
+            otherWarm.MedianOf("total"), peerTotal > 0 ? otherWarm.MedianOf("total") / peerTotal : 0.0);
     fs::remove_all(folder);
     return 0;
 }
