@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -427,8 +428,12 @@ int Main(int argc, char** argv) {
     // outlives the engine, whose scenes abandon the jobs they leave running.
     JobQueue jobs(1);
     // With a full disk (or a file it cannot open) the store runs in memory and the menu says so.
-    std::shared_ptr<IPreferenceStore> preferences = SqlitePreferenceStore::OpenInFolderOrMemory(dataDir);
-    storage->SetStore(preferences);
+    // It opens while the window and its GL context are made: a first start creates its file and
+    // waits for the disk, which the window does not need. Nothing touches it until it is handed
+    // over below.
+    std::future<std::shared_ptr<IPreferenceStore>> opening = std::async(std::launch::async, [&dataDir] {
+        return std::shared_ptr<IPreferenceStore>(SqlitePreferenceStore::OpenInFolderOrMemory(dataDir));
+    });
     InstallCloudStore(game, assets, *storage);
 
     times.setup = std::chrono::steady_clock::now();
@@ -436,9 +441,11 @@ int Main(int argc, char** argv) {
     const SdlWindowSettings windowSettings = WindowSettingsFor(settings, windowStateFile);
     std::unique_ptr<SdlGlWindow> window;
     std::unique_ptr<GlRenderer> renderer;
-    if (const std::optional<int> failed =
-            OpenWindowAndRenderer(settings, windowSettings, window, renderer, times))
-        return *failed;
+    const std::optional<int> failed =
+        OpenWindowAndRenderer(settings, windowSettings, window, renderer, times);
+    std::shared_ptr<IPreferenceStore> preferences = opening.get();
+    storage->SetStore(preferences);
+    if (failed) return *failed;
 
     DesktopApplicationSettings appSettings;
     appSettings.editor = settings.editor;
