@@ -120,6 +120,9 @@ const std::vector<Flag>& Flags() {
              }
              return true;
          }},
+        {"--quit-after-first-frame", nullptr,
+         "quit once the first frame is presented, printing on stdout when each step of the start ended",
+         [](AppSettings& s, std::string_view, std::string&) { return s.quitAfterFirstFrame = true; }},
         {"--stats-every", "S",
          "log the objects alive (engine objects, GPU meshes and textures) every S seconds of game time",
          [](AppSettings& s, std::string_view v, std::string& error) {

@@ -31,18 +31,19 @@ struct AppSettings {
     bool windowGiven = false;  // --window was given (else the default size is fitted to the display)
     std::string replayFile;    // timed input events to play (empty: none)
     std::vector<ScreenshotRequest> screenshots;
-    float fixedDt = 0.0f;          // seconds per frame; 0: the real clock
-    float quitAfter = 0.0f;        // seconds of game time before quitting as a closed window does; 0: never
-    float statsEvery = 0.0f;       // seconds of game time between "Stats:" log lines (soak runs); 0: none
-    std::string dataDir;           // the data folder; empty: the per-user application folder
-    std::string assetsDir;         // the game's read-only files; empty: found beside the executable
-    std::optional<unsigned> seed;  // random seed; none: from the clock
-    bool editor = false;           // behave as when running inside the editor (no adverts, simulated screens)
-    bool offline = false;          // report no internet connection
-    std::string bucketUrl;         // catalog bucket URL; empty: the bundled sample bucket
-    std::string picture;           // an SVG drawing to open in the colouring scene; empty: the menu
-    std::string importFile;        // a drawing to import into the player's own pictures and open
-    std::string settingsFile;      // the settings file; empty: settings.json in the data folder, if any
+    float fixedDt = 0.0f;    // seconds per frame; 0: the real clock
+    float quitAfter = 0.0f;  // seconds of game time before quitting as a closed window does; 0: never
+    bool quitAfterFirstFrame = false;  // quit once the first frame is presented, printing the start's times
+    float statsEvery = 0.0f;           // seconds of game time between "Stats:" log lines (soak runs); 0: none
+    std::string dataDir;               // the data folder; empty: the per-user application folder
+    std::string assetsDir;             // the game's read-only files; empty: found beside the executable
+    std::optional<unsigned> seed;      // random seed; none: from the clock
+    bool editor = false;       // behave as when running inside the editor (no adverts, simulated screens)
+    bool offline = false;      // report no internet connection
+    std::string bucketUrl;     // catalog bucket URL; empty: the bundled sample bucket
+    std::string picture;       // an SVG drawing to open in the colouring scene; empty: the menu
+    std::string importFile;    // a drawing to import into the player's own pictures and open
+    std::string settingsFile;  // the settings file; empty: settings.json in the data folder, if any
     // Game settings given on the command line (--bucket, --remote-config, --set ...) as key and
     // value, in command-line order; checked while parsing, applied over the settings file.
     std::vector<std::pair<std::string, std::string>> settingOverrides;

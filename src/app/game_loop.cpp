@@ -37,6 +37,15 @@ std::string Seconds(float t) {
 
 }  // namespace
 
+std::string StartTimes::Line() const {
+    const auto ns = [](TimePoint t) {
+        return std::to_string(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
+    };
+    return "start-times: main=" + ns(main) + " setup=" + ns(setup) + " window=" + ns(window) +
+           " renderer=" + ns(renderer) + " loop=" + ns(loop) + " frame=" + ns(frame);
+}
+
 bool WriteScreenshot(const Frame& frame, const std::string& path) {
     if (frame.width <= 0 || frame.height <= 0) {
         Log::Error("Screenshot: nothing was drawn (no GPU renderer); " + path + " not written");
@@ -136,6 +145,10 @@ bool GameLoop::Run() {
 
         engine_.Step(dt);
         ++frames_;
+        if (frames_ == 1 && settings_.quitAfterFirstFrame) {
+            if (onFirstFrame) onFirstFrame();
+            engine_.RequestQuit();
+        }
         TakeScreenshots();
         if (settings_.statsEvery > 0.0f && time_ >= nextStats_) {
             // On the multiples of the period, so that a long run's lines keep their place in a

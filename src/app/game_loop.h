@@ -92,6 +92,8 @@ class GameLoop {
     void AddWakeSource(std::function<float()> secondsToNextChange) {
         wakeSources_.push_back(std::move(secondsToNextChange));
     }
+    // Called once the first frame has run, with --quit-after-first-frame (the loop then quits).
+    std::function<void()> onFirstFrame;
     // Frames run so far that followed an idle wait.
     int idleWaits() const { return idleWaits_; }
 
@@ -122,6 +124,21 @@ class GameLoop {
     std::chrono::steady_clock::time_point lastTrim_{};
     float time_ = 0.0f;
     int frames_ = 0;
+};
+
+// When each step of a start ended, on the steady clock, which every process of the machine shares:
+// a launcher that noted the clock before starting the game reads from them how long each step took.
+struct StartTimes {
+    using TimePoint = std::chrono::steady_clock::time_point;
+    TimePoint main;      // Main entered: the executable loaded and linked
+    TimePoint setup;     // the folders, settings, preferences and downloads made, before the window
+    TimePoint window;    // the window and its GL context made
+    TimePoint renderer;  // the renderer made: its shader programs compiled
+    TimePoint loop;      // everything else made, the first scene asked for
+    TimePoint frame;     // the first frame drawn, presented and finished by the GPU
+    // "start-times: main=NS setup=NS window=NS renderer=NS loop=NS frame=NS", nanoseconds of the
+    // clock.
+    std::string Line() const;
 };
 
 // Writes a frame as a PNG (atomically, creating the folder). False, logged, when the frame is

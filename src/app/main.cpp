@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -272,14 +273,16 @@ void InstallCloudStore(const GameSettings& game, const std::string& assets, Cata
 // cannot go on.
 std::optional<int> OpenWindowAndRenderer(const AppSettings& settings, const SdlWindowSettings& windowSettings,
                                          std::unique_ptr<SdlGlWindow>& window,
-                                         std::unique_ptr<GlRenderer>& renderer) {
+                                         std::unique_ptr<GlRenderer>& renderer, StartTimes& times) {
     window = SdlGlWindow::Create(windowSettings);
+    times.window = std::chrono::steady_clock::now();
     if (window) {
         RendererSettings rendererSettings;
         rendererSettings.text = std::make_shared<TextRenderer>();
         rendererSettings.presentToWindow = !settings.headless;
         renderer = GlRenderer::Create(rendererSettings);
     }
+    times.renderer = std::chrono::steady_clock::now();
     if (renderer &&
         (window->Width() > renderer->MaxFrameSide() || window->Height() > renderer->MaxFrameSide())) {
         Log::Error("--window " + std::to_string(settings.windowWidth) + "x" +
@@ -370,6 +373,8 @@ std::function<void(const std::string& path)> ImportDroppedFiles(
 }
 
 int Main(int argc, char** argv) {
+    StartTimes times;
+    times.main = std::chrono::steady_clock::now();
     AppSettings settings;
     std::string error;
     if (!AppSettings::Parse(argc, argv, settings, error)) {
@@ -431,16 +436,24 @@ int Main(int argc, char** argv) {
     imageSettings.tasks = &jobs;
     storage->SetImageSettings(imageSettings);
     // With a full disk (or a file it cannot open) the store runs in memory and the menu says so.
-    std::shared_ptr<IPreferenceStore> preferences = SqlitePreferenceStore::OpenInFolderOrMemory(dataDir);
-    storage->SetStore(preferences);
+    // It opens while the window and its GL context are made: a first start creates its file and
+    // waits for the disk, which the window does not need. Nothing touches it until it is handed
+    // over below.
+    std::future<std::shared_ptr<IPreferenceStore>> opening = std::async(std::launch::async, [&dataDir] {
+        return std::shared_ptr<IPreferenceStore>(SqlitePreferenceStore::OpenInFolderOrMemory(dataDir));
+    });
     InstallCloudStore(game, assets, *storage);
 
+    times.setup = std::chrono::steady_clock::now();
     const std::string windowStateFile = folders.state + "/window.json";
     const SdlWindowSettings windowSettings = WindowSettingsFor(settings, windowStateFile);
     std::unique_ptr<SdlGlWindow> window;
     std::unique_ptr<GlRenderer> renderer;
-    if (const std::optional<int> failed = OpenWindowAndRenderer(settings, windowSettings, window, renderer))
-        return *failed;
+    const std::optional<int> failed =
+        OpenWindowAndRenderer(settings, windowSettings, window, renderer, times);
+    std::shared_ptr<IPreferenceStore> preferences = opening.get();
+    storage->SetStore(preferences);
+    if (failed) return *failed;
 
     DesktopApplicationSettings appSettings;
     appSettings.editor = settings.editor;
@@ -501,6 +514,13 @@ int Main(int argc, char** argv) {
         const bool paced = !settings.headless || settings.fixedDt <= 0.0f;
         input.onFileDropped = ImportDroppedFiles(session, storage, jobs, seed, settings.headless);
         GameLoop loop(settings, engine, engine.renderer(), paced, &input);
+        loop.onFirstFrame = [&times, &renderer] {
+            if (renderer) renderer->Finish();
+            times.frame = std::chrono::steady_clock::now();
+            std::printf("%s\n", times.Line().c_str());
+            std::fflush(stdout);
+        };
+        times.loop = std::chrono::steady_clock::now();
         // The advert network's loads and countdowns run on the frames' clock.
         loop.AddWakeSource([&services] { return services.AdNetwork().SecondsToNextChange(); });
         status = loop.Run() ? 0 : 1;

@@ -2,7 +2,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,6 +142,32 @@ TEST_F(AppRun, StatsLinesKeepToTheMultiplesOfTheirPeriod) {
         EXPECT_GE(times[k], k - 0.001) << "line " << k;
         EXPECT_LT(times[k], k + 0.075) << "line " << k << ": a frame late at most";
     }
+}
+
+// A launcher times the start from the printed steps: each on the shared steady clock, in the order
+// they happen, the last once the first frame (the menu's, as the screenshot at 0 s shows) is out;
+// the game then quits on its own, its quit as a closed window's.
+TEST_F(AppRun, QuitAfterFirstFramePrintsTheStartsStepsInOrder) {
+    const auto before = std::chrono::steady_clock::now().time_since_epoch();
+    ASSERT_EQ(Run("--quit-after-first-frame --screenshot '0:" + (dir / "first.png").string() + "'"), 0)
+        << Read("log.txt");
+    const auto after = std::chrono::steady_clock::now().time_since_epoch();
+    const std::string log = Read("log.txt");
+    const size_t at = log.find("start-times: ");
+    ASSERT_NE(at, std::string::npos) << log;
+    std::istringstream fields(log.substr(at + 13, log.find('\n', at) - at - 13));
+    const std::vector<std::string> steps = {"main", "setup", "window", "renderer", "loop", "frame"};
+    long long last = std::chrono::duration_cast<std::chrono::nanoseconds>(before).count();
+    for (const std::string& step : steps) {
+        std::string field;
+        ASSERT_TRUE(fields >> field) << log;
+        ASSERT_EQ(field.substr(0, step.size() + 1), step + "=") << log;
+        const long long t = std::stoll(field.substr(step.size() + 1));
+        EXPECT_GE(t, last) << step;
+        last = t;
+    }
+    EXPECT_LE(last, std::chrono::duration_cast<std::chrono::nanoseconds>(after).count());
+    EXPECT_TRUE(std::filesystem::exists(dir / "first.png")) << log;
 }
 
 }  // namespace

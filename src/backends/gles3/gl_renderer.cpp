@@ -61,15 +61,10 @@ bool GlRenderer::Init() {
 }
 
 bool GlRenderer::BuildPrograms() {
-    if (!program_.Build(gl_shaders::VertexShader().c_str(), gl_shaders::kFragmentShader)) return false;
-    if (!copyProgram_.Build(gl_shaders::kCopyVertexShader, gl_shaders::kCopyFragmentShader)) return false;
-    copyLayer_ = copyProgram_.Uniform("uLayer");
-    copyShift_ = copyProgram_.Uniform("uShift");
-    u_ = {program_.Uniform("uRows"),         program_.Uniform("uLocal"),      program_.Uniform("uMode"),
-          program_.Uniform("uTint"),         program_.Uniform("uTexture"),    program_.Uniform("uHasTexture"),
-          program_.Uniform("uFill"),         program_.Uniform("uBatched"),    program_.Uniform("uStates"),
-          program_.Uniform("uInsideMode"),   program_.Uniform("uInsideTint"), program_.Uniform("uClipRows"),
-          program_.Uniform("uSmoothCircle"), program_.Uniform("uAtlasScale"), program_.Uniform("uInsideAll")};
+    // Every frame draws the UI: a renderer that cannot is no renderer. The others wait for their use.
+    if (!EnsureBuilt(uiProgram_, uiFailed_, gl_shaders::kUiVertexShader, gl_shaders::kUiFragmentShader))
+        return false;
+    uiU_ = UniformsOf(uiProgram_);
     GLint maxSamples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     samples_ = std::max(1, std::min(settings_.samples, static_cast<int>(maxSamples)));
@@ -82,6 +77,8 @@ void GlRenderer::ContextLost() {
     lost_ = true;
     program_.Forget();
     copyProgram_.Forget();
+    uiProgram_.Forget();
+    programFailed_ = copyFailed_ = uiFailed_ = false;
     scaleProgram_.Forget();
     scaleFailed_ = false;
     slotProgram_.Forget();
@@ -116,6 +113,7 @@ bool GlRenderer::ContextRestored() {
     if (!BuildPrograms()) {
         program_.Forget();  // whatever was built is the new context's: freed with it
         copyProgram_.Forget();
+        uiProgram_.Forget();
         return false;
     }
     quad_ = Build(unitQuad_);
@@ -449,7 +447,7 @@ void GlRenderer::DrawWithLayer(const RenderList& list, const Rect& view) {
     const bool shifted = plan.dx != 0 || plan.dy != 0;
     // Draws the layer 1:1, moved by (dx, dy) pixels, over the whole framebuffer, its alpha too.
     const auto copyLayer = [&](int dx, int dy) {
-        glUseProgram(copyProgram_.Id());
+        if (!UseCopyProgram()) return;
         glUniform1i(copyLayer_, 0);
         glUniform2i(copyShift_, dx, dy);
         DrawLayerQuad();
@@ -528,6 +526,68 @@ void GlRenderer::DrawWithLayer(const RenderList& list, const Rect& view) {
         glDisable(GL_SCISSOR_TEST);
     }
     DrawUi(list);
+}
+
+bool GlRenderer::EnsureBuilt(GlProgram& program, bool& failed, const std::string& vertexSource,
+                             const char* fragmentSource) {
+    if (!program.Id() && !failed) failed = !program.Build(vertexSource.c_str(), fragmentSource);
+    return !failed;
+}
+
+GlRenderer::Uniforms GlRenderer::UniformsOf(const GlProgram& program) {
+    return {program.Uniform("uRows"),         program.Uniform("uLocal"),      program.Uniform("uMode"),
+            program.Uniform("uTint"),         program.Uniform("uTexture"),    program.Uniform("uHasTexture"),
+            program.Uniform("uFill"),         program.Uniform("uBatched"),    program.Uniform("uStates"),
+            program.Uniform("uInsideMode"),   program.Uniform("uInsideTint"), program.Uniform("uClipRows"),
+            program.Uniform("uSmoothCircle"), program.Uniform("uAtlasScale"), program.Uniform("uInsideAll")};
+}
+
+bool GlRenderer::BuildWorldProgram() {
+    if (program_.Id()) return true;
+    if (!EnsureBuilt(program_, programFailed_, gl_shaders::VertexShader(), gl_shaders::kFragmentShader))
+        return false;
+    u_ = UniformsOf(program_);
+    return true;
+}
+
+bool GlRenderer::BuildCopyProgram() {
+    if (copyProgram_.Id()) return true;
+    if (!EnsureBuilt(copyProgram_, copyFailed_, gl_shaders::kCopyVertexShader,
+                     gl_shaders::kCopyFragmentShader))
+        return false;
+    copyLayer_ = copyProgram_.Uniform("uLayer");
+    copyShift_ = copyProgram_.Uniform("uShift");
+    return true;
+}
+
+bool GlRenderer::UseWorldProgram() {
+    if (!BuildWorldProgram()) return false;
+    glUseProgram(program_.Id());
+    drawing_ = &u_;
+    glUniform1i(u_.texture, 0);
+    glUniform1i(u_.states, gl_shaders::kStateTextureUnit);
+    glUniform1i(u_.batched, 0);
+    glUniform1i(u_.insideMode, -1);
+    glUniform1i(u_.smoothCircle, samples_ > 1 ? 1 : 0);
+    return true;
+}
+
+bool GlRenderer::UseUiProgram() {
+    if (!uiProgram_.Id()) {
+        if (!EnsureBuilt(uiProgram_, uiFailed_, gl_shaders::kUiVertexShader, gl_shaders::kUiFragmentShader))
+            return false;
+        uiU_ = UniformsOf(uiProgram_);
+    }
+    glUseProgram(uiProgram_.Id());
+    drawing_ = &uiU_;
+    glUniform1i(uiU_.texture, 0);
+    return true;
+}
+
+bool GlRenderer::UseCopyProgram() {
+    if (!BuildCopyProgram()) return false;
+    glUseProgram(copyProgram_.Id());
+    return true;
 }
 
 bool GlRenderer::EnsureScaleProgram() {
@@ -616,7 +676,6 @@ void GlRenderer::DrawLayerQuad() {
         glDrawElements(GL_TRIANGLES, quad_.indexCount, GL_UNSIGNED_INT, nullptr);
     }
     ++stats_.drawCalls;
-    glUseProgram(program_.Id());
     glEnable(GL_BLEND);
 }
 
@@ -712,13 +771,7 @@ bool GlRenderer::Render(const RenderList& list) {
     glClearColor(bg.r, bg.g, bg.b, bg.a);
     glClearStencil(0);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(program_.Id());
     glActiveTexture(GL_TEXTURE0);
-    glUniform1i(u_.texture, 0);
-    glUniform1i(u_.states, gl_shaders::kStateTextureUnit);
-    glUniform1i(u_.batched, 0);
-    glUniform1i(u_.insideMode, -1);
-    glUniform1i(u_.smoothCircle, samples_ > 1 ? 1 : 0);
 
     const float aspect = static_cast<float>(list.width) / static_cast<float>(list.height);
     const float size = list.camera.orthographicSize > 0 ? list.camera.orthographicSize : 1.0f;
@@ -763,6 +816,11 @@ bool GlRenderer::Render(const RenderList& list) {
     hasFrame_ = true;
     invalid_ = false;
     layerLost_ = false;  // drawn again, scaled or crisp
+    // The programs the start's first frame did not draw with, once that frame is out.
+    if (frame_ == 2) {
+        BuildWorldProgram();
+        BuildCopyProgram();
+    }
     KeepDrawn(list);
     if (settleDrawn_) {
         // The copies still in the list draw nothing the layer lacks, and go at the end of this frame.

@@ -14,7 +14,10 @@
 // just before it in the same place (a reveal's copy over its part) is drawn in the same batch
 // entry as that sprite. Other masks are drawn into the stencil.
 // UI pass: images (plain rectangles or sprites stretched onto their rect, with colour, radial fill,
-// rotation) and texts, in screen pixels with the origin bottom-left.
+// rotation) and texts, in screen pixels with the origin bottom-left, by a program of their own:
+// the sprite program's arithmetic for them, small enough to compile quickly, since a software
+// driver (llvmpipe) compiles the fragment code of each program at its first draws and the start's
+// first frame draws only UI.
 //
 // The layer: with RendererSettings::keepLayer the world is drawn into the multisampled framebuffer
 // and resolved into a texture, the layer, which later frames keep. A frame copies the layer 1:1
@@ -277,10 +280,22 @@ class GlRenderer final : public IRenderer {
     // Whether the frame shows the layer scaled from the view it was drawn crisp in (settleFrames).
     bool ScalesLayer(const RenderList& list) const;
     // Draws the unit quad over the frame with the layer on texture unit 0, unblended, by the program
-    // in use (its uniforms set); the sprite program and blending are back afterwards.
+    // in use (its uniforms set); blending is back afterwards.
     void DrawLayerQuad();
     // Builds scaleProgram_ unless it was built or failed; false when it cannot be used.
     bool EnsureScaleProgram();
+    // Put their program in use, compiling it first when it has not been yet; false (logged once)
+    // when it cannot be built. The world's also sets its uniforms that stay for the frame.
+    bool UseWorldProgram();
+    bool UseUiProgram();
+    bool UseCopyProgram();
+    // Compile the program (and find its uniforms) unless it was already; false when it cannot be.
+    bool BuildWorldProgram();
+    bool BuildCopyProgram();
+    static Uniforms UniformsOf(const GlProgram& program);
+    // Compiles and links `program` unless it was already, or failed (`failed` then stays set).
+    static bool EnsureBuilt(GlProgram& program, bool& failed, const std::string& vertexSource,
+                            const char* fragmentSource);
     // Draws the layer scaled and moved from layerCamera_'s view onto `list`'s, and the UI over it.
     void DrawScaledLayer(const RenderList& list);
     // What a frame drawn whole with the camera's `view` culls by (world units): an earlier view,
@@ -288,8 +303,15 @@ class GlRenderer final : public IRenderer {
     Rect CullRect(const Rect& view);
 
     RendererSettings settings_;
-    GlProgram program_;
+    // Each program is compiled when a frame first draws with it, or in the first frame drawn after
+    // the first one: a start compiles only what its first frame draws (the UI's), and a scene that
+    // opens later (the world's, the layer's copy) finds them ready.
+    GlProgram program_;  // world sprites: batched, masked, clipped to circles
+    bool programFailed_ = false;
+    GlProgram uiProgram_;  // UI images and texts
+    bool uiFailed_ = false;
     GlProgram copyProgram_;  // the layer into the frame
+    bool copyFailed_ = false;
     GLint copyLayer_ = -1, copyShift_ = -1;
     // The layer onto a moving camera's view; built when first needed, which keeps its compiling
     // out of the start-up.
@@ -309,7 +331,9 @@ class GlRenderer final : public IRenderer {
     GLuint afterFbo_ = 0, afterTexture_ = 0;  // every revealing part in its new look
     GLuint slotFbo_ = 0, slotTexture_ = 0;    // the slot of the batched sprite on top, per pixel
     PixelBox revealBox_;                      // the last reveal frame's DiscBox
-    Uniforms u_{};
+    Uniforms u_{};                            // program_'s
+    Uniforms uiU_{};                          // uiProgram_'s; -1 for those it has not
+    const Uniforms* drawing_ = &u_;           // those of the program in use, which DrawMesh sets
     int samples_ = 1;
     GLint maxSize_ = 0;  // largest frame side the GPU can draw, pixels
     bool warnedSize_ = false;

@@ -76,20 +76,21 @@ void GlRenderer::DrawMesh(const Mesh& mesh, const DrawState& state, GLuint textu
     if (!mesh.vao || mesh.indexCount == 0) return;
     const auto& c = state.clip.m;
     const float rows[6] = {c[0], c[2], c[4], c[1], c[3], c[5]};
-    glUniform3fv(u_.rows, 2, rows);
+    const Uniforms& u = *drawing_;
+    glUniform3fv(u.rows, 2, rows);
     const Rect& b = state.bounds;
-    glUniform4f(u_.local, b.x + b.width * 0.5f, b.y + b.height * 0.5f, b.width > 0 ? 2.0f / b.width : 0.0f,
+    glUniform4f(u.local, b.x + b.width * 0.5f, b.y + b.height * 0.5f, b.width > 0 ? 2.0f / b.width : 0.0f,
                 b.height > 0 ? 2.0f / b.height : 0.0f);
-    glUniform1i(u_.mode, state.mode);
-    glUniform4f(u_.tint, state.tint.r, state.tint.g, state.tint.b, state.tint.a);
-    glUniform1f(u_.fill, state.fill);
-    glUniform1i(u_.hasTexture, texture ? 1 : 0);
-    glUniform1i(u_.insideMode, state.insideMode);
+    glUniform1i(u.mode, state.mode);
+    glUniform4f(u.tint, state.tint.r, state.tint.g, state.tint.b, state.tint.a);
+    glUniform1f(u.fill, state.fill);
+    glUniform1i(u.hasTexture, texture ? 1 : 0);
+    glUniform1i(u.insideMode, state.insideMode);
     if (state.insideMode >= 0) {
         const auto& d = state.meshToDisc.m;
         const float discRows[6] = {d[0], d[2], d[4], d[1], d[3], d[5]};
-        glUniform3fv(u_.clipRows, 2, discRows);
-        glUniform4f(u_.insideTint, state.insideTint.r, state.insideTint.g, state.insideTint.b,
+        glUniform3fv(u.clipRows, 2, discRows);
+        glUniform4f(u.insideTint, state.insideTint.r, state.insideTint.g, state.insideTint.b,
                     state.insideTint.a);
     }
     if (texture) glBindTexture(GL_TEXTURE_2D, texture);
@@ -216,8 +217,9 @@ void GlRenderer::DrawWorld(const RenderList& list, std::span<const Rect> views) 
 void GlRenderer::PrepareWorld(const RenderList& list) {
     // Still sprites, unmasked or clipped to their disc mask, go into batches; the rest are drawn
     // one by one.
-    FindMasks(list);
     const size_t count = list.sprites.size();
+    if (count > 0 && !UseWorldProgram()) return;
+    FindMasks(list);
     batcher_.BeginFrame(frame_, count);
     batchCounted_ = {};
     batchable_.resize(count);
@@ -345,6 +347,7 @@ void GlRenderer::DrawPrepared(const RenderList& list, std::span<const Rect> view
 
 void GlRenderer::DrawUi(const RenderList& list) {
     uiCovered_.clear();
+    if (list.ui.empty() || !UseUiProgram()) return;
     // Where an item drawn through `screenToClip` with placement `place` of mesh bounds `bounds`
     // may have touched pixels: its bounds rounded out by a pixel, inside its clip.
     const auto cover = [&](const Rect& bounds, const Affine2D& place, const int* clip) {

@@ -62,12 +62,7 @@ bool GlRenderer::EnsureRevealTools() {
             !slotProgram_.Build(gl_shaders::VertexShader().c_str(), gl_shaders::kSlotFragmentShader) ||
             !revealProgram_.Build(gl_shaders::kCopyVertexShader, gl_shaders::RevealFragmentShader().c_str());
         if (revealFailed_) return false;
-        const GlProgram& s = slotProgram_;
-        slotU_ = {s.Uniform("uRows"),         s.Uniform("uLocal"),      s.Uniform("uMode"),
-                  s.Uniform("uTint"),         s.Uniform("uTexture"),    s.Uniform("uHasTexture"),
-                  s.Uniform("uFill"),         s.Uniform("uBatched"),    s.Uniform("uStates"),
-                  s.Uniform("uInsideMode"),   s.Uniform("uInsideTint"), s.Uniform("uClipRows"),
-                  s.Uniform("uSmoothCircle"), s.Uniform("uAtlasScale"), s.Uniform("uInsideAll")};
+        slotU_ = UniformsOf(slotProgram_);
         revealBefore_ = revealProgram_.Uniform("uBefore");
         revealAfter_ = revealProgram_.Uniform("uAfter");
         revealSlots_ = revealProgram_.Uniform("uSlots");
@@ -211,7 +206,7 @@ bool GlRenderer::DrawReveals(const RenderList& list, const Rect& view) {
 }
 
 void GlRenderer::CopyWholeLayer() {
-    glUseProgram(copyProgram_.Id());
+    if (!UseCopyProgram()) return;
     glUniform1i(copyLayer_, 0);
     glUniform2i(copyShift_, 0, 0);
     DrawLayerQuad();
@@ -230,10 +225,11 @@ void GlRenderer::DrawSlotPicture(const RenderList& list, const Rect& cull) {
     glUniform1i(slotU_.states, gl_shaders::kStateTextureUnit);
     glUniform1i(slotU_.batched, 0);
     std::swap(u_, slotU_);
+    drawing_ = &u_;
     DrawPrepared(list, {&cull, 1});
     std::swap(u_, slotU_);
     glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
-    glUseProgram(program_.Id());
+    UseWorldProgram();
     const Color& bg = list.camera.background;
     glClearColor(bg.r, bg.g, bg.b, bg.a);
     glEnable(GL_BLEND);
@@ -253,6 +249,7 @@ void GlRenderer::DrawAfterBand(const RenderList& list, const Rect& view, int ban
         DriverTimer timer(stats_.driverSeconds);
         glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
+    if (!UseWorldProgram()) return;
     glUniform1i(u_.insideAll, 1);
     DrawPrepared(list, {&reach, 1});
     glUniform1i(u_.insideAll, 0);

@@ -136,6 +136,51 @@ void main() {
 }
 )";
 
+// The same arithmetic as the sprite program's for uBatched false, uInsideMode -1 and uMode 0, so
+// that a UI item shows the same pixels through either.
+const char* const kUiVertexShader = R"(#version 300 es
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in float aTextured;
+uniform vec3 uRows[2];  // mesh units -> clip space, an affine map
+uniform vec4 uLocal;    // (centre, 2 / size) of the mesh bounds: radial fill coordinates
+out vec4 vColor;
+out vec2 vUv;
+out float vTextured;
+out vec2 vLocal;
+void main() {
+    vec3 h = vec3(aPosition, 1.0);
+    gl_Position = vec4(dot(uRows[0], h), dot(uRows[1], h), 0.0, 1.0);
+    vColor = aColor;
+    vUv = aUv;
+    vTextured = aTextured;
+    vLocal = (aPosition - uLocal.xy) * uLocal.zw;
+}
+)";
+const char* const kUiFragmentShader = R"(#version 300 es
+precision highp float;
+in vec4 vColor;
+in vec2 vUv;
+in float vTextured;
+in vec2 vLocal;
+uniform sampler2D uTexture;
+uniform bool uHasTexture;
+uniform float uFill;  // radial fill: the fraction of a turn drawn, clockwise from the top
+uniform vec4 uTint;
+out vec4 fragColor;
+void main() {
+    vec4 base = vColor;
+    if (uHasTexture) base = mix(base, base * texture(uTexture, vUv), vTextured);
+    if (uFill < 1.0) {
+        float angle = atan(vLocal.x, vLocal.y);
+        if (angle < 0.0) angle += 6.28318530718;
+        if (angle > uFill * 6.28318530718) discard;
+    }
+    fragColor = base * uTint;
+}
+)";
+
 // Copies the layer 1:1, moved by uShift pixels: the unit quad covers the frame.
 const char* const kCopyVertexShader = R"(#version 300 es
 layout(location = 0) in vec2 aPosition;

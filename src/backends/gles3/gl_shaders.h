@@ -18,6 +18,10 @@ extern const char* const kFragmentShader;
 extern const char* const kSlotFragmentShader;
 // With the copy vertex shader: the reveals of an auto-fill over the kept layer (gl_renderer.h).
 std::string RevealFragmentShader();
+// UI images and texts: the sprite program's look for an unclipped, unbatched sprite of own colours
+// times tint, in a program small enough to compile quickly (the start's first frame draws only UI).
+extern const char* const kUiVertexShader;
+extern const char* const kUiFragmentShader;
 // The layer's copy: the unit quad covers the frame.
 extern const char* const kCopyVertexShader;
 extern const char* const kCopyFragmentShader;
