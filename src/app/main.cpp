@@ -18,6 +18,8 @@
 #include "app/user_folders.h"
 #include "app/window_placement.h"
 #include "backends/ads_services/desktop_ads_services.h"
+#include "backends/assets/folder_assets.h"
+#include "backends/cloud_store/assets_cloud_store.h"
 #include "backends/cloud_store/curl_cloud_store.h"
 #include "backends/curl/curl_http.h"
 #include "backends/desktop_share/desktop_share_sheet.h"
@@ -25,6 +27,7 @@
 #include "backends/screen_overlay/screen_overlay.h"
 #include "backends/sdl_gl/gl_renderer.h"
 #include "backends/sdl_gl/sdl_gl_window.h"
+#include "backends/sdl_log/sdl_log_sink.h"
 #include "backends/sqlite/sqlite_preference_store.h"
 #include "catalog/coloring_item.h"
 #include "catalog/colorings_manager.h"
@@ -37,6 +40,7 @@
 #include "coloring/coloring_layout.h"
 #include "engine/audio_source.h"
 #include "engine/engine.h"
+#include "platform/assets.h"
 #include "platform/cloud_store.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -240,11 +244,16 @@ bool ImportOwnPicture(const std::string& path, GameSession& session, unsigned se
 }
 
 // The catalog and the drawings come through the same downloads from a remote bucket or from the
-// bundled one.
-void InstallCloudStore(const GameSettings& game, const std::string& assets) {
+// bundled one, which the game's assets hold.
+void InstallCloudStore(const GameSettings& game, const std::shared_ptr<const IAssets>& assets) {
+    if (game.bucketUrl.empty()) {
+        Log::Info("Bucket: the bundled one, in " + assets->Describe());
+        CloudStoreService::Install(std::make_shared<AssetsCloudStore>(
+            assets, [](std::function<void()> task) { MainThread::Post(std::move(task)); }));
+        return;
+    }
     CurlCloudStoreSettings cloudSettings;
-    cloudSettings.bucketUrl =
-        game.bucketUrl.empty() ? CurlCloudStore::FolderUrl(assets + "/bucket") : game.bucketUrl;
+    cloudSettings.bucketUrl = game.bucketUrl;
     cloudSettings.minBytesPerSecond = static_cast<long>(game.downloads.minSpeedKBps * 1024.0f);
     cloudSettings.slowWindowSeconds = static_cast<long>(game.downloads.slowWindowSeconds);
     Log::Info("Bucket: " + RedactUrl(cloudSettings.bucketUrl));
@@ -292,12 +301,12 @@ std::optional<int> OpenWindowAndRenderer(const AppSettings& settings, const SdlW
 }
 
 DesktopAdsServicesSettings AdsSettingsFor(const AppSettings& settings, const GameSettings& game,
-                                          const std::string& dataDir, const std::string& assets) {
+                                          const std::string& dataDir, std::shared_ptr<const IAssets> assets) {
     DesktopAdsServicesSettings adsSettings;
     adsSettings.dataDir = dataDir;
-    adsSettings.remoteConfigUrl = game.remoteConfigUrl.empty()
-                                      ? DesktopAdsServices::BundledRemoteConfigUrl(assets + "/bucket")
-                                      : game.remoteConfigUrl;
+    adsSettings.remoteConfigUrl =
+        game.remoteConfigUrl.empty() ? DesktopAdsServices::kBundledRemoteConfig : game.remoteConfigUrl;
+    adsSettings.assets = std::move(assets);
     adsSettings.analyticsCollectorUrl = game.analyticsCollectorUrl;
     adsSettings.analyticsAuthorization = game.analyticsAuthorization;
     adsSettings.analyticsNdjson = game.analyticsBody == "ndjson";
@@ -308,12 +317,11 @@ DesktopAdsServicesSettings AdsSettingsFor(const AppSettings& settings, const Gam
 }
 
 // What the scenes are built with; opens the picture named on the command line, if any.
-SceneSettings SceneSettingsFor(const AppSettings& settings, const GameSettings& game,
-                               const std::string& assets, JobQueue& jobs, GameSession& session,
-                               unsigned seed) {
+SceneSettings SceneSettingsFor(const AppSettings& settings, const GameSettings& game, const IAssets& assets,
+                               JobQueue& jobs, GameSession& session, unsigned seed) {
     SceneSettings sceneSettings;
-    sceneSettings.soundsFolder = assets + "/sounds";
-    sceneSettings.uiFolder = assets + "/ui";
+    sceneSettings.soundsFolder = assets.FolderPath("sounds");
+    sceneSettings.uiFolder = assets.FolderPath("ui");
     sceneSettings.ads = game.ads;
     sceneSettings.links = game.links;
     sceneSettings.touchCodes = game.touchCodes;
@@ -362,6 +370,8 @@ std::function<void(const std::string& path)> ImportDroppedFiles(const std::share
 }
 
 int Main(int argc, char** argv) {
+    // The log prints where this platform's developers read it (stderr on the desktop).
+    Log::SetSink(PlatformLogSink());
     AppSettings settings;
     std::string error;
     if (!AppSettings::Parse(argc, argv, settings, error)) {
@@ -415,7 +425,10 @@ int Main(int argc, char** argv) {
     // With a full disk (or a file it cannot open) the store runs in memory and the menu says so.
     std::shared_ptr<IPreferenceStore> preferences = SqlitePreferenceStore::OpenInFolderOrMemory(dataDir);
     SaveManager::SetStore(preferences);
-    InstallCloudStore(game, assets);
+    // The game's own files, read through the platform's assets: the bundled bucket and remote
+    // configuration.
+    const auto gameFiles = std::make_shared<const FolderAssets>(assets);
+    InstallCloudStore(game, gameFiles);
 
     const std::string windowStateFile = folders.state + "/window.json";
     const SdlWindowSettings windowSettings = WindowSettingsFor(settings, windowStateFile);
@@ -444,7 +457,7 @@ int Main(int argc, char** argv) {
 
     int status = 0;
     {
-        const DesktopAdsServicesSettings adsSettings = AdsSettingsFor(settings, game, dataDir, assets);
+        const DesktopAdsServicesSettings adsSettings = AdsSettingsFor(settings, game, dataDir, gameFiles);
         DesktopAdsServices services(adsSettings,
                                     [](std::function<void()> task) { MainThread::Post(std::move(task)); });
         // The share sheet, and the adverts below it, are drawn over the game and take its input
@@ -473,7 +486,8 @@ int Main(int argc, char** argv) {
             if (paused) writer.Flush();
         });
         ProvideService(session);
-        const SceneSettings sceneSettings = SceneSettingsFor(settings, game, assets, jobs, *session, seed);
+        const SceneSettings sceneSettings =
+            SceneSettingsFor(settings, game, *gameFiles, jobs, *session, seed);
         RegisterScenes(sceneSettings);
         LoadScene(SceneId::Menu);
         // Frames on the real clock are paced, headless ones too (running faster would only redo
