@@ -246,17 +246,6 @@ bool ImportOwnPicture(const std::string& path, GameSession& session, unsigned se
 // The catalog and the drawings come through the same downloads from a remote bucket or from the
 // bundled one, which the game's assets hold.
 void InstallCloudStore(const GameSettings& game, const std::shared_ptr<const IAssets>& assets) {
-    if (game.bucketUrl.empty()) {
-        Log::Info("Bucket: the bundled one, in " + assets->Describe());
-        CloudStoreService::Install(std::make_shared<AssetsCloudStore>(
-            assets, [](std::function<void()> task) { MainThread::Post(std::move(task)); }));
-        return;
-    }
-    CurlCloudStoreSettings cloudSettings;
-    cloudSettings.bucketUrl = game.bucketUrl;
-    cloudSettings.minBytesPerSecond = static_cast<long>(game.downloads.minSpeedKBps * 1024.0f);
-    cloudSettings.slowWindowSeconds = static_cast<long>(game.downloads.slowWindowSeconds);
-    Log::Info("Bucket: " + RedactUrl(cloudSettings.bucketUrl));
     // Partial downloads of an earlier run that was killed mid-transfer; a running game's stay.
     {
         const auto name = [](const std::string& path) {
@@ -266,8 +255,18 @@ void InstallCloudStore(const GameSettings& game, const std::shared_ptr<const IAs
             FileManager::CacheFolder(),
             {name(FileManager::PathJSON()), name(FileManager::PathSVG()), name(FileManager::PathWhitePNG())});
     }
-    CloudStoreService::Install(std::make_shared<CurlCloudStore>(
-        cloudSettings, [](std::function<void()> task) { MainThread::Post(std::move(task)); }));
+    const MainThreadPoster postToMain = [](std::function<void()> task) { MainThread::Post(std::move(task)); };
+    if (game.bucketUrl.empty()) {
+        Log::Info("Bucket: the bundled one, in " + assets->Describe());
+        CloudStoreService::Install(std::make_shared<AssetsCloudStore>(assets, postToMain));
+        return;
+    }
+    CurlCloudStoreSettings cloudSettings;
+    cloudSettings.bucketUrl = game.bucketUrl;
+    cloudSettings.minBytesPerSecond = static_cast<long>(game.downloads.minSpeedKBps * 1024.0f);
+    cloudSettings.slowWindowSeconds = static_cast<long>(game.downloads.slowWindowSeconds);
+    Log::Info("Bucket: " + RedactUrl(cloudSettings.bucketUrl));
+    CloudStoreService::Install(std::make_shared<CurlCloudStore>(cloudSettings, postToMain));
 }
 
 // The window and its renderer; headless with no GPU, neither. An exit status when the game

@@ -87,35 +87,40 @@ void AssetsCloudStore::Work() {
 }
 
 DownloadOutcome AssetsCloudStore::Run(Copy& copy) const {
-    AssetBytes file = assets_->Read(std::string(kFolder) + copy.path, copy.rules.maxBytes);
-    if (file.status == AssetBytes::Status::TooLarge) {
-        DownloadOutcome outcome = Faulted(file.error, true);
-        outcome.refused = true;
+    // Each failure is logged as the HTTP store logs its own.
+    const std::string url = kBucketUrl + copy.path;
+    const auto fail = [&url](std::string why, bool refused) {
+        Log::Warning(std::string(refused ? "Download refused: " : "Download failed: ") + url + ": " + why);
+        DownloadOutcome outcome = Faulted(std::move(why), true);
+        outcome.refused = refused;
         return outcome;
-    }
-    if (!file.ok()) return Faulted(file.error, true);
+    };
+    AssetBytes file = assets_->Read(std::string(kFolder) + copy.path, copy.rules.maxBytes);
+    if (file.status == AssetBytes::Status::TooLarge)
+        return fail("more than the cap of " + std::to_string(copy.rules.maxBytes) + " bytes", true);
+    if (!file.ok()) return fail(file.error, false);
 
     std::string tempPath;
     const int fd = Files::CreateTemporary(copy.localPath, tempPath);
-    if (fd < 0) return Faulted(copy.localPath + ": no temporary file can be made beside it", true);
+    if (fd < 0) return fail(copy.localPath + ": no temporary file can be made beside it", false);
     const bool written = WriteAll(fd, file.bytes);
+    const int writeError = errno;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
         std::remove(tempPath.c_str());
-        return Faulted(copy.localPath + " cannot be written: " + std::strerror(errno), true);
+        return fail(copy.localPath + " cannot be written: " + std::strerror(written ? errno : writeError),
+                    false);
     }
     if (copy.rules.check) {
         if (std::string why = copy.rules.check(tempPath); !why.empty()) {
             std::remove(tempPath.c_str());
-            DownloadOutcome outcome = Faulted(std::move(why), true);
-            outcome.refused = true;
-            return outcome;
+            return fail(std::move(why), true);
         }
     }
     if (std::rename(tempPath.c_str(), copy.localPath.c_str()) != 0) {
         const std::string why = std::strerror(errno);
         std::remove(tempPath.c_str());
-        return Faulted(copy.localPath + " cannot be replaced: " + why, true);
+        return fail(copy.localPath + " cannot be replaced: " + why, false);
     }
     return DownloadOutcome{DownloadOutcome::Status::RanToCompletion, {}, true};
 }
