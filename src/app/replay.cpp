@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "backends/sdl_gl/sdl_keys.h"
+#include "backends/sdl/sdl_keys.h"
 #include "platform/log.h"
 
 namespace hueleaf {

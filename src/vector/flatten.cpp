@@ -52,7 +52,7 @@ ClipperLib::cInt RoundToClipper(double v) {
 
 Flattener::Flattener(const TessellationOptions& o)
     : step_(o.stepDistance > 0 ? o.stepDistance : 100.0f),
-      cord_(o.maxCordDeviation > 0 ? o.maxCordDeviation : 0.5f),
+      chordDeviation_(o.maxChordDeviation > 0 ? o.maxChordDeviation : 0.5f),
       cosAngle_(std::cos(std::min(o.maxTanAngleDeviation > 0 ? o.maxTanAngleDeviation : 0.1f, 3.14159265f))),
       samples_(SamplesPerSegment(o)) {
     // The Bernstein weights of the cubic's point and of its derivative at each sample: the
@@ -102,12 +102,13 @@ bool Flattener::Exceeds(int first, int last) const {
     const float len2 = ab.SqrMagnitude();
     if (len2 > step_ * step_) return true;
     if (TurnsMoreThan(tangents_[first], tangents_[last], cosAngle_)) return true;
-    // Distance from the chord: |cross| / |chord| > cord, compared squared.
-    const float limit = cord_ * cord_ * len2;
+    // Distance from the chord: |cross| / |chord| > the chord deviation, compared squared.
+    const float limit = chordDeviation_ * chordDeviation_ * len2;
     for (int j = first + 1; j < last; ++j) {
         const Vector2 ap = points_[j] - a;
         const float cross = ab.x * ap.y - ab.y * ap.x;
-        if (len2 <= 1e-24f ? ap.SqrMagnitude() > cord_ * cord_ : cross * cross > limit) return true;
+        if (len2 <= 1e-24f ? ap.SqrMagnitude() > chordDeviation_ * chordDeviation_ : cross * cross > limit)
+            return true;
     }
     return false;
 }

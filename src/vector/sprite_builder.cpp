@@ -279,8 +279,8 @@ bool UsesAtlas(const Geometry& g) {
 std::shared_ptr<Sprite> Build(std::span<const Geometry* const> geometries, const SpriteSettings& settings) {
     auto sprite = std::make_shared<Sprite>();
     sprite->name = settings.name;
-    const float ppu = settings.svgPixelsPerUnit > 0 ? settings.svgPixelsPerUnit : 1.0f;
-    sprite->pixelsPerUnit = ppu;
+    const float pixelsPerUnit = settings.svgPixelsPerUnit > 0 ? settings.svgPixelsPerUnit : 1.0f;
+    sprite->pixelsPerUnit = pixelsPerUnit;
 
     // Mesh bounds in drawing units.
     bool any = false;
@@ -321,9 +321,11 @@ std::shared_ptr<Sprite> Build(std::span<const Geometry* const> geometries, const
             break;
     }
     const float ySign = flip ? -1.0f : 1.0f;
-    auto toWorld = [&](Vector2 p) { return Vector2{(p.x - pivot.x) / ppu, ySign * (p.y - pivot.y) / ppu}; };
+    auto toWorld = [&](Vector2 p) {
+        return Vector2{(p.x - pivot.x) / pixelsPerUnit, ySign * (p.y - pivot.y) / pixelsPerUnit};
+    };
     const Vector2 worldMin = toWorld({x0, bottom});
-    sprite->bounds = {worldMin.x, worldMin.y, w / ppu, h / ppu};
+    sprite->bounds = {worldMin.x, worldMin.y, w / pixelsPerUnit, h / pixelsPerUnit};
     sprite->pivot = {w > 0 ? (pivot.x - x0) / w : 0.5f, h > 0 ? (pivot.y - bottom) / (top - bottom) : 0.5f};
 
     std::shared_ptr<Texture> atlas =

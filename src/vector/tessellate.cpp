@@ -141,8 +141,8 @@ std::optional<size_t> FlattenShape(const SvgShape& shape, ShapeWorkspace& ws) {
 // a few offsets of the simplified path rather than a union of thousands of overlapping pieces.
 void SimplifyDenseStroke(const SvgShape& shape, const TessellationOptions& options, ShapeWorkspace& ws) {
     const double halfWidth = shape.strokeWidth * ScaleOf(shape.transform) * 0.5;
-    const double cord = options.maxCordDeviation > 0 ? options.maxCordDeviation : 0.5;
-    const double tolerance = std::min(0.25 * cord, 0.1 * halfWidth) * kClipperScale;
+    const double chordDeviation = options.maxChordDeviation > 0 ? options.maxChordDeviation : 0.5;
+    const double tolerance = std::min(0.25 * chordDeviation, 0.1 * halfWidth) * kClipperScale;
     // Round joins outline the path's neighbourhood, which moves as little as the path. A miter or
     // bevel corner sticks out by the half width times 1 / cos(turn / 2) - 1: a merged run turns a
     // third of the angle that keeps this within the tolerance, so that a corner between two runs
@@ -202,7 +202,7 @@ void TessellateFlattened(const SvgShape& shape, int index, const TessellationOpt
     bool resolved = false;  // whether `pieces` are the stroke's region as they are
     // A miter tip may move as far as the flattened outline strays from the curve (in drawing
     // units, so at least as strict in the finer local units below).
-    const double tipTolerance = options.maxCordDeviation * kClipperScale;
+    const double tipTolerance = options.maxChordDeviation * kClipperScale;
     const std::optional<Affine2D> toLocal = shape.transform.Inverse();
     SimplifyDenseStroke(shape, options, ws);
     uint64_t held = 0;
@@ -280,7 +280,7 @@ int TessellationThreads(const SvgScene& scene, const TessellationOptions& option
 TessellationOptions TessellationOptionsForScale(float pixelsPerUnit, TessellationOptions base) {
     if (!(pixelsPerUnit > 0 && pixelsPerUnit < 1)) return base;
     const float coarser = 1.0f / pixelsPerUnit;
-    base.maxCordDeviation *= coarser;
+    base.maxChordDeviation *= coarser;
     base.stepDistance *= coarser;
     base.maxTanAngleDeviation =
         std::max(base.maxTanAngleDeviation, std::min(base.maxTanAngleDeviation * coarser, 0.5f));

@@ -240,7 +240,7 @@ class TessellationStopped : public std::runtime_error {
 
 struct TessellationOptions {
     float stepDistance = 100.0f;        // longest flattened segment, drawing units
-    float maxCordDeviation = 0.5f;      // largest distance of the curve from a segment, drawing units
+    float maxChordDeviation = 0.5f;     // largest distance of the curve from a segment, drawing units
     float maxTanAngleDeviation = 0.1f;  // largest turn of the tangent along a segment, radians
     float samplingStepSize = 0.02f;     // curve parameter step between samples (0..1 per segment)
     // Threads a large scene's shapes are tessellated on (small ones stay on the calling thread):

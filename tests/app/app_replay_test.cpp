@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "backends/sqlite/sqlite_preference_store.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/file_manager.h"
 #include "catalog/save_data.h"
 #include "vector/png.h"
@@ -53,16 +54,18 @@ class RenderAppRun : public ::testing::Test {
     std::string File(const std::string& name) const { return (dir / name).string(); }
     // The sample leaf's drawing, with its progress in the data folder finished.
     std::string FinishedLeaf() const {
-        FileManager::SetDataFolder(File("data"));
+        storage->SetDataFolder(File("data"));
         fs::create_directories(File("data"));
         SaveData finished;
         finished.num = "local_leaf";
         finished.filledColors.assign(23, true);
-        EXPECT_TRUE(FileManager::SaveState(finished, "local_leaf"));
+        EXPECT_TRUE(FileManager::SaveState(*storage, finished, "local_leaf"));
         return std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/svg/leaf.svg";
     }
 
     fs::path dir;
+    // The game's files as a run leaves them, read and written here between runs.
+    std::shared_ptr<CatalogStorage> storage = std::make_shared<CatalogStorage>();
 };
 
 Rgb At(const Texture& t, int x, int yFromTop) {
@@ -213,7 +216,8 @@ TEST_F(RenderAppRun, AFinishedPictureIsSavedThroughTheShareSheet) {
 // end, and its "Поделиться" hands the animated PNG to the share sheet, which saves it.
 TEST_F(RenderAppRun, TheFinishedPagesVideoPlaysAndIsSavedAsAnAnimatedPng) {
     const std::string picture = FinishedLeaf();
-    ASSERT_TRUE(FileManager::SaveColorOrder({22, 21, 20, 2, 4, 6, 8, 10, 12, 14, 19}, "local_leaf"));
+    ASSERT_TRUE(
+        FileManager::SaveColorOrder(*storage, {22, 21, 20, 2, 4, 6, 8, 10, 12, 14, 19}, "local_leaf"));
     // "Видео" is 200 x 80, 24 units from the right and 40 from the top; the window's "Поделиться"
     // lies 310 pixels above the bottom at 720 x 1280, the sheet's first target (save) at 365.
     std::ofstream(File("video.txt")) << "1.0 press 596 1200\n1.05 release 596 1200\n"

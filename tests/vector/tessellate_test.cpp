@@ -636,7 +636,7 @@ TEST(VectorFlattening, OptionsBoundTheSegments) {
     const double quarterStep = std::numbers::pi / 2 * 0.02;  // one sample along a quarter arc
     const Case cases[] = {
         {"defaults", {}, 100, 0.1 + quarterStep},
-        {"cord limited", {1000, 0.5, 10, 0.02}, 1000, 2 * std::acos(1 - 0.5 / 100) + quarterStep},
+        {"chord limited", {1000, 0.5, 10, 0.02}, 1000, 2 * std::acos(1 - 0.5 / 100) + quarterStep},
         {"step limited", {20, 100, 10, 0.02}, 20, 1},
         {"coarse sampling", {1000, 100, 10, 0.5}, 1000, std::numbers::pi / 2 + 1e-3},
     };
@@ -757,7 +757,7 @@ TEST(VectorTessellation, GeneratedDrawingIsCoveredOnceAndDeterministic) {
             ++strokes;
             continue;
         }
-        // The flattened outline cuts across curves by at most the cord deviation.
+        // The flattened outline cuts across curves by at most the chord deviation.
         const double reference = ReferenceArea(r.scene.shapes[g[i].shapeIndex]);
         EXPECT_NEAR(CoveredArea(g[i]), reference, reference * 0.02);
         EXPECT_GT(CoverageWithoutOverlap(g[i]), 0);
