@@ -15,6 +15,8 @@
 
 #include "platform/task_system.h"
 
+#include "platform/joining_thread.h"
+
 namespace hueleaf {
 
 // Runs fn(0) .. fn(count - 1) over `tasks` (null: on this thread alone) and returns when all are
