@@ -298,7 +298,8 @@ std::optional<int> OpenWindowAndRenderer(const AppSettings& settings, const SdlW
 }
 
 DesktopAdsServicesSettings AdsSettingsFor(const AppSettings& settings, const GameSettings& game,
-                                          const std::string& dataDir, const std::string& assets) {
+                                          const std::string& dataDir, const std::string& assets,
+                                          unsigned seed) {
     DesktopAdsServicesSettings adsSettings;
     adsSettings.dataDir = dataDir;
     adsSettings.remoteConfigUrl = game.remoteConfigUrl.empty()
@@ -310,6 +311,9 @@ DesktopAdsServicesSettings AdsSettingsFor(const AppSettings& settings, const Gam
     adsSettings.offline = settings.offline;
     adsSettings.ads.fillRate = game.adFillRate;
     adsSettings.ads.loadDelaySeconds = game.adLoadDelaySeconds;
+    // The run's seed decides which loads fill too: a banner that fills in one run and not in the
+    // next would give the same replay other frames.
+    adsSettings.ads.seed = seed;
     return adsSettings;
 }
 
@@ -454,7 +458,7 @@ int Main(int argc, char** argv) {
 
     int status = 0;
     {
-        const DesktopAdsServicesSettings adsSettings = AdsSettingsFor(settings, game, dataDir, assets);
+        const DesktopAdsServicesSettings adsSettings = AdsSettingsFor(settings, game, dataDir, assets, seed);
         DesktopAdsServices services(adsSettings,
                                     [](std::function<void()> task) { MainThread::Post(std::move(task)); });
         // The share sheet, and the adverts below it, are drawn over the game and take its input
