@@ -393,8 +393,12 @@ int Main(int argc, char** argv) {
     // What the game's components share across scenes, for the whole run.
     const auto session = std::make_shared<GameSession>();
 
+    // Runs with fixed frames repeat exactly, so without --seed they take the same one, 0; other
+    // runs take one from the clock.
     const unsigned seed = settings.seed.value_or(
-        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+        settings.fixedDt > 0.0f
+            ? 0u
+            : static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
     Random::InitState(seed);
 
     const UserFolders folders = PrepareUserFolders(settings);
