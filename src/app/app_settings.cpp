@@ -144,7 +144,9 @@ const std::vector<Flag>& Flags() {
              s.assetsDir = v;
              return true;
          }},
-        {"--seed", "N", "seed of the random numbers (default: from the clock)",
+        {"--seed", "N",
+         "seed of the random numbers, the desktop ad network's fills included (default: 0 with --fixed-dt, "
+         "else from the clock)",
          [](AppSettings& s, std::string_view v, std::string& error) {
              long long n = 0;
              if (!ParseInt(v, n) || n < 0 || n > 0xFFFFFFFFLL) {

@@ -37,7 +37,7 @@ struct AppSettings {
     float statsEvery = 0.0f;           // seconds of game time between "Stats:" log lines (soak runs); 0: none
     std::string dataDir;               // the data folder; empty: the per-user application folder
     std::string assetsDir;             // the game's read-only files; empty: found beside the executable
-    std::optional<unsigned> seed;      // random seed; none: from the clock
+    std::optional<unsigned> seed;      // random seed; none: 0 with fixed frames, else from the clock
     bool editor = false;       // behave as when running inside the editor (no adverts, simulated screens)
     bool offline = false;      // report no internet connection
     std::string bucketUrl;     // catalog bucket URL; empty: the bundled sample bucket

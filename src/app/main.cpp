@@ -312,7 +312,8 @@ std::optional<int> OpenWindowAndRenderer(const AppSettings& settings, const SdlW
 }
 
 DesktopAdsServicesSettings AdsSettingsFor(const AppSettings& settings, const GameSettings& game,
-                                          const std::string& dataDir, std::shared_ptr<const IAssets> assets) {
+                                          const std::string& dataDir, std::shared_ptr<const IAssets> assets,
+                                          unsigned seed) {
     DesktopAdsServicesSettings adsSettings;
     adsSettings.dataDir = dataDir;
     adsSettings.remoteConfigUrl =
@@ -324,6 +325,9 @@ DesktopAdsServicesSettings AdsSettingsFor(const AppSettings& settings, const Gam
     adsSettings.offline = settings.offline;
     adsSettings.ads.fillRate = game.adFillRate;
     adsSettings.ads.loadDelaySeconds = game.adLoadDelaySeconds;
+    // The run's seed decides which loads fill too: a banner that fills in one run and not in the
+    // next would give the same replay other frames.
+    adsSettings.ads.seed = seed;
     return adsSettings;
 }
 
@@ -407,8 +411,12 @@ int Main(int argc, char** argv) {
     // What the game's components share across scenes, for the whole run.
     const auto session = std::make_shared<GameSession>();
 
+    // Runs with fixed frames repeat exactly, so without --seed they take the same one, 0; other
+    // runs take one from the clock.
     const unsigned seed = settings.seed.value_or(
-        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+        settings.fixedDt > 0.0f
+            ? 0u
+            : static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
     Random::InitState(seed);
 
     const UserFolders folders = PrepareUserFolders(settings);
@@ -489,7 +497,8 @@ int Main(int argc, char** argv) {
 
     int status = 0;
     {
-        const DesktopAdsServicesSettings adsSettings = AdsSettingsFor(settings, game, dataDir, gameFiles);
+        const DesktopAdsServicesSettings adsSettings =
+            AdsSettingsFor(settings, game, dataDir, gameFiles, seed);
         DesktopAdsServices services(adsSettings,
                                     [](std::function<void()> task) { MainThread::Post(std::move(task)); });
         // The share sheet, and the adverts below it, are drawn over the game and take its input

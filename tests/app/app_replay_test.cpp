@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "backends/sqlite/sqlite_preference_store.h"
 #include "catalog/catalog_storage.h"
@@ -290,6 +291,35 @@ TEST_F(RenderAppRun, ReplayedDragWheelAndPinchMoveAndZoomThePicture) {
     // 2420, held just inside the farthest zoom, 2400.
     EXPECT_NEAR(left3, scaled(left2, 320, 2200.0f / 2400.0f), 2);
     EXPECT_NEAR(right3, scaled(right2, 320, 2200.0f / 2400.0f), 2);
+}
+
+// The same replay of taps gives the same frames byte for byte in every run on a fresh data
+// folder: the tap's reveal, the next colour chosen, and whether the banner filled (a fill rate of
+// one half, where a fill decided by anything but the seed would differ most often).
+TEST_F(RenderAppRun, AReplayedTapGivesTheSameFramesEveryRun) {
+    const std::string picture = std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/svg/leaf.svg";
+    std::ofstream(File("taps.txt")) << "1.5 press 168 833\n1.55 release 168 833\n"   // the sky
+                                       "2.8 press 64 104\n2.85 release 64 104\n"     // yellow
+                                       "3.2 press 526 807\n3.25 release 526 807\n";  // the sun
+    const std::vector<std::string> shots{"1.65", "2.2", "3.4"};
+    std::vector<std::vector<uint8_t>> first;
+    for (int run = 0; run < 5; ++run) {
+        fs::remove_all(File("data"));
+        std::string flags = "--seed 7 --ad-fill-rate 0.5 --picture '" + picture + "' --replay '" +
+                            File("taps.txt") + "' --quit-after 3.5";
+        for (const std::string& at : shots) flags += " --screenshot '" + at + ":" + File(at + ".png") + "'";
+        ASSERT_EQ(Run(flags), 0) << Log();
+        for (size_t i = 0; i < shots.size(); ++i) {
+            std::ifstream in(File(shots[i] + ".png"), std::ios::binary);
+            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+            ASSERT_FALSE(bytes.empty()) << shots[i];
+            if (run == 0)
+                first.push_back(std::move(bytes));
+            else
+                EXPECT_TRUE(bytes == first[i]) << "run " << run + 1 << ", the frame at " << shots[i] << " s";
+        }
+    }
 }
 
 TEST_F(RenderAppRun, AReplayedContextLossLeavesTheFramesAsTheyWere) {

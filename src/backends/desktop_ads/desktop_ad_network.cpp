@@ -12,7 +12,7 @@ using overlay::Box;
 using overlay::Label;
 
 DesktopAdNetwork::DesktopAdNetwork(DesktopAdSettings settings)
-    : settings_(settings), random_(settings.seed != 0 ? settings.seed : std::random_device{}()) {
+    : settings_(settings), random_(settings.seed ? *settings.seed : std::random_device{}()) {
     // Like a real network, rewarded videos start loading as soon as the service starts.
     StartLoad(rewarded_);
 }

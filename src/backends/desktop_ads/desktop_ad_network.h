@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -36,7 +37,7 @@ struct DesktopAdSettings {
     float loadDelaySeconds = 1.5f;               // time one load takes, seconds
     float interstitialCloseDelaySeconds = 5.0f;  // countdown before the interstitial can be closed, seconds
     float rewardedDurationSeconds = 15.0f;       // length of a rewarded video, seconds
-    uint32_t seed = 0;                           // fill decisions; 0: a random seed
+    std::optional<uint32_t> seed;                // fill decisions; none: a random seed
 };
 
 enum class AdOverlayKind { None, Interstitial, RewardedVideo };
