@@ -11,6 +11,7 @@
 #include "engine/tween.h"
 #include "menu/window.h"
 #include "platform/application.h"
+#include "platform/log.h"
 #include "session/game_session.h"
 
 namespace hueleaf {
@@ -70,6 +71,7 @@ void SVGController::OpenRateWhenClear() {
 
 void SVGController::InitColoredPicture() {
     Run().isDone = true;
+    Log::Info("Colouring scene: picture " + PictureId() + " is finished; its finished page shows");
     if (SpriteRenderer* image = coloredImage.get()) {
         image->gameObject().SetActive(true);
         ColoringItem* item = Item();
