@@ -1,6 +1,6 @@
 #include "engine/handle.h"
 
-#include <vector>
+#include "engine/trivial_vector.h"
 
 namespace hueleaf {
 
@@ -8,8 +8,8 @@ namespace {
 
 // The generation table; slot 0 is never handed out (it is made with the first slot).
 struct SlotTable {
-    std::vector<uint32_t> generations;
-    std::vector<uint32_t> freeSlots;
+    detail::TrivialVector<uint32_t> generations;
+    detail::TrivialVector<uint32_t> freeSlots;
 };
 
 // Made before any code runs and never destroyed: handles in statics may be tested during exit,

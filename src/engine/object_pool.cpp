@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/trivial_vector.h"
+
 namespace hueleaf::detail {
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -42,9 +44,9 @@ struct Chunk {
 
 struct SizeClass {
     std::size_t slotSize = 0;
-    std::vector<Chunk*> chunks;   // in the order they were taken from the system
-    std::size_t firstFree = 0;    // no chunk before this one has a free slot
-    std::size_t emptyChunks = 0;  // chunks with every slot free (at most one is kept)
+    TrivialVector<Chunk*> chunks;  // in the order they were taken from the system
+    std::size_t firstFree = 0;     // no chunk before this one has a free slot
+    std::size_t emptyChunks = 0;   // chunks with every slot free (at most one is kept)
 };
 
 // The pools are taken by the main thread nearly always, for a few dozen instructions: a lock and
@@ -159,7 +161,7 @@ void ReturnSlot(SizeClass& c, Pools& pools, char* object) {
         ++c.emptyChunks;
         return;
     }
-    c.chunks.erase(c.chunks.begin() + static_cast<std::ptrdiff_t>(chunk->index));
+    c.chunks.erase_at(chunk->index);
     for (std::size_t i = chunk->index; i < c.chunks.size(); ++i) c.chunks[i]->index = i;
     std::free(chunk->memory);
     delete chunk;

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/joining_thread.h"
+
 namespace hueleaf {
 
 // Runs fn(0) .. fn(count - 1) on up to `threads` threads, this one included, and returns when all
@@ -39,7 +41,7 @@ void ParallelFor(size_t count, int threads, Fn&& fn) {
         }
     };
     {
-        std::vector<std::jthread> pool;
+        std::vector<JoiningThread> pool;
         pool.reserve(workers - 1);
         for (size_t w = 1; w < workers; ++w) pool.emplace_back(work);
         work();

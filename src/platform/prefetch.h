@@ -1,4 +1,4 @@
-// Cache hints for the render list's hot loops: no effect on what they compute.
+// Cache hints for hot loops (the render list's, the rasteriser's): no effect on what they compute.
 //
 // Kept out of the interface headers: they lean on how one standard library lays out what it
 // allocates, and a wrong guess only costs the hint.
@@ -9,6 +9,16 @@
 #include "platform/graphics.h"
 
 namespace hueleaf {
+
+// Starts loading, for writing, the cache line at `address`; nothing where the compiler has no
+// prefetch builtin.
+inline void PrefetchForWrite(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address, 1);
+#else
+    (void)address;
+#endif
+}
 
 // Starts loading, for writing, the use counts of a sprite made by make_shared, which libstdc++
 // keeps just before the object in the same allocation: copying a list whose entries change sprite

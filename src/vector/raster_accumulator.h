@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/prefetch.h"
 #include "vector/raster_pixels.h"
 
 namespace hueleaf::raster {
@@ -114,8 +115,8 @@ class Accumulator {
             cells_[row].push_back(x);
             // The pixel will be blended: fetched now, it is at hand when the layer is painted.
             if (pixels_)
-                __builtin_prefetch(
-                    pixels_ + (static_cast<size_t>(originY_ + row) * stride_ + originX_ + x) * 4, 1);
+                PrefetchForWrite(pixels_ +
+                                 (static_cast<size_t>(originY_ + row) * stride_ + originX_ + x) * 4);
         }
     }
 

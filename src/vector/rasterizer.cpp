@@ -293,7 +293,7 @@ void DrawPartsInOrder(Texture& image, size_t parts,
         }
     };
     {
-        std::vector<std::jthread> workers;
+        std::vector<JoiningThread> workers;
         for (int w = 1; w < threads; ++w) workers.emplace_back(work);
         work();
     }

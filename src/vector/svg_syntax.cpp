@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
 
 namespace hueleaf::svg {
@@ -19,6 +21,65 @@ bool IsDigit(char c) {
 }
 char Lower(char c) {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The double nearest a number in SVG syntax when it is found exactly by one multiplication or
+// division: at most 15 significant digits (an exact double) times or over a power of ten up to
+// 1e22 (exact too), so the one rounding IEEE arithmetic makes is the right one. That is every
+// number a drawing's coordinates are written with; longer ones get nothing, for strtod.
+std::optional<double> ExactDecimal(std::string_view text) {
+    size_t i = 0;
+    const bool negative = text[i] == '-';
+    if (text[i] == '+' || text[i] == '-') ++i;
+    uint64_t mantissa = 0;
+    int digits = 0;    // significant digits in the mantissa
+    int exponent = 0;  // of ten, for the digits read after the point
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.') {
+            point = true;
+            continue;
+        }
+        if (!IsDigit(c)) break;
+        if (mantissa == 0 && c == '0') {
+            if (point) --exponent;
+            continue;
+        }
+        if (++digits > 15) return std::nullopt;
+        mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+        if (point) --exponent;
+    }
+    if (i < text.size()) {  // 'e' or 'E' and an exponent the scan found whole
+        ++i;
+        const bool down = text[i] == '-';
+        if (text[i] == '+' || text[i] == '-') ++i;
+        int given = 0;
+        for (; i < text.size(); ++i) {
+            given = given * 10 + (text[i] - '0');
+            if (given > 400) return std::nullopt;
+        }
+        exponent += down ? -given : given;
+    }
+    double value = static_cast<double>(mantissa);
+    if (mantissa != 0) {
+        if (exponent < -22 || exponent > 22) return std::nullopt;
+        value = exponent < 0 ? value / kPowersOfTen[-exponent] : value * kPowersOfTen[exponent];
+    }
+    return negative ? -value : value;
+}
+
+// strtod of a number written with '.', whatever the C library's locale says the decimal point
+// is: glibc's and the others' strtod round correctly, and a locale only changes that one byte.
+double LocaleFreeStrtod(char* text) {
+    const char* point = std::localeconv()->decimal_point;
+    if (point && point[0] != '.' && point[0] != '\0' && point[1] == '\0') {
+        if (char* dot = std::strchr(text, '.')) *dot = point[0];
+    }
+    return std::strtod(text, nullptr);
 }
 
 struct NamedColor {
@@ -190,20 +251,13 @@ std::optional<double> Scanner::Number() {
         pos_ = p;
         return std::numeric_limits<double>::infinity();
     }
-    // from_chars reads no leading '+'; it reads the same value strtod does, and faster, except
-    // where that value overflows or underflows: strtod gives those.
-    const size_t from = text_[pos_] == '+' ? pos_ + 1 : pos_;
-    double value = 0;
-    const auto [end, error] = std::from_chars(text_.data() + from, text_.data() + p, value);
-    if (error == std::errc() && end == text_.data() + p) {
-        pos_ = p;
-        return value;
-    }
-    char buffer[404];
-    text_.copy(buffer, len, pos_);
-    buffer[len] = '\0';
+    const std::optional<double> value = ExactDecimal(text_.substr(pos_, len));
     pos_ = p;
-    return std::strtod(buffer, nullptr);
+    if (value) return *value;
+    char buffer[404];
+    text_.copy(buffer, len, p - len);
+    buffer[len] = '\0';
+    return LocaleFreeStrtod(buffer);
 }
 
 std::optional<bool> Scanner::Flag() {

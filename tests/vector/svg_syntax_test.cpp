@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
 
 #include "vector/svg_syntax.h"
 
@@ -10,6 +14,54 @@ namespace {
 
 Vector2 LastPoint(const Contour& c) {
     return c.segments.empty() ? c.start : c.segments.back().p3;
+}
+
+// Bit for bit, as the C library reads it in the "C" locale (glibc rounds correctly).
+void ExpectSameAsStrtod(const std::string& text) {
+    svg::Scanner scanner(text);
+    const std::optional<double> read = scanner.Number();
+    ASSERT_TRUE(read.has_value()) << text;
+    const double expected = std::strtod(text.c_str(), nullptr);
+    EXPECT_EQ(std::memcmp(&*read, &expected, sizeof expected), 0)
+        << text << " read as " << *read << ", strtod gives " << expected;
+    EXPECT_TRUE(scanner.AtEnd()) << text;
+}
+
+TEST(VectorNumbers, ReadAsTheNearestDouble) {
+    for (const char* text : {"0",
+                             "-0",
+                             "+.5",
+                             "1.",
+                             "0.1",
+                             "0.3",
+                             "123.456",
+                             "-2048.0001",
+                             "1e22",
+                             "1e23",
+                             "9007199254740993",
+                             "123456789012345678901234",
+                             "0.000000000000000000001",
+                             "2.2250738585072011e-308",
+                             "4.9e-324",
+                             "1e-400",
+                             "1.7976931348623157e308",
+                             "1e309",
+                             "-1e400",
+                             "1234567890.12345e-7",
+                             "00000000000000000000012.5"})
+        ExpectSameAsStrtod(text);
+    // Numbers as drawings write them and longer ones, all through both ways of reading.
+    std::mt19937 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = random() % 4 == 0 ? "-" : "";
+        const int whole = static_cast<int>(random() % 12), fraction = static_cast<int>(random() % 14);
+        for (int d = 0; d < whole; ++d) text += static_cast<char>('0' + random() % 10);
+        if (whole == 0 || fraction > 0) text += '.';
+        for (int d = 0; d < std::max(fraction, whole == 0 ? 1 : 0); ++d)
+            text += static_cast<char>('0' + random() % 10);
+        if (random() % 3 == 0) text += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+        ExpectSameAsStrtod(text);
+    }
 }
 
 struct PathCase {
