@@ -142,13 +142,17 @@ bool GameLoop::Finish() {
     return ok_;
 }
 
-bool GameLoop::MayIdle(Clock::time_point now) const {
+bool GameLoop::MayIdle(Clock::time_point now) {
     if (frames_ == 0 || settings_.fixedDt > 0.0f || engine_.hasQuit()) return false;
     if ((input_ && input_->HasPendingEvents()) || MainThread::HasWork()) return false;
-    const double due = std::min(SecondsUntilDue(), static_cast<double>(kIdleFrameSeconds));
-    const auto wake =
-        previous_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(due));
-    return now + FrameLength() / 2 < wake;
+    // What falls due is asked once after each frame, as Run's idle wait does: the frames left out
+    // meanwhile only look for events and posted work.
+    if (wakeFrame_ != frames_) {
+        wakeFrame_ = frames_;
+        const double due = std::min(SecondsUntilDue(), static_cast<double>(kIdleFrameSeconds));
+        wake_ = previous_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(due));
+    }
+    return now + FrameLength() / 2 < wake_;
 }
 
 Clock::duration GameLoop::FrameLength() const {

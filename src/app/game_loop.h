@@ -78,7 +78,7 @@ class GameLoop {
     // frame may be left out (nothing due, no event, no posted work: see above); Finish, after the
     // engine has quit, reports as Run does.
     void RunFrame(std::chrono::steady_clock::time_point start);
-    bool MayIdle(std::chrono::steady_clock::time_point now) const;
+    bool MayIdle(std::chrono::steady_clock::time_point now);
     bool Finish();
 
     // Longest time a paced loop idles between two frames, seconds.
@@ -122,6 +122,8 @@ class GameLoop {
     int frames_ = 0;
     std::chrono::steady_clock::time_point previous_{};  // the last frame's start
     std::vector<InputEvent> due_;                       // replayed events of the frame
+    int wakeFrame_ = -1;                                // the frame wake_ was found after
+    std::chrono::steady_clock::time_point wake_{};      // MayIdle: the next frame's latest start
 };
 
 // Writes a frame as a PNG (atomically, creating the folder). False, logged, when the frame is
