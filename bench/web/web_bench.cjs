@@ -7,8 +7,9 @@
 //   tap           the engine's own milliseconds (the frame less its drawing) of a frame with a
 //                 tap, on a 10,000-part picture (the desktop benchmark's 100 x 100 grid), median
 //                 of 20 taps, beside a frame with none; target 2 ms
-//   idle          CPU of every chromium process while the menu waits, as a share of one core
-//                 over 10 s; target 5 %
+//   idle          CPU of every chromium process while the 10,000-part picture stands open with
+//                 nothing moving (as the desktop's idle benchmark), as a share of one core over
+//                 10 s; target 5 %; beside it the menu's, whose decorations keep moving
 //
 //     node bench/web/web_bench.cjs [build-web/site]
 "use strict";
@@ -85,9 +86,10 @@ async function coldStart(url) {
     await page.waitForFunction(() => window.Module && window.Module.hueleafFirstFrameMs, { timeout: 60000 });
     const firstFrame = await page.evaluate(() => window.Module.hueleafFirstFrameMs);
     // The catalog's white images and drawings arrive over the next moments.
-    await waitForLine(/^analytics /, 30);
+    await waitForLine("Menu: the grid's first screen is filled", 30);
+    const gridFilled = await page.evaluate(() => performance.now());
     await new Promise((resolve) => setTimeout(resolve, 4000));
-    return { firstFrame, bytes };
+    return { firstFrame, gridFilled, bytes };
   } finally {
     await close();
   }
@@ -116,13 +118,14 @@ async function taps(url) {
   }
 }
 
-async function idle(url) {
+// CPU of every chromium process over 10 s, once `ready` was logged and `settle` seconds passed.
+async function idle(url, ready, settle) {
   const { browser, close } = await h.launch();
   try {
     const { page, waitForLine } = await h.openPage(browser.defaultBrowserContext());
     await page.goto(url);
-    await waitForLine(/^analytics /, 30);
-    await new Promise((resolve) => setTimeout(resolve, 6000));
+    await waitForLine(ready, 120);
+    await new Promise((resolve) => setTimeout(resolve, settle * 1000));
     const pid = browser.process().pid;
     const before = treeCpuSeconds(pid);
     const seconds = 10;
@@ -145,14 +148,20 @@ async function main() {
     const firstFrame = median(starts.map((s) => s.firstFrame)) / 1000;
     const transfer = median(starts.map((s) => s.bytes)) / (1024 * 1024);
     const tap = await taps(`${server.url}?picture=grid10k&replay=bench/taps.txt&fixed-dt=0.05&seed=7&ad-fill-rate=0&frame-times=1`);
-    const idleShare = await idle(server.url);
+    // As the desktop's idle benchmark: the 10,000-part picture open, nothing animating.
+    const idleShare = await idle(`${server.url}?picture=grid10k&ad-fill-rate=0`, "Level_Start", 12);
+    // The menu, whose decorations move on: every frame drawn, here by SwiftShader on the CPU.
+    const menuShare = await idle(`${server.url}?replay=docs/menu_replay.txt`, "Menu: the grid's first screen is filled", 4);
     const line = (name, value, unit, target, ok, note = "") =>
       console.log(`${name.padEnd(12)} ${value.padStart(8)} ${unit.padEnd(3)} target ${target.padEnd(8)} ${ok ? "met" : "MISSED"}${note}`);
-    line("first frame", firstFrame.toFixed(2), "s", "<= 3 s", firstFrame <= 3);
+    const gridFilled = median(starts.map((s) => s.gridFilled)) / 1000;
+    line("first frame", firstFrame.toFixed(2), "s", "<= 3 s", firstFrame <= 3,
+         `  (the menu's grid filled at ${gridFilled.toFixed(2)} s)`);
     line("transfer", transfer.toFixed(2), "MB", "<= 8 MB", transfer <= 8);
     line("tap", tap.tap.toFixed(2), "ms", "<= 2 ms", tap.tap <= 2,
          `  (${tap.count} tap frames; a frame with no tap: ${tap.quiet.toFixed(2)} ms)`);
-    line("idle", idleShare.toFixed(1), "%", "<= 5 %", idleShare <= 5);
+    line("idle", idleShare.toFixed(1), "%", "<= 5 %", idleShare <= 5,
+         `  (the menu, its decorations moving: ${menuShare.toFixed(1)} %)`);
   } finally {
     server.stop();
     fs.rmSync(folder, { recursive: true, force: true });

@@ -77,6 +77,23 @@ EM_JS(void, WebFrameTimed, (double gameTime, double frameMs, double renderMs), {
     if (Module.hueleafFrames) Module.hueleafFrames.push([gameTime, frameMs, renderMs]);
 });
 
+// Emscripten's OpenAL renders silence on the audio thread as long as its AudioContext runs: an
+// idle game with no sound playing suspends it (true) and resumes it when frames come back
+// (false). True when it is suspended now.
+EM_JS(int, WebSuspendAudio, (int suspend), {
+    if (typeof AL === "undefined" || !AL.currentCtx) return 0;
+    const context = AL.currentCtx;
+    if (suspend) {
+        for (const id in context.sources)
+            if (context.sources[id].state === 0x1012) return 0;  // AL_PLAYING
+        if (context.audioCtx.state !== "running") return 0;
+        context.audioCtx.suspend();
+        return 1;
+    }
+    if (context.audioCtx.state === "suspended") context.audioCtx.resume();
+    return 0;
+});
+
 // Tells the page the game has quit (a --quit-after run), for its tests.
 EM_JS(void, WebQuit, (int status), {
     if (Module.hueleafQuit) Module.hueleafQuit(status);
@@ -154,13 +171,49 @@ struct WebGame {
     std::unique_ptr<Engine> engine;
     Connection flushOnPause;
     std::unique_ptr<GameLoop> loop;
+    bool idle = false;            // the loop runs on the idle timer (SetIdle)
+    double idleSince = 0.0;       // emscripten_get_now() when it went idle
+    bool audioSuspended = false;  // by SetIdle, to be resumed with the next frame
 };
 
-// One display frame: the game's frame unless it may be left out.
+// While the game idles the loop runs on a timer of this period instead of the display's frames:
+// a page asking for every display frame keeps the browser's compositor busy even when it draws
+// nothing. Input brings the display's frames back at once (WakeOnInput); other work (a job's end,
+// a wait that ends) within a period.
+constexpr int kIdlePollMs = 50;
+
+// After this long idle with no sound playing, the audio is suspended until the next frame.
+constexpr double kAudioIdleMs = 1000.0;
+
+void SetIdle(WebGame& game, bool idle) {
+    if (idle && game.idle && !game.audioSuspended && emscripten_get_now() - game.idleSince > kAudioIdleMs)
+        game.audioSuspended = WebSuspendAudio(1) != 0;
+    if (idle == game.idle) return;
+    game.idle = idle;
+    if (idle) {
+        game.idleSince = emscripten_get_now();
+        emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, kIdlePollMs);
+    } else {
+        emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+        if (game.audioSuspended) WebSuspendAudio(0);
+        game.audioSuspended = false;
+    }
+}
+
+// An SDL event watch: runs as the browser delivers the event, before the next frame polls it.
+int WakeOnInput(void* arg, SDL_Event*) {
+    SetIdle(*static_cast<WebGame*>(arg), false);
+    return 0;
+}
+
+// One display frame (or idle poll): the game's frame unless it may be left out.
 void Frame(void* arg) {
     auto* game = static_cast<WebGame*>(arg);
     const auto now = std::chrono::steady_clock::now();
-    if (!game->loop->MayIdle(now)) {
+    if (game->loop->MayIdle(now)) {
+        SetIdle(*game, true);
+    } else {
+        SetIdle(*game, false);
         game->timedRenderer->renderMs = 0.0;
         const double start = emscripten_get_now();
         game->loop->RunFrame(now);
@@ -168,6 +221,7 @@ void Frame(void* arg) {
     }
     if (game->engine->hasQuit()) {
         emscripten_cancel_main_loop();
+        SDL_DelEventWatch(WakeOnInput, game);
         const bool ok = game->loop->Finish();
         game->writer.Flush();
         WebSyncData();
@@ -291,6 +345,7 @@ int Main(int argc, char** argv) {
     DesktopAdNetwork& ads = game->services->AdNetwork();
     game->loop->AddWakeSource([&ads] { return ads.SecondsToNextChange(); });
     // The browser calls the frame at its display's rate; the loop leaves idle frames out.
+    SDL_AddEventWatch(WakeOnInput, game.get());
     emscripten_set_main_loop_arg(Frame, game.release(), 0, true);
     return 0;
 }
