@@ -26,6 +26,7 @@
 #include "backends/cloud_store/curl_cloud_store.h"
 #include "bench_report.h"
 #include "catalog/catalog_menu.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/cloud_storage_manager.h"
 #include "catalog/colorings_manager.h"
 #include "catalog/file_manager.h"
@@ -158,13 +159,15 @@ void Pass(benchmark::State& state, int latencyMs) {
     for (auto _ : state) {
         state.PauseTiming();
         const std::string folder = FreshFolder();
-        FileManager::SetDataFolder(folder);
-        SaveManager::SetStore(std::make_shared<MemoryPreferenceStore>());
+        const auto storage = std::make_shared<CatalogStorage>();
+        storage->SetDataFolder(folder);
+        storage->SetStore(std::make_shared<MemoryPreferenceStore>());
         CloudStoreService::Install(StoreOn(server));
         int updates = 0;
         {
             Engine engine;
             const auto session = ProvideFreshSession();
+            ProvideService(storage);
             SceneManager::Register(kMenuScene, [&updates] {
                 GameObject::Create("ColoringsManager")->AddComponent<ColoringsManager>();
                 GameObject::Create("CloudStorageManager")->AddComponent<CloudStorageManager>();
@@ -181,12 +184,12 @@ void Pass(benchmark::State& state, int latencyMs) {
             complete = complete && updates == 2 * kPictures;
             for (int i = 0; i < kPictures && complete; ++i) {
                 const std::string id = "p" + std::to_string(i);
-                complete = FileManager::IsPngAvailable(id) && FileManager::IsSvgAvailable(id);
+                complete =
+                    FileManager::IsPngAvailable(*storage, id) && FileManager::IsSvgAvailable(*storage, id);
             }
         }
         CloudStoreService::Install(nullptr);
         MainThread::Drain();
-        SaveManager::SetStore(nullptr);
         std::filesystem::remove_all(folder);
         state.ResumeTiming();
     }

@@ -19,9 +19,10 @@
 
 #include "backends/sqlite/sqlite_preference_store.h"
 #include "bench_report.h"
+#include "catalog/background_writer.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/file_manager.h"
 #include "catalog/save_manager.h"
-#include "platform/background_writer.h"
 #include "platform/files.h"
 #include "platform/log.h"
 
@@ -32,6 +33,7 @@ constexpr size_t kFlags = 10000;
 constexpr const char* kId = "bench";
 
 struct Fixture {
+    std::shared_ptr<CatalogStorage> storage = std::make_shared<CatalogStorage>();
     std::filesystem::path folder;
     SaveData record;
     std::shared_ptr<SqlitePreferenceStore> store;
@@ -45,13 +47,13 @@ Fixture& Shared() {
         f.folder =
             std::filesystem::temp_directory_path() / ("hueleaf_storage_bench_" + std::to_string(getpid()));
         std::filesystem::create_directories(f.folder / "full");
-        FileManager::SetDataFolder(f.folder.string());
+        f.storage->SetDataFolder(f.folder.string());
         f.store = SqlitePreferenceStore::OpenInFolder(f.folder.string());
-        SaveManager::SetStore(f.store);
+        f.storage->SetStore(f.store);
         for (size_t i = 0; i < kFlags; ++i) f.record.filledColors.push_back(i % 3 != 0);
         f.record.num = kId;
-        FileManager::SaveState(f.record, kId);
-        SaveManager::SetHintCount(3);
+        FileManager::SaveState(*f.storage, f.record, kId);
+        SaveManager::SetHintCount(*f.storage, 3);
 
         const std::string fullPath = (f.folder / "full" / SqlitePreferenceStore::kFileName).string();
         sqlite3_open(fullPath.c_str(), &f.fullSync);
@@ -73,7 +75,7 @@ void SaveOurs(benchmark::State& state, bool sync) {
     Fixture& f = Shared();
     Files::SetWriteSettings({.syncToDisk = sync});
     for (auto _ : state) {
-        if (!FileManager::SaveState(f.record, kId)) state.SkipWithError("save failed");
+        if (!FileManager::SaveState(*f.storage, f.record, kId)) state.SkipWithError("save failed");
     }
     Files::SetWriteSettings({});
 }
@@ -83,9 +85,9 @@ void SaveOurs(benchmark::State& state, bool sync) {
 void SaveHandedOver(benchmark::State& state, bool) {
     Fixture& f = Shared();
     BackgroundWriter writer;
-    const FileManager::WriterScope writing(writer);
+    const CatalogStorage::WriterScope writing(*f.storage, writer);
     for (auto _ : state) {
-        if (!FileManager::SaveState(f.record, kId)) state.SkipWithError("save failed");
+        if (!FileManager::SaveState(*f.storage, f.record, kId)) state.SkipWithError("save failed");
         state.PauseTiming();
         writer.Flush();
         state.ResumeTiming();
@@ -94,7 +96,7 @@ void SaveHandedOver(benchmark::State& state, bool) {
 
 void SavePeer(benchmark::State& state, bool) {
     Fixture& f = Shared();
-    const std::string path = FileManager::PathState() + kId;
+    const std::string path = FileManager::PathState(*f.storage) + kId;
     for (auto _ : state) {
         const auto bytes = SaveDataCodec::Encode(f.record);
         std::filesystem::remove(path);
@@ -104,23 +106,26 @@ void SavePeer(benchmark::State& state, bool) {
 }
 
 void LoadOurs(benchmark::State& state, bool) {
+    Fixture& f = Shared();
     for (auto _ : state) {
-        auto data = FileManager::LoadState(kId);
+        auto data = FileManager::LoadState(*f.storage, kId);
         if (!data || data->filledColors.size() != kFlags) state.SkipWithError("load failed");
         benchmark::DoNotOptimize(data);
     }
 }
 
 void LoadPeer(benchmark::State& state, bool) {
+    Fixture& f = Shared();
     for (auto _ : state) {
-        auto bytes = Files::ReadBytes(FileManager::PathState() + kId);
+        auto bytes = Files::ReadBytes(FileManager::PathState(*f.storage) + kId);
         benchmark::DoNotOptimize(bytes);
     }
 }
 
 void SetOurs(benchmark::State& state, bool) {
+    Fixture& f = Shared();
     int32_t value = 0;
-    for (auto _ : state) SaveManager::SetHintCount(++value);
+    for (auto _ : state) SaveManager::SetHintCount(*f.storage, ++value);
 }
 
 void SetPeer(benchmark::State& state, bool) {
@@ -135,7 +140,8 @@ void SetPeer(benchmark::State& state, bool) {
 }
 
 void GetOurs(benchmark::State& state, bool) {
-    for (auto _ : state) benchmark::DoNotOptimize(SaveManager::GetHintCount());
+    Fixture& f = Shared();
+    for (auto _ : state) benchmark::DoNotOptimize(SaveManager::GetHintCount(*f.storage));
 }
 
 void GetPeer(benchmark::State& state, bool) {
@@ -190,7 +196,7 @@ int main(int argc, char** argv) {
     Fixture& f = Shared();
     sqlite3_finalize(f.fullSyncUpsert);
     sqlite3_close(f.fullSync);
-    SaveManager::SetStore(nullptr);
+    f.storage->SetStore(nullptr);
     f.store.reset();
     std::filesystem::remove_all(f.folder);
     benchmark::Shutdown();

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "bench_report.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/colorings_manager.h"
 #include "catalog/file_manager.h"
 #include "catalog/image_builder.h"
@@ -60,18 +61,20 @@ struct Scene {
     HeadlessApplication app;
     ScriptedWindow window;
     std::unique_ptr<Engine> engine;
+    std::shared_ptr<CatalogStorage> storage = std::make_shared<CatalogStorage>();
 
     explicit Scene(const std::string& svg) {
         Log::SetQuiet(true);
         Application::Set(&app);
-        FileManager::SetDataFolder("/tmp/hueleaf-coloring-bench");
-        SaveManager::SetStore(std::make_shared<MemoryPreferenceStore>());
+        storage->SetDataFolder("/tmp/hueleaf-coloring-bench");
+        storage->SetStore(std::make_shared<MemoryPreferenceStore>());
         SceneSettings scenes;
         scenes.soundsFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/sounds";
         scenes.uiFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/ui";
         RegisterScenes(scenes);
         engine = std::make_unique<Engine>(EngineSettings{}, &window);
         ProvideFreshSession();
+        ProvideService(storage);
         Open(svg);
     }
     ~Scene() {

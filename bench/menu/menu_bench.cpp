@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench_report.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/colorings_manager.h"
 #include "catalog/file_manager.h"
 #include "catalog/save_manager.h"
@@ -77,6 +78,7 @@ struct Menu {
     std::unique_ptr<TimedWindow> window;
     std::unique_ptr<Engine> engine;
     std::shared_ptr<GameSession> session;
+    std::shared_ptr<CatalogStorage> storage = std::make_shared<CatalogStorage>();
     std::filesystem::path folder;
     std::vector<std::shared_ptr<ColoringItem>> items;
 
@@ -87,9 +89,9 @@ struct Menu {
         folder = std::filesystem::temp_directory_path() / ("hueleaf_menu_bench_" + std::to_string(getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        FileManager::SetDataFolder(folder.string());
-        SaveManager::SetStore(std::make_shared<MemoryPreferenceStore>());
-        SaveManager::SetPpAccepted(true);
+        storage->SetDataFolder(folder.string());
+        storage->SetStore(std::make_shared<MemoryPreferenceStore>());
+        SaveManager::SetPpAccepted(*storage, true);
         // The bundled pictures' white images and drawings, repeated up to 100 pictures of one
         // category (a second category to switch from).
         const std::string bucket = std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings";
@@ -98,18 +100,19 @@ struct Menu {
         for (int i = 0; i <= kPictures; ++i) {
             const std::string& name = names[static_cast<size_t>(i) % names.size()];
             const std::string id = "p" + std::to_string(i);
-            Files::WriteAtomic(FileManager::PathWhitePNG() + id,
+            Files::WriteAtomic(FileManager::PathWhitePNG(*storage) + id,
                                *Files::ReadText(bucket + "/png_white/" + name + ".png"));
-            Files::WriteAtomic(FileManager::PathSVG() + id,
+            Files::WriteAtomic(FileManager::PathSVG(*storage) + id,
                                *Files::ReadText(bucket + "/svg/" + name + ".svg"));
-            SaveManager::SetPngDownloaded(id, true);
-            SaveManager::SetSvgDownloaded(id, true);
+            SaveManager::SetPngDownloaded(*storage, id, true);
+            SaveManager::SetSvgDownloaded(*storage, id, true);
             items.push_back(std::make_shared<ColoringItem>(
                 ColoringItemData(id, i == kPictures ? "Другое" : "Все", "", false, false)));
         }
         window = std::make_unique<TimedWindow>(*gl.window);
         engine = std::make_unique<Engine>(EngineSettings{}, window.get(), gl.renderer.get());
         session = ProvideFreshSession();
+        ProvideService(storage);
         SceneSettings settings;
         settings.soundsFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/sounds";
         settings.uiFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/ui";
@@ -146,10 +149,11 @@ void Build(benchmark::State& state, bool cached) {
         m.engine->StepFrames(2, kFrame);  // the old buttons are gone
         for (const auto& item : m.items) {
             if (cached)
-                item->WhiteSprite();
+                item->WhiteSprite(*m.storage);
             else
-                item->ClearWhiteSprite(), Files::WriteAtomic(FileManager::PathWhitePNG() + item->data.id,
-                                                             *Files::ReadText(m.folder.string() + "/keep"));
+                item->ClearWhiteSprite(*m.storage),
+                    Files::WriteAtomic(FileManager::PathWhitePNG(*m.storage) + item->data.id,
+                                       *Files::ReadText(m.folder.string() + "/keep"));
         }
         const double cpu0 = ThreadSeconds();
         const auto t0 = Clock::now();
@@ -214,7 +218,8 @@ int main(int argc, char** argv) {
     Menu& m = Shared();
     if (m.ok()) {
         // An untouched copy of one white image, for the uncached rows to put back.
-        Files::WriteAtomic(m.folder.string() + "/keep", *Files::ReadText(FileManager::PathWhitePNG() + "p0"));
+        Files::WriteAtomic(m.folder.string() + "/keep",
+                           *Files::ReadText(FileManager::PathWhitePNG(*m.storage) + "p0"));
     }
     auto reg = [](const char* name, auto fn, bool flag, int iterations) {
         auto* b = benchmark::RegisterBenchmark(name, fn, flag)

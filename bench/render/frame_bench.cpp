@@ -36,6 +36,7 @@
 #include <map>
 #include <vector>
 
+#include "catalog/catalog_storage.h"
 #include "catalog/colorings_manager.h"
 #include "catalog/file_manager.h"
 #include "coloring/coloring_layout.h"
@@ -207,12 +208,14 @@ void OpenPicture(Engine& engine, int colors) {
         std::filesystem::create_directories(dir);
         return dir.string();
     }();
-    FileManager::SetDataFolder(folder);
+    const auto storage = std::make_shared<CatalogStorage>();
+    storage->SetDataFolder(folder);
     auto item = std::make_shared<ColoringItem>();
     item->data.id = "bench" + std::to_string(colors);
     item->textAsset = GenerateBenchmarkDrawing(kParts, 7, colors);
-    FileManager::DeleteStateData(item->data.id);  // an earlier row's progress is not restored
+    FileManager::DeleteStateData(*storage, item->data.id);  // an earlier row's progress is not restored
     ProvideFreshSession()->picture.currentColoringItem = item;
+    ProvideService(storage);
     SceneSettings settings;
     settings.soundsFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/sounds";
     settings.uiFolder = std::string(HUELEAF_SOURCE_DIR) + "/assets/ui";

@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "backends/sdl_gl/gl_renderer.h"
-#include "backends/sdl_gl/sdl_gl_window.h"
+#include "backends/gles3/gl_renderer.h"
+#include "backends/sdl/sdl_gl_window.h"
+#include "backends/sdl/text_renderer.h"
 #include "platform/log.h"
 
 namespace hueleaf {
@@ -28,6 +29,7 @@ struct OffscreenGl {
         ws.vsync = false;
         window = SdlGlWindow::Create(ws);
         RendererSettings rs;
+        rs.text = std::make_shared<TextRenderer>();
         rs.presentToWindow = false;
         rs.keepLayer = keepLayer;
         if (window) renderer = GlRenderer::Create(rs);

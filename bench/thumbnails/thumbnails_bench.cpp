@@ -28,11 +28,12 @@
 #include <vector>
 
 #include "bench_report.h"
+#include "catalog/background_writer.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/coloring_item.h"
 #include "catalog/file_manager.h"
 #include "catalog/image_builder.h"
 #include "catalog/save_manager.h"
-#include "platform/background_writer.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
@@ -49,6 +50,7 @@ constexpr int kShapes = 3000;
 constexpr uint32_t kSeed = 1;
 
 struct Fixture {
+    std::shared_ptr<CatalogStorage> storage = std::make_shared<CatalogStorage>();
     std::filesystem::path folder;
     std::filesystem::path svgPath;
     std::unique_ptr<ColoringItem> item;
@@ -62,8 +64,8 @@ Fixture& Shared() {
         f.folder =
             std::filesystem::temp_directory_path() / ("hueleaf_thumbnails_bench_" + std::to_string(getpid()));
         std::filesystem::create_directories(f.folder);
-        FileManager::SetDataFolder(f.folder.string());
-        SaveManager::SetStore(std::make_shared<MemoryPreferenceStore>());
+        f.storage->SetDataFolder(f.folder.string());
+        f.storage->SetStore(std::make_shared<MemoryPreferenceStore>());
 
         const std::string svg = GenerateBenchmarkDrawing(kShapes, kSeed);
         f.svgPath = f.folder / "drawing.svg";
@@ -76,9 +78,10 @@ Fixture& Shared() {
         const size_t parts = TessellateScene(imported.scene, ColoringTessellationOptions()).size();
         SaveData record{"bench", {}};
         for (size_t i = 0; i < parts; ++i) record.filledColors.push_back(i % 2 == 0);
-        FileManager::SaveState(record, "bench");
+        FileManager::SaveState(*f.storage, record, "bench");
 
-        if (const auto colored = ImageBuilder::BuildColoredSprite(*f.item); colored && colored->texture) {
+        if (const auto colored = ImageBuilder::BuildColoredSprite(*f.storage, *f.item);
+            colored && colored->texture) {
             f.width = colored->texture->width;
             f.height = colored->texture->height;
         }
@@ -119,15 +122,16 @@ void Ours(benchmark::State& state, bool current, int threads, Source source) {
         state.SkipWithError("the drawing did not render");
         return;
     }
-    ImageBuilder::SetSettings({.threads = threads});
+    f.storage->SetImageSettings({.threads = threads});
     std::shared_ptr<const PictureLoadResult> held;
-    if (source == Source::Open) held = f.item->LoadedPicture("bench", threads);
+    if (source == Source::Open) held = f.item->LoadedPicture(*f.storage, "bench", threads);
     BackgroundWriter writer;
-    const FileManager::WriterScope writing(writer);
+    const CatalogStorage::WriterScope writing(*f.storage, writer);
     for (auto _ : state) {
-        if (source == Source::Text) std::filesystem::remove(FileManager::PathGeometry() + f.item->data.id);
-        auto sprite =
-            current ? ImageBuilder::BuildCurrentSprite(*f.item) : ImageBuilder::BuildColoredSprite(*f.item);
+        if (source == Source::Text)
+            std::filesystem::remove(FileManager::PathGeometry(*f.storage) + f.item->data.id);
+        auto sprite = current ? ImageBuilder::BuildCurrentSprite(*f.storage, *f.item)
+                              : ImageBuilder::BuildColoredSprite(*f.storage, *f.item);
         benchmark::DoNotOptimize(sprite);
         // The cache file written, and the writer's hold on the picture let go, before the next
         // build: it must import the text again.
@@ -135,7 +139,7 @@ void Ours(benchmark::State& state, bool current, int threads, Source source) {
         writer.Flush();
         state.ResumeTiming();
     }
-    ImageBuilder::SetSettings({});
+    f.storage->SetImageSettings({});
 }
 
 void Update(benchmark::State& state) {
@@ -146,16 +150,16 @@ void Update(benchmark::State& state) {
     }
     // As in the game: the picture is open, and its image is encoded and written by the
     // background writer, waited for outside the timing.
-    const auto held = f.item->LoadedPicture("bench");
+    const auto held = f.item->LoadedPicture(*f.storage, "bench");
     BackgroundWriter writer;
-    const FileManager::WriterScope writing(writer);
+    const CatalogStorage::WriterScope writing(*f.storage, writer);
     for (auto _ : state) {
-        f.item->UpdateCurrentSprite();
+        f.item->UpdateCurrentSprite(*f.storage);
         state.PauseTiming();
         writer.Flush();
         state.ResumeTiming();
     }
-    if (!FileManager::IsCurrentTextureExists(f.item->data.id))
+    if (!FileManager::IsCurrentTextureExists(*f.storage, f.item->data.id))
         state.SkipWithError("no current-state image written");
 }
 

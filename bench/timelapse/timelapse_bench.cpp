@@ -71,7 +71,7 @@ void StillShare(benchmark::State& state) {
                     y1 = std::max(y1, v.y);
         const float longest = std::max(x1 - x0, y1 - y0);
         const auto sprite =
-            ImageBuilder::Render(f.picture.runs, std::floor(longest) / 720.5f, "still", "bench");
+            ImageBuilder::Render({}, f.picture.runs, std::floor(longest) / 720.5f, "still", "bench");
         std::vector<uint8_t> bytes;
         if (!sprite || !sprite->texture ||
             !EncodePngInBands(*sprite->texture,

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "ads/anal_manager.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/save_manager.h"
 #include "engine/time.h"
 #include "platform/ads.h"
@@ -104,7 +105,7 @@ void AdsController::ShowInterstitial(const std::string& placement) {
     IAdNetwork& agent = AdService::Agent();
     if (!agent.IsInterstitialReady()) return;
     if (!(interTimer > static_cast<float>(interstitialMINInterval))) return;
-    if (SaveManager::GetInterstitialsDisabled()) return;
+    if (SaveManager::GetInterstitialsDisabled(Storage())) return;
     last_placement = placement;
     interstitialShowing_ = true;
     agent.ShowInterstitial();
@@ -114,7 +115,7 @@ void AdsController::ShowInterstitial(const std::string& placement) {
 }
 
 void AdsController::ShowRewardedVideo(const std::string& rewardedVideoPlacement) {
-    if (SaveManager::GetRewardedDisabled()) {
+    if (SaveManager::GetRewardedDisabled(Storage())) {
         Session().ads.OnRewardEarned.Emit();
         return;
     }
@@ -127,7 +128,7 @@ void AdsController::ShowRewardedVideo(const std::string& rewardedVideoPlacement)
 
 void AdsController::UpdateBannerVisibility() {
     if (!bannerLoaded) return;
-    if (SaveManager::GetBannerDisabled()) {
+    if (SaveManager::GetBannerDisabled(Storage())) {
         AdService::Agent().HideBanner();
     } else {
         AdService::Agent().DisplayBanner();

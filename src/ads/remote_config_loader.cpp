@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "ads/ads_controller.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/save_manager.h"
 #include "engine/main_thread.h"
 #include "platform/log.h"
@@ -215,7 +216,7 @@ void RemoteConfigLoader::ApplyValues(GameSession& session) {
                      cap + "; " + cap + " is used");
         startBalance = SaveManager::kMaxHintStartBalance;
     }
-    SaveManager::AddFirstHints(*startBalance);
+    SaveManager::AddFirstHints(Storage(), *startBalance);
 
     tuning.iconNum = number("hint_icon_option", tuning.iconNum);
     tuning.sharingHint = flag("sharing_hint", tuning.sharingHint);

@@ -52,6 +52,14 @@ bool WriteScreenshot(const Frame& frame, const std::string& path) {
     return true;
 }
 
+void ReplayWindow::Push(const InputEvent& event) {
+    if (event.type == InputEvent::Type::GraphicsLost) {
+        ReplaceGraphicsContext();
+        return;
+    }
+    pushed_.push_back(event);
+}
+
 void ReplayWindow::PollEvents(std::vector<InputEvent>& out) {
     const size_t first = out.size();
     if (inner_) inner_->PollEvents(out);
@@ -68,6 +76,12 @@ void ReplayWindow::PollEvents(std::vector<InputEvent>& out) {
     }
     for (const std::string& path : dropped)
         if (onFileDropped) onFileDropped(path);
+    if (!onGraphicsContext) return;
+    for (size_t i = first; i < out.size(); ++i) {
+        const InputEvent::Type type = out[i].type;
+        if (type == InputEvent::Type::GraphicsLost || type == InputEvent::Type::GraphicsRestored)
+            onGraphicsContext(type);
+    }
 }
 
 GameLoop::GameLoop(const AppSettings& settings, Engine& engine, IRenderer& renderer, bool throttle,
@@ -75,6 +89,19 @@ GameLoop::GameLoop(const AppSettings& settings, Engine& engine, IRenderer& rende
     : settings_(settings), engine_(engine), renderer_(renderer), throttle_(throttle), input_(input) {
     if (!settings_.replayFile.empty()) replay_ = Replay::Load(settings_.replayFile);
     shotTaken_.assign(settings_.screenshots.size(), false);
+    if (input_) {
+        input_->onGraphicsContext = [this](InputEvent::Type type) {
+            if (type == InputEvent::Type::GraphicsLost) {
+                renderer_.ContextLost();
+            } else if (!renderer_.ContextRestored()) {
+                Log::Error("Frames are not drawn: the renderer cannot draw in the new GPU context");
+            }
+        };
+    }
+}
+
+GameLoop::~GameLoop() {
+    if (input_) input_->onGraphicsContext = nullptr;
 }
 
 bool GameLoop::Run() {

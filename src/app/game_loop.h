@@ -38,11 +38,15 @@ class ReplayWindow final : public IWindow {
   public:
     ReplayWindow(IWindow* inner, int width, int height, float dpi)
         : inner_(inner), width_(width), height_(height), dpi_(dpi) {}
-    // Delivered with the next PollEvents.
-    void Push(const InputEvent& event) { pushed_.push_back(event); }
+    // Delivered with the next PollEvents. A replayed GraphicsLost is a real loss: the window
+    // replaces its context, and its own events follow.
+    void Push(const InputEvent& event);
     // Called for each file dropped on the window (or replayed as dropped), in the frame's event
     // polling; the engine never sees those events.
     std::function<void(const std::string& path)> onFileDropped;
+    // Called for the window's GraphicsLost and GraphicsRestored events, as they are polled
+    // (before the frame draws); the engine gets them too.
+    std::function<void(InputEvent::Type)> onGraphicsContext;
 
     void PollEvents(std::vector<InputEvent>& out) override;
     bool HasPendingEvents() override { return !pushed_.empty() || (inner_ && inner_->HasPendingEvents()); }
@@ -54,6 +58,9 @@ class ReplayWindow final : public IWindow {
     }
     void SetTitle(const std::string& title) override {
         if (inner_) inner_->SetTitle(title);
+    }
+    void ReplaceGraphicsContext() override {
+        if (inner_) inner_->ReplaceGraphicsContext();
     }
 
   private:
@@ -67,8 +74,13 @@ class GameLoop {
   public:
     // `engine` draws with `renderer`, which screenshots read back. With `throttle` frames are paced
     // to Time::targetFrameRate. Replayed events go to `input` (null: straight to the engine).
+    // The window's GPU context events polled through `input` go to `renderer` (ContextLost,
+    // ContextRestored).
     GameLoop(const AppSettings& settings, Engine& engine, IRenderer& renderer, bool throttle,
              ReplayWindow* input = nullptr);
+    ~GameLoop();
+    GameLoop(const GameLoop&) = delete;
+    GameLoop& operator=(const GameLoop&) = delete;
 
     // Runs frames until the engine has quit. False when a requested screenshot was not written.
     bool Run();

@@ -21,11 +21,13 @@
 #include "backends/cloud_store/curl_cloud_store.h"
 #include "backends/curl/curl_http.h"
 #include "backends/desktop_share/desktop_share_sheet.h"
+#include "backends/gles3/gl_renderer.h"
 #include "backends/openal/openal_audio.h"
 #include "backends/screen_overlay/screen_overlay.h"
-#include "backends/sdl_gl/gl_renderer.h"
-#include "backends/sdl_gl/sdl_gl_window.h"
+#include "backends/sdl/sdl_gl_window.h"
+#include "backends/sdl/text_renderer.h"
 #include "backends/sqlite/sqlite_preference_store.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/coloring_item.h"
 #include "catalog/colorings_manager.h"
 #include "catalog/file_manager.h"
@@ -209,8 +211,9 @@ std::optional<std::vector<uint8_t>> ReadImported(const std::string& path, std::s
 
 // The imported page kept among the player's own pictures and made the picture to open. Empty
 // when it was; otherwise why not, in Russian for the player (logged too).
-std::string KeepImported(const std::string& path, const PageImportResult& page, GameSession& session) {
-    OwnPictureImport kept = OwnPictures::Keep(page, std::filesystem::path(path).stem().string());
+std::string KeepImported(const std::string& path, const PageImportResult& page, GameSession& session,
+                         CatalogStorage& storage) {
+    OwnPictureImport kept = OwnPictures::Keep(storage, page, std::filesystem::path(path).stem().string());
     for (const std::string& line : kept.report) Log::Info("Import " + path + ": " + line);
     if (kept.item) session.picture.currentColoringItem = std::move(kept.item);
     if (!kept.error.empty()) Log::Error("Import " + path + ": " + kept.error);
@@ -230,10 +233,11 @@ void TellImportFailed(const std::string& why, bool headless, GameSession& sessio
 }
 
 // --import: before the first frame, as --picture reads its drawing.
-bool ImportOwnPicture(const std::string& path, GameSession& session, unsigned seed, bool headless) {
+bool ImportOwnPicture(const std::string& path, GameSession& session, CatalogStorage& storage, unsigned seed,
+                      bool headless) {
     std::string why;
     if (const std::optional<std::vector<uint8_t>> bytes = ReadImported(path, why))
-        why = KeepImported(path, ImportPageFile(*bytes, {.seed = seed}), session);
+        why = KeepImported(path, ImportPageFile(*bytes, {.seed = seed}), session, storage);
     if (why.empty()) return true;
     TellImportFailed(why, headless, session, false);
     return false;
@@ -241,7 +245,7 @@ bool ImportOwnPicture(const std::string& path, GameSession& session, unsigned se
 
 // The catalog and the drawings come through the same downloads from a remote bucket or from the
 // bundled one.
-void InstallCloudStore(const GameSettings& game, const std::string& assets) {
+void InstallCloudStore(const GameSettings& game, const std::string& assets, CatalogStorage& storage) {
     CurlCloudStoreSettings cloudSettings;
     cloudSettings.bucketUrl =
         game.bucketUrl.empty() ? CurlCloudStore::FolderUrl(assets + "/bucket") : game.bucketUrl;
@@ -254,8 +258,9 @@ void InstallCloudStore(const GameSettings& game, const std::string& assets) {
             return std::filesystem::path(path).filename().string();
         };
         CurlHttpClient::RemoveStalePartFiles(
-            FileManager::CacheFolder(),
-            {name(FileManager::PathJSON()), name(FileManager::PathSVG()), name(FileManager::PathWhitePNG())});
+            FileManager::CacheFolder(storage),
+            {name(FileManager::PathJSON(storage)), name(FileManager::PathSVG(storage)),
+             name(FileManager::PathWhitePNG(storage))});
     }
     CloudStoreService::Install(std::make_shared<CurlCloudStore>(
         cloudSettings, [](std::function<void()> task) { MainThread::Post(std::move(task)); }));
@@ -269,6 +274,7 @@ std::optional<int> OpenWindowAndRenderer(const AppSettings& settings, const SdlW
     window = SdlGlWindow::Create(windowSettings);
     if (window) {
         RendererSettings rendererSettings;
+        rendererSettings.text = std::make_shared<TextRenderer>();
         rendererSettings.presentToWindow = !settings.headless;
         renderer = GlRenderer::Create(rendererSettings);
     }
@@ -310,7 +316,7 @@ DesktopAdsServicesSettings AdsSettingsFor(const AppSettings& settings, const Gam
 // What the scenes are built with; opens the picture named on the command line, if any.
 SceneSettings SceneSettingsFor(const AppSettings& settings, const GameSettings& game,
                                const std::string& assets, JobQueue& jobs, GameSession& session,
-                               unsigned seed) {
+                               CatalogStorage& storage, unsigned seed) {
     SceneSettings sceneSettings;
     sceneSettings.soundsFolder = assets + "/sounds";
     sceneSettings.uiFolder = assets + "/ui";
@@ -326,7 +332,7 @@ SceneSettings SceneSettingsFor(const AppSettings& settings, const GameSettings& 
     sceneSettings.waitForJobs = settings.fixedDt > 0.0f;
     sceneSettings.openColoringFirst =
         (!settings.importFile.empty() &&
-         ImportOwnPicture(settings.importFile, session, seed, settings.headless)) ||
+         ImportOwnPicture(settings.importFile, session, storage, seed, settings.headless)) ||
         (!settings.picture.empty() && OpenLocalPicture(settings.picture, session));
     return sceneSettings;
 }
@@ -334,20 +340,20 @@ SceneSettings SceneSettingsFor(const AppSettings& settings, const GameSettings& 
 // A drawing dropped on the window joins the own pictures and opens: cut into regions on the job
 // queue, kept and opened back on the main thread. The catalog the menu shows gets it first, as the
 // next start would list it.
-std::function<void(const std::string& path)> ImportDroppedFiles(const std::shared_ptr<GameSession>& session,
-                                                                JobQueue& jobs, unsigned seed,
-                                                                bool headless) {
-    return [&session, &jobs, seed, headless](const std::string& path) {
+std::function<void(const std::string& path)> ImportDroppedFiles(
+    const std::shared_ptr<GameSession>& session, const std::shared_ptr<CatalogStorage>& storage,
+    JobQueue& jobs, unsigned seed, bool headless) {
+    return [&session, &storage, &jobs, seed, headless](const std::string& path) {
         std::string why;
         std::optional<std::vector<uint8_t>> bytes = ReadImported(path, why);
         if (!bytes) {
             TellImportFailed(why, headless, *session, true);
             return;
         }
-        jobs.Post([&session, seed, headless, path, bytes = std::move(*bytes)] {
+        jobs.Post([&session, &storage, seed, headless, path, bytes = std::move(*bytes)] {
             auto page = std::make_shared<PageImportResult>(ImportPageFile(bytes, {.seed = seed}));
-            MainThread::Post([&session, headless, path, page] {
-                const std::string why = KeepImported(path, *page, *session);
+            MainThread::Post([&session, &storage, headless, path, page] {
+                const std::string why = KeepImported(path, *page, *session, *storage);
                 if (!why.empty()) {
                     TellImportFailed(why, headless, *session, true);
                     return;
@@ -402,20 +408,24 @@ int Main(int argc, char** argv) {
     if (folders.cache != dataDir) Files::RemoveStaleTemporaries(folders.cache);
     const GameSettings game = settings.LoadGameSettings(folders.config);
     Log::Info("Settings:\n" + game.Describe());
-    SaveDataCodec::SetSettings({.libraryName = game.saveLibraryName});
-    FileManager::SetDataFolder(dataDir);
-    FileManager::SetCacheFolder(folders.cache);
+    // The catalog's folders, writer, preferences and settings, handed to the engine with the
+    // session.
+    CatalogStorageSettings storageSettings;
+    storageSettings.dataFolder = dataDir;
+    storageSettings.cacheFolder = folders.cache;
+    storageSettings.codec.libraryName = game.saveLibraryName;
+    const auto storage = std::make_shared<CatalogStorage>(std::move(storageSettings));
     // Progress and the menu's thumbnails are written off the frame; every write handed over is
     // made before the process ends (the writer's destructor, after the engine's last save).
     BackgroundWriter writer;
-    const FileManager::WriterScope writing(writer);
+    const CatalogStorage::WriterScope writing(*storage, writer);
     // Long work off the frame (a picture's drawing imported and tessellated): one worker. It
     // outlives the engine, whose scenes abandon the jobs they leave running.
     JobQueue jobs(1);
     // With a full disk (or a file it cannot open) the store runs in memory and the menu says so.
     std::shared_ptr<IPreferenceStore> preferences = SqlitePreferenceStore::OpenInFolderOrMemory(dataDir);
-    SaveManager::SetStore(preferences);
-    InstallCloudStore(game, assets);
+    storage->SetStore(preferences);
+    InstallCloudStore(game, assets, *storage);
 
     const std::string windowStateFile = folders.state + "/window.json";
     const SdlWindowSettings windowSettings = WindowSettingsFor(settings, windowStateFile);
@@ -473,13 +483,15 @@ int Main(int argc, char** argv) {
             if (paused) writer.Flush();
         });
         ProvideService(session);
-        const SceneSettings sceneSettings = SceneSettingsFor(settings, game, assets, jobs, *session, seed);
+        ProvideService(storage);
+        const SceneSettings sceneSettings =
+            SceneSettingsFor(settings, game, assets, jobs, *session, *storage, seed);
         RegisterScenes(sceneSettings);
         LoadScene(SceneId::Menu);
         // Frames on the real clock are paced, headless ones too (running faster would only redo
         // the same frames); a fixed-step headless run goes as fast as it can.
         const bool paced = !settings.headless || settings.fixedDt <= 0.0f;
-        input.onFileDropped = ImportDroppedFiles(session, jobs, seed, settings.headless);
+        input.onFileDropped = ImportDroppedFiles(session, storage, jobs, seed, settings.headless);
         GameLoop loop(settings, engine, engine.renderer(), paced, &input);
         // The advert network's loads and countdowns run on the frames' clock.
         loop.AddWakeSource([&services] { return services.AdNetwork().SecondsToNextChange(); });

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "backends/sdl_gl/sdl_keys.h"
+#include "backends/sdl/sdl_keys.h"
 #include "platform/log.h"
 
 namespace hueleaf {
@@ -79,6 +79,8 @@ bool ReadEvent(std::istringstream& in, const std::string& name, InputEvent& e, s
         if (!ok) error = "key wants an SDL key name or keycode";
     } else if (name == "quit") {
         e.type = Type::Quit;
+    } else if (name == "context-loss") {
+        e.type = Type::GraphicsLost;
     } else if (name == "drop") {
         // The rest of the line is the file's path, spaces and all.
         e.type = Type::FileDropped;

@@ -9,6 +9,7 @@
 //     2.00 wheel -1.5           wheel notches, > 0 away from the player
 //     2.50 key Escape           a key by SDL name (the rest of the line: "AC Back") or keycode number
 //     3.00 quit                 the player closes the window
+//     3.50 context-loss         the window's GPU context is lost and a new one made
 // Each event is delivered in the first frame whose time is at or after its time, in file order
 // for equal times. A line that cannot be read is reported with its number and skipped.
 #pragma once

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalog/catalog_records.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/file_manager.h"
 #include "catalog/picture_loader.h"
 #include "catalog/save_manager.h"
@@ -98,7 +99,7 @@ void CloudStorageManager::DownloadJSONInfo(CatalogCallback callback) {
     rules.maxBytes = caps.catalogBytes;
     rules.check = CheckCatalogFile;
     CloudStoreService::Get().DownloadPath(
-        "colorings/info.json", FileManager::PathJSON(),
+        "colorings/info.json", FileManager::PathJSON(Storage()),
         [callback = std::move(callback)](const DownloadOutcome& outcome) {
             if (!outcome.Succeeded()) {
                 Log::Warning(std::string("Json download error:\nStatus:") +
@@ -119,10 +120,10 @@ void CloudStorageManager::DownloadJSONInfo(CatalogCallback callback) {
 
 DownloadRules CloudStorageManager::CatalogValidators() {
     DownloadRules rules;
-    const std::optional<uint64_t> size = OwnFileSize(FileManager::PathJSON());
+    const std::optional<uint64_t> size = OwnFileSize(FileManager::PathJSON(Storage()));
     if (!size) return rules;
     const std::optional<std::string> text =
-        Files::ReadText(FileManager::PathJSONValidators(), FileReadOptions{.followLinks = false});
+        Files::ReadText(FileManager::PathJSONValidators(Storage()), FileReadOptions{.followLinks = false});
     if (!text) return rules;
     const nlohmann::json record = nlohmann::json::parse(*text, nullptr, false);
     if (!record.is_object() || record.value("bytes", uint64_t{0}) != *size) return rules;
@@ -136,28 +137,30 @@ DownloadRules CloudStorageManager::CatalogValidators() {
 }
 
 void CloudStorageManager::KeepCatalogValidators(const DownloadOutcome& outcome) {
-    const std::optional<uint64_t> size = OwnFileSize(FileManager::PathJSON());
+    const std::optional<uint64_t> size = OwnFileSize(FileManager::PathJSON(Storage()));
     if (!size || (outcome.etag.empty() && outcome.lastModified.empty())) {
-        Files::Remove(FileManager::PathJSONValidators());
+        Files::Remove(FileManager::PathJSONValidators(Storage()));
         return;
     }
     const nlohmann::json record = {
         {"etag", outcome.etag}, {"lastModified", outcome.lastModified}, {"bytes", *size}};
-    Files::WriteAtomic(FileManager::PathJSONValidators(), record.dump());
+    Files::WriteAtomic(FileManager::PathJSONValidators(Storage()), record.dump());
 }
 
 void CloudStorageManager::DownloadSVG(const std::string& id, Callback callback) {
     // A drawing is flagged downloaded only once it imports: a cut one is asked for again.
-    DownloadPicturePart(id, "colorings/svg/" + id + ".svg", FileManager::PathSVG() + id,
+    DownloadPicturePart(id, "colorings/svg/" + id + ".svg", FileManager::PathSVG(Storage()) + id,
                         DownloadRules{caps.drawingBytes, CheckDrawingFile},
                         [id, callback = std::move(callback)](bool success) {
-                            if (success) SaveManager::SetSvgDownloaded(id, true);
+                            // With no engine left the flag stays unset: the drawing is fetched again.
+                            CatalogStorage* storage = FindStorage();
+                            if (success && storage) SaveManager::SetSvgDownloaded(*storage, id, true);
                             if (callback) callback(success);
                         });
 }
 
 void CloudStorageManager::DownloadPNG(const std::string& id, Callback callback) {
-    DownloadPicturePart(id, "colorings/png_white/" + id + ".png", FileManager::PathWhitePNG() + id,
+    DownloadPicturePart(id, "colorings/png_white/" + id + ".png", FileManager::PathWhitePNG(Storage()) + id,
                         DownloadRules{caps.whiteImageBytes, nullptr},
                         [callback = std::move(callback)](bool success) {
                             if (callback) callback(success);
@@ -172,8 +175,8 @@ void CloudStorageManager::DownloadUpdate(const std::string& id, int32_t version,
     if (!drawing) {
         DownloadRules rules{caps.whiteImageBytes, nullptr};
         rules.query = "?v=" + std::to_string(version);
-        DownloadPicturePart(id, "colorings/png_white/" + id + ".png", FileManager::PathUpdatePNG() + id,
-                            std::move(rules), std::move(done));
+        DownloadPicturePart(id, "colorings/png_white/" + id + ".png",
+                            FileManager::PathUpdatePNG(Storage()) + id, std::move(rules), std::move(done));
         return;
     }
     // The whole load, as the colouring scene makes it: the number of parts decides whether the
@@ -186,7 +189,7 @@ void CloudStorageManager::DownloadUpdate(const std::string& id, int32_t version,
     };
     DownloadRules rules{caps.drawingBytes, std::move(check)};
     rules.query = "?v=" + std::to_string(version);
-    DownloadPicturePart(id, "colorings/svg/" + id + ".svg", FileManager::PathUpdateSVG() + id,
+    DownloadPicturePart(id, "colorings/svg/" + id + ".svg", FileManager::PathUpdateSVG(Storage()) + id,
                         std::move(rules), std::move(done));
 }
 

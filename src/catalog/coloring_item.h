@@ -14,7 +14,8 @@
 // or ClearWhiteSprite empties that cache; the SVG text cache is never emptied.
 //
 // Loaded thumbnails cover the whole texture, pivot at the bottom-left corner, 10 pixels per unit,
-// named "WhiteTexture_" / "CurrentTexture_" + id. Main thread only.
+// named "WhiteTexture_" / "CurrentTexture_" + id. The files and flags are those of the storage
+// each call is given. Main thread only.
 #pragma once
 
 #include <memory>
@@ -28,6 +29,8 @@
 #include "platform/graphics.h"
 
 namespace hueleaf {
+
+class CatalogStorage;
 
 class ColoringItem {
   public:
@@ -49,49 +52,50 @@ class ColoringItem {
 
     // The SVG text: loaded from the data folder the first time it is available there, then cached.
     // None while the drawing is not available.
-    const std::optional<std::string>& TextAsset();
+    const std::optional<std::string>& TextAsset(CatalogStorage& storage);
     // The drawing imported and tessellated (LoadPicture, with this item's fit and `threads`; a load
     // that fails is logged under `name`).
     // While anyone holds the result (the colouring scene holds the open picture's) the same one is
     // handed out again; otherwise it is read from the tessellation cache beside the drawing when
     // that matches the text, or loaded and then cached there. Callers copy what they change.
-    std::shared_ptr<const PictureLoadResult> LoadedPicture(const std::string& name, int threads = 1);
+    std::shared_ptr<const PictureLoadResult> LoadedPicture(CatalogStorage& storage, const std::string& name,
+                                                           int threads = 1);
     // The two halves of LoadedPicture, for a caller that tessellates elsewhere (on a job):
     // the load held now or read from the tessellation cache (a file read, no tessellation), null
     // when there is neither; and a load made elsewhere from TextAsset() with LoadSettings, taken
     // as this item's (cached beside the drawing when it imported, handed out while held).
-    std::shared_ptr<const PictureLoadResult> ReadyPicture();
-    std::shared_ptr<const PictureLoadResult> KeepPicture(PictureLoadResult loaded);
+    std::shared_ptr<const PictureLoadResult> ReadyPicture(CatalogStorage& storage);
+    std::shared_ptr<const PictureLoadResult> KeepPicture(CatalogStorage& storage, PictureLoadResult loaded);
     // The settings LoadedPicture loads this item with.
     PictureLoadSettings LoadSettings(const std::string& name, int threads = 1) const;
     // The white thumbnail, loaded once the white image is available. Null until then.
-    std::shared_ptr<Sprite> WhiteSprite();
+    std::shared_ptr<Sprite> WhiteSprite(CatalogStorage& storage);
     // The progress thumbnail. Null for a picture that has no progress yet.
-    std::shared_ptr<Sprite> CurrentSprite();
+    std::shared_ptr<Sprite> CurrentSprite(CatalogStorage& storage);
     // The finished picture, rendered from the drawing at every call (null if it cannot be).
-    std::shared_ptr<Sprite> coloredSprite();
+    std::shared_ptr<Sprite> coloredSprite(CatalogStorage& storage);
 
     // Renders the progress thumbnail again, caches it and writes it as the current-state image.
     // A failed render leaves the cache and the file as they were.
-    void UpdateCurrentSprite();
+    void UpdateCurrentSprite(CatalogStorage& storage);
     // Deletes the current-state image and empties the progress thumbnail's cache.
-    void ClearCurrentSprite();
+    void ClearCurrentSprite(CatalogStorage& storage);
     // Deletes the white image and empties the white thumbnail's cache.
-    void ClearWhiteSprite();
+    void ClearWhiteSprite(CatalogStorage& storage);
     // Deletes the progress file and the current-state image. The caches are left as they are.
-    void ClearSaves();
+    void ClearSaves(CatalogStorage& storage);
     // Empties both thumbnail caches and leaves the files: the next ask loads them again. The menu
     // lets go of pictures scrolled far away this way, so a long catalog keeps few in memory.
     void ReleaseThumbnails();
     // Whether either thumbnail is cached.
     bool HoldsThumbnails() const { return whiteSprite || currentSprite; }
 
-    bool IsUnlocked() const;
-    void Unlock();
+    bool IsUnlocked(CatalogStorage& storage) const;
+    void Unlock(CatalogStorage& storage);
 
   private:
-    std::shared_ptr<Sprite> LoadLocalWhiteTexture() const;
-    std::shared_ptr<Sprite> LoadLocalCurrentTexture() const;
+    std::shared_ptr<Sprite> LoadLocalWhiteTexture(CatalogStorage& storage) const;
+    std::shared_ptr<Sprite> LoadLocalCurrentTexture(CatalogStorage& storage) const;
 
     std::weak_ptr<const PictureLoadResult> loaded_;  // the last load, while someone holds it
     std::shared_ptr<Sprite> whiteSprite;             // never serialised

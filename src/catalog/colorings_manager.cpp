@@ -1,9 +1,12 @@
 #include "catalog/colorings_manager.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "catalog/catalog_menu.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/cloud_storage_manager.h"
 #include "catalog/file_manager.h"
 #include "catalog/own_pictures.h"
@@ -20,6 +23,16 @@ namespace {
 CatalogMenu* Menu() {
     const GameSession* session = FindSession();
     return session ? session->singletons.Menu() : nullptr;
+}
+
+// A white image that arrived after the manager that asked for it was gone: flagged in the running
+// engine's storage; with no engine left the flag stays unset, so the image is fetched again.
+void MarkPngDownloaded(const std::string& id) {
+    if (CatalogStorage* storage = FindStorage()) {
+        SaveManager::SetPngDownloaded(*storage, id, true);
+    } else {
+        Log::Info("Picture " + id + ": its white image arrived after the game stopped; it is fetched again");
+    }
 }
 
 }  // namespace
@@ -49,7 +62,12 @@ void ColoringsManager::Start() {
 }
 
 void ColoringsManager::LoadColoringData() {
-    if (CatalogMenu* menu = Menu()) menu->StartConnection();
+    // A catalog kept from an earlier run is shown at once and the fetch refreshes it behind the
+    // player's back; the loading indicator only shows while there is nothing to show.
+    const bool keptShown = dataLoaded || KeptCatalogUsable();
+    if (!keptShown) {
+        if (CatalogMenu* menu = Menu()) menu->StartConnection();
+    }
     // The fetch under way ends this load as well.
     if (catalogDownloading_) return;
     CloudStorageManager* cloud = CloudStorageManager::Instance();
@@ -62,16 +80,71 @@ void ColoringsManager::LoadColoringData() {
         return;
     }
     catalogDownloading_ = true;
-    // Whatever the outcome, the catalog is parsed from the file present now: a fresh one or the
-    // one kept from an earlier run.
-    cloud->DownloadJSONInfo([self = Handle<ColoringsManager>(this)](bool, bool answered) {
-        if (!self) return;
-        self->catalogDownloading_ = false;
-        self->catalogAnswered_ = answered;
-        self->catalogEnded_ = true;
-        if (CatalogMenu* menu = Menu()) menu->EndConnection();
-        self->InitData();
+    cloud->DownloadJSONInfo([self = Handle<ColoringsManager>(this)](bool success, bool answered) {
+        if (self) self->OnCatalogFetched(success, answered);
     });
+    // Offline, the fetch has ended inside the call and the menu is built already.
+    if (keptShown && !dataLoaded) InitData();
+}
+
+void ColoringsManager::OnCatalogFetched(bool success, bool answered) {
+    catalogDownloading_ = false;
+    catalogAnswered_ = answered;
+    catalogEnded_ = true;
+    if (!dataLoaded) {
+        // Nothing was shown: the catalog is parsed from the file present now, a fresh one or the
+        // one kept from an earlier run, or the menu says why there is none.
+        if (CatalogMenu* menu = Menu()) menu->EndConnection();
+        InitData();
+        return;
+    }
+    if (!success) {
+        Log::Info("Catalog: the catalog shown stays; the fresh one did not arrive");
+        return;
+    }
+    if (!ReplaceCatalog()) return;
+    if (CatalogMenu* menu = Menu()) menu->InitButtonsInCurrentCategory();
+    CreateLoadQueue();
+}
+
+bool ColoringsManager::KeptCatalogUsable() const {
+    if (!FileManager::JSONFileExists(Storage())) return false;
+    const std::optional<ColoringPack> pack = ColoringPack::FromJson(FileManager::GetInfoJSON(Storage()));
+    return pack && pack->IsUsable();
+}
+
+std::vector<std::shared_ptr<ColoringItem>> ColoringsManager::MakeItems(ColoringPack pack) const {
+    // The player's own pictures come first: their category, "Мои", is the first tab when it
+    // holds any. An entry that is as it was keeps its item (its thumbnails and marks).
+    std::vector<ColoringItemData> own = OwnPictures::List(Storage());
+    std::vector<std::shared_ptr<ColoringItem>> items;
+    items.reserve(own.size() + pack.colorings.size());
+    auto add = [&](ColoringItemData& data) {
+        const auto same = std::find_if(coloringItems.begin(), coloringItems.end(), [&](const auto& item) {
+            return item && item->data == data && std::find(items.begin(), items.end(), item) == items.end();
+        });
+        items.push_back(same != coloringItems.end() ? *same
+                                                    : std::make_shared<ColoringItem>(std::move(data)));
+    };
+    for (ColoringItemData& data : own) add(data);
+    for (ColoringItemData& data : pack.colorings) add(data);
+    return items;
+}
+
+bool ColoringsManager::ReplaceCatalog() {
+    if (!FileManager::JSONFileExists(Storage())) return false;
+    std::optional<ColoringPack> pack = ColoringPack::FromJson(FileManager::GetInfoJSON(Storage()));
+    if (!pack || !pack->IsUsable()) {
+        Log::Warning("Catalog: the fresh " + FileManager::PathJSON(Storage()) +
+                     " is no usable catalog; the one shown stays");
+        return false;
+    }
+    std::vector<std::shared_ptr<ColoringItem>> items = MakeItems(std::move(*pack));
+    if (items == coloringItems) return false;
+    Log::Info("Catalog: a fresh catalog of " + std::to_string(items.size()) +
+              " pictures replaces the one shown");
+    coloringItems = std::move(items);
+    return true;
 }
 
 void ColoringsManager::InitData() {
@@ -101,25 +174,18 @@ void ColoringsManager::ShowCatalogState() {
 }
 
 bool ColoringsManager::TryParseJsonData() {
-    // Parsed at most once per run: a catalog fetched later in the run is used from the next run on.
+    // Parsed once; a catalog fetched later in the run comes in through ReplaceCatalog().
     if (dataLoaded) return true;
-    if (!FileManager::JSONFileExists()) return false;
+    if (!FileManager::JSONFileExists(Storage())) return false;
+    std::optional<ColoringPack> pack = ColoringPack::FromJson(FileManager::GetInfoJSON(Storage()));
     coloringItems.clear();
-    std::optional<ColoringPack> pack = ColoringPack::FromJson(FileManager::GetInfoJSON());
     // The mapping has said why.
     if (!pack) return false;
     if (!pack->IsUsable()) {
-        Log::Warning("Catalog: " + FileManager::PathJSON() + " lists no pictures");
+        Log::Warning("Catalog: " + FileManager::PathJSON(Storage()) + " lists no pictures");
         return false;
     }
-    // The player's own pictures come first: their category, "Мои", is the first tab when it
-    // holds any.
-    std::vector<ColoringItemData> own = OwnPictures::List();
-    coloringItems.reserve(own.size() + pack->colorings.size());
-    for (ColoringItemData& data : own)
-        coloringItems.push_back(std::make_shared<ColoringItem>(std::move(data)));
-    for (ColoringItemData& data : pack->colorings)
-        coloringItems.push_back(std::make_shared<ColoringItem>(std::move(data)));
+    coloringItems = MakeItems(std::move(*pack));
     dataLoaded = true;
     if (CatalogMenu* menu = Menu()) menu->ClearErrors();
     return true;
@@ -131,7 +197,7 @@ void ColoringsManager::CreateLoadQueue() {
         Log::Warning("Catalog: no cloud downloads in this scene; missing pictures wait for the menu");
         return;
     }
-    updates_.Check(coloringItems, [](const std::shared_ptr<ColoringItem>&) {
+    updates_.Check(Storage(), coloringItems, [](const std::shared_ptr<ColoringItem>&) {
         if (CatalogMenu* menu = Menu()) menu->UpdateButtons();
     });
     ++pass_;
@@ -154,7 +220,7 @@ void ColoringsManager::CreateLoadQueue() {
         const std::shared_ptr<ColoringItem> item = coloringItems[i];
         if (!item) continue;
         const std::string id = item->data.id;
-        if (!FileManager::IsPngAvailable(id)) {
+        if (!FileManager::IsPngAvailable(Storage(), id)) {
             pngLoadQueue.push_back(id);
             const auto underWay = pngDownloads_.find(id);
             if (underWay != pngDownloads_.end()) {
@@ -171,12 +237,12 @@ void ColoringsManager::CreateLoadQueue() {
                         self->OnPngDownloaded(id, success);
                     } else if (success) {
                         // The file is in place whoever asked for it.
-                        SaveManager::SetPngDownloaded(id, true);
+                        MarkPngDownloaded(id);
                     }
                 });
             }
         }
-        if (!FileManager::IsSvgAvailable(id)) svgLoadQueue.push_back(id);
+        if (!FileManager::IsSvgAvailable(Storage(), id)) svgLoadQueue.push_back(id);
         // A completion inside the loop may have run a pass of its own (through the menu).
         if (pass_ != pass) return;
     }
@@ -227,7 +293,7 @@ void ColoringsManager::OnPngDownloaded(const std::string& id, bool success) {
         pngDownloads_.erase(it);
     }
     if (success) {
-        SaveManager::SetPngDownloaded(id, true);
+        SaveManager::SetPngDownloaded(Storage(), id, true);
     } else {
         // Kept for the rest of the run, even once a later pass gets the file.
         for (const auto& item : download.items) item->loadError = true;
@@ -251,7 +317,7 @@ void ColoringsManager::OnSvgDownloaded(const std::string& id, bool success) {
         if (!success) failedSvg_.insert(id);
     }
     if (CatalogMenu* menu = Menu()) menu->UpdateButtons();
-    const bool available = FileManager::IsSvgAvailable(id);
+    const bool available = FileManager::IsSvgAvailable(Storage(), id);
     for (const auto& done : waiting)
         if (done) done(available);
     if (lazy) PumpLazyQueue();
@@ -267,10 +333,10 @@ void ColoringsManager::WantFiles(const std::vector<std::string>& ids) {
     };
     // The thumbnails first: they are what the grid shows; then the drawings a tap opens.
     for (const std::string& id : ids)
-        if (!pngDownloads_.count(id) && !failedPng_.count(id) && !FileManager::IsPngAvailable(id))
+        if (!pngDownloads_.count(id) && !failedPng_.count(id) && !FileManager::IsPngAvailable(Storage(), id))
             add(false, id);
     for (const std::string& id : ids)
-        if (!svgDownloads_.count(id) && !failedSvg_.count(id) && !FileManager::IsSvgAvailable(id))
+        if (!svgDownloads_.count(id) && !failedSvg_.count(id) && !FileManager::IsSvgAvailable(Storage(), id))
             add(true, id);
     // What was wanted before waits behind, while there is room.
     for (const LazyFile& file : lazyQueue_) {
@@ -282,7 +348,7 @@ void ColoringsManager::WantFiles(const std::vector<std::string>& ids) {
 }
 
 void ColoringsManager::FetchDrawing(const std::string& id, std::function<void(bool)> done) {
-    if (FileManager::IsSvgAvailable(id)) {
+    if (FileManager::IsSvgAvailable(Storage(), id)) {
         if (done) done(true);
         return;
     }
@@ -312,13 +378,13 @@ void ColoringsManager::PumpLazyQueue() {
         lazyQueue_.pop_front();
         if (file.drawing) {
             if (svgDownloads_.count(file.id) || failedSvg_.count(file.id) ||
-                FileManager::IsSvgAvailable(file.id))
+                FileManager::IsSvgAvailable(Storage(), file.id))
                 continue;
             svgDownloads_[file.id];
             LaunchSvgDownload(file.id);
         } else {
             if (pngDownloads_.count(file.id) || failedPng_.count(file.id) ||
-                FileManager::IsPngAvailable(file.id))
+                FileManager::IsPngAvailable(Storage(), file.id))
                 continue;
             StartLazyPng(file.id);
         }
@@ -334,7 +400,7 @@ void ColoringsManager::StartLazyPng(const std::string& id) {
                                                      if (self) {
                                                          self->OnLazyPngDownloaded(id, success);
                                                      } else if (success) {
-                                                         SaveManager::SetPngDownloaded(id, true);
+                                                         MarkPngDownloaded(id);
                                                      }
                                                  });
 }
@@ -343,7 +409,7 @@ void ColoringsManager::OnLazyPngDownloaded(const std::string& id, bool success) 
     pngDownloads_.erase(id);
     if (lazyUnderWay_ > 0) --lazyUnderWay_;
     if (success) {
-        SaveManager::SetPngDownloaded(id, true);
+        SaveManager::SetPngDownloaded(Storage(), id, true);
     } else {
         // As in an eager pass: the mark stays for the run; the next pass asks again.
         failedPng_.insert(id);
@@ -368,25 +434,25 @@ void ColoringsManager::LoadDebugData() {
 void ColoringsManager::ClearData() {
     for (const auto& item : coloringItems) {
         if (!item) continue;
-        item->ClearCurrentSprite();
-        item->ClearWhiteSprite();
+        item->ClearCurrentSprite(Storage());
+        item->ClearWhiteSprite(Storage());
         if (item->MainCategory() == kOwnCategory)
-            OwnPictures::Remove(item->data.id);  // its files and its entry in the list
+            OwnPictures::Remove(Storage(), item->data.id);  // its files and its entry in the list
         else
-            FileManager::DeleteAllFilesById(item->data.id);
+            FileManager::DeleteAllFilesById(Storage(), item->data.id);
     }
-    FileManager::DeleteJSON();
+    FileManager::DeleteJSON(Storage());
 }
 
 bool ColoringsManager::RemoveOwnPicture(const std::string& id) {
     const std::shared_ptr<ColoringItem> item = ItemById(id);
     if (!item || item->MainCategory() != kOwnCategory) return false;
-    if (!OwnPictures::Remove(id)) {
+    if (!OwnPictures::Remove(Storage(), id)) {
         Log::Warning("Catalog: own picture " + id + " could not be removed; it stays listed");
         return false;
     }
-    item->ClearCurrentSprite();
-    item->ClearWhiteSprite();
+    item->ClearCurrentSprite(Storage());
+    item->ClearWhiteSprite(Storage());
     std::erase(coloringItems, item);
     std::erase(debugColoringItems, item);
     Log::Info("Catalog: own picture " + id + " removed");
@@ -401,15 +467,28 @@ std::shared_ptr<ColoringItem> ColoringsManager::ItemById(const std::string& id) 
 
 namespace {
 
-// The progress record alone says it: a finished picture's flags are all set (a part count from the
-// drawing would mean loading every drawing of the catalog).
-bool RecordSaysFinished(const std::shared_ptr<ColoringItem>& item) {
-    if (!item) return false;
-    const std::optional<SaveData> record = FileManager::LoadState(item->data.id);
-    return record && record->AllFlagsSet();
+using Progress = ColoringsManager::Progress;
+
+Progress RecordedProgress(const std::shared_ptr<ColoringItem>& item) {
+    return item ? ColoringsManager::ProgressOf(item->data.id) : Progress::None;
 }
 
 }  // namespace
+
+ColoringsManager::Progress ColoringsManager::ProgressOf(const std::string& id) {
+    // The progress record alone says a picture is finished: its flags are all set (a part count
+    // from the drawing would mean loading every drawing of the catalog).
+    const std::optional<SaveData> record = FileManager::LoadState(Storage(), id);
+    if (!record) return Progress::None;
+    if (record->AllFlagsSet()) return Progress::Finished;
+    if (std::find(record->filledColors.begin(), record->filledColors.end(), true) ==
+        record->filledColors.end())
+        return Progress::None;
+    // A picture only opened has its white and black parts set too: the colour order, which lists
+    // the parts the player coloured, tells. A record kept without an order has its flags alone.
+    const std::optional<std::vector<uint32_t>> order = FileManager::LoadColorOrder(Storage(), id);
+    return !order || !order->empty() ? Progress::Begun : Progress::None;
+}
 
 std::vector<std::string> ColoringsManager::CategoryList() const {
     std::vector<std::string> names;
@@ -418,9 +497,18 @@ std::vector<std::string> ColoringsManager::CategoryList() const {
         for (std::string& name : item->Categories())
             if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
     }
-    if (std::find(names.begin(), names.end(), kFinishedCategory) == names.end() &&
-        std::any_of(coloringItems.begin(), coloringItems.end(), RecordSaysFinished))
-        names.emplace_back(kFinishedCategory);
+    bool begun = false, finished = false;
+    for (const auto& item : coloringItems) {
+        if (begun && finished) break;
+        const Progress progress = RecordedProgress(item);
+        begun = begun || progress == Progress::Begun;
+        finished = finished || progress == Progress::Finished;
+    }
+    const auto listed = [&names](const char* name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    if (finished && !listed(kFinishedCategory)) names.emplace_back(kFinishedCategory);
+    if (begun && !listed(kInProgressCategory)) names.insert(names.begin(), kInProgressCategory);
     return names;
 }
 
@@ -428,14 +516,37 @@ std::vector<std::shared_ptr<ColoringItem>> ColoringsManager::FinishedItems() con
     std::vector<std::shared_ptr<ColoringItem>> items;
     for (const auto& item : coloringItems) {
         if (!item || std::find(items.begin(), items.end(), item) != items.end()) continue;
-        if (RecordSaysFinished(item)) items.push_back(item);
+        if (RecordedProgress(item) == Progress::Finished) items.push_back(item);
     }
+    return items;
+}
+
+std::vector<std::shared_ptr<ColoringItem>> ColoringsManager::InProgressItems() const {
+    struct Begun {
+        std::shared_ptr<ColoringItem> item;
+        std::filesystem::file_time_type saved;
+    };
+    std::vector<Begun> begun;
+    for (const auto& item : coloringItems) {
+        if (!item || RecordedProgress(item) != Progress::Begun) continue;
+        if (std::any_of(begun.begin(), begun.end(), [&](const Begun& b) { return b.item == item; })) continue;
+        std::error_code ec;
+        const auto saved =
+            std::filesystem::last_write_time(FileManager::PathState(Storage()) + item->data.id, ec);
+        begun.push_back({item, ec ? std::filesystem::file_time_type::min() : saved});
+    }
+    std::stable_sort(begun.begin(), begun.end(),
+                     [](const Begun& a, const Begun& b) { return a.saved > b.saved; });
+    std::vector<std::shared_ptr<ColoringItem>> items;
+    items.reserve(begun.size());
+    for (Begun& b : begun) items.push_back(std::move(b.item));
     return items;
 }
 
 std::vector<std::shared_ptr<ColoringItem>> ColoringsManager::ColoringItemsByCategory(
     const std::string& categoryName) const {
     if (categoryName == kFinishedCategory) return FinishedItems();
+    if (categoryName == kInProgressCategory) return InProgressItems();
     std::vector<std::shared_ptr<ColoringItem>> items;
     for (const auto& item : coloringItems) {
         if (!item) continue;
@@ -449,7 +560,7 @@ std::vector<std::shared_ptr<ColoringItem>> ColoringsManager::ColoringItemsByCate
 std::shared_ptr<ColoringItem> ColoringsManager::RandomBonusColoringItem() const {
     std::vector<std::shared_ptr<ColoringItem>> locked;
     for (const auto& item : coloringItems)
-        if (item && item->data.isBonus && !item->IsUnlocked()) locked.push_back(item);
+        if (item && item->data.isBonus && !item->IsUnlocked(Storage())) locked.push_back(item);
     if (locked.empty()) return nullptr;
     return locked[static_cast<size_t>(Random::Range(0, static_cast<int>(locked.size())))];
 }

@@ -4,10 +4,13 @@
 // the menu removes itself when it is created, so Instance() is always the first manager. The
 // picture the menu opened is the session's PictureRun::currentColoringItem.
 //
-// At its first frame it fetches the catalog file through the cloud downloads, parses it once per
-// run, has the menu (the session's CatalogMenu) build its tabs and grid, and runs a download pass
-// for every missing white image and drawing. Each finished download refreshes the menu's
-// buttons. Main thread only; completions arrive through the main-thread queue.
+// At its first frame it fetches the catalog file through the cloud downloads. A catalog kept from
+// an earlier run is parsed and shown at once, the fetch going on behind it: a fresh catalog that
+// lists other pictures replaces it when it arrives (the menu keeps its tab and its scrolling), and
+// one that does not arrive leaves it as it is. With no catalog kept the menu shows the loading
+// indicator until the fetch ends. Once parsed, the menu (the session's CatalogMenu) builds its
+// tabs and grid, and a download pass runs for every missing white image and drawing. Each finished download
+// refreshes the menu's buttons. Main thread only; completions arrive through the main-thread queue.
 //
 // A pass starts every missing white image at once and the first missing drawing beside them; the
 // other drawings wait until the pass's last white image has ended, successfully or not. A failed
@@ -72,6 +75,8 @@ class ColoringsManager : public Component {
     // loading indicator while the catalog's fetch is under way, else the message of the load that
     // failed; nothing before the first load has begun.
     void ShowCatalogState();
+    // Whether a fetch of the catalog file has begun and not ended yet.
+    bool CatalogFetchUnderWay() const { return catalogDownloading_; }
     // Logs "Retry load data..." and runs the catalog load again.
     void RetryLoadColoringData();
     // Switches to the debug catalog and builds the menu from it; downloads nothing.
@@ -81,14 +86,25 @@ class ColoringsManager : public Component {
     std::shared_ptr<ColoringItem> ItemById(const std::string& id) const;
     // The gallery: not a category of the catalog but every picture the player has finished.
     static constexpr const char* kFinishedCategory = "Мои работы";
-    // Every category name once, in order of first appearance (empty names count), then
-    // kFinishedCategory while a picture is finished.
+    // Not a category of the catalog either: the pictures begun and not finished.
+    static constexpr const char* kInProgressCategory = "Продолжить";
+    // kInProgressCategory while a picture is begun and not finished, then every category name
+    // once, in order of first appearance (empty names count), then kFinishedCategory while a
+    // picture is finished. (A catalog category of either name is listed once, where it comes.)
     std::vector<std::string> CategoryList() const;
     // The items listing this category (exact match), in catalog order; for kFinishedCategory the
-    // finished ones (a progress record with every flag set), in catalog order.
+    // finished ones (a progress record with every flag set), in catalog order; for
+    // kInProgressCategory the begun ones, the last played first.
     std::vector<std::shared_ptr<ColoringItem>> ColoringItemsByCategory(const std::string& categoryName) const;
+    // How far a picture is, from its progress record and colour order: none (no record, or only
+    // opened), begun (a part coloured, not every one) or finished (every flag of the record set).
+    enum class Progress { None, Begun, Finished };
+    static Progress ProgressOf(const std::string& id);
     // The items whose progress record has every flag set, in catalog order.
     std::vector<std::shared_ptr<ColoringItem>> FinishedItems() const;
+    // The items begun and not finished (ProgressOf), the one whose progress was saved last first
+    // (then in catalog order).
+    std::vector<std::shared_ptr<ColoringItem>> InProgressItems() const;
     // A random bonus picture that is still locked, or null.
     std::shared_ptr<ColoringItem> RandomBonusColoringItem() const;
     // Deletes every catalog picture's local files and the catalog file.
@@ -108,8 +124,20 @@ class ColoringsManager : public Component {
     void FetchDrawing(const std::string& id, std::function<void(bool)> done);
 
   private:
-    // Fetches the catalog file (unless a fetch is under way), then InitData().
+    // Fetches the catalog file (unless a fetch is under way). A usable catalog kept from an
+    // earlier run is shown at once (InitData) and the fetch only refreshes it; with none, the
+    // loading indicator shows until the fetch ends and InitData() runs.
     void LoadColoringData();
+    // The end of a catalog fetch: InitData() when nothing is shown yet, else the fresh catalog
+    // replaces the one shown when it lists other pictures (the menu is built again, keeping its
+    // tab and its scrolling, and a download pass runs). A fetch that failed changes nothing.
+    void OnCatalogFetched(bool success, bool answered);
+    // Whether the catalog file on the device lists a usable picture.
+    bool KeptCatalogUsable() const;
+    // The own pictures, then `pack`'s, as items; an entry equal to one already listed keeps its item.
+    std::vector<std::shared_ptr<ColoringItem>> MakeItems(ColoringPack pack) const;
+    // Reads the catalog file again; true when its pictures replaced those listed.
+    bool ReplaceCatalog();
     // True once the catalog is parsed; false for a missing file, one that cannot be read as a
     // catalog and one that lists no usable picture. The menu then shows the catalog error if the
     // last fetch reached the store, else the connection error.

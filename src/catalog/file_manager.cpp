@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
+#include "catalog/catalog_storage.h"
 #include "catalog/color_order.h"
 #include "catalog/save_manager.h"
 #include "engine/main_thread.h"
@@ -17,19 +17,9 @@ namespace hueleaf {
 
 namespace {
 
-std::mutex folderMutex;
-std::string dataFolder = ".";        // until SetDataFolder: the working folder
-std::string cacheFolder;             // the downloads' folder; empty: the data folder
-BackgroundWriter* writer = nullptr;  // guarded by folderMutex
-
-BackgroundWriter* Writer() {
-    std::lock_guard lock(folderMutex);
-    return writer;
-}
-
 // Waits for a pending background write of `path`, so that what follows sees the newest file.
-void Settled(const std::string& path) {
-    if (BackgroundWriter* w = Writer()) w->WaitFor(path);
+void Settled(const CatalogStorage& storage, const std::string& path) {
+    if (BackgroundWriter* w = storage.Writer()) w->WaitFor(path);
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -39,17 +29,15 @@ std::string WithoutByteOrderMark(std::string text) {
     return text;
 }
 
-std::string Join(std::string_view suffix) {
-    std::lock_guard lock(folderMutex);
-    std::string path = dataFolder;
+std::string Join(const CatalogStorage& storage, std::string_view suffix) {
+    std::string path = storage.DataFolder();
     path += suffix;
     return path;
 }
 
 // A downloaded file's path: in the cache folder.
-std::string JoinCache(std::string_view suffix) {
-    std::lock_guard lock(folderMutex);
-    std::string path = cacheFolder.empty() ? dataFolder : cacheFolder;
+std::string JoinCache(const CatalogStorage& storage, std::string_view suffix) {
+    std::string path = storage.CacheFolder();
     path += suffix;
     return path;
 }
@@ -61,8 +49,9 @@ std::optional<std::vector<uint8_t>> ReadOwnFile(const std::string& path) {
 }
 
 // The same once a pending background write of the file is done.
-std::optional<std::vector<uint8_t>> ReadSettledOwnFile(const std::string& path) {
-    Settled(path);
+std::optional<std::vector<uint8_t>> ReadSettledOwnFile(const CatalogStorage& storage,
+                                                       const std::string& path) {
+    Settled(storage, path);
     return ReadOwnFile(path);
 }
 
@@ -86,34 +75,12 @@ std::shared_ptr<Texture> LoadTexture(const std::string& path, const PngDecodeLim
 
 }  // namespace
 
-void FileManager::SetDataFolder(std::string folder) {
-    // Every suffix starts with '/', so trailing ones go (the root becomes ""); no folder means
-    // the working folder.
-    const bool none = folder.empty();
-    while (!folder.empty() && folder.back() == '/') folder.pop_back();
-    std::lock_guard lock(folderMutex);
-    dataFolder = none ? std::string(1, '.') : std::move(folder);
+std::string FileManager::DataFolder(const CatalogStorage& storage) {
+    return storage.DataFolder();
 }
 
-void FileManager::SetCacheFolder(std::string folder) {
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    std::lock_guard lock(folderMutex);
-    cacheFolder = std::move(folder);
-}
-
-std::string FileManager::CacheFolder() {
-    std::lock_guard lock(folderMutex);
-    return cacheFolder.empty() ? dataFolder : cacheFolder;
-}
-
-void FileManager::SetWriter(BackgroundWriter* w) {
-    std::lock_guard lock(folderMutex);
-    writer = w;
-}
-
-std::string FileManager::DataFolder() {
-    std::lock_guard lock(folderMutex);
-    return dataFolder;
+std::string FileManager::CacheFolder(const CatalogStorage& storage) {
+    return storage.CacheFolder();
 }
 
 bool FileManager::IsValidId(std::string_view id) {
@@ -121,39 +88,39 @@ bool FileManager::IsValidId(std::string_view id) {
            id.find('\0') == std::string_view::npos;
 }
 
-std::string FileManager::PathJSON() {
-    return JoinCache("/info.json");
+std::string FileManager::PathJSON(CatalogStorage& storage) {
+    return JoinCache(storage, "/info.json");
 }
-std::string FileManager::PathJSONValidators() {
-    return JoinCache("/info.json.validators");
+std::string FileManager::PathJSONValidators(CatalogStorage& storage) {
+    return JoinCache(storage, "/info.json.validators");
 }
-std::string FileManager::PathSVG() {
-    return JoinCache("/svg_");
+std::string FileManager::PathSVG(CatalogStorage& storage) {
+    return JoinCache(storage, "/svg_");
 }
-std::string FileManager::PathWhitePNG() {
-    return JoinCache("/png_");
+std::string FileManager::PathWhitePNG(CatalogStorage& storage) {
+    return JoinCache(storage, "/png_");
 }
-std::string FileManager::PathCurrentTexture() {
-    return Join("/currentTexture_");
+std::string FileManager::PathCurrentTexture(CatalogStorage& storage) {
+    return Join(storage, "/currentTexture_");
 }
-std::string FileManager::PathState() {
-    return Join("/coloringStateData");
-}
-
-std::string FileManager::PathGeometry() {
-    return Join("/geometry_");
+std::string FileManager::PathState(CatalogStorage& storage) {
+    return Join(storage, "/coloringStateData");
 }
 
-std::string FileManager::PathColorOrder() {
-    return Join("/colorOrder_");
+std::string FileManager::PathGeometry(CatalogStorage& storage) {
+    return Join(storage, "/geometry_");
 }
 
-bool FileManager::JSONFileExists() {
-    return Files::Exists(PathJSON());
+std::string FileManager::PathColorOrder(CatalogStorage& storage) {
+    return Join(storage, "/colorOrder_");
 }
 
-std::string FileManager::GetInfoJSON() {
-    const std::string path = PathJSON();
+bool FileManager::JSONFileExists(CatalogStorage& storage) {
+    return Files::Exists(PathJSON(storage));
+}
+
+std::string FileManager::GetInfoJSON(CatalogStorage& storage) {
+    const std::string path = PathJSON(storage);
     auto bytes = ReadOwnFile(path);
     if (!bytes) {
         Log::Warning("No catalog file at " + path);
@@ -162,57 +129,58 @@ std::string FileManager::GetInfoJSON() {
     return WithoutByteOrderMark(std::string(bytes->begin(), bytes->end()));
 }
 
-bool FileManager::SetInfoJSON(std::string_view text) {
-    return Files::WriteAtomic(PathJSON(), text);
+bool FileManager::SetInfoJSON(CatalogStorage& storage, std::string_view text) {
+    return Files::WriteAtomic(PathJSON(storage), text);
 }
 
-void FileManager::DeleteJSON() {
-    Files::Remove(PathJSON());
-    Files::Remove(PathJSONValidators());
+void FileManager::DeleteJSON(CatalogStorage& storage) {
+    Files::Remove(PathJSON(storage));
+    Files::Remove(PathJSONValidators(storage));
 }
 
-bool FileManager::IsSvgAvailable(const std::string& id) {
+bool FileManager::IsSvgAvailable(CatalogStorage& storage, const std::string& id) {
     if (!IsValidId(id)) return false;
-    if (!Files::Exists(PathSVG() + id)) SaveManager::SetSvgDownloaded(id, false);
-    return SaveManager::IsSvgDownloaded(id);
+    if (!Files::Exists(PathSVG(storage) + id)) SaveManager::SetSvgDownloaded(storage, id, false);
+    return SaveManager::IsSvgDownloaded(storage, id);
 }
 
-bool FileManager::IsPngAvailable(const std::string& id) {
+bool FileManager::IsPngAvailable(CatalogStorage& storage, const std::string& id) {
     if (!IsValidId(id)) return false;
-    if (!Files::Exists(PathWhitePNG() + id)) SaveManager::SetPngDownloaded(id, false);
-    return SaveManager::IsPngDownloaded(id);
+    if (!Files::Exists(PathWhitePNG(storage) + id)) SaveManager::SetPngDownloaded(storage, id, false);
+    return SaveManager::IsPngDownloaded(storage, id);
 }
 
-std::optional<std::string> FileManager::LoadSvg(const std::string& id) {
+std::optional<std::string> FileManager::LoadSvg(CatalogStorage& storage, const std::string& id) {
     if (!IsValidId(id)) return std::nullopt;
-    auto bytes = ReadOwnFile(PathSVG() + id);
+    auto bytes = ReadOwnFile(PathSVG(storage) + id);
     if (!bytes) return std::nullopt;
     return WithoutByteOrderMark(std::string(bytes->begin(), bytes->end()));
 }
 
-std::shared_ptr<Texture> FileManager::LoadWhiteTexture(const std::string& id, const PngDecodeLimits& limits) {
+std::shared_ptr<Texture> FileManager::LoadWhiteTexture(CatalogStorage& storage, const std::string& id,
+                                                       const PngDecodeLimits& limits) {
     if (!IsValidId(id)) {
         Log::Error("No white image for the id '" + id + "': not a file name");
         return nullptr;
     }
-    return LoadTexture(PathWhitePNG() + id, limits);
+    return LoadTexture(PathWhitePNG(storage) + id, limits);
 }
 
-std::shared_ptr<Texture> FileManager::LoadCurrentTexture(const std::string& id,
+std::shared_ptr<Texture> FileManager::LoadCurrentTexture(CatalogStorage& storage, const std::string& id,
                                                          const PngDecodeLimits& limits) {
     if (!IsValidId(id)) {
         Log::Error("No current-state image for the id '" + id + "': not a file name");
         return nullptr;
     }
-    const std::string path = PathCurrentTexture() + id;
-    Settled(path);
+    const std::string path = PathCurrentTexture(storage) + id;
+    Settled(storage, path);
     return LoadTexture(path, limits);
 }
 
-bool FileManager::IsCurrentTextureExists(const std::string& id) {
+bool FileManager::IsCurrentTextureExists(CatalogStorage& storage, const std::string& id) {
     if (!IsValidId(id)) return false;
-    const std::string path = PathCurrentTexture() + id;
-    Settled(path);
+    const std::string path = PathCurrentTexture(storage) + id;
+    Settled(storage, path);
     return Files::Exists(path);
 }
 
@@ -237,14 +205,15 @@ std::vector<uint8_t> EncodeCurrentTexture(const Texture& texture, const std::str
 
 }  // namespace
 
-bool FileManager::SaveCurrentTexture(const Texture& texture, const std::string& id) {
-    return SaveCurrentTexture(std::make_shared<const Texture>(texture), id);
+bool FileManager::SaveCurrentTexture(CatalogStorage& storage, const Texture& texture, const std::string& id) {
+    return SaveCurrentTexture(storage, std::make_shared<const Texture>(texture), id);
 }
 
-bool FileManager::SaveCurrentTexture(std::shared_ptr<const Texture> texture, const std::string& id) {
+bool FileManager::SaveCurrentTexture(CatalogStorage& storage, std::shared_ptr<const Texture> texture,
+                                     const std::string& id) {
     if (!IsValidId(id) || !texture) return false;
-    const std::string path = PathCurrentTexture() + id;
-    if (BackgroundWriter* w = Writer()) {
+    const std::string path = PathCurrentTexture(storage) + id;
+    if (BackgroundWriter* w = storage.Writer()) {
         // Encoded on the writer's thread too.
         w->Write(path, [image = std::move(texture), path]() -> std::optional<std::vector<uint8_t>> {
             std::vector<uint8_t> png = EncodeCurrentTexture(*image, path);
@@ -257,47 +226,53 @@ bool FileManager::SaveCurrentTexture(std::shared_ptr<const Texture> texture, con
     return !png.empty() && Files::WriteAtomic(path, png);
 }
 
-void FileManager::DeleteCurrentTexture(const std::string& id) {
+void FileManager::DeleteCurrentTexture(CatalogStorage& storage, const std::string& id) {
     if (!IsValidId(id)) return;
-    const std::string path = PathCurrentTexture() + id;
-    Settled(path);
+    const std::string path = PathCurrentTexture(storage) + id;
+    Settled(storage, path);
     Files::Remove(path);
 }
 
-void FileManager::DeleteWhiteTexture(const std::string& id) {
-    if (IsValidId(id)) Files::Remove(PathWhitePNG() + id);
+void FileManager::DeleteWhiteTexture(CatalogStorage& storage, const std::string& id) {
+    if (IsValidId(id)) Files::Remove(PathWhitePNG(storage) + id);
 }
 
-bool FileManager::SaveState(const SaveData& data, const std::string& id) {
-    return SaveState(data, id, {});
+bool FileManager::SaveState(CatalogStorage& storage, const SaveData& data, const std::string& id) {
+    return SaveState(storage, data, id, {});
 }
 
-bool FileManager::SaveState(const SaveData& data, const std::string& id, std::function<void(bool)> onSaved) {
+bool FileManager::SaveState(CatalogStorage& storage, const SaveData& data, const std::string& id,
+                            std::function<void(bool)> onSaved) {
     if (!IsValidId(id)) {
         if (onSaved) onSaved(false);
         return false;
     }
-    const std::string path = PathState() + id;
-    if (BackgroundWriter* w = Writer()) {
+    const std::string path = PathState(storage) + id;
+    // The codec's settings as they are now: the writer's thread reads none of the storage.
+    std::string libraryName = storage.CodecSettings().libraryName;
+    if (BackgroundWriter* w = storage.Writer()) {
         BackgroundWriter::Done done;
         if (onSaved)
             done = [onSaved = std::move(onSaved)](bool written) {
                 MainThread::Post([onSaved, written] { onSaved(written); });
             };
         w->Write(
-            path, [data]() -> std::optional<std::vector<uint8_t>> { return SaveDataCodec::Encode(data); },
+            path,
+            [data, libraryName = std::move(libraryName)]() -> std::optional<std::vector<uint8_t>> {
+                return SaveDataCodec::Encode(data, libraryName);
+            },
             std::move(done));
         return true;
     }
-    const bool written = Files::WriteAtomic(path, SaveDataCodec::Encode(data));
+    const bool written = Files::WriteAtomic(path, SaveDataCodec::Encode(data, libraryName));
     if (onSaved) onSaved(written);
     return written;
 }
 
-std::optional<SaveData> FileManager::LoadState(const std::string& id) {
+std::optional<SaveData> FileManager::LoadState(CatalogStorage& storage, const std::string& id) {
     if (!IsValidId(id)) return std::nullopt;
-    const std::string path = PathState() + id;
-    Settled(path);
+    const std::string path = PathState(storage) + id;
+    Settled(storage, path);
     // Missing: no progress yet, quietly; a folder, FIFO or symlink in its place is logged.
     auto bytes = ReadOwnFile(path);
     if (!bytes) return std::nullopt;
@@ -305,21 +280,22 @@ std::optional<SaveData> FileManager::LoadState(const std::string& id) {
     return SaveDataCodec::Decode(*bytes, path);
 }
 
-void FileManager::DeleteStateData(const std::string& id) {
+void FileManager::DeleteStateData(CatalogStorage& storage, const std::string& id) {
     if (!IsValidId(id)) return;
-    const std::string path = PathState() + id;
-    Settled(path);
+    const std::string path = PathState(storage) + id;
+    Settled(storage, path);
     Files::Remove(path);
-    const std::string order = PathColorOrder() + id;
-    Settled(order);
+    const std::string order = PathColorOrder(storage) + id;
+    Settled(storage, order);
     Files::Remove(order);
-    DeleteCurrentTexture(id);
+    DeleteCurrentTexture(storage, id);
 }
 
-bool FileManager::SaveColorOrder(std::vector<uint32_t> order, const std::string& id) {
+bool FileManager::SaveColorOrder(CatalogStorage& storage, std::vector<uint32_t> order,
+                                 const std::string& id) {
     if (!IsValidId(id)) return false;
-    const std::string path = PathColorOrder() + id;
-    if (BackgroundWriter* w = Writer()) {
+    const std::string path = PathColorOrder(storage) + id;
+    if (BackgroundWriter* w = storage.Writer()) {
         w->Write(path, [order = std::move(order)]() -> std::optional<std::vector<uint8_t>> {
             return ColorOrderCodec::Encode(order);
         });
@@ -328,68 +304,73 @@ bool FileManager::SaveColorOrder(std::vector<uint32_t> order, const std::string&
     return Files::WriteAtomic(path, ColorOrderCodec::Encode(order));
 }
 
-std::optional<std::vector<uint32_t>> FileManager::LoadColorOrder(const std::string& id) {
+std::optional<std::vector<uint32_t>> FileManager::LoadColorOrder(CatalogStorage& storage,
+                                                                 const std::string& id) {
     if (!IsValidId(id)) return std::nullopt;
-    const std::string path = PathColorOrder() + id;
-    auto bytes = ReadSettledOwnFile(path);
+    const std::string path = PathColorOrder(storage) + id;
+    auto bytes = ReadSettledOwnFile(storage, path);
     if (!bytes) return std::nullopt;
     return ColorOrderCodec::Decode(*bytes, path);
 }
 
-std::optional<std::vector<uint8_t>> FileManager::LoadGeometryCache(const std::string& id) {
+std::optional<std::vector<uint8_t>> FileManager::LoadGeometryCache(CatalogStorage& storage,
+                                                                   const std::string& id) {
     if (!IsValidId(id)) return std::nullopt;
-    const std::string path = PathGeometry() + id;
-    Settled(path);
+    const std::string path = PathGeometry(storage) + id;
+    Settled(storage, path);
     return ReadOwnFile(path);
 }
 
-void FileManager::SaveGeometryCache(std::vector<uint8_t> bytes, const std::string& id) {
-    SaveGeometryCache([bytes = std::move(bytes)] { return bytes; }, id);
+void FileManager::SaveGeometryCache(CatalogStorage& storage, std::vector<uint8_t> bytes,
+                                    const std::string& id) {
+    SaveGeometryCache(
+        storage, [bytes = std::move(bytes)] { return bytes; }, id);
 }
 
-void FileManager::SaveGeometryCache(std::function<std::vector<uint8_t>()> encode, const std::string& id) {
+void FileManager::SaveGeometryCache(CatalogStorage& storage, std::function<std::vector<uint8_t>()> encode,
+                                    const std::string& id) {
     if (!IsValidId(id)) return;
-    const std::string path = PathGeometry() + id;
-    if (BackgroundWriter* w = Writer())
+    const std::string path = PathGeometry(storage) + id;
+    if (BackgroundWriter* w = storage.Writer())
         w->Write(path,
                  [encode = std::move(encode)]() -> std::optional<std::vector<uint8_t>> { return encode(); });
     else
         Files::WriteAtomic(path, encode());
 }
 
-void FileManager::DeleteAllFilesById(const std::string& id) {
+void FileManager::DeleteAllFilesById(CatalogStorage& storage, const std::string& id) {
     if (!IsValidId(id)) return;
-    const std::string geometry = PathGeometry() + id;
-    Settled(geometry);
+    const std::string geometry = PathGeometry(storage) + id;
+    Settled(storage, geometry);
     Files::Remove(geometry);
-    Files::Remove(PathSVG() + id);
-    Files::Remove(PathWhitePNG() + id);
-    DeleteCurrentTexture(id);
-    const std::string state = PathState() + id;
-    Settled(state);
+    Files::Remove(PathSVG(storage) + id);
+    Files::Remove(PathWhitePNG(storage) + id);
+    DeleteCurrentTexture(storage, id);
+    const std::string state = PathState(storage) + id;
+    Settled(storage, state);
     Files::Remove(state);
-    Files::Remove(PathUpdateSVG() + id);
-    Files::Remove(PathUpdatePNG() + id);
-    const std::string order = PathColorOrder() + id;
-    Settled(order);
+    Files::Remove(PathUpdateSVG(storage) + id);
+    Files::Remove(PathUpdatePNG(storage) + id);
+    const std::string order = PathColorOrder(storage) + id;
+    Settled(storage, order);
     Files::Remove(order);
 }
 
-std::string FileManager::PathUpdateSVG() {
-    return JoinCache("/update_svg_");
+std::string FileManager::PathUpdateSVG(CatalogStorage& storage) {
+    return JoinCache(storage, "/update_svg_");
 }
-std::string FileManager::PathUpdatePNG() {
-    return JoinCache("/update_png_");
+std::string FileManager::PathUpdatePNG(CatalogStorage& storage) {
+    return JoinCache(storage, "/update_png_");
 }
 
-bool FileManager::InstallUpdate(const std::string& id) {
+bool FileManager::InstallUpdate(CatalogStorage& storage, const std::string& id) {
     if (!IsValidId(id)) return false;
-    const std::string geometry = PathGeometry() + id;
-    Settled(geometry);
+    const std::string geometry = PathGeometry(storage) + id;
+    Settled(storage, geometry);
     Files::Remove(geometry);
     bool ok = true;
-    for (const auto& [from, to] : {std::pair{PathUpdateSVG() + id, PathSVG() + id},
-                                   std::pair{PathUpdatePNG() + id, PathWhitePNG() + id}}) {
+    for (const auto& [from, to] : {std::pair{PathUpdateSVG(storage) + id, PathSVG(storage) + id},
+                                   std::pair{PathUpdatePNG(storage) + id, PathWhitePNG(storage) + id}}) {
         if (!Files::Exists(from)) continue;
         // rename() replaces the entry at the target itself, never what a link there points to.
         if (::rename(from.c_str(), to.c_str()) != 0) {
@@ -400,11 +381,13 @@ bool FileManager::InstallUpdate(const std::string& id) {
     return ok;
 }
 
-std::vector<std::string> FileManager::MoveProgressAside(const std::string& id, const std::string& tag) {
+std::vector<std::string> FileManager::MoveProgressAside(CatalogStorage& storage, const std::string& id,
+                                                        const std::string& tag) {
     std::vector<std::string> moved;
     if (!IsValidId(id)) return moved;
-    for (const std::string& path : {PathState() + id, PathCurrentTexture() + id, PathColorOrder() + id}) {
-        Settled(path);
+    for (const std::string& path :
+         {PathState(storage) + id, PathCurrentTexture(storage) + id, PathColorOrder(storage) + id}) {
+        Settled(storage, path);
         if (!Files::Exists(path)) continue;
         const std::string aside = path + ".aside-" + tag;
         if (::rename(path.c_str(), aside.c_str()) == 0) {

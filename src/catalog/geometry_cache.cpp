@@ -15,7 +15,7 @@ constexpr uint32_t kFormatVersion = 2;
 // Counts beyond these are no cache file of ours.
 constexpr uint64_t kMostItems = uint64_t{1} << 32;
 
-uint64_t Fnv(uint64_t h, const void* data, size_t size) {
+uint64_t HashFnv1a(uint64_t h, const void* data, size_t size) {
     const auto* p = static_cast<const unsigned char*>(data);
     for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
     return h;
@@ -102,12 +102,12 @@ bool GetGradient(Reader& r, GradientFill& g) {
 
 uint64_t GeometryCache::KeyOf(const std::string& svgText, float fitAcross) {
     uint64_t h = 14695981039346656037ull;
-    h = Fnv(h, &kFormatVersion, sizeof kFormatVersion);
+    h = HashFnv1a(h, &kFormatVersion, sizeof kFormatVersion);
     const TessellationOptions options = ColoringTessellationOptions();
-    const float settings[] = {fitAcross, options.stepDistance, options.maxCordDeviation,
+    const float settings[] = {fitAcross, options.stepDistance, options.maxChordDeviation,
                               options.maxTanAngleDeviation, options.samplingStepSize};
-    h = Fnv(h, settings, sizeof settings);
-    return Fnv(h, svgText.data(), svgText.size());
+    h = HashFnv1a(h, settings, sizeof settings);
+    return HashFnv1a(h, svgText.data(), svgText.size());
 }
 
 std::vector<uint8_t> GeometryCache::Encode(const PictureLoadResult& picture, uint64_t key) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "catalog/catalog_storage.h"
 #include "catalog/coloring_item.h"
 #include "catalog/file_manager.h"
 #include "catalog/save_data.h"
@@ -22,10 +23,8 @@ Material ImageBuilder::VectorGradientMaterial() {
 
 namespace {
 
-ImageBuilderSettings gSettings;
-
-int ThreadCount() {
-    return ResolveThreads(gSettings.threads);
+int ThreadCount(const ImageBuilderSettings& settings) {
+    return ResolveThreads(settings.threads);
 }
 
 // The bounds of the vertices, in drawing units, as the sprite builder measures them.
@@ -55,22 +54,15 @@ struct VertexBounds {
 
 }  // namespace
 
-void ImageBuilder::SetSettings(const ImageBuilderSettings& settings) {
-    gSettings = settings;
+PictureLoadResult ImageBuilder::Load(CatalogStorage& storage, ColoringItem& item) {
+    return *item.LoadedPicture(storage, "Picture " + item.data.id, ThreadCount(storage.ImageSettings()));
 }
 
-ImageBuilderSettings ImageBuilder::Settings() {
-    return gSettings;
-}
-
-PictureLoadResult ImageBuilder::Load(ColoringItem& item) {
-    return *item.LoadedPicture("Picture " + item.data.id, ThreadCount());
-}
-
-std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geometry>>& runs, float divisor,
+std::shared_ptr<Sprite> ImageBuilder::Render(const ImageBuilderSettings& builder,
+                                             const std::vector<std::vector<Geometry>>& runs, float divisor,
                                              std::string name, const std::string& id,
                                              const Recolour* recolour) {
-    const int threads = ThreadCount();
+    const int threads = ThreadCount(builder);
     std::vector<VertexBounds> runBounds(runs.size());
     for (size_t r = 0; r < runs.size(); ++r) runBounds[r] = VertexBounds::Of(runs[r]);
     VertexBounds whole;
@@ -82,7 +74,7 @@ std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geome
     constexpr float kLongestSide = 1 << 24;  // keeps the (int) conversions defined
     if (!(boundsWidth <= kLongestSide && boundsHeight <= kLongestSide) ||
         static_cast<int64_t>(boundsWidth / divisor) * static_cast<int64_t>(boundsHeight / divisor) >
-            gSettings.maxPixels) {
+            builder.maxPixels) {
         Log::Error("Picture " + id + ": drawing of " + std::to_string(boundsWidth) + " x " +
                    std::to_string(boundsHeight) + " units is too large to render");
         return nullptr;
@@ -131,18 +123,20 @@ std::shared_ptr<Sprite> ImageBuilder::Render(const std::vector<std::vector<Geome
     return Sprite::FromTexture(std::move(texture), {0.0f, 0.0f}, 1.0f, std::move(name));
 }
 
-std::shared_ptr<Sprite> ImageBuilder::BuildColoredSprite(ColoringItem& item) {
+std::shared_ptr<Sprite> ImageBuilder::BuildColoredSprite(CatalogStorage& storage, ColoringItem& item) {
+    const ImageBuilderSettings settings = storage.ImageSettings();
     const std::shared_ptr<const PictureLoadResult> picture =
-        item.LoadedPicture("Picture " + item.data.id, ThreadCount());
+        item.LoadedPicture(storage, "Picture " + item.data.id, ThreadCount(settings));
     if (!picture || !picture->Imported()) return nullptr;
-    return Render(picture->runs, 1, "RasterColoredSprite_" + item.data.id, item.data.id, nullptr);
+    return Render(settings, picture->runs, 1, "RasterColoredSprite_" + item.data.id, item.data.id, nullptr);
 }
 
-std::shared_ptr<Sprite> ImageBuilder::BuildCurrentSprite(ColoringItem& item) {
+std::shared_ptr<Sprite> ImageBuilder::BuildCurrentSprite(CatalogStorage& storage, ColoringItem& item) {
+    const ImageBuilderSettings settings = storage.ImageSettings();
     const std::shared_ptr<const PictureLoadResult> picture =
-        item.LoadedPicture("Picture " + item.data.id, ThreadCount());
+        item.LoadedPicture(storage, "Picture " + item.data.id, ThreadCount(settings));
     if (!picture || !picture->Imported()) return nullptr;
-    const std::optional<SaveData> record = FileManager::LoadState(item.data.id);
+    const std::optional<SaveData> record = FileManager::LoadState(storage, item.data.id);
     const size_t parts = picture->GeometryCount();
     if (record && record->filledColors.size() < parts) {
         Log::Warning("Progress of picture " + item.data.id + " has " +
@@ -153,7 +147,7 @@ std::shared_ptr<Sprite> ImageBuilder::BuildCurrentSprite(ColoringItem& item) {
     const Recolour whiten = [&record](std::span<Geometry> geometries, size_t first) {
         WhitenUncoloured(geometries, record, first);
     };
-    return Render(picture->runs, 5, "RasterWhiteSprite_" + item.data.id, item.data.id, &whiten);
+    return Render(settings, picture->runs, 5, "RasterWhiteSprite_" + item.data.id, item.data.id, &whiten);
 }
 
 void ImageBuilder::WhitenUncoloured(std::span<Geometry> geometries, const std::optional<SaveData>& record,

@@ -10,7 +10,8 @@
 // Both take the drawing's geometry as the colouring scene does (ColoringItem::LoadedPicture: the
 // open picture's own, or the tessellation cache beside the drawing, or the picture loader), so
 // geometry i is part i of the progress record. A drawing with no colourable shape still renders,
-// as the scene still shows it. Every call renders anew. Main thread only.
+// as the scene still shows it. Every call renders anew, with the storage's image settings
+// (CatalogStorage::ImageSettings) and its progress records. Main thread only.
 //
 // A build spreads its work over worker threads that end before it returns: the loader tessellates
 // the shapes in fixed runs, each run is built into one sprite and cut into its layers, and the
@@ -33,6 +34,7 @@
 
 namespace hueleaf {
 
+class CatalogStorage;
 class ColoringItem;
 struct SaveData;
 
@@ -55,10 +57,10 @@ class ImageBuilder {
     // The coloured picture: a (int) width x (int) height texture of the built sprite's bounds,
     // named "RasterColoredSprite_" + id. Null (logged) when the drawing does not import (Load is
     // neither Ok nor NoColorableShape), or its texture would exceed the settings' maxPixels.
-    static std::shared_ptr<Sprite> BuildColoredSprite(ColoringItem& item);
+    static std::shared_ptr<Sprite> BuildColoredSprite(CatalogStorage& storage, ColoringItem& item);
     // The progress picture: ((int) width) / 5 x ((int) height) / 5, named "RasterWhiteSprite_" + id.
     // Its texture is empty when the drawing is under 5 units in either direction.
-    static std::shared_ptr<Sprite> BuildCurrentSprite(ColoringItem& item);
+    static std::shared_ptr<Sprite> BuildCurrentSprite(CatalogStorage& storage, ColoringItem& item);
 
     // Whitens what the player has not coloured yet: a geometry stays as it is when its colour
     // equals black (approximate colour equality) or its flag in `record` is set; otherwise a
@@ -70,13 +72,10 @@ class ImageBuilder {
 
     // The item's drawing as both builds take it (a copy of ColoringItem::LoadedPicture, loaded on
     // this builder's threads if it must be, its log line naming "Picture " + id).
-    static PictureLoadResult Load(ColoringItem& item);
+    static PictureLoadResult Load(CatalogStorage& storage, ColoringItem& item);
 
     // The material both builds render with: vertex colours and gradients, unlit.
     static Material VectorGradientMaterial();
-
-    static void SetSettings(const ImageBuilderSettings& settings);
-    static ImageBuilderSettings Settings();
 
     // Changes the copies of a run's geometries before its sprite is built; the second argument
     // is the part index of the run's first geometry.
@@ -85,7 +84,8 @@ class ImageBuilder {
     // Builds the runs' sprites (from copies changed by `recolour` when given) and renders them,
     // in order, into one texture of the drawing's bounds divided by `divisor` (truncated to whole
     // pixels). Null (logged) when that would exceed the settings' maxPixels.
-    static std::shared_ptr<Sprite> Render(const std::vector<std::vector<Geometry>>& runs, float divisor,
+    static std::shared_ptr<Sprite> Render(const ImageBuilderSettings& settings,
+                                          const std::vector<std::vector<Geometry>>& runs, float divisor,
                                           std::string name, const std::string& id,
                                           const Recolour* recolour = nullptr);
 };

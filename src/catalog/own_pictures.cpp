@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "catalog/catalog_storage.h"
 #include "catalog/coloring_item.h"
 #include "catalog/file_manager.h"
 #include "catalog/image_builder.h"
@@ -26,8 +27,8 @@ struct Entry {
 
 // The list's entries; none (logged) when the file is there but cannot be read as a list, so an
 // import never writes over what it could not read.
-std::optional<std::vector<Entry>> ReadEntries() {
-    const std::string path = OwnPictures::ListPath();
+std::optional<std::vector<Entry>> ReadEntries(const CatalogStorage& storage) {
+    const std::string path = OwnPictures::ListPath(storage);
     if (!Files::Exists(path)) return std::vector<Entry>{};
     const std::optional<std::string> text = Files::ReadText(path);
     if (!text) return std::nullopt;
@@ -47,11 +48,11 @@ std::optional<std::vector<Entry>> ReadEntries() {
     return entries;
 }
 
-bool WriteEntries(const std::vector<Entry>& entries) {
+bool WriteEntries(const CatalogStorage& storage, const std::vector<Entry>& entries) {
     nlohmann::json pictures = nlohmann::json::array();
     for (const Entry& entry : entries) pictures.push_back({{"id", entry.id}, {"name", entry.name}});
     const nlohmann::json json = {{"version", 1}, {"pictures", pictures}};
-    return Files::WriteAtomic(OwnPictures::ListPath(), json.dump(1) + "\n");
+    return Files::WriteAtomic(OwnPictures::ListPath(storage), json.dump(1) + "\n");
 }
 
 std::string NextId(const std::vector<Entry>& entries) {
@@ -87,13 +88,14 @@ ColoringItemData DataOf(const Entry& entry) {
 
 }  // namespace
 
-std::string OwnPictures::ListPath() {
-    return FileManager::DataFolder() + "/own_pictures.json";
+std::string OwnPictures::ListPath(const CatalogStorage& storage) {
+    return FileManager::DataFolder(storage) + "/own_pictures.json";
 }
 
-std::vector<ColoringItemData> OwnPictures::List() {
+std::vector<ColoringItemData> OwnPictures::List(const CatalogStorage& storage) {
     std::vector<ColoringItemData> list;
-    for (const Entry& entry : ReadEntries().value_or(std::vector<Entry>{})) list.push_back(DataOf(entry));
+    for (const Entry& entry : ReadEntries(storage).value_or(std::vector<Entry>{}))
+        list.push_back(DataOf(entry));
     return list;
 }
 
@@ -103,11 +105,13 @@ std::shared_ptr<ColoringItem> OwnPictures::MakeItem(ColoringItemData data) {
     return item;
 }
 
-OwnPictureImport OwnPictures::Import(std::string_view svgText, const std::string& name, uint32_t seed) {
-    return Keep(ImportPage(svgText, {.seed = seed}), name);
+OwnPictureImport OwnPictures::Import(CatalogStorage& storage, std::string_view svgText,
+                                     const std::string& name, uint32_t seed) {
+    return Keep(storage, ImportPage(svgText, {.seed = seed}), name);
 }
 
-OwnPictureImport OwnPictures::Keep(const PageImportResult& page, const std::string& name) {
+OwnPictureImport OwnPictures::Keep(CatalogStorage& storage, const PageImportResult& page,
+                                   const std::string& name) {
     OwnPictureImport out;
     out.report = page.notes;
     out.report.insert(out.report.end(), page.dropped.begin(), page.dropped.end());
@@ -116,29 +120,29 @@ OwnPictureImport OwnPictures::Keep(const PageImportResult& page, const std::stri
         out.error = Reason(page.failure);
         return out;
     }
-    std::optional<std::vector<Entry>> entries = ReadEntries();
+    std::optional<std::vector<Entry>> entries = ReadEntries(storage);
     const std::string cannotKeep = "Не удалось сохранить рисунок";
     if (!entries) {
         out.error = cannotKeep;
         return out;
     }
     const Entry entry{NextId(*entries), name};
-    if (!Files::WriteAtomic(FileManager::PathSVG() + entry.id, page.svgText)) {
+    if (!Files::WriteAtomic(FileManager::PathSVG(storage) + entry.id, page.svgText)) {
         out.error = cannotKeep;
         return out;
     }
-    SaveManager::SetSvgDownloaded(entry.id, true);
+    SaveManager::SetSvgDownloaded(storage, entry.id, true);
     std::shared_ptr<ColoringItem> item = MakeItem(DataOf(entry));
     // The white image the menu's card shows, as a downloaded picture's is: a fifth of the size.
-    if (const std::shared_ptr<Sprite> white = ImageBuilder::BuildCurrentSprite(*item);
+    if (const std::shared_ptr<Sprite> white = ImageBuilder::BuildCurrentSprite(storage, *item);
         white && white->texture) {
         const std::vector<uint8_t> png = EncodePng(*white->texture);
-        if (!png.empty() && Files::WriteAtomic(FileManager::PathWhitePNG() + entry.id, png))
-            SaveManager::SetPngDownloaded(entry.id, true);
+        if (!png.empty() && Files::WriteAtomic(FileManager::PathWhitePNG(storage) + entry.id, png))
+            SaveManager::SetPngDownloaded(storage, entry.id, true);
     }
     entries->insert(entries->begin(), entry);
-    if (!WriteEntries(*entries)) {
-        FileManager::DeleteAllFilesById(entry.id);
+    if (!WriteEntries(storage, *entries)) {
+        FileManager::DeleteAllFilesById(storage, entry.id);
         out.error = cannotKeep;
         return out;
     }
@@ -147,15 +151,15 @@ OwnPictureImport OwnPictures::Keep(const PageImportResult& page, const std::stri
     return out;
 }
 
-bool OwnPictures::Remove(const std::string& id) {
-    std::optional<std::vector<Entry>> entries = ReadEntries();
+bool OwnPictures::Remove(CatalogStorage& storage, const std::string& id) {
+    std::optional<std::vector<Entry>> entries = ReadEntries(storage);
     if (!entries) return false;
     const auto it =
         std::find_if(entries->begin(), entries->end(), [&](const Entry& e) { return e.id == id; });
     if (it == entries->end()) return false;
     entries->erase(it);
-    if (!WriteEntries(*entries)) return false;
-    FileManager::DeleteAllFilesById(id);
+    if (!WriteEntries(storage, *entries)) return false;
+    FileManager::DeleteAllFilesById(storage, id);
     return true;
 }
 

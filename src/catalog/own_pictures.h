@@ -5,7 +5,7 @@
 //   <data>/own_pictures.json   {"version": 1, "pictures": [{"id": "own_2", "name": "cat"}, ...]}
 //
 // apart from the downloaded catalog, whose file is never touched. They form the category "Мои".
-// Main thread only (the files go through FileManager and SaveManager).
+// Main thread only (the files go through FileManager and SaveManager, in the storage given).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@
 
 namespace hueleaf {
 
+class CatalogStorage;
 class ColoringItem;
 struct PageImportResult;
 
@@ -34,21 +35,23 @@ struct OwnPictureImport {
 
 class OwnPictures {
   public:
-    static std::string ListPath();
+    static std::string ListPath(const CatalogStorage& storage);
     // The listed pictures, newest first, as catalog entries of the category "Мои". A list that
     // cannot be read is logged and reads as empty (it stays as it is until the next import).
-    static std::vector<ColoringItemData> List();
+    static std::vector<ColoringItemData> List(const CatalogStorage& storage);
     // An item for a listed picture, loaded as own pictures are (fitted, centred).
     static std::shared_ptr<ColoringItem> MakeItem(ColoringItemData data);
     // Makes a picture of the drawing `svgText` named `name` (a file's stem), stores it and lists
     // it first.
-    static OwnPictureImport Import(std::string_view svgText, const std::string& name, uint32_t seed = 1);
+    static OwnPictureImport Import(CatalogStorage& storage, std::string_view svgText, const std::string& name,
+                                   uint32_t seed = 1);
     // The second half of Import, for a page imported elsewhere (ImportPage on a job): stores and
     // lists it, or says why not.
-    static OwnPictureImport Keep(const PageImportResult& page, const std::string& name);
+    static OwnPictureImport Keep(CatalogStorage& storage, const PageImportResult& page,
+                                 const std::string& name);
     // Deletes the picture's files and its entry; false when it is not listed or the list cannot
     // be written.
-    static bool Remove(const std::string& id);
+    static bool Remove(CatalogStorage& storage, const std::string& id);
 };
 
 }  // namespace hueleaf

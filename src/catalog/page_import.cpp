@@ -18,6 +18,17 @@ namespace {
 using page::Paths;
 
 constexpr size_t kMostOutlinePoints = 10'000'000;
+// Points a segment counts for in a page's complexity, a line as much as a curve: a page of long
+// crossing lines costs Clipper as much as one of curves.
+constexpr size_t kPointsPerSegment = 50;
+
+size_t OutlinePointsCounted(const SvgScene& scene) {
+    size_t points = 0;
+    for (const SvgShape& shape : scene.shapes)
+        for (const Contour& contour : shape.contours)
+            points += 1 + kPointsPerSegment * contour.segments.size();
+    return points;
+}
 
 // What the game's importer skips, counted in the source so the report can name it.
 struct Skipped {
@@ -144,9 +155,9 @@ PageImportResult Run(std::string_view svgText, const PageImportSettings& setting
                                  " clip path ignored: drawn whole");
 
     // Clipper's time grows faster than its points where outlines cross all over: a page past
-    // this (40 times a typical one, counted as 50 points a segment) is refused before any of it is cut.
-    if (const size_t points = FlattenedPointsAtMost(imported.scene, ColoringTessellationOptions());
-        points > kMostOutlinePoints)
+    // this (40 times a typical one, counted as 50 points a segment, lines too) is refused before
+    // any of it is cut.
+    if (const size_t points = OutlinePointsCounted(imported.scene); points > kMostOutlinePoints)
         return Refuse(std::move(result), "the drawing is too complex: " + std::to_string(points) +
                                              " outline points, more than " +
                                              std::to_string(kMostOutlinePoints));

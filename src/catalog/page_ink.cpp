@@ -49,18 +49,19 @@ bool IsPaper(uint32_t rgb) {
 // The lightness at or below which a colour is ink: 2-means on the distinct colours' L*.
 double InkThreshold(const std::vector<uint32_t>& colors) {
     if (colors.empty()) return kSingleInkLightness;
-    std::vector<double> l;
-    for (uint32_t c : colors) l.push_back(Lightness(c));
-    double low = *std::min_element(l.begin(), l.end()), high = *std::max_element(l.begin(), l.end());
+    std::vector<double> lightness;
+    for (uint32_t c : colors) lightness.push_back(Lightness(c));
+    double low = *std::min_element(lightness.begin(), lightness.end()),
+           high = *std::max_element(lightness.begin(), lightness.end());
     if (high - low < kClusterGap) return low < kSingleInkLightness ? high : -1.0;
     for (int round = 0; round < 16; ++round) {
         const double split = (low + high) * 0.5;
         double sumLow = 0, sumHigh = 0;
-        int nLow = 0, nHigh = 0;
-        for (double v : l) (v <= split ? (sumLow += v, ++nLow) : (sumHigh += v, ++nHigh));
-        if (nLow == 0 || nHigh == 0) break;
-        low = sumLow / nLow;
-        high = sumHigh / nHigh;
+        int lowCount = 0, highCount = 0;
+        for (double v : lightness) (v <= split ? (sumLow += v, ++lowCount) : (sumHigh += v, ++highCount));
+        if (lowCount == 0 || highCount == 0) break;
+        low = sumLow / lowCount;
+        high = sumHigh / highCount;
     }
     return std::min((low + high) * 0.5, kInkLightnessCap);
 }

@@ -18,20 +18,21 @@ struct Flattener {
     const Affine2D& transform;
     const PageFrame& frame;
 
-    ClipperLib::IntPoint Out(Vector2 local) const {
+    ClipperLib::IntPoint ToClipper(Vector2 local) const {
         const Vector2 p = transform.Apply(local);
         return {static_cast<ClipperLib::cInt>(std::lround((p.x - frame.origin.x) * frame.scale * kScale)),
                 static_cast<ClipperLib::cInt>(std::lround((p.y - frame.origin.y) * frame.scale * kScale))};
     }
 
     ClipperLib::Path Flatten(const Contour& contour) const {
-        ClipperLib::Path path{Out(contour.start)};
+        ClipperLib::Path path{ToClipper(contour.start)};
         Vector2 from = contour.start;
         for (const BezierSegment& s : contour.segments) {
             if (!s.straight) {
                 // Steps from the control polygon's length: a cubic's flattening error falls with
                 // the square of the steps.
-                const ClipperLib::IntPoint a = Out(from), b = Out(s.p1), c = Out(s.p2), d = Out(s.p3);
+                const ClipperLib::IntPoint a = ToClipper(from), b = ToClipper(s.p1), c = ToClipper(s.p2),
+                                           d = ToClipper(s.p3);
                 const double length = (std::hypot(double(b.X - a.X), double(b.Y - a.Y)) +
                                        std::hypot(double(c.X - b.X), double(c.Y - b.Y)) +
                                        std::hypot(double(d.X - c.X), double(d.Y - c.Y))) /
@@ -41,11 +42,11 @@ struct Flattener {
                 for (int i = 1; i < steps; ++i) {
                     const float t = static_cast<float>(i) / static_cast<float>(steps), u = 1.0f - t;
                     const float w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
-                    path.push_back(Out({w0 * from.x + w1 * s.p1.x + w2 * s.p2.x + w3 * s.p3.x,
-                                        w0 * from.y + w1 * s.p1.y + w2 * s.p2.y + w3 * s.p3.y}));
+                    path.push_back(ToClipper({w0 * from.x + w1 * s.p1.x + w2 * s.p2.x + w3 * s.p3.x,
+                                              w0 * from.y + w1 * s.p1.y + w2 * s.p2.y + w3 * s.p3.y}));
                 }
             }
-            path.push_back(Out(s.p3));
+            path.push_back(ToClipper(s.p3));
             from = s.p3;
         }
         return path;

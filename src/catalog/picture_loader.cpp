@@ -17,7 +17,7 @@ SvgImportSettings ColoringImportSettings() {
 
 TessellationOptions ColoringTessellationOptions() {
     return {.stepDistance = 100.0f,
-            .maxCordDeviation = 0.5f,
+            .maxChordDeviation = 0.5f,
             .maxTanAngleDeviation = 0.1f,
             .samplingStepSize = 0.02f};
 }

@@ -23,7 +23,7 @@ namespace hueleaf {
 // The import settings of every picture drawing: dpi 0 (the importer's default), one pixel per
 // unit, no window, no viewport clipping.
 SvgImportSettings ColoringImportSettings();
-// The tessellation options of every picture drawing: step distance 100, max cord deviation 0.5,
+// The tessellation options of every picture drawing: step distance 100, max chord deviation 0.5,
 // max tangent-angle deviation 0.1, sampling step 0.02.
 TessellationOptions ColoringTessellationOptions();
 // The vector sprite settings of picture parts and of the thumbnails' source: one drawing unit per

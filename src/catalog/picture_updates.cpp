@@ -3,6 +3,7 @@
 #include <atomic>
 #include <utility>
 
+#include "catalog/catalog_storage.h"
 #include "catalog/cloud_storage_manager.h"
 #include "catalog/file_manager.h"
 #include "catalog/save_manager.h"
@@ -30,19 +31,20 @@ size_t PictureUpdates::UnderWay() const {
     return state_->underWay.size();
 }
 
-void PictureUpdates::Check(const std::vector<std::shared_ptr<ColoringItem>>& items, Refreshed refreshed) {
+void PictureUpdates::Check(CatalogStorage& storage, const std::vector<std::shared_ptr<ColoringItem>>& items,
+                           Refreshed refreshed) {
     state_->refreshed = std::move(refreshed);
     CloudStorageManager* cloud = CloudStorageManager::Instance();
     const GameSession* session = FindSession();
     for (const std::shared_ptr<ColoringItem>& item : items) {
         if (!item || !FileManager::IsValidId(item->data.id)) continue;
         const std::string& id = item->data.id;
-        const int32_t kept = SaveManager::GetDrawingVersion(id);
+        const int32_t kept = SaveManager::GetDrawingVersion(storage, id);
         if (item->data.version <= kept || state_->underWay.count(id)) continue;
-        const bool hasSvg = FileManager::IsSvgAvailable(id);
-        const bool hasPng = FileManager::IsPngAvailable(id);
+        const bool hasSvg = FileManager::IsSvgAvailable(storage, id);
+        const bool hasPng = FileManager::IsPngAvailable(storage, id);
         if (!hasSvg && !hasPng) {
-            SaveManager::SetDrawingVersion(id, item->data.version);
+            SaveManager::SetDrawingVersion(storage, id, item->data.version);
             continue;
         }
         if (!cloud) return;
@@ -95,13 +97,17 @@ void PictureUpdates::Install(State& state, const std::string& id) {
         Log::Info("Picture " + id + " is being coloured; its new version waits for the next check");
         return;
     }
+    // The running engine's: the manager that owns the updates lives in it.
+    CatalogStorage* found = FindStorage();
+    if (!found) return;
+    CatalogStorage& storage = *found;
     const std::string version = std::to_string(update.version);
     if (update.drawing) {
-        const std::optional<SaveData> progress = FileManager::LoadState(id);
+        const std::optional<SaveData> progress = FileManager::LoadState(storage, id);
         const int64_t parts = update.parts->load();
         if (progress && static_cast<int64_t>(progress->filledColors.size()) != parts) {
-            const std::vector<std::string> moved =
-                FileManager::MoveProgressAside(id, "v" + std::to_string(SaveManager::GetDrawingVersion(id)));
+            const std::vector<std::string> moved = FileManager::MoveProgressAside(
+                storage, id, "v" + std::to_string(SaveManager::GetDrawingVersion(storage, id)));
             Log::Warning("Picture " + id + ": version " + version + " has " + std::to_string(parts) +
                          " parts, the progress had " + std::to_string(progress->filledColors.size()) +
                          "; the progress was moved aside" + (moved.empty() ? "" : " to " + moved.front()) +
@@ -109,12 +115,12 @@ void PictureUpdates::Install(State& state, const std::string& id) {
         } else {
             // The same parts: the progress stands; its thumbnail is drawn again from the new drawing.
             if (progress) Log::Info("Picture " + id + ": version " + version + " keeps the progress");
-            FileManager::DeleteCurrentTexture(id);
+            FileManager::DeleteCurrentTexture(storage, id);
         }
     }
-    if (!FileManager::InstallUpdate(id)) return;
-    SaveManager::SetDrawingVersion(id, update.version);
-    if (update.drawing) SaveManager::SetSvgDownloaded(id, true);
+    if (!FileManager::InstallUpdate(storage, id)) return;
+    SaveManager::SetDrawingVersion(storage, id, update.version);
+    if (update.drawing) SaveManager::SetSvgDownloaded(storage, id, true);
     update.item->textAsset.reset();
     update.item->ReleaseThumbnails();
     Log::Info("Picture " + id + ": version " + version + " is in place");

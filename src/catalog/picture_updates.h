@@ -35,7 +35,10 @@ class PictureUpdates {
 
     // Starts the update of every item of `items` that needs one and is not under way. `refreshed`
     // runs (on the main thread) for each picture once its new files are in place.
-    void Check(const std::vector<std::shared_ptr<ColoringItem>>& items, Refreshed refreshed);
+    // The files and versions are those of `storage`; the updates are installed in the running
+    // engine's (the same one in the game).
+    void Check(CatalogStorage& storage, const std::vector<std::shared_ptr<ColoringItem>>& items,
+               Refreshed refreshed);
     // Updates under way.
     size_t UnderWay() const;
 

@@ -1,7 +1,6 @@
 #include "catalog/save_data.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "platform/log.h"
 #include "platform/serializer.h"
@@ -54,9 +53,6 @@ constexpr int32_t kFlagsId = 4;
 constexpr const char* kClassName = "SaveData";
 constexpr const char* kNumMember = "num";
 constexpr const char* kFlagsMember = "filledColors";
-
-std::mutex settingsMutex;
-SaveDataCodecSettings settings;
 
 // Reads one stream into a SaveData. Any layout error marks the reader failed; `otherClass`
 // names the root when it is not a SaveData record.
@@ -246,23 +242,8 @@ class SaveDataReader {
 
 }  // namespace
 
-void SaveDataCodec::SetSettings(SaveDataCodecSettings newSettings) {
-    std::lock_guard lock(settingsMutex);
-    settings = std::move(newSettings);
-}
-
-SaveDataCodecSettings SaveDataCodec::Settings() {
-    std::lock_guard lock(settingsMutex);
-    return settings;
-}
-
-std::vector<uint8_t> SaveDataCodec::Encode(const SaveData& data) {
-    std::string libraryName;
-    {
-        std::lock_guard lock(settingsMutex);
-        libraryName = settings.libraryName;
-    }
-    return Encode(data, libraryName);
+std::vector<uint8_t> SaveDataCodec::Encode(const SaveData& data, const SaveDataCodecSettings& settings) {
+    return Encode(data, settings.libraryName);
 }
 
 std::vector<uint8_t> SaveDataCodec::Encode(const SaveData& data, const std::string& libraryName) {

@@ -51,11 +51,9 @@ struct SaveDataCodecSettings {
 
 class SaveDataCodec {
   public:
-    // The library name used by Encode when none is given (the process-wide setting).
-    static void SetSettings(SaveDataCodecSettings settings);
-    static SaveDataCodecSettings Settings();
-
-    static std::vector<uint8_t> Encode(const SaveData& data);
+    // The record in the layout above, with the settings' library name (the game's storage keeps
+    // the settings it writes with: CatalogStorage::CodecSettings).
+    static std::vector<uint8_t> Encode(const SaveData& data, const SaveDataCodecSettings& settings = {});
     static std::vector<uint8_t> Encode(const SaveData& data, const std::string& libraryName);
 
     // The record of a well-formed stream of the layout above. None for a stream whose root object

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "catalog/catalog_storage.h"
 #include "catalog/coloring_item.h"
 #include "catalog/file_manager.h"
 #include "catalog/image_builder.h"
@@ -77,7 +78,8 @@ std::vector<uint32_t> TimelapseSequence(const PictureLoadResult& picture,
 
 std::optional<TimelapseClip> MakeTimelapseClip(const PictureLoadResult& picture,
                                                std::span<const uint32_t> sequence, const std::string& id,
-                                               const TimelapseSettings& settings) {
+                                               const TimelapseSettings& settings,
+                                               const ImageBuilderSettings& image) {
     const std::string name = "Picture " + id;
     if (!picture.Imported()) {
         Log::Error(name + ": no timelapse, the drawing did not import");
@@ -108,9 +110,9 @@ std::optional<TimelapseClip> MakeTimelapseClip(const PictureLoadResult& picture,
             g[i].color = IdColor(first + i);
         }
     };
-    const auto white = ImageBuilder::Render(picture.runs, divisor, "TimelapseWhite", id, &whiten);
-    const auto coloured = ImageBuilder::Render(picture.runs, divisor, "TimelapseColoured", id);
-    const auto owners = ImageBuilder::Render(picture.runs, divisor, "TimelapseParts", id, &ids);
+    const auto white = ImageBuilder::Render(image, picture.runs, divisor, "TimelapseWhite", id, &whiten);
+    const auto coloured = ImageBuilder::Render(image, picture.runs, divisor, "TimelapseColoured", id);
+    const auto owners = ImageBuilder::Render(image, picture.runs, divisor, "TimelapseParts", id, &ids);
     if (!white || !coloured || !owners || !white->texture || !coloured->texture || !owners->texture)
         return std::nullopt;
     const Texture& ownerTexture = *owners->texture;
@@ -213,16 +215,18 @@ bool TimelapseClip::Encode(const std::function<bool(const uint8_t*, size_t)>& wr
 
 bool EncodeTimelapse(const PictureLoadResult& picture, std::span<const uint32_t> sequence,
                      const std::string& id, const std::function<bool(const uint8_t*, size_t)>& write,
-                     const TimelapseSettings& settings) {
-    const std::optional<TimelapseClip> clip = MakeTimelapseClip(picture, sequence, id, settings);
+                     const TimelapseSettings& settings, const ImageBuilderSettings& image) {
+    const std::optional<TimelapseClip> clip = MakeTimelapseClip(picture, sequence, id, settings, image);
     return clip && clip->Encode(write);
 }
 
-std::optional<std::vector<uint8_t>> BuildTimelapse(ColoringItem& item, const TimelapseSettings& settings) {
+std::optional<std::vector<uint8_t>> BuildTimelapse(CatalogStorage& storage, ColoringItem& item,
+                                                   const TimelapseSettings& settings) {
     const std::string id = item.data.id;
-    const auto picture = item.LoadedPicture("Picture " + id, settings.threads);
+    const auto picture = item.LoadedPicture(storage, "Picture " + id, settings.threads);
     if (!picture) return std::nullopt;
-    const std::vector<uint32_t> sequence = TimelapseSequence(*picture, FileManager::LoadColorOrder(id));
+    const std::vector<uint32_t> sequence =
+        TimelapseSequence(*picture, FileManager::LoadColorOrder(storage, id));
     std::vector<uint8_t> bytes;
     const bool ok = EncodeTimelapse(
         *picture, sequence, id,
@@ -230,7 +234,7 @@ std::optional<std::vector<uint8_t>> BuildTimelapse(ColoringItem& item, const Tim
             bytes.insert(bytes.end(), data, data + size);
             return true;
         },
-        settings);
+        settings, storage.ImageSettings());
     if (!ok) return std::nullopt;
     return bytes;
 }

@@ -16,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "catalog/image_builder.h"
 #include "catalog/picture_loader.h"
 
 namespace hueleaf {
 
+class CatalogStorage;
 class ColoringItem;
 
 struct TimelapseSettings {
@@ -62,19 +64,21 @@ struct TimelapseClip {
 };
 
 // Renders `picture` for a timelapse played in `sequence`. None (logged, naming "Picture " + id)
-// when the drawing did not import or is empty or too large to render. Safe on any thread.
+// when the drawing did not import or is empty or too large to render (by `image`'s limits). Safe
+// on any thread.
 std::optional<TimelapseClip> MakeTimelapseClip(const PictureLoadResult& picture,
                                                std::span<const uint32_t> sequence, const std::string& id,
-                                               const TimelapseSettings& settings = {});
+                                               const TimelapseSettings& settings = {},
+                                               const ImageBuilderSettings& image = {});
 
 // MakeTimelapseClip, then Encode into `write`.
 bool EncodeTimelapse(const PictureLoadResult& picture, std::span<const uint32_t> sequence,
                      const std::string& id, const std::function<bool(const uint8_t*, size_t)>& write,
-                     const TimelapseSettings& settings = {});
+                     const TimelapseSettings& settings = {}, const ImageBuilderSettings& image = {});
 
-// The item's timelapse from its drawing and its kept colour order (FileManager); none (logged)
-// when it cannot be made.
-std::optional<std::vector<uint8_t>> BuildTimelapse(ColoringItem& item,
+// The item's timelapse from its drawing and its kept colour order (FileManager, in `storage`,
+// rendered with its image settings); none (logged) when it cannot be made.
+std::optional<std::vector<uint8_t>> BuildTimelapse(CatalogStorage& storage, ColoringItem& item,
                                                    const TimelapseSettings& settings = {});
 
 }  // namespace hueleaf

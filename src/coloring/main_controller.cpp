@@ -1,5 +1,6 @@
 #include "coloring/main_controller.h"
 
+#include "catalog/catalog_storage.h"
 #include "catalog/coloring_item.h"
 #include "catalog/file_manager.h"
 #include "catalog/save_manager.h"
@@ -44,7 +45,8 @@ void MainController::Start() {
         Log::Warning("Hint icon " + std::to_string(iconNum) + " does not exist; keeping the scene's icon");
     }
     UpdateHintsCount();
-    if (GameObject* cheat = fillObjectButtonsCheat.get()) cheat->SetActive(SaveManager::GetIsDebug());
+    if (GameObject* cheat = fillObjectButtonsCheat.get())
+        cheat->SetActive(SaveManager::GetIsDebug(Storage()));
     if (!Application::IsEditor()) scene_links::ShowStartAds();
 }
 
@@ -71,7 +73,7 @@ void MainController::Back() {
 }
 
 void MainController::UpdateHintsCount() {
-    if (Text* text = hintCountText.get()) text->text = std::to_string(SaveManager::GetHintCount());
+    if (Text* text = hintCountText.get()) text->text = std::to_string(SaveManager::GetHintCount(Storage()));
 }
 
 void MainController::_SharePicture_() {
@@ -81,7 +83,7 @@ void MainController::_SharePicture_() {
     for (const std::string& packageId : socialNetworksListAndroid)
         if (sheet.IsAppInstalled(packageId)) request.targets.push_back(packageId);
     ColoringItem* item = Session().picture.currentColoringItem.get();
-    const std::shared_ptr<Sprite> picture = item ? item->coloredSprite() : nullptr;
+    const std::shared_ptr<Sprite> picture = item ? item->coloredSprite(Storage()) : nullptr;
     if (picture && picture->texture) request.imagePng = EncodePng(*picture->texture);
     if (request.imagePng.empty())
         Log::Warning("Share: the picture could not be rendered; only the text is shared");
@@ -111,11 +113,11 @@ void MainController::ShareCallback() {
         Log::Warning("Share: no current picture; no hint");
         return;
     }
-    if (SaveManager::IsHintReceivedFromImage(id)) return;
+    if (SaveManager::IsHintReceivedFromImage(Storage(), id)) return;
     Log::Info("Share: picture " + id + " earned its sharing hint");
     if (windowInfo) OpenHintReceivedWindow();
-    SaveManager::AddHintCount(1);
-    SaveManager::SetHintReceivedFromImage(id);
+    SaveManager::AddHintCount(Storage(), 1);
+    SaveManager::SetHintReceivedFromImage(Storage(), id);
     if (SVGController* controller = FindObjectOfType<SVGController>()) controller->UpdateShareButton();
 }
 
@@ -134,8 +136,9 @@ void MainController::BackToMenu(bool win) {
 void MainController::_ColorAgain() {
     if (GameObject* loading = loadingObject.get()) loading->SetActive(true);
     Session().picture.isRestart = true;
-    scene_links::LogLevelStart(CurrentId(), CurrentCategory(), "Restart", SaveManager::GetHintCount());
-    FileManager::DeleteStateData(CurrentId());
+    scene_links::LogLevelStart(CurrentId(), CurrentCategory(), "Restart",
+                               SaveManager::GetHintCount(Storage()));
+    FileManager::DeleteStateData(Storage(), CurrentId());
     LoadScene(SceneId::Coloring);
 }
 

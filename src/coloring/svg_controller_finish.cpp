@@ -1,4 +1,5 @@
 // The picture controller's finish: the finishing sequence, and a finished picture reopened.
+#include "catalog/catalog_storage.h"
 #include "coloring/svg_controller.h"
 
 #include "catalog/coloring_item.h"
@@ -44,10 +45,10 @@ Coroutine SVGController::Result() {
     UpdateShareButton();
     ShowCongratulation();
     // Counted at once: a player who leaves the page early has finished the picture all the same.
-    SaveManager::AddColoredCounter(1);
+    SaveManager::AddColoredCounter(Storage(), 1);
     // Widened: the count may stand at INT32_MAX.
-    const int64_t finished = SaveManager::AddColoredCount(1);
-    const bool rateDue = (finished + 1) % 5 == 0 && !SaveManager::GetRated();
+    const int64_t finished = SaveManager::AddColoredCount(Storage(), 1);
+    const bool rateDue = (finished + 1) % 5 == 0 && !SaveManager::GetRated(Storage());
     co_await Wait(kFinishedPageHold);
 
     // An advert never opens over a window the player opened meanwhile.
@@ -75,7 +76,7 @@ void SVGController::InitColoredPicture() {
     if (SpriteRenderer* image = coloredImage.get()) {
         image->gameObject().SetActive(true);
         ColoringItem* item = Item();
-        image->sprite = item ? item->coloredSprite() : nullptr;
+        image->sprite = item ? item->coloredSprite(Storage()) : nullptr;
         // The raster sprite's pivot is its bottom-left corner: centre it on its object's parent.
         if (image->sprite) {
             const Rect b = image->sprite->bounds;
@@ -101,16 +102,17 @@ void SVGController::_ShowTimelapse_() {
     if (!window || !item) return;
     // The open drawing's load, or the one the finished page's picture was rendered from (the
     // tessellation cache); without either the window says the video could not be made.
-    std::shared_ptr<const PictureLoadResult> picture = loadedPicture_ ? loadedPicture_ : item->ReadyPicture();
+    std::shared_ptr<const PictureLoadResult> picture =
+        loadedPicture_ ? loadedPicture_ : item->ReadyPicture(Storage());
     const std::string id = PictureId();
     std::vector<uint32_t> sequence;
-    if (picture) sequence = TimelapseSequence(*picture, FileManager::LoadColorOrder(id));
+    if (picture) sequence = TimelapseSequence(*picture, FileManager::LoadColorOrder(Storage(), id));
     scene_links::LogEvent("Timelapse", {{"Status", "Clicked"}});
     window->Play(std::move(picture), std::move(sequence), id);
 }
 
 void SVGController::UpdateShareButton() {
-    const bool received = SaveManager::IsHintReceivedFromImage(PictureId());
+    const bool received = SaveManager::IsHintReceivedFromImage(Storage(), PictureId());
     if (GameObject* button = shareButtonHint.get()) button->SetActive(!received);
     if (GameObject* button = shareButton.get()) button->SetActive(received);
 }

@@ -1,5 +1,6 @@
 // The picture controller's painting: taps become coloured parts, the selected colour, progress
 // per colour and overall, and saving and restoring it.
+#include "catalog/catalog_storage.h"
 #include "coloring/svg_controller.h"
 
 #include <algorithm>
@@ -144,7 +145,7 @@ void SVGController::ColorInPoint(Vector3 screen) {
 
 void SVGController::SelectNextWhenFinished() {
     const Color current = Run().currentColor;
-    if (Run().isDone || SaveManager::GetAutoNextColorDisabled()) return;
+    if (Run().isDone || SaveManager::GetAutoNextColorDisabled(Storage())) return;
     if (FilledColorPercentage(current) < 1.0f) return;
     // The highlight moves on with the player, and the buttons sliding into the finished one's
     // place do not take the next tap for a colour nobody chose.
@@ -249,7 +250,7 @@ void SVGController::UpdateButtons(bool withSound) {
 
 bool SVGController::CheckIsAllColored() {
     if (!Item()) return false;
-    loadedData = FileManager::LoadState(PictureId());
+    loadedData = FileManager::LoadState(Storage(), PictureId());
     if (!loadedData || !loadedData->IsComplete(0)) return false;
     // Every flag set: finished only when there is one for every part of the drawing.
     const std::shared_ptr<const PictureLoadResult> picture = loadSVG();
@@ -278,10 +279,10 @@ void SVGController::SaveColors(std::function<void(bool written)> onSaved) {
     const std::string id = PictureId();
     data.num = id;
     SaveColorOrder(id);
-    if (!FileManager::SaveState(data, id, std::move(onSaved)))
+    if (!FileManager::SaveState(Storage(), data, id, std::move(onSaved)))
         Log::Error("Picture " + id + ": the progress could not be saved");
     item->updateTrigger = true;
-    FileManager::DeleteCurrentTexture(id);
+    FileManager::DeleteCurrentTexture(Storage(), id);
 }
 
 void SVGController::AddToColorOrder(size_t index) {
@@ -305,7 +306,7 @@ void SVGController::SaveColorOrder(const std::string& id) {
         coloredSinceSave_.clear();
     }
     for (size_t index : paidParts_) AddToColorOrder(index);
-    if (!FileManager::SaveColorOrder(colorOrder_, id))
+    if (!FileManager::SaveColorOrder(Storage(), colorOrder_, id))
         Log::Error("Picture " + id + ": the colour order could not be saved");
 }
 
@@ -320,13 +321,13 @@ void SVGController::LoadColors() {
     // A record that does not fit is deleted and the restore starts over, finding no file then. One
     // retry only: a file that could not be deleted must not loop the restore forever.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        loadedData = FileManager::LoadState(id);
+        loadedData = FileManager::LoadState(Storage(), id);
         colorOrder_.clear();
         inColorOrder_.assign(imageParts->size(), false);
         coloredSinceSave_.clear();
         if (!loadedData) return;
         // A restart appends to the order kept; indices that name no part are dropped.
-        if (auto kept = FileManager::LoadColorOrder(id))
+        if (auto kept = FileManager::LoadColorOrder(Storage(), id))
             for (uint32_t index : *kept) AddToColorOrder(index);
         try {
             const std::vector<bool>& flags = loadedData->filledColors;
@@ -340,7 +341,7 @@ void SVGController::LoadColors() {
             return;
         } catch (const std::exception& e) {
             Log::Warning("Picture " + id + ": progress discarded: " + e.what());
-            FileManager::DeleteStateData(id);
+            FileManager::DeleteStateData(Storage(), id);
         }
     }
 }

@@ -1,5 +1,6 @@
 // The picture controller's set-up: the scene's start, importing and spawning the parts, the
 // palette, the first colour and the room made for the banner.
+#include "catalog/catalog_storage.h"
 #include "coloring/svg_controller.h"
 
 #include <stdexcept>
@@ -64,10 +65,10 @@ Coroutine SVGController::ICreateSVG() {
     // A drawing the tessellation cache holds is read in the start frame; any other is loaded
     // on the job queue while the frames go on and the ring turns.
     const std::shared_ptr<ColoringItem> item = Run().currentColoringItem;
-    loadedPicture_ = item && jobs ? item->ReadyPicture() : nullptr;
+    loadedPicture_ = item && jobs ? item->ReadyPicture(Storage()) : nullptr;
     if (item && jobs && !loadedPicture_) {
         Log::Info("Colouring scene: picture " + item->data.id + " loads on its job");
-        loadJob_ = PictureLoadJob::Start(jobs, item->TextAsset(), LoadSettings(*item));
+        loadJob_ = PictureLoadJob::Start(jobs, item->TextAsset(Storage()), LoadSettings(*item));
         if (waitForLoad) loadJob_->Wait();
         if (!loadJob_->Done()) {
             if (GameObject* ring = loadingPicture.get()) ring->SetActive(true);
@@ -80,7 +81,7 @@ Coroutine SVGController::ICreateSVG() {
         PictureLoadResult loaded = loadJob_->Take();
         loadJob_.reset();
         // The run's item may have changed meanwhile: the load then stays this scene's own.
-        loadedPicture_ = Item() == item.get() ? item->KeepPicture(std::move(loaded))
+        loadedPicture_ = Item() == item.get() ? item->KeepPicture(Storage(), std::move(loaded))
                                               : std::make_shared<const PictureLoadResult>(std::move(loaded));
     }
     if (!loadedPicture_) loadedPicture_ = loadSVG();
@@ -157,7 +158,7 @@ Coroutine SVGController::ICreateSVG() {
     PictureRun& run = Run();
     if (!run.isRestart) {
         scene_links::LogLevelStart(PictureId(), Item() ? Item()->MainCategory() : std::string(), "Start",
-                                   SaveManager::GetHintCount());
+                                   SaveManager::GetHintCount(Storage()));
     }
     run.isRestart = false;
 }
@@ -167,8 +168,8 @@ std::shared_ptr<const PictureLoadResult> SVGController::loadSVG() {
     if (!item)
         return std::make_shared<const PictureLoadResult>(
             LoadPicture(std::nullopt, {.name = "Colouring scene, no picture open"}));
-    if (auto ready = item->ReadyPicture()) return ready;
-    return item->KeepPicture(LoadPicture(item->TextAsset(), LoadSettings(*item)));
+    if (auto ready = item->ReadyPicture(Storage())) return ready;
+    return item->KeepPicture(Storage(), LoadPicture(item->TextAsset(Storage()), LoadSettings(*item)));
 }
 
 PictureLoadSettings SVGController::LoadSettings(const ColoringItem& item) const {

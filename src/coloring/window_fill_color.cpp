@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "catalog/catalog_storage.h"
 #include "catalog/save_manager.h"
 #include "coloring/scene_links.h"
 #include "coloring/svg_controller.h"
@@ -19,7 +20,7 @@ bool VideoAvailable() {
 
 // The balance the player can spend: the stored one less the hints used but not charged yet.
 int32_t Balance() {
-    return SaveManager::SaturatedAdd(SaveManager::GetHintCount(), -Session().hints.unchargedSpends);
+    return SaveManager::SaturatedAdd(SaveManager::GetHintCount(Storage()), -Session().hints.unchargedSpends);
 }
 
 // Charges a used hint once the progress with its parts is on disk (on the main thread); a save
@@ -27,12 +28,17 @@ int32_t Balance() {
 void ChargeHint(bool saved) {
     GameSession* session = FindSession();
     if (session && session->hints.unchargedSpends > 0) --session->hints.unchargedSpends;
+    CatalogStorage* storage = FindStorage();
+    if (!storage) {
+        Log::Warning("Hint window: the game stopped before the hint's parts were saved; it is not charged");
+        return;
+    }
     if (saved) {
-        SaveManager::AddHintCount(-1);
+        SaveManager::AddHintCount(*storage, -1);
         return;
     }
     Log::Warning("Hint window: the hint's parts could not be saved; the hint is not charged");
-    if (session) session->hints.BalanceChanged.Emit(SaveManager::GetHintCount());
+    if (session) session->hints.BalanceChanged.Emit(SaveManager::GetHintCount(*storage));
 }
 
 // A hint run can start: no set-up or run going on and the picture not finished.
@@ -116,7 +122,7 @@ void WindowFillColor::_WatchAds_() {
 }
 
 void WindowFillColor::OnRecieveReward() {
-    SaveManager::AddHintCount(1);
+    SaveManager::AddHintCount(Storage(), 1);
     UpdateElements();
 }
 

@@ -1,5 +1,6 @@
 #include "coloring/window_timelapse.h"
 
+#include "catalog/catalog_storage.h"
 #include "engine/main_thread.h"
 #include "platform/job_queue.h"
 #include "platform/log.h"
@@ -21,10 +22,10 @@ void WindowTimelapse::Play(std::shared_ptr<const PictureLoadResult> picture, std
     if (Button* button = buttonShare.get()) button->interactable = false;
     auto made = std::make_shared<Made>();
     auto work = [made, picture = std::move(picture), sequence = std::move(sequence), id = std::move(id),
-                 settings = settings] {
+                 settings = settings, image = Storage().ImageSettings()] {
         std::optional<TimelapseClip> clip;
         std::vector<uint8_t> apng;
-        if (picture) clip = MakeTimelapseClip(*picture, sequence, id, settings);
+        if (picture) clip = MakeTimelapseClip(*picture, sequence, id, settings, image);
         if (clip && !clip->Encode([&](const uint8_t* data, size_t size) {
                 apng.insert(apng.end(), data, data + size);
                 return true;

@@ -490,13 +490,13 @@ GameObject* CloneTree(World& w, const GameObject& original, Transform* parent) {
     to.localScale = from.localScale;
     to.localRotation = from.localRotation;
     if (ui) {
-        const auto& rf = static_cast<const RectTransform&>(from);
-        auto& rt = static_cast<RectTransform&>(to);
-        rt.anchorMin = rf.anchorMin;
-        rt.anchorMax = rf.anchorMax;
-        rt.pivot = rf.pivot;
-        rt.anchoredPosition = rf.anchoredPosition;
-        rt.sizeDelta = rf.sizeDelta;
+        const auto& fromRect = static_cast<const RectTransform&>(from);
+        auto& toRect = static_cast<RectTransform&>(to);
+        toRect.anchorMin = fromRect.anchorMin;
+        toRect.anchorMax = fromRect.anchorMax;
+        toRect.pivot = fromRect.pivot;
+        toRect.anchoredPosition = fromRect.anchoredPosition;
+        toRect.sizeDelta = fromRect.sizeDelta;
     }
     copy->SetActive(original.activeSelf());
     for (const auto& c : original.components()) c->CloneInto(*copy);

@@ -282,11 +282,11 @@ void WalkUi(GameObject& o, const UiLevel* parent, UiClip clip, const UiVisit& vi
         {std::hypot(level.world.m[0], level.world.m[1]), std::hypot(level.world.m[2], level.world.m[3])}};
     const RectMask2D* mask = nullptr;
     for (const auto& c : o.components()) {
-        Component* comp = c.get();
-        if (!comp->isActiveAndEnabled()) continue;
-        if (auto* g = dynamic_cast<Graphic*>(comp))
+        Component* component = c.get();
+        if (!component->isActiveAndEnabled()) continue;
+        if (auto* g = dynamic_cast<Graphic*>(component))
             visit(*g, clip.rect, place);
-        else if (auto* m = dynamic_cast<RectMask2D*>(comp))
+        else if (auto* m = dynamic_cast<RectMask2D*>(component))
             mask = m;
     }
     Rect own;

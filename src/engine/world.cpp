@@ -489,6 +489,11 @@ void World::ReadInput() {
                 break;
             case InputEvent::Type::FileDropped:  // the application's to handle, not input
                 break;
+            // The application hands these to its renderer, which draws its next frame anew by itself
+            // (as it was, a layer shown scaled included: an invalidation would redraw that crisp).
+            case InputEvent::Type::GraphicsLost:
+            case InputEvent::Type::GraphicsRestored:
+                break;
         }
     }
     Input::mousePosition = Vector3(in.pointer, 0.0f);

@@ -1,5 +1,6 @@
 #include "menu/debug_manager.h"
 
+#include "catalog/catalog_storage.h"
 #include "catalog/save_manager.h"
 #include "session/game_session.h"
 
@@ -19,13 +20,13 @@ void DebugManager::OnDestroy() {
 }
 
 void DebugManager::UpdateDebugItems() {
-    const bool debug = SaveManager::GetIsDebug();
+    const bool debug = SaveManager::GetIsDebug(Storage());
     for (const Handle<GameObject>& object : debugObjects)
         if (GameObject* o = object.get()) o->SetActive(debug);
 }
 
 void DebugManager::ToggleDebugState() {
-    SaveManager::SetIsDebug(!SaveManager::GetIsDebug());
+    SaveManager::SetIsDebug(Storage(), !SaveManager::GetIsDebug(Storage()));
     if (DebugManager* active = Active()) active->UpdateDebugItems();
 }
 

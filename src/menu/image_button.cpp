@@ -1,12 +1,9 @@
 #include "menu/image_button.h"
 
-#include <algorithm>
-#include <optional>
-
+#include "catalog/catalog_storage.h"
 #include "catalog/coloring_item.h"
 #include "catalog/colorings_manager.h"
 #include "catalog/file_manager.h"
-#include "catalog/save_data.h"
 #include "engine/time.h"
 #include "menu/menu_controller.h"
 
@@ -47,29 +44,26 @@ void ImageButton::UpdateButton() {
     Image* thumbnail = image.get();
     if (item->updateTrigger) {
         item->updateTrigger = false;
-        item->UpdateCurrentSprite();
-        if (thumbnail) thumbnail->sprite = item->CurrentSprite();
+        item->UpdateCurrentSprite(Storage());
+        if (thumbnail) thumbnail->sprite = item->CurrentSprite(Storage());
     }
     gameObject().SetActive(true);
     if (item->data.isPremium) {
-        Show(premiumImage, !item->IsUnlocked());
+        Show(premiumImage, !item->IsUnlocked(Storage()));
     } else if (item->data.isBonus) {
-        gameObject().SetActive(item->IsUnlocked());
+        gameObject().SetActive(item->IsUnlocked(Storage()));
     }
-    std::shared_ptr<Sprite> sprite = item->CurrentSprite();
-    if (!sprite) sprite = item->WhiteSprite();
+    std::shared_ptr<Sprite> sprite = item->CurrentSprite(Storage());
+    if (!sprite) sprite = item->WhiteSprite(Storage());
     const bool hasSprite = sprite != nullptr;
     if (thumbnail) thumbnail->sprite = std::move(sprite);
     Show(errorLoadingImage, item->loadError && !hasSprite);
     Show(loadingImage, (!hasSprite && !item->loadError) || opening);
-    Show(loadingSVGImage, !FileManager::IsSvgAvailable(item->data.id) && !item->loadError);
+    Show(loadingSVGImage, !FileManager::IsSvgAvailable(Storage(), item->data.id) && !item->loadError);
     // The progress record is a few bytes; a picture with no record has no file to read.
-    const std::optional<SaveData> state = FileManager::LoadState(item->data.id);
-    const bool done = state && state->AllFlagsSet();
-    const bool begun = state && std::find(state->filledColors.begin(), state->filledColors.end(), true) !=
-                                    state->filledColors.end();
-    Show(doneImage, done);
-    Show(progressImage, begun && !done);
+    const ColoringsManager::Progress progress = ColoringsManager::ProgressOf(item->data.id);
+    Show(doneImage, progress == ColoringsManager::Progress::Finished);
+    Show(progressImage, progress == ColoringsManager::Progress::Begun);
 }
 
 void ImageButton::ShowUnfilled() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "catalog/catalog_storage.h"
 #include "catalog/coloring_item.h"
 #include "catalog/colorings_manager.h"
 #include "catalog/own_pictures.h"
@@ -19,6 +20,7 @@
 #include "menu/window_storage.h"
 #include "menu/window_terms.h"
 #include "menu/window_unlock_image.h"
+#include "platform/application.h"
 #include "platform/log.h"
 #include "session/game_session.h"
 #include "session/scene_id.h"
@@ -59,7 +61,7 @@ MenuController* MenuController::Instance() {
 void MenuController::Awake() {
     Session().singletons.SetMenu(this, this);
     CheckBonus();
-    if (!SaveManager::GetPpAccepted()) {
+    if (!SaveManager::GetPpAccepted(Storage())) {
         if (WindowTerms* terms = windowTerms.get()) terms->Open();
     }
     CheckStorage();
@@ -72,7 +74,7 @@ void MenuController::Awake() {
 }
 
 void MenuController::ShowResetPreferences() {
-    if (!SaveManager::GetPpAccepted()) {
+    if (!SaveManager::GetPpAccepted(Storage())) {
         if (WindowTerms* terms = windowTerms.get()) terms->Open();
     }
     ColoringsManager* manager = ColoringsManager::Instance();
@@ -84,7 +86,7 @@ void MenuController::ShowResetPreferences() {
 }
 
 void MenuController::CheckStorage() {
-    const PreferenceFallback why = SaveManager::Store()->Fallback();
+    const PreferenceFallback why = Storage().Store()->Fallback();
     bool& shown = Session().menu.storageNoticeShown;
     WindowStorage* window = windowStorage.get();
     if (why == PreferenceFallback::None || shown || !window) return;
@@ -110,17 +112,59 @@ void MenuController::ApplyColumnRule() {
     const Canvas* c = canvas.get();
     GridLayoutGroup* grid = gridLayoutGroup.get();
     if (!c || !grid) return;
+    if (sceneColumns_ == 0) sceneColumns_ = std::max(grid->constraintCount, 1);
     const Vector2 size = c->size();
+    laidOutFor_ = size * c->scaleFactor();
+    grid->constraintCount = sceneColumns_;
     if (size.y <= 0.0f || size.x / size.y <= kWideRatio) return;
-    const int byWidth = static_cast<int>(size.x * c->scaleFactor() / kCardPixels);
-    grid->constraintCount = std::max({grid->constraintCount, kWideColumns, byWidth});
+    const int byWidth = static_cast<int>(std::ceil(CanvasPoints() / kCardMaxPoints - 0.01f));
+    grid->constraintCount = std::max({sceneColumns_, kWideColumns, byWidth});
+}
+
+float MenuController::CanvasPoints() const {
+    const Canvas* c = canvas.get();
+    if (!c) return 0.0f;
+    const float dpi = Screen::Dpi();
+    const float pixels = c->size().x * c->scaleFactor();
+    return dpi > 0.0f ? pixels * kPointDpi / dpi : pixels;
+}
+
+void MenuController::FollowCanvasSize() {
+    const Canvas* c = canvas.get();
+    GridLayoutGroup* grid = gridLayoutGroup.get();
+    Transform* container = coloringButtonsContainer.get();
+    RectTransform* content = container ? container->AsRect() : nullptr;
+    // In pixels: windows of other sizes can have the same canvas units (1280 x 720 and 1920 x 1080).
+    if (!c || !grid || !content || c->size() * c->scaleFactor() == laidOutFor_) return;
+    // The picture at the top of the view, and how far into its row the view's top is.
+    const int oldColumns = std::max(grid->constraintCount, 1);
+    const float oldPitch = std::max(grid->cellSize.y + grid->spacing.y, 1.0f);
+    const float scrolled = std::max(content->anchoredPosition.y - grid->paddingTop, 0.0f);
+    const int topRow = static_cast<int>(scrolled / oldPitch);
+    const float intoRow = (scrolled - static_cast<float>(topRow) * oldPitch) / oldPitch;
+    const int topPicture = topRow * oldColumns;
+    ApplyColumnRule();
+    // The cells as the grid's fit makes them for its new width (it runs later in the frame), so
+    // that the scrolling below is counted in the new rows.
+    const int columns = std::max(grid->constraintCount, 1);
+    const float inner = content->rect().width - grid->paddingLeft - grid->paddingRight -
+                        grid->spacing.x * static_cast<float>(columns - 1);
+    const float aspect = grid->cellSize.x > 0.0f ? grid->cellSize.y / grid->cellSize.x : 1.0f;
+    const float cell = std::max(inner / static_cast<float>(columns), 1.0f);
+    grid->cellSize = {cell, cell * aspect};
+    const float pitch = std::max(grid->cellSize.y + grid->spacing.y, 1.0f);
+    if (scrolled > 0.0f)
+        ScrollGridTo(grid->paddingTop + (static_cast<float>(topPicture / columns) + intoRow) * pitch);
+    if (!shown_.empty()) Bind(CurrentWindow());
+    KeepGridOffset();
+    revealTabAfter_ = Time::frameCount;  // the strip's width changed too
 }
 
 void MenuController::CheckBonus() {
     const int32_t countToBonus = Session().tuning.countToBonus;
     if (countToBonus == 0) return;
-    if (SaveManager::GetColoredCounter() < countToBonus) return;
-    SaveManager::SetColoredCounter(0);
+    if (SaveManager::GetColoredCounter(Storage()) < countToBonus) return;
+    SaveManager::SetColoredCounter(Storage(), 0);
     ColoringsManager* manager = ColoringsManager::Instance();
     if (!manager || !manager->RandomBonusColoringItem()) return;
     if (WindowBonus* bonus = windowBonus.get()) bonus->Open();
@@ -164,16 +208,28 @@ void MenuController::InitButtonsInCurrentCategory() {
         return;
     }
     std::optional<std::string>& current = Session().menu.currentCategory;
-    // The gallery goes when its last picture is coloured again: the first tab then.
+    // The gallery goes when its last picture is coloured again, and the pictures to continue when
+    // the last is finished: the first of the catalog's tabs then, as at the start.
     const std::vector<std::string> categories = manager->CategoryList();
-    if (!current || std::find(categories.begin(), categories.end(), *current) == categories.end())
-        current = categories.front();
+    if (!current || std::find(categories.begin(), categories.end(), *current) == categories.end()) {
+        const auto first = std::find_if(categories.begin(), categories.end(), [](const std::string& name) {
+            return name != ColoringsManager::kInProgressCategory;
+        });
+        current = first != categories.end() ? *first : categories.front();
+    }
     CreateCategoryButtons(categories);
     UpdateCategoryButtons();
     CreateColoringButtons();
+    revealTabAfter_ = Time::frameCount;
 }
 
 void MenuController::CreateCategoryButtons(const std::vector<std::string>& categories) {
+    // The same names keep their tabs, and the strip where it was scrolled to (a fresh catalog
+    // that came in the background, say).
+    std::vector<std::string> names;
+    for (const Handle<CategoryButton>& handle : categoryButtons)
+        if (const CategoryButton* button = handle.get()) names.push_back(button->categoryName);
+    if (names == categories && names.size() == categoryButtons.size()) return;
     DestroyAll(categoryButtons);
     for (const std::string& name : categories) {
         auto* button = Instantiate<CategoryButton>(categoryButtonTemplate, categoryButtonsContainer.get());
@@ -218,7 +274,7 @@ void MenuController::RefreshShownItems() {
     // A locked bonus picture has no place on the grid until it is unlocked.
     shown_.clear();
     for (const std::shared_ptr<ColoringItem>& item : categoryItems_)
-        if (item && (item->data.isPremium || !item->data.isBonus || item->IsUnlocked()))
+        if (item && (item->data.isPremium || !item->data.isBonus || item->IsUnlocked(Storage())))
             shown_.push_back(item);
     if (GridLayoutGroup* grid = gridLayoutGroup.get()) grid->cellCount = static_cast<int>(shown_.size());
 }
@@ -346,6 +402,12 @@ void MenuController::Back() {
 
 void MenuController::Update() {
     if (Input::GetKeyDown(Key::Escape) || Input::GetKeyDown(Key::Back)) Back();
+    FollowCanvasSize();
+    // Tabs made in an earlier frame are placed by now.
+    if (revealTabAfter_ >= 0 && Time::frameCount > revealTabAfter_) {
+        revealTabAfter_ = -1;
+        RevealCurrentTab();
+    }
     if (shown_.empty()) return;
     int loadBudget = kThumbnailLoadsPerFrame;
     if (const GridWindow window = CurrentWindow(); !(window == window_)) Bind(window, &loadBudget);
@@ -437,6 +499,36 @@ void MenuController::ChangeCategory(const std::string& category) {
     openingId_.clear();
     UpdateCategoryButtons();
     CreateColoringButtons();
+    revealTabAfter_ = Time::frameCount;
+}
+
+void MenuController::RevealCurrentTab() {
+    Transform* row = categoryButtonsContainer.get();
+    RectTransform* content = row ? row->AsRect() : nullptr;
+    RectTransform* view = content && content->parent() ? content->parent()->AsRect() : nullptr;
+    const std::optional<std::string>& current = Session().menu.currentCategory;
+    if (!view || !current) return;
+    const CategoryButton* tab = nullptr;
+    for (const Handle<CategoryButton>& handle : categoryButtons)
+        if (const CategoryButton* button = handle.get(); button && button->categoryName == *current)
+            tab = button;
+    if (!tab) return;
+    const Rect viewScreen = view->ScreenRect();
+    const Rect rowScreen = content->ScreenRect();
+    const Rect tabScreen = tab->gameObject().rectTransform()->ScreenRect();
+    if (viewScreen.width <= 0.0f || rowScreen.width <= viewScreen.width) return;
+    const float pixelsPerUnit = viewScreen.width / std::max(view->rect().width, 1.0f);
+    const float margin = kTabRevealMargin * pixelsPerUnit;
+    float shift = 0.0f;  // pixels, to the right
+    if (tabScreen.xMin() < viewScreen.xMin() + margin)
+        shift = viewScreen.xMin() + margin - tabScreen.xMin();
+    else if (tabScreen.xMax() > viewScreen.xMax() - margin)
+        shift = viewScreen.xMax() - margin - tabScreen.xMax();
+    // The row never leaves a gap at either end.
+    const float left =
+        std::clamp(rowScreen.xMin() + shift, viewScreen.xMax() - rowScreen.width, viewScreen.xMin());
+    shift = left - rowScreen.xMin();
+    content->anchoredPosition.x += shift / pixelsPerUnit;
 }
 
 void MenuController::OpenColorScene(std::shared_ptr<ColoringItem> coloringItem) {
@@ -448,8 +540,8 @@ void MenuController::OpenColorScene(std::shared_ptr<ColoringItem> coloringItem) 
 
 void MenuController::OpenPicture(const std::shared_ptr<ColoringItem>& item) {
     if (!item) return;
-    if (item->TextAsset()) {
-        if (!item->data.isPremium || item->IsUnlocked())
+    if (item->TextAsset(Storage())) {
+        if (!item->data.isPremium || item->IsUnlocked(Storage()))
             OpenColorScene(item);
         else
             OpenUnlockWindow(item);
@@ -467,7 +559,7 @@ void MenuController::OpenPicture(const std::shared_ptr<ColoringItem>& item) {
         menu->openingId_.clear();
         ColoringsManager* manager = ColoringsManager::Instance();
         const std::shared_ptr<ColoringItem> item = manager ? manager->ItemById(id) : nullptr;
-        if (!available || !item || !item->TextAsset()) {
+        if (!available || !item || !item->TextAsset(Storage())) {
             Log::Warning("Menu: the drawing of picture " + id + " could not be downloaded; a tap asks again");
             menu->UpdateButtons();
             return;

@@ -14,7 +14,9 @@
 // category is. As the grid scrolls, the buttons of rows gone out of view are bound to the items of
 // the rows coming in (only those rebind) and the grid places them at their items' cells; the
 // catalog manager is told which pictures are in view, and near it, so it fetches their files
-// first. Thumbnails of pictures scrolled far away are let go (kHeldThumbnails are kept). A tap on
+// first. Thumbnails of pictures scrolled far away are let go (kHeldThumbnails are kept). When the
+// window changes size the columns are counted again and the grid laid out anew, the picture at the
+// top of the view staying there. A tap on
 // a picture whose drawing is not on the device fetches it, with the button's loading ring turning,
 // and opens the picture when it arrives. The tabs are made anew only when the whole menu is built.
 //
@@ -51,9 +53,16 @@ class MenuController : public Component, public CatalogMenu {
     // Canvas width over height above which the grid gets three columns.
     static constexpr float kWideRatio = 0.71f;
     static constexpr int kWideColumns = 3;
-    // On a wide screen, as many columns as cards of this many pixels fit across (a desktop window
-    // gets cards of about 280 to 320 pixels instead of a few huge ones).
-    static constexpr float kCardPixels = 280.0f;
+    // On a wide screen, columns enough that no card is wider than this many points (a desktop
+    // window gets cards of about 200 to 320 points instead of a few huge ones, on a high-DPI
+    // screen as on any other).
+    static constexpr float kCardMaxPoints = 320.0f;
+    // The screen density at which a pixel is a point: the desktop's reference, which the window
+    // reports scaled by its pixels per point.
+    static constexpr float kPointDpi = 96.0f;
+    // Canvas units of the tab strip kept clear on either side of the selected tab when it is
+    // scrolled into view, so a bit of its neighbour shows there is more to scroll to.
+    static constexpr float kTabRevealMargin = 48.0f;
     // Pictures whose thumbnails stay cached once their buttons were rebound to others.
     static constexpr size_t kHeldThumbnails = 32;
     // Rows past those in view (below, then above) whose files are asked for ahead of the rest.
@@ -135,9 +144,11 @@ class MenuController : public Component, public CatalogMenu {
     void CheckBonus();
     // Opens the storage window if the preference store runs in memory and this run has not said so.
     void CheckStorage();
-    // Three columns when the canvas is wider than kWideRatio, more when cards of kCardPixels fit
-    // more across; never fewer than the grid's own count.
+    // Three columns when the canvas is wider than kWideRatio, more when cards of kCardMaxPoints
+    // would not fill its width; never fewer than the scene's own count.
     void ApplyColumnRule();
+    // The canvas width in points.
+    float CanvasPoints() const;
 
     void CreateCategoryButtons(const std::vector<std::string>& categories);
     void UpdateCategoryButtons();
@@ -178,6 +189,11 @@ class MenuController : public Component, public CatalogMenu {
     void KeepGridOffset();
     // Logs, once, when every button in view first shows a thumbnail (or its error mark).
     void NoteFirstScreen();
+    // After the window changed size: the columns counted again and the grid laid out anew, the
+    // picture at the top of the view staying at its top.
+    void FollowCanvasSize();
+    // Scrolls the tab strip the least that shows the selected tab whole (with kTabRevealMargin).
+    void RevealCurrentTab();
 
     std::vector<std::shared_ptr<ColoringItem>> categoryItems_;  // the current category's pictures
     std::vector<std::shared_ptr<ColoringItem>> shown_;          // those laid out on the grid
@@ -188,6 +204,11 @@ class MenuController : public Component, public CatalogMenu {
     std::vector<Connection> longPresses_;  // one per picture button made
     Connection preferencesReset_;
     bool firstScreenNoted_ = false;
+    // The frame in which the tabs were made or another chosen: the next frame's update scrolls
+    // the selected one into view (once the row has placed them); -1 for none.
+    int revealTabAfter_ = -1;
+    int sceneColumns_ = 0;  // the grid's count as the scene made it (0 until the rule ran)
+    Vector2 laidOutFor_;    // the canvas size, pixels, the columns were last counted for
 };
 
 }  // namespace hueleaf

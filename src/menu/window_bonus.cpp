@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ads/anal_manager.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/coloring_item.h"
 #include "catalog/colorings_manager.h"
 #include "catalog/save_manager.h"
@@ -30,7 +31,7 @@ void WindowBonus::OnEnable() {
     if (!randomBonusImage) Log::Warning("Bonus window: no locked bonus picture to offer");
     UpdateElements();
     if (randomBonusImage) {
-        if (std::shared_ptr<Sprite> white = randomBonusImage->WhiteSprite()) {
+        if (std::shared_ptr<Sprite> white = randomBonusImage->WhiteSprite(Storage())) {
             if (Image* image = bonusColoringImage.get()) {
                 image->sprite = std::move(white);
                 image->SetEnabled(true);
@@ -64,7 +65,7 @@ void WindowBonus::OnRecieveReward() {
         Close();
         return;
     }
-    SaveManager::UnlockImage(item->data.id);
+    SaveManager::UnlockImage(Storage(), item->data.id);
     Close();
     Session().picture.currentColoringItem = item;
     LoadScene(SceneId::Coloring);

@@ -1,5 +1,6 @@
 #include "menu/window_rate.h"
 
+#include "catalog/catalog_storage.h"
 #include "catalog/save_manager.h"
 #include "menu/notice_text.h"
 #include "platform/application.h"
@@ -13,7 +14,7 @@ void WindowRate::_Rate_() {
     } else {
         OpenLink(storeLink);
     }
-    SaveManager::SetRated(true);
+    SaveManager::SetRated(Storage(), true);
     Close();
 }
 
@@ -23,7 +24,7 @@ void WindowRate::_Later_() {
 
 void WindowRate::_No_() {
     Close();
-    SaveManager::SetRated(true);
+    SaveManager::SetRated(Storage(), true);
 }
 
 }  // namespace hueleaf

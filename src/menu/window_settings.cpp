@@ -4,6 +4,7 @@
 
 #include "ads/ads_controller.h"
 #include "catalog/catalog_menu.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/coloring_item.h"
 #include "catalog/colorings_manager.h"
 #include "catalog/save_manager.h"
@@ -19,9 +20,9 @@ namespace {
 
 // Writes a switch's preference (switch off: disabled). A switch the scene did not set leaves its
 // preference as it is.
-void WriteSwitch(const Handle<Toggle>& toggle, const char* name, void (*set)(bool)) {
+void WriteSwitch(const Handle<Toggle>& toggle, const char* name, void (*set)(CatalogStorage&, bool)) {
     if (const Toggle* t = toggle.get()) {
-        set(!t->isOn());
+        set(Storage(), !t->isOn());
     } else {
         Log::Warning(std::string("Settings window: no ") + name + " switch; its preference is left as it is");
     }
@@ -36,26 +37,28 @@ void WindowSettings::Awake() {
 
 void WindowSettings::ShowPreferences() {
     if (Toggle* t = toggleInterstitials.get())
-        t->SetIsOnWithoutNotify(!SaveManager::GetInterstitialsDisabled());
-    if (Toggle* t = toggleRewarded.get()) t->SetIsOnWithoutNotify(!SaveManager::GetRewardedDisabled());
-    if (Toggle* t = toggleBanner.get()) t->SetIsOnWithoutNotify(!SaveManager::GetBannerDisabled());
-    if (Toggle* t = toggleAutoColor.get()) t->SetIsOnWithoutNotify(!SaveManager::GetAutoNextColorDisabled());
-    if (Toggle* t = toggleNumbers.get()) t->SetIsOnWithoutNotify(SaveManager::GetNumbersOnPicture());
-    if (Toggle* t = toggleSound.get()) t->SetIsOnWithoutNotify(!SaveManager::GetSoundDisabled());
-    if (Toggle* t = toggleMusic.get()) t->SetIsOnWithoutNotify(!SaveManager::GetMusicDisabled());
+        t->SetIsOnWithoutNotify(!SaveManager::GetInterstitialsDisabled(Storage()));
+    if (Toggle* t = toggleRewarded.get())
+        t->SetIsOnWithoutNotify(!SaveManager::GetRewardedDisabled(Storage()));
+    if (Toggle* t = toggleBanner.get()) t->SetIsOnWithoutNotify(!SaveManager::GetBannerDisabled(Storage()));
+    if (Toggle* t = toggleAutoColor.get())
+        t->SetIsOnWithoutNotify(!SaveManager::GetAutoNextColorDisabled(Storage()));
+    if (Toggle* t = toggleNumbers.get()) t->SetIsOnWithoutNotify(SaveManager::GetNumbersOnPicture(Storage()));
+    if (Toggle* t = toggleSound.get()) t->SetIsOnWithoutNotify(!SaveManager::GetSoundDisabled(Storage()));
+    if (Toggle* t = toggleMusic.get()) t->SetIsOnWithoutNotify(!SaveManager::GetMusicDisabled(Storage()));
 }
 
 void WindowSettings::_UpdateSound_() {
     WriteSwitch(toggleSound, "sound", &SaveManager::SetSoundDisabled);
     WriteSwitch(toggleMusic, "music", &SaveManager::SetMusicDisabled);
     if (SoundManager* sounds = SoundManager::Instance()) {
-        sounds->SetSoundOn(!SaveManager::GetSoundDisabled());
-        sounds->SetMusicOn(!SaveManager::GetMusicDisabled());
+        sounds->SetSoundOn(!SaveManager::GetSoundDisabled(Storage()));
+        sounds->SetMusicOn(!SaveManager::GetMusicDisabled(Storage()));
     }
 }
 
 void WindowSettings::_UpdateNumbers_() {
-    if (const Toggle* t = toggleNumbers.get()) SaveManager::SetNumbersOnPicture(t->isOn());
+    if (const Toggle* t = toggleNumbers.get()) SaveManager::SetNumbersOnPicture(Storage(), t->isOn());
 }
 
 void WindowSettings::_UpdateToggles_() {
@@ -141,7 +144,7 @@ void WindowSettings::_ConfirmClear_() {
 }
 
 void WindowSettings::_ClearPreferences_() {
-    SaveManager::DeleteAll();
+    SaveManager::DeleteAll(Storage());
     Log::Info("Settings window: every preference deleted");
     ShowPreferences();
     if (AdsController* ads = AdsController::Instance()) ads->UpdateBannerVisibility();
@@ -166,8 +169,8 @@ void WindowSettings::_ButtonClearAllImages_() {
     if (ColoringsManager* catalog = ColoringsManager::Instance()) {
         for (const std::shared_ptr<ColoringItem>& item : catalog->coloringItems) {
             if (!item) continue;
-            item->ClearSaves();
-            item->ClearCurrentSprite();
+            item->ClearSaves(Storage());
+            item->ClearCurrentSprite(Storage());
         }
     } else {
         Log::Warning("Settings window: no catalog manager; no picture cleared");

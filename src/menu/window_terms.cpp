@@ -1,5 +1,6 @@
 #include "menu/window_terms.h"
 
+#include "catalog/catalog_storage.h"
 #include "catalog/save_manager.h"
 #include "menu/notice_text.h"
 #include "platform/application.h"
@@ -20,7 +21,7 @@ void OpenPage(const std::string& url, const char* what) {
 }  // namespace
 
 void WindowTerms::_Accept_() {
-    SaveManager::SetPpAccepted(true);
+    SaveManager::SetPpAccepted(Storage(), true);
     Close();
 }
 

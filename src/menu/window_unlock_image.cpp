@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "catalog/catalog_menu.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/coloring_item.h"
 #include "platform/log.h"
 #include "session/game_session.h"
@@ -18,7 +19,7 @@ void WindowUnlockImage::OnEnable() {
 void WindowUnlockImage::Open(std::shared_ptr<ColoringItem> imageObject) {
     Window::Open();
     if (Image* image = imageToOpen.get()) {
-        image->sprite = imageObject ? imageObject->WhiteSprite() : nullptr;
+        image->sprite = imageObject ? imageObject->WhiteSprite(Storage()) : nullptr;
         image->SetEnabled(image->sprite != nullptr);  // no white image yet: the frame stays empty
     }
     imageToUnlock = std::move(imageObject);
@@ -38,7 +39,7 @@ void WindowUnlockImage::OnRecieveReward() {
     Log::Warning("Unlocked!");
     UpdateElements();
     if (imageToUnlock) {
-        imageToUnlock->Unlock();
+        imageToUnlock->Unlock(Storage());
     } else {
         Log::Warning("Unlock window: a reward arrived with no picture to unlock");
     }

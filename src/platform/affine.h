@@ -44,14 +44,14 @@ struct Affine2D {
     // Translation, then rotation (degrees, counter-clockwise), then scale: T * R * S, that is a
     // point is scaled first, turned, then moved.
     static Affine2D TRS(Vector2 t, float degrees, Vector2 s) {
-        const auto [c, sn] = CosSin(degrees);
-        return {{c * s.x, sn * s.x, -sn * s.y, c * s.y, t.x, t.y}};
+        const auto [cosine, sine] = CosSin(degrees);
+        return {{cosine * s.x, sine * s.x, -sine * s.y, cosine * s.y, t.x, t.y}};
     }
     // A turn by `degrees` (counter-clockwise) about `centre`.
     static Affine2D RotationAbout(Vector2 centre, float degrees) {
-        const auto [c, sn] = CosSin(degrees);
-        return {{c, sn, -sn, c, centre.x - c * centre.x + sn * centre.y,
-                 centre.y - sn * centre.x - c * centre.y}};
+        const auto [cosine, sine] = CosSin(degrees);
+        return {{cosine, sine, -sine, cosine, centre.x - cosine * centre.x + sine * centre.y,
+                 centre.y - sine * centre.x - cosine * centre.y}};
     }
 
     constexpr Vector2 Apply(Vector2 p) const {

@@ -15,10 +15,10 @@
 // is a regular file. Nothing holds a file open between calls (but the folder lock).
 // Failures are logged and reported as false / none.
 //
-// Unlike the other headers here, this is not an interface with backends behind it: Files is a set
-// of plain functions that game code, tools and tests call directly, and files.cpp beside it is
-// their one implementation, the desktop one, on POSIX calls (open, read, write, fsync, rename,
-// unlink, flock). A target without POSIX files would replace files.cpp, not add a backend.
+// Files is a set of plain functions that game code, tools and tests call directly; their one
+// implementation, the desktop one, is backends/posix_files, on POSIX calls (open, read, write,
+// fsync, rename, unlink, flock), linked into every target through the platform library. A target
+// without POSIX files would replace that library.
 #pragma once
 
 #include <cstdint>

@@ -35,13 +35,30 @@ void Sprite::ReleaseMesh() const {
     self.meshReleased = true;
 }
 
-void Sprite::ReleaseTexturePixels() const {
-    if (!gpuOnly || !texture || texture->pixelsReleased) return;
+std::vector<uint8_t> Sprite::ReleaseTexturePixels() const {
+    if (!gpuOnly || !texture || texture->pixelsReleased) return {};
     // The texture was made for this sprite alone (make_shared<Texture>), as its gpuOnly owner
     // promises.
     auto& pixels = const_cast<Texture&>(*texture);
-    std::vector<uint8_t>().swap(pixels.rgba);
+    std::vector<uint8_t> taken;
+    taken.swap(pixels.rgba);
     pixels.pixelsReleased = true;
+    return taken;
+}
+
+void Sprite::RestoreMesh(std::vector<SpriteVertex> vertices, std::vector<uint32_t> indices) const {
+    if (!meshReleased) return;
+    auto& self = const_cast<Sprite&>(*this);
+    self.vertices = std::move(vertices);
+    self.indices = std::move(indices);
+    self.meshReleased = false;
+}
+
+void Sprite::RestoreTexturePixels(std::vector<uint8_t> rgba) const {
+    if (!texture || !texture->pixelsReleased) return;
+    auto& pixels = const_cast<Texture&>(*texture);
+    pixels.rgba = std::move(rgba);
+    pixels.pixelsReleased = false;
 }
 
 }  // namespace hueleaf

@@ -82,9 +82,14 @@ struct Sprite {
     bool meshReleased = false;  // ReleaseMesh freed the arrays
 
     // Free the arrays or the texture's pixels of a gpuOnly sprite (they do nothing to any other).
-    // Main thread only, as drawing is.
+    // ReleaseTexturePixels hands over the pixels it took (empty when it took none), for a
+    // renderer that must be able to give them back. Main thread only, as drawing is.
     void ReleaseMesh() const;
-    void ReleaseTexturePixels() const;
+    std::vector<uint8_t> ReleaseTexturePixels() const;
+    // Give a released sprite its arrays or its texture's pixels back (a renderer whose GPU copies
+    // were lost with its context); they do nothing to a sprite that released nothing.
+    void RestoreMesh(std::vector<SpriteVertex> vertices, std::vector<uint32_t> indices) const;
+    void RestoreTexturePixels(std::vector<uint8_t> rgba) const;
 
     // A quad showing the whole texture, `pixelsPerUnit` texels per world unit, pivot normalised.
     static std::shared_ptr<Sprite> FromTexture(std::shared_ptr<const Texture> texture, Vector2 pivot,

@@ -119,6 +119,14 @@ class IRenderer {
     virtual bool Render(const RenderList& list) = 0;
     // The next Render draws anew even if nothing changed (the window's contents were lost).
     virtual void Invalidate() {}
+    // The GPU context was lost (a browser's WebGL context, an Android app paused, a device reset):
+    // every GPU object the renderer held is gone, and it must not touch any. Render draws nothing
+    // until ContextRestored.
+    virtual void ContextLost() {}
+    // A new context is current: the renderer builds what it needs again, from what it keeps and
+    // what the lists bring, so the next frame shows what the last one before the loss showed.
+    // False (logged) when it cannot draw in the new context.
+    virtual bool ContextRestored() { return true; }
     // The last frame drawn, as the player saw it; an empty texture when nothing is drawn.
     virtual Frame ReadFrame() = 0;
     // Measures a text as Render would draw it, in pixels (width, height).

@@ -26,6 +26,11 @@ struct InputEvent {
         Foreground,   // and comes back
         Quit,         // the player closes the window
         FileDropped,  // a file dropped on the window: `path`
+        // The window's GPU context was lost: every GPU object made in it is gone (the renderer
+        // must be told before it draws again) ...
+        GraphicsLost,
+        // ... and a new one is current: the renderer may build its objects again.
+        GraphicsRestored,
     };
     Type type = Type::PointerMove;
     Vector2 position;
@@ -51,6 +56,10 @@ class IWindow {
     // Shows the frame the renderer just drew.
     virtual void Present() = 0;
     virtual void SetTitle(const std::string& title) = 0;
+    // Loses the GPU context and makes a new one, as a reset GPU does (replays use it to try the
+    // renderer's recovery); GraphicsLost and GraphicsRestored come with the next poll. A window
+    // without a GPU context does nothing.
+    virtual void ReplaceGraphicsContext() {}
 };
 
 }  // namespace hueleaf

@@ -19,6 +19,7 @@
 #include <string>
 #include <utility>
 
+#include "catalog/catalog_storage.h"
 #include "catalog/save_manager.h"
 #include "coloring/color_selection_button.h"
 #include "coloring/coloring_layout.h"
@@ -491,7 +492,8 @@ void BuildControllers(const SceneSettings& settings, const Looks& looks, const G
                  fillIcon, fillText, where, hintCountText, cheats, fillNext, fillSlow, fillForce] = bar;
     const auto& [palette, content] = paletteBand;
     const auto& [pageFinished, allFilledText, shareHint, share, again, menu, video] = finished;
-    SoundManager::Create(sounds, !SaveManager::GetSoundDisabled(), !SaveManager::GetMusicDisabled());
+    SoundManager::Create(sounds, !SaveManager::GetSoundDisabled(Storage()),
+                         !SaveManager::GetMusicDisabled(Storage()));
 
     GameObject* controllers = GameObject::Create("Controllers");
     auto* svg = controllers->AddComponent<SVGController>();
@@ -525,7 +527,7 @@ void BuildControllers(const SceneSettings& settings, const Looks& looks, const G
     svg->partNumbers = partNumbers;
     svg->partRings = partRings;
     svg->whereButton = where;
-    svg->numbersForAll = SaveManager::GetNumbersOnPicture();
+    svg->numbersForAll = SaveManager::GetNumbersOnPicture(Storage());
     svg->colorsToFill = settings.colorsToFill;
     svg->colorsToFillFast = settings.colorsToFillFast;
     svg->colorFillDelay = settings.colorFillDelay;

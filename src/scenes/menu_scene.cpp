@@ -26,6 +26,7 @@
 
 #include "ads/ads_controller.h"
 #include "ads/anal_manager.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/cloud_storage_manager.h"
 #include "catalog/colorings_manager.h"
 #include "catalog/save_manager.h"
@@ -237,8 +238,8 @@ void BuildMenuServices(const SceneSettings& settings) {
     cloud->caps.catalogBytes = DownloadSettings::Bytes(settings.downloads.maxCatalogMB);
     cloud->caps.drawingBytes = DownloadSettings::Bytes(settings.downloads.maxDrawingMB);
     cloud->caps.whiteImageBytes = DownloadSettings::Bytes(settings.downloads.maxWhiteImageMB);
-    SoundManager::Create(GameSounds::Load(settings.soundsFolder), !SaveManager::GetSoundDisabled(),
-                         !SaveManager::GetMusicDisabled());
+    SoundManager::Create(GameSounds::Load(settings.soundsFolder), !SaveManager::GetSoundDisabled(Storage()),
+                         !SaveManager::GetMusicDisabled(Storage()));
 }
 
 void BuildMenuScene(const SceneSettings& settings) {

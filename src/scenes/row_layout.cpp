@@ -1,5 +1,7 @@
 #include "scenes/row_layout.h"
 
+#include "scenes/menu_layout.h"
+
 namespace hueleaf {
 
 void RowLayout::Layout() {
@@ -10,6 +12,10 @@ void RowLayout::Layout() {
     for (Transform* child : transform().children()) {
         RectTransform* rect = child->AsRect();
         if (!rect || !child->gameObject().activeSelf()) continue;
+        // A child sized to its label is sized first: one made this frame (its text set after it
+        // was made) gets its own per-frame fit only after this layout, and would be placed at the
+        // width it had before its text for a frame, over its neighbours.
+        if (FitToLabel* fit = child->gameObject().GetComponent<FitToLabel>()) fit->Fit();
         const float width = rect->rect().width;
         rect->anchorMin = rect->anchorMax = {0.0f, 0.5f};
         rect->pivot = {0.5f, 0.5f};

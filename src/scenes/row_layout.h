@@ -1,5 +1,6 @@
 // RowLayout: places the active children of a UI object side by side, left to right, at their
-// current widths, and sizes the object to the row; once placed, the row keeps its left edge.
+// current widths (a child with a FitToLabel fitted to its text first), and sizes the object to the
+// row; once placed, the row keeps its left edge.
 // Buttons that shrink away close the gap as they shrink.
 #pragma once
 

@@ -4,6 +4,7 @@
 #include "engine/time.h"
 #include "engine/world.h"
 #include "platform/log.h"
+#include "services/wav.h"
 #include "session/game_session.h"
 
 namespace hueleaf {

@@ -200,4 +200,41 @@ std::string GenerateCoastline(int points, uint32_t seed) {
     return out + " Z\"/>\n</svg>\n";
 }
 
+std::string GenerateMandala(int petals, uint32_t seed) {
+    std::mt19937 rng(seed);
+    petals = std::max(petals, 1);
+    // Rings between radius 40 and 1000, a ring's petal count growing with its radius: about
+    // `petals` in all, each ring's petals as long as the rings are apart.
+    constexpr double kInner = 40, kOuter = 1000;
+    const int rings = std::max(1, static_cast<int>(std::lround(std::sqrt(petals / 8.0))));
+    const double gap = (kOuter - kInner) / rings;
+    const double perRadius = petals / (rings * (kInner + kOuter) / 2);
+    std::string out =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2048\" height=\"2048\" viewBox=\"0 0 2048 "
+        "2048\">\n<rect width=\"2048\" height=\"2048\" fill=\"#fdf6e3\"/>\n";
+    char buffer[256];
+    for (int ring = 0; ring < rings; ++ring) {
+        const double r0 = kInner + ring * gap, r1 = r0 + gap;
+        const int count = std::max(3, static_cast<int>(std::lround(perRadius * (r0 + r1) / 2)));
+        const double half = std::numbers::pi * r0 / count;  // half a petal's width at its base
+        const double phase = 360.0 * (rng() / 4294967296.0);
+        // One petal pointing up from the centre, its base on the ring's inner circle.
+        std::snprintf(buffer, sizeof buffer,
+                      "M%.2f %.2fC%.2f %.2f %.2f %.2f 1024 %.2fC%.2f %.2f %.2f %.2f %.2f %.2fZ", 1024 - half,
+                      1024 - r0, 1024 - 1.4 * half, 1024 - r0 - 0.6 * gap, 1024 - 0.6 * half, 1024 - r1,
+                      1024 - r1, 1024 + 0.6 * half, 1024 - r1, 1024 + 1.4 * half, 1024 - r0 - 0.6 * gap,
+                      1024 + half, 1024 - r0);
+        const std::string petal = buffer;
+        for (int k = 0; k < count; ++k) {
+            const unsigned color = (ring * 5 + k % 3) % 12;
+            std::snprintf(
+                buffer, sizeof buffer, "<path transform=\"rotate(%.3f 1024 1024)\" fill=\"#%02x%02x%02x\"",
+                phase + 360.0 * k / count, 40 + 17 * color, 200 - 13 * color, 90 + 11 * (color % 5));
+            out += buffer;
+            out += " stroke=\"#000\" stroke-width=\"0.6\" stroke-linejoin=\"round\" d=\"" + petal + "\"/>\n";
+        }
+    }
+    return out + "</svg>\n";
+}
+
 }  // namespace hueleaf

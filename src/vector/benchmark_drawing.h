@@ -36,4 +36,11 @@ std::string GenerateTangledPath(int points, uint32_t seed, int paths = 1);
 // viewBox following. The same seed gives the same text.
 std::string GenerateCoastline(int points, uint32_t seed);
 
+// SVG text of a mandala of about `petals` petals on a 2048 x 2048 viewBox: rings of rounded
+// petals from the centre out, more to a ring the farther out it lies (so every petal is about as
+// small as the others: a few units across at 30,000), each petal one path of two cubics drawn
+// upright and turned into place by its own rotate() transform, filled from a palette of 12
+// colours and outlined in black 0.6 units wide with round joins. The same seed gives the same text.
+std::string GenerateMandala(int petals, uint32_t seed);
+
 }  // namespace hueleaf

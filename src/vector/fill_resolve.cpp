@@ -224,31 +224,41 @@ bool IsSimpleRing(const ClipperLib::Path& ring, size_t maxTests) {
     const size_t n = ring.size();
     if (n < 3) return false;
     struct Span {
-        ClipperLib::cInt y0, y1;
+        ClipperLib::cInt y0, y1, x0, x1;
         uint32_t edge;
     };
+    auto next = [n](size_t i) { return i + 1 == n ? 0 : i + 1; };
     std::vector<Span> spans(n);
     for (size_t i = 0; i < n; ++i) {
         const auto& a = ring[i];
-        const auto& b = ring[(i + 1) % n];
-        spans[i] = {std::min(a.Y, b.Y), std::max(a.Y, b.Y), static_cast<uint32_t>(i)};
+        const auto& b = ring[next(i)];
+        spans[i] = {std::min(a.Y, b.Y), std::max(a.Y, b.Y), std::min(a.X, b.X), std::max(a.X, b.X),
+                    static_cast<uint32_t>(i)};
     }
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.y0 < b.y0; });
-    size_t tests = 0;
+    // The pairs to test are known before any is tested: past the bound the answer is no at once
+    // (a crossing found among the first ones would give no too).
+    size_t pairs = 0;
+    for (size_t s = 0; s < n && pairs <= maxTests; ++s) {
+        const auto after =
+            std::upper_bound(spans.begin() + static_cast<std::ptrdiff_t>(s) + 1, spans.end(), spans[s].y1,
+                             [](ClipperLib::cInt y, const Span& t) { return y < t.y0; });
+        pairs += static_cast<size_t>(after - spans.begin()) - s - 1;
+    }
+    if (pairs > maxTests) return false;
     for (size_t s = 0; s < n; ++s) {
-        const size_t i = spans[s].edge;
+        const Span& span = spans[s];
+        const size_t i = span.edge;
         const auto& p1 = ring[i];
-        const auto& p2 = ring[(i + 1) % n];
-        for (size_t t = s + 1; t < n && spans[t].y0 <= spans[s].y1; ++t) {
-            if (++tests > maxTests) return false;
+        const auto& p2 = ring[next(i)];
+        for (size_t t = s + 1; t < n && spans[t].y0 <= span.y1; ++t) {
+            if (span.x1 < spans[t].x0 || spans[t].x1 < span.x0) continue;
             const size_t j = spans[t].edge;
             const auto& q1 = ring[j];
-            const auto& q2 = ring[(j + 1) % n];
-            if (std::max(p1.X, p2.X) < std::min(q1.X, q2.X) || std::max(q1.X, q2.X) < std::min(p1.X, p2.X))
-                continue;
+            const auto& q2 = ring[next(j)];
             // Neighbours meet at one corner; they must not run back along each other.
-            if ((i + 1) % n == j || (j + 1) % n == i) {
-                const bool iFirst = (i + 1) % n == j;
+            if (next(i) == j || next(j) == i) {
+                const bool iFirst = next(i) == j;
                 const auto& a = iFirst ? p1 : q1;  // the corner before the shared one
                 const auto& m = iFirst ? p2 : q2;  // the shared corner
                 const auto& c = iFirst ? q2 : p2;  // the corner after it

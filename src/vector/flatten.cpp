@@ -52,9 +52,10 @@ ClipperLib::cInt RoundToClipper(double v) {
 
 Flattener::Flattener(const TessellationOptions& o)
     : step_(o.stepDistance > 0 ? o.stepDistance : 100.0f),
-      cord_(o.maxCordDeviation > 0 ? o.maxCordDeviation : 0.5f),
+      chordDeviation_(o.maxChordDeviation > 0 ? o.maxChordDeviation : 0.5f),
       cosAngle_(std::cos(std::min(o.maxTanAngleDeviation > 0 ? o.maxTanAngleDeviation : 0.1f, 3.14159265f))),
-      samples_(SamplesPerSegment(o)) {
+      samples_(SamplesPerSegment(o)),
+      evenPieces_(o.evenPieces) {
     // The Bernstein weights of the cubic's point and of its derivative at each sample: the
     // same for every segment, so computed once.
     weights_.resize(samples_ + 1);
@@ -76,6 +77,22 @@ void Flattener::Segment(Vector2 p0, const BezierSegment& s, std::vector<Vector2>
         const float len = Vector2::Distance(p0, s.p3);
         const int pieces = std::clamp(static_cast<int>(std::ceil(len / step_)), 1, samples_);
         for (int i = 1; i < pieces; ++i) out.push_back(p0 + (s.p3 - p0) * (static_cast<float>(i) / pieces));
+        out.push_back(s.p3);
+        return;
+    }
+    if (evenPieces_) {
+        // A cubic's polyline of n equal parameter steps strays from it by at most 3/4 of its
+        // largest second difference over n squared.
+        const Vector2 a = p0 - s.p1 * 2.0f + s.p2, b = s.p1 - s.p2 * 2.0f + s.p3;
+        const float pieces =
+            std::sqrt(0.75f * std::sqrt(std::max(a.SqrMagnitude(), b.SqrMagnitude())) / chordDeviation_);
+        const int n = pieces < static_cast<float>(samples_) ? std::max(1, static_cast<int>(std::ceil(pieces)))
+                                                            : samples_;
+        for (int i = 1; i < n; ++i) {
+            const float t = static_cast<float>(i) / n, u = 1.0f - t;
+            out.push_back(p0 * (u * u * u) + s.p1 * (3 * u * u * t) + s.p2 * (3 * u * t * t) +
+                          s.p3 * (t * t * t));
+        }
         out.push_back(s.p3);
         return;
     }
@@ -102,12 +119,24 @@ bool Flattener::Exceeds(int first, int last) const {
     const float len2 = ab.SqrMagnitude();
     if (len2 > step_ * step_) return true;
     if (TurnsMoreThan(tangents_[first], tangents_[last], cosAngle_)) return true;
-    // Distance from the chord: |cross| / |chord| > cord, compared squared.
-    const float limit = cord_ * cord_ * len2;
+    // Distance from the chord: |cross| / |chord| > the chord deviation, compared squared.
+    const float limit = chordDeviation_ * chordDeviation_ * len2;
+    if (len2 > 1e-24f && last - first > 2) {
+        // The curve between the two samples lies in the hull of its own control points: the
+        // samples and the ends' tangents times a third of the parameter step. Where both inner
+        // control points keep within the limit with a margin for the samples' rounding, so do the
+        // samples between, and the walk over them (the flattening's quadratic cost) is not needed.
+        const float third = static_cast<float>(last - first) / (3.0f * samples_);
+        const Vector2 c1 = tangents_[first] * third, c2 = points_[last] - tangents_[last] * third - a;
+        const float cross1 = ab.x * c1.y - ab.y * c1.x, cross2 = ab.x * c2.y - ab.y * c2.x;
+        constexpr float kMargin = 0.98f * 0.98f;
+        if (cross1 * cross1 <= kMargin * limit && cross2 * cross2 <= kMargin * limit) return false;
+    }
     for (int j = first + 1; j < last; ++j) {
         const Vector2 ap = points_[j] - a;
         const float cross = ab.x * ap.y - ab.y * ap.x;
-        if (len2 <= 1e-24f ? ap.SqrMagnitude() > cord_ * cord_ : cross * cross > limit) return true;
+        if (len2 <= 1e-24f ? ap.SqrMagnitude() > chordDeviation_ * chordDeviation_ : cross * cross > limit)
+            return true;
     }
     return false;
 }

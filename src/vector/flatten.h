@@ -34,8 +34,9 @@ class Flattener {
         float d1, d2, d3;      // of the control polygon's sides, for the tangent
     };
 
-    float step_, cord_, cosAngle_;
+    float step_, chordDeviation_, cosAngle_;
     int samples_;
+    bool evenPieces_;
     std::vector<Weights> weights_;
     std::vector<Vector2> points_, tangents_;
 };

@@ -59,7 +59,9 @@ constexpr std::array<float, 256> kByteToUnit = [] {
 // Bilinear sample of a texture at uv (0,0 = top-left corner), clamped to the edge.
 inline Color Sample(const Texture& t, float u, float v) {
     const float x = u * t.width - 0.5f, y = v * t.height - 0.5f;
-    const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+    // Floors without the library call (u and v are clamped, so x and y are well within int).
+    const int tx = static_cast<int>(x), ty = static_cast<int>(y);
+    const int ix = x < static_cast<float>(tx) ? tx - 1 : tx, iy = y < static_cast<float>(ty) ? ty - 1 : ty;
     const float fx = x - ix, fy = y - iy;
     const int x0 = std::clamp(ix, 0, t.width - 1), x1 = std::clamp(ix + 1, 0, t.width - 1);
     const int y0 = std::clamp(iy, 0, t.height - 1), y1 = std::clamp(iy + 1, 0, t.height - 1);

@@ -18,8 +18,10 @@ void PlanTriangles(const PlanInput& in, size_t first, size_t last, std::vector<P
         if (edges.size() == open.firstEdge) open.minX = open.maxX = from.x, open.minY = open.maxY = from.y;
         edges.push_back({static_cast<int32_t>(from.x), static_cast<int32_t>(from.y),
                          static_cast<int32_t>(to.x), static_cast<int32_t>(to.y)});
-        open.minX = std::min({open.minX, from.x, to.x}), open.maxX = std::max({open.maxX, from.x, to.x});
-        open.minY = std::min({open.minY, from.y, to.y}), open.maxY = std::max({open.maxY, from.y, to.y});
+        const auto [x0, x1] = std::minmax(from.x, to.x);
+        const auto [y0, y1] = std::minmax(from.y, to.y);
+        open.minX = std::min(open.minX, x0), open.maxX = std::max(open.maxX, x1);
+        open.minY = std::min(open.minY, y0), open.maxY = std::max(open.maxY, y1);
     };
     Layer& layer = open.layer;
     // The last triangle's edges, held back: an edge the next triangle of the layer shares (the
@@ -103,19 +105,17 @@ void PlanTriangles(const PlanInput& in, size_t first, size_t last, std::vector<P
                 layer.vMin = std::min(layer.vMin, at.v[5]), layer.vMax = std::max(layer.vMax, at.v[5]);
             }
         }
-        const FixedPoint corners[3] = {a, b, c};
-        FixedPoint triangleEdges[3][2];
+        const FixedPoint triangleEdges[3][2] = {{a, b}, {b, c}, {c, a}};
         bool live[3] = {true, true, true};
-        for (int e = 0; e < 3; ++e) {
-            triangleEdges[e][0] = corners[e];
-            triangleEdges[e][1] = corners[(e + 1) % 3];
-            for (int h = 0; h < 3; ++h)
-                if (heldLive[h] && held[h][0] == triangleEdges[e][1] && held[h][1] == triangleEdges[e][0]) {
-                    heldLive[h] = false;
-                    live[e] = false;
-                    break;
-                }
-        }
+        if (heldLive[0] || heldLive[1] || heldLive[2])
+            for (int e = 0; e < 3; ++e)
+                for (int h = 0; h < 3; ++h)
+                    if (heldLive[h] && held[h][0] == triangleEdges[e][1] &&
+                        held[h][1] == triangleEdges[e][0]) {
+                        heldLive[h] = false;
+                        live[e] = false;
+                        break;
+                    }
         releaseHeld();
         for (int e = 0; e < 3; ++e) {
             held[e][0] = triangleEdges[e][0];

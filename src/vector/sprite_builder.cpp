@@ -279,8 +279,8 @@ bool UsesAtlas(const Geometry& g) {
 std::shared_ptr<Sprite> Build(std::span<const Geometry* const> geometries, const SpriteSettings& settings) {
     auto sprite = std::make_shared<Sprite>();
     sprite->name = settings.name;
-    const float ppu = settings.svgPixelsPerUnit > 0 ? settings.svgPixelsPerUnit : 1.0f;
-    sprite->pixelsPerUnit = ppu;
+    const float pixelsPerUnit = settings.svgPixelsPerUnit > 0 ? settings.svgPixelsPerUnit : 1.0f;
+    sprite->pixelsPerUnit = pixelsPerUnit;
 
     // Mesh bounds in drawing units.
     bool any = false;
@@ -292,13 +292,12 @@ std::shared_ptr<Sprite> Build(std::span<const Geometry* const> geometries, const
         indexCount += g->indices.size();
         if (g->vertices.empty()) continue;
         if (UsesAtlas(*g)) tiles.push_back({g});
-        for (const Vector2& v : g->vertices) {
-            if (!any) {
-                x0 = x1 = v.x, y0 = y1 = v.y;
-                any = true;
-            }
-            x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+        if (!any) {
+            x0 = x1 = g->vertices[0].x, y0 = y1 = g->vertices[0].y;
+            any = true;
         }
+        for (const Vector2& v : g->vertices)
+            x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
     }
     if (!any) return sprite;
     const float w = x1 - x0, h = y1 - y0;
@@ -321,13 +320,16 @@ std::shared_ptr<Sprite> Build(std::span<const Geometry* const> geometries, const
             break;
     }
     const float ySign = flip ? -1.0f : 1.0f;
-    auto toWorld = [&](Vector2 p) { return Vector2{(p.x - pivot.x) / ppu, ySign * (p.y - pivot.y) / ppu}; };
+    auto toWorld = [&](Vector2 p) {
+        return Vector2{(p.x - pivot.x) / pixelsPerUnit, ySign * (p.y - pivot.y) / pixelsPerUnit};
+    };
     const Vector2 worldMin = toWorld({x0, bottom});
-    sprite->bounds = {worldMin.x, worldMin.y, w / ppu, h / ppu};
+    sprite->bounds = {worldMin.x, worldMin.y, w / pixelsPerUnit, h / pixelsPerUnit};
     sprite->pivot = {w > 0 ? (pivot.x - x0) / w : 0.5f, h > 0 ? (pivot.y - bottom) / (top - bottom) : 0.5f};
 
     std::shared_ptr<Texture> atlas =
         BuildAtlas(tiles, settings.gradientResolution, settings.gradientTexelsPerUnit);
+    // Reserved, not resized: a large mesh is written once, not zeroed first.
     sprite->vertices.reserve(vertexCount);
     sprite->indices.reserve(indexCount);
     size_t tileIndex = 0;

@@ -280,7 +280,7 @@ ClipperLib::Paths StrokeOutlinePieces(const ClipperLib::Paths& paths,
 // never finer than 1/500 of the half width, or a huge stroke would get hundreds of thousands of
 // points per round join or cap.
 double ArcTolerance(const TessellationOptions& options, double delta) {
-    return std::max({0.05 * kClipperScale, options.maxCordDeviation * 0.25 * kClipperScale, delta * 0.002});
+    return std::max({0.05 * kClipperScale, options.maxChordDeviation * 0.25 * kClipperScale, delta * 0.002});
 }
 
 }  // namespace hueleaf::tess

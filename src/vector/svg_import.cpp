@@ -589,7 +589,10 @@ class Importer {
             return Fail("the drawing has more than " + std::to_string(kMaxShapes) + " shapes");
         SvgShape shape;
         shape.id = node.attribute("id").as_string();
-        const Rect bounds = LocalBounds(contours);
+        // Only a gradient's object bounding box needs the bounds: a pass over every curve.
+        const bool referencesPaint =
+            style.fill.kind == DeclaredPaint::Kind::Url || style.stroke.kind == DeclaredPaint::Kind::Url;
+        const Rect bounds = referencesPaint ? LocalBounds(contours) : Rect{};
         shape.transform = transform;
         shape.fill = ResolvePaint(style.fill, style.fillOpacity, style.color, bounds, transform);
         shape.fillRule = style.fillRule;

@@ -229,21 +229,36 @@ std::optional<double> Scanner::Number() {
     // followed by .5, and "1e" leaves the 'e' for the next token.
     size_t p = pos_;
     const size_t n = text_.size();
+    const bool negative = p < n && text_[p] == '-';
     if (p < n && (text_[p] == '+' || text_[p] == '-')) ++p;
-    bool digits = false;
-    while (p < n && IsDigit(text_[p])) ++p, digits = true;
+    // The digits as an integer, while they fit a double exactly, and how many follow the point.
+    uint64_t mantissa = 0;
+    int digitCount = 0, fractionDigits = 0;
+    while (p < n && IsDigit(text_[p])) mantissa = mantissa * 10 + (text_[p++] - '0'), ++digitCount;
     if (p < n && text_[p] == '.') {
         ++p;
-        while (p < n && IsDigit(text_[p])) ++p, digits = true;
+        while (p < n && IsDigit(text_[p]))
+            mantissa = mantissa * 10 + (text_[p++] - '0'), ++digitCount, ++fractionDigits;
     }
-    if (!digits) return std::nullopt;
+    if (digitCount == 0) return std::nullopt;
+    bool exponent = false;
     if (p < n && (text_[p] == 'e' || text_[p] == 'E')) {
         size_t q = p + 1;
         if (q < n && (text_[q] == '+' || text_[q] == '-')) ++q;
         if (q < n && IsDigit(text_[q])) {
             while (q < n && IsDigit(text_[q])) ++q;
             p = q;
+            exponent = true;
         }
+    }
+    // Up to 15 digits without an exponent, the common case: the integer and the power of ten are
+    // exact doubles, so one division rounds correctly, to the value from_chars reads.
+    if (!exponent && digitCount <= 15) {
+        constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const double value = static_cast<double>(mantissa) / kPowers[fractionDigits];
+        pos_ = p;
+        return negative ? -value : value;
     }
     // The prefix is at most a few hundred characters in sane files; longer ones are absurd.
     const size_t len = p - pos_;

@@ -141,8 +141,8 @@ std::optional<size_t> FlattenShape(const SvgShape& shape, ShapeWorkspace& ws) {
 // a few offsets of the simplified path rather than a union of thousands of overlapping pieces.
 void SimplifyDenseStroke(const SvgShape& shape, const TessellationOptions& options, ShapeWorkspace& ws) {
     const double halfWidth = shape.strokeWidth * ScaleOf(shape.transform) * 0.5;
-    const double cord = options.maxCordDeviation > 0 ? options.maxCordDeviation : 0.5;
-    const double tolerance = std::min(0.25 * cord, 0.1 * halfWidth) * kClipperScale;
+    const double chordDeviation = options.maxChordDeviation > 0 ? options.maxChordDeviation : 0.5;
+    const double tolerance = std::min(0.25 * chordDeviation, 0.1 * halfWidth) * kClipperScale;
     // Round joins outline the path's neighbourhood, which moves as little as the path. A miter or
     // bevel corner sticks out by the half width times 1 / cos(turn / 2) - 1: a merged run turns a
     // third of the angle that keeps this within the tolerance, so that a corner between two runs
@@ -202,7 +202,7 @@ void TessellateFlattened(const SvgShape& shape, int index, const TessellationOpt
     bool resolved = false;  // whether `pieces` are the stroke's region as they are
     // A miter tip may move as far as the flattened outline strays from the curve (in drawing
     // units, so at least as strict in the finer local units below).
-    const double tipTolerance = options.maxCordDeviation * kClipperScale;
+    const double tipTolerance = options.maxChordDeviation * kClipperScale;
     const std::optional<Affine2D> toLocal = shape.transform.Inverse();
     SimplifyDenseStroke(shape, options, ws);
     uint64_t held = 0;
@@ -280,7 +280,7 @@ int TessellationThreads(const SvgScene& scene, const TessellationOptions& option
 TessellationOptions TessellationOptionsForScale(float pixelsPerUnit, TessellationOptions base) {
     if (!(pixelsPerUnit > 0 && pixelsPerUnit < 1)) return base;
     const float coarser = 1.0f / pixelsPerUnit;
-    base.maxCordDeviation *= coarser;
+    base.maxChordDeviation *= coarser;
     base.stepDistance *= coarser;
     base.maxTanAngleDeviation =
         std::max(base.maxTanAngleDeviation, std::min(base.maxTanAngleDeviation * coarser, 0.5f));
@@ -289,9 +289,27 @@ TessellationOptions TessellationOptionsForScale(float pixelsPerUnit, Tessellatio
 
 size_t FlattenedPointsAtMost(const SvgScene& scene, const TessellationOptions& options) {
     const size_t perSegment = static_cast<size_t>(Flattener::SamplesPerSegment(options));
+    const double step = options.stepDistance > 0 ? options.stepDistance : 100.0;
     size_t points = 0;
-    for (const SvgShape& shape : scene.shapes)
-        for (const Contour& contour : shape.contours) points += 1 + perSegment * contour.segments.size();
+    for (const SvgShape& shape : scene.shapes) {
+        // A line's pieces follow from its length in drawing units, which the transform stretches
+        // by at most this much (a piece more for rounding).
+        const double stretch = LargestStretch(shape.transform) / step;
+        for (const Contour& contour : shape.contours) {
+            points += 1;
+            Vector2 from = contour.start;
+            for (const BezierSegment& s : contour.segments) {
+                size_t pieces = perSegment;
+                if (s.straight) {
+                    const double length = stretch * Vector2::Distance(from, s.p3);
+                    if (length < static_cast<double>(perSegment))
+                        pieces = std::min(perSegment, static_cast<size_t>(std::ceil(length)) + 1);
+                }
+                points += pieces;
+                from = s.p3;
+            }
+        }
+    }
     return points;
 }
 

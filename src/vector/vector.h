@@ -240,9 +240,15 @@ class TessellationStopped : public std::runtime_error {
 
 struct TessellationOptions {
     float stepDistance = 100.0f;        // longest flattened segment, drawing units
-    float maxCordDeviation = 0.5f;      // largest distance of the curve from a segment, drawing units
+    float maxChordDeviation = 0.5f;     // largest distance of the curve from a segment, drawing units
     float maxTanAngleDeviation = 0.1f;  // largest turn of the tangent along a segment, radians
     float samplingStepSize = 0.02f;     // curve parameter step between samples (0..1 per segment)
+    // How curves are flattened. False (the game's): sampled every samplingStepSize and cut where a
+    // chord would break one of the limits above. True (an image drawn once at its own scale): each
+    // curve cut into equal parameter steps, as many as keep every piece within maxChordDeviation
+    // of it by the bound on the curve's second differences, at most one per sampling step; the
+    // step distance and tangent limits are not used.
+    bool evenPieces = false;
     // Threads a large scene's shapes are tessellated on (small ones stay on the calling thread):
     // 0 or less is one per hardware thread. The geometries do not depend on it.
     int threads = 0;
@@ -293,7 +299,8 @@ std::vector<Geometry> TessellateBrowserView(const SvgScene& scene, const Tessell
 inline constexpr size_t kTessellationPointBudget = 20000000;
 
 // At least as many outline points as the tessellator flattens `scene` to: the start of every
-// contour and at most one point per sampling step along each segment (straight ones included).
+// contour, at most one point per sampling step along each curve, and along each line its pieces
+// of the step distance (at most that many).
 size_t FlattenedPointsAtMost(const SvgScene& scene, const TessellationOptions& options);
 
 // The boundary rings of the region a geometry's triangles cover (outer rings and holes turning

@@ -63,7 +63,7 @@ TEST_F(AdsControllerTest, RefusedInterstitialsShowNothingAndKeepTheTimerRunning)
         ads->isInterstitialEnableLevelStart = ads->isInterstitialEnableLevelEnd =
             ads->isInterstitialEnableMainMenu = c.flag;
         network->interstitialReady = c.ready;
-        SaveManager::SetInterstitialsDisabled(c.playerSwitchedOff);
+        SaveManager::SetInterstitialsDisabled(*storage, c.playerSwitchedOff);
         const float before = ads->interTimer;
         (ads->*c.show)();
         engine->Step(0.5f);
@@ -95,7 +95,7 @@ TEST_F(AdsControllerTest, RewardedVideoFinishesOnceOrIsSkipped) {
     EXPECT_EQ(AdsShown().size(), 4u);
 
     // Switched off by the player: the reward comes at once, with no video, event or availability test.
-    SaveManager::SetRewardedDisabled(true);
+    SaveManager::SetRewardedDisabled(*storage, true);
     network->rewardedAvailable = false;
     const int queries = network->rewardedAvailabilityQueries;
     ads->ShowRewardedVideo("BonusLevelRV");
@@ -158,7 +158,7 @@ TEST_F(AdsControllerTest, BannerLoadsOnceAndItsVisibilityFollowsThePlayerOnlyAft
     EXPECT_EQ(network->bannerPlacementName, ads->bannerPlacement);
 
     for (bool off : {false, true}) {
-        SaveManager::SetBannerDisabled(off);
+        SaveManager::SetBannerDisabled(*storage, off);
         ads->UpdateBannerVisibility();
     }
     EXPECT_EQ(network->displayBannerCalls + network->hideBannerCalls, 0)
@@ -178,7 +178,7 @@ TEST_F(AdsControllerTest, BannerLoadsOnceAndItsVisibilityFollowsThePlayerOnlyAft
     EXPECT_EQ(network->hideBannerCalls, 1) << "loading applies the player's switch";
     ads->UpdateBannerVisibility();
     EXPECT_EQ(network->hideBannerCalls, 2);
-    SaveManager::SetBannerDisabled(false);
+    SaveManager::SetBannerDisabled(*storage, false);
     ads->UpdateBannerVisibility();
     EXPECT_EQ(network->displayBannerCalls, 1);
 }
@@ -186,7 +186,7 @@ TEST_F(AdsControllerTest, BannerLoadsOnceAndItsVisibilityFollowsThePlayerOnlyAft
 // A player who switched the banner off does not see it again when it loads at the next start.
 TEST_F(AdsControllerTest, ALoadedBannerShowsOnlyWhenThePlayerLeftItOn) {
     for (const bool off : {true, false}) {
-        SaveManager::SetBannerDisabled(off);
+        SaveManager::SetBannerDisabled(*storage, off);
         DesktopAdSettings settings;
         settings.fillRate = 1.0f;
         settings.loadDelaySeconds = 0.5f;

@@ -46,6 +46,7 @@ class AdsDesktopScene : public test::AdsSceneTest {
         app.dpi = window.dpi;
         engine = std::make_unique<Engine>(EngineSettings{}, overlayWindow.get(), overlayRenderer.get());
         session = ProvideFreshSession();
+        ProvideService(storage);
     }
     void TearDown() override {
         engine.reset();

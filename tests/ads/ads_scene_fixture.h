@@ -11,13 +11,14 @@
 #include "ads/ads_controller.h"
 #include "ads/anal_manager.h"
 #include "ads/remote_config_loader.h"
-#include "backends/analytics/recording_analytics.h"
-#include "backends/desktop_ads/scripted_ad_network.h"
-#include "backends/remote_config/scripted_remote_config.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/save_manager.h"
 #include "engine/engine.h"
 #include "platform/application.h"
 #include "platform/preferences.h"
+#include "recording_analytics.h"
+#include "scripted_ad_network.h"
+#include "scripted_remote_config.h"
 #include "session/game_session.h"
 
 namespace hueleaf::test {
@@ -30,7 +31,7 @@ class AdsSceneTest : public ::testing::Test {
         InstallTrackerService::Install(tracker);
         RemoteConfigService::Install(config);
         PlatformServices::Install(platform);
-        SaveManager::SetStore(std::make_shared<MemoryPreferenceStore>());
+        storage->SetStore(std::make_shared<MemoryPreferenceStore>());
         Application::Set(&app);
         NewRun();
     }
@@ -51,6 +52,7 @@ class AdsSceneTest : public ::testing::Test {
         engine.reset();
         engine = std::make_unique<Engine>();
         session = ProvideFreshSession();
+        ProvideService(storage);
     }
 
     // A controller on its own object, started (its first frame has run).
@@ -82,6 +84,8 @@ class AdsSceneTest : public ::testing::Test {
     HeadlessApplication app;
     std::unique_ptr<Engine> engine;
     std::shared_ptr<GameSession> session;
+    // The test's catalog storage, handed to every engine with its session.
+    std::shared_ptr<CatalogStorage> storage = std::make_shared<CatalogStorage>();
 };
 
 }  // namespace hueleaf::test

@@ -45,14 +45,14 @@ TEST_F(AdsDesktopServices, LoggerStartAppliesTheBundledConfigAndFillsTheDataFold
 
     EXPECT_TRUE(ads->isInterstitialEnableLevelEnd);
     EXPECT_EQ(ads->interstitialMINInterval, 60);
-    EXPECT_EQ(SaveManager::GetHintCount(), 3);
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 3);
     EXPECT_EQ(Session().tuning.countToBonus, 3);
     EXPECT_TRUE(Session().tuning.sharingHint);
     EXPECT_TRUE(std::filesystem::exists(folder.File("install.json")));
     EXPECT_NE(test::ReadText(folder.File("remote_config.json")).find("\"interstitial_min_interval\": \"60\""),
               std::string::npos);
 
-    AnalManager::Instance()->LogLevelStart("7", "Animals", "Start", SaveManager::GetHintCount());
+    AnalManager::Instance()->LogLevelStart("7", "Animals", "Start", SaveManager::GetHintCount(*storage));
     EXPECT_NE(test::ReadText(folder.File("analytics.jsonl")).find("{\"name\":\"HintBalance\",\"value\":3}"),
               std::string::npos);
 }
@@ -86,7 +86,7 @@ TEST_F(AdsDesktopServices, AServerAnswering500LeavesTheDefaultsOnAFirstRun) {
     GameObject::Create("Analytics")->AddComponent<AnalManager>();
     RunUntilApplied();
     EXPECT_EQ(ads->interstitialMINInterval, 20);
-    EXPECT_EQ(SaveManager::GetHintCount(), 2);
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 2);
     EXPECT_FALSE(std::filesystem::exists(folder.File("remote_config.json")));
 }
 

@@ -46,8 +46,8 @@ TEST_F(RemoteConfigLoaderTest, WithNoNetworkTheDefaultsAreApplied) {
     EXPECT_FALSE(ads->isInterstitialEnableLevelStart);
     EXPECT_EQ(ads->interstitialMINInterval, 20);
     EXPECT_EQ(Session().tuning.countToBonus, 0);
-    EXPECT_EQ(SaveManager::GetHintCount(), 2);
-    EXPECT_TRUE(SaveManager::GetFirstHintsAdded());
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 2);
+    EXPECT_TRUE(SaveManager::GetFirstHintsAdded(*storage));
     EXPECT_EQ(balances, std::vector<int32_t>{2}) << "the hint counters hear of the grant";
     EXPECT_EQ(Session().tuning.iconNum, 0);
     EXPECT_FALSE(Session().tuning.sharingHint);
@@ -103,7 +103,7 @@ TEST_F(RemoteConfigLoaderTest, ABadValueKeepsItsTargetWithALogLineAndTheLaterOne
     AdsController* ads = SceneController();
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.key << " = \"" << c.value << '"');
-        SaveManager::SetStore(std::make_shared<MemoryPreferenceStore>());
+        storage->SetStore(std::make_shared<MemoryPreferenceStore>());
         session = ProvideFreshSession();  // a new run's values, with the same controller
         Session().singletons.ads = ads;
         ads->isInterstitialEnableLevelEnd = ads->isInterstitialEnableMainMenu =
@@ -129,8 +129,8 @@ TEST_F(RemoteConfigLoaderTest, ABadValueKeepsItsTargetWithALogLineAndTheLaterOne
                before.levelStart);
         expect("interstitial_min_interval", ads->interstitialMINInterval, applied.interval, before.interval);
         expect("bonus_level_offer", Session().tuning.countToBonus, applied.bonus, before.bonus);
-        expect("hint_start_balance", SaveManager::GetHintCount(), applied.balance, 2);
-        EXPECT_TRUE(SaveManager::GetFirstHintsAdded());
+        expect("hint_start_balance", SaveManager::GetHintCount(*storage), applied.balance, 2);
+        EXPECT_TRUE(SaveManager::GetFirstHintsAdded(*storage));
         expect("hint_icon_option", Session().tuning.iconNum, applied.icon, before.icon);
         expect("sharing_hint", Session().tuning.sharingHint, applied.sharing, before.sharing);
 
@@ -147,31 +147,31 @@ TEST_F(RemoteConfigLoaderTest, AStartingBalanceOverTheCapGrantsTheCap) {
     SceneController();
     for (const char* balance : {"1001", "2147483647"}) {
         SCOPED_TRACE(balance);
-        SaveManager::SetStore(std::make_shared<MemoryPreferenceStore>());
+        storage->SetStore(std::make_shared<MemoryPreferenceStore>());
         config->remoteValues = {{"hint_start_balance", balance}, {"hint_icon_option", "1"}};
         Log::ScopedCapture log;
         FetchAndApply();
-        EXPECT_EQ(SaveManager::GetHintCount(), SaveManager::kMaxHintStartBalance);
+        EXPECT_EQ(SaveManager::GetHintCount(*storage), SaveManager::kMaxHintStartBalance);
         EXPECT_TRUE(log.Contains(std::string("hint_start_balance ") + balance + " is over 1000"));
         EXPECT_EQ(Session().tuning.iconNum, 1);
-        SaveManager::AddHintCount(1);  // a rewarded video after the grant
-        EXPECT_EQ(SaveManager::GetHintCount(), SaveManager::kMaxHintStartBalance + 1);
+        SaveManager::AddHintCount(*storage, 1);  // a rewarded video after the grant
+        EXPECT_EQ(SaveManager::GetHintCount(*storage), SaveManager::kMaxHintStartBalance + 1);
     }
-    SaveManager::SetStore(std::make_shared<MemoryPreferenceStore>());
+    storage->SetStore(std::make_shared<MemoryPreferenceStore>());
     config->remoteValues = {{"hint_start_balance", "1000"}};
     FetchAndApply();
-    EXPECT_EQ(SaveManager::GetHintCount(), 1000) << "the cap itself is granted as it is";
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 1000) << "the cap itself is granted as it is";
 }
 
 TEST_F(RemoteConfigLoaderTest, StartingBalanceIsGrantedOnceAcrossApplies) {
     SceneController();
     config->remoteValues = {{"hint_start_balance", "2"}};
     FetchAndApply();
-    EXPECT_EQ(SaveManager::GetHintCount(), 2);
-    SaveManager::SetHintCount(0);  // the player spends both
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 2);
+    SaveManager::SetHintCount(*storage, 0);  // the player spends both
     config->remoteValues = {{"hint_start_balance", "5"}};
     FetchAndApply();
-    EXPECT_EQ(SaveManager::GetHintCount(), 0);
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 0);
     EXPECT_EQ(config->fetchCount, 2);
 }
 
@@ -250,7 +250,7 @@ TEST_F(RemoteConfigLoaderTest, WithoutAnAdControllerOnlyItsValuesAreSkipped) {
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(log.Contains("no ad controller"));
     EXPECT_EQ(Session().tuning.countToBonus, 3);
-    EXPECT_EQ(SaveManager::GetHintCount(), 5);
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 5);
     EXPECT_TRUE(Session().tuning.sharingHint);
 }
 

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "backends/sqlite/sqlite_preference_store.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/file_manager.h"
 #include "catalog/picture_loader.h"
 #include "coloring/coloring_layout.h"
@@ -149,6 +150,8 @@ class AppColoring : public ::testing::Test {
 
     const std::string picture = std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/svg/leaf.svg";
     fs::path dir;
+    // The game's files as a run leaves them, read and written here between runs.
+    std::shared_ptr<CatalogStorage> storage = std::make_shared<CatalogStorage>();
 };
 
 struct Rgb {
@@ -234,8 +237,8 @@ TEST_F(AppColoring, APictureColouredByAHintAndTapsEndsOnItsFinishedPageAndReopen
     EXPECT_TRUE(Near(At(page, {420.0f, 196.0f}), Color{0.88f, 0.88f, 0.88f, 1.0f})) << "the menu button";
 
     // Every flag set, the level's events in order, one completion counted.
-    FileManager::SetDataFolder((dir / "data").string());
-    const std::optional<SaveData> saved = FileManager::LoadState("local_leaf");
+    storage->SetDataFolder((dir / "data").string());
+    const std::optional<SaveData> saved = FileManager::LoadState(*storage, "local_leaf");
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->filledColors, std::vector<bool>(plan.parts.size(), true));
     const std::vector<std::string> events = Events();

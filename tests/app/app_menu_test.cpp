@@ -17,6 +17,7 @@
 #include "backends/sqlite/sqlite_preference_store.h"
 #include "bucket_server.h"
 #include "catalog/catalog_records.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/picture_loader.h"
 #include "catalog/save_manager.h"
 #include "coloring/coloring_layout.h"
@@ -117,9 +118,9 @@ class AppMenu : public FolderTest {
     bool Unlocked(const std::string& id) const {
         std::shared_ptr<IPreferenceStore> prefs =
             SqlitePreferenceStore::OpenInFolder((dir / "data").string());
-        SaveManager::SetStore(prefs);
-        const bool unlocked = prefs && SaveManager::IsImageUnlocked(id);
-        SaveManager::SetStore(nullptr);
+        storage->SetStore(prefs);
+        const bool unlocked = prefs && SaveManager::IsImageUnlocked(*storage, id);
+        storage->SetStore(nullptr);
         return unlocked;
     }
 
@@ -183,7 +184,12 @@ class AppMenu : public FolderTest {
 
         // Back in the menu, on the same category: the leaf's thumbnail now has its sky in colour.
         const Texture back = Png("back.png");
-        EXPECT_TRUE(Near(At(back, 34, tabsY), green)) << "the same tab";
+        // The leaf, begun, is listed to continue in a tab before the catalog's.
+        EXPECT_TRUE(Near(At(back, 34, tabsY), pale)) << "the tab to continue " << At(back, 34, tabsY);
+        int selected = -1;
+        for (int x = 0; x < back.width && selected < 0; ++x)
+            if (Near(At(back, x, tabsY), green)) selected = x;
+        EXPECT_GT(selected, 200) << "the same tab, second now";
         EXPECT_GT(CountIn(back, 0, skyColoured), 2000) << "the new thumbnail shows the sky";
         EXPECT_GT(CountIn(back, 0, [&](Rgb p) { return Near(p, sun); }), 200) << "and the sun";
         EXPECT_LT(CountIn(back, 1, skyColoured), 50) << "the next picture is still white";
@@ -192,6 +198,8 @@ class AppMenu : public FolderTest {
     std::vector<std::string> ids;
     std::vector<ColoringItemData> nature;  // the first category's pictures, in catalog order
     std::vector<Color> palette;            // the leaf's colours in drawing order
+    // The game's preferences as a run leaves them, read here between runs.
+    std::shared_ptr<CatalogStorage> storage = std::make_shared<CatalogStorage>();
 };
 
 TEST_F(AppMenu, AFirstStartAcceptsTheTermsColoursAPictureAndUnlocksAPremiumOne) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "backends/sqlite/sqlite_preference_store.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/file_manager.h"
 #include "catalog/save_data.h"
 #include "vector/png.h"
@@ -53,16 +54,18 @@ class RenderAppRun : public ::testing::Test {
     std::string File(const std::string& name) const { return (dir / name).string(); }
     // The sample leaf's drawing, with its progress in the data folder finished.
     std::string FinishedLeaf() const {
-        FileManager::SetDataFolder(File("data"));
+        storage->SetDataFolder(File("data"));
         fs::create_directories(File("data"));
         SaveData finished;
         finished.num = "local_leaf";
         finished.filledColors.assign(23, true);
-        EXPECT_TRUE(FileManager::SaveState(finished, "local_leaf"));
+        EXPECT_TRUE(FileManager::SaveState(*storage, finished, "local_leaf"));
         return std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/svg/leaf.svg";
     }
 
     fs::path dir;
+    // The game's files as a run leaves them, read and written here between runs.
+    std::shared_ptr<CatalogStorage> storage = std::make_shared<CatalogStorage>();
 };
 
 Rgb At(const Texture& t, int x, int yFromTop) {
@@ -213,7 +216,8 @@ TEST_F(RenderAppRun, AFinishedPictureIsSavedThroughTheShareSheet) {
 // end, and its "Поделиться" hands the animated PNG to the share sheet, which saves it.
 TEST_F(RenderAppRun, TheFinishedPagesVideoPlaysAndIsSavedAsAnAnimatedPng) {
     const std::string picture = FinishedLeaf();
-    ASSERT_TRUE(FileManager::SaveColorOrder({22, 21, 20, 2, 4, 6, 8, 10, 12, 14, 19}, "local_leaf"));
+    ASSERT_TRUE(
+        FileManager::SaveColorOrder(*storage, {22, 21, 20, 2, 4, 6, 8, 10, 12, 14, 19}, "local_leaf"));
     // "Видео" is 200 x 80, 24 units from the right and 40 from the top; the window's "Поделиться"
     // lies 310 pixels above the bottom at 720 x 1280, the sheet's first target (save) at 365.
     std::ofstream(File("video.txt")) << "1.0 press 596 1200\n1.05 release 596 1200\n"
@@ -286,6 +290,29 @@ TEST_F(RenderAppRun, ReplayedDragWheelAndPinchMoveAndZoomThePicture) {
     // 2420, held just inside the farthest zoom, 2400.
     EXPECT_NEAR(left3, scaled(left2, 320, 2200.0f / 2400.0f), 2);
     EXPECT_NEAR(right3, scaled(right2, 320, 2200.0f / 2400.0f), 2);
+}
+
+TEST_F(RenderAppRun, AReplayedContextLossLeavesTheFramesAsTheyWere) {
+    const std::string picture = std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/svg/leaf.svg";
+    // The same wheel, with the GPU context lost on a still picture and in the zoom.
+    const std::string input = "1.9 move 500 640\n2.0 wheel 1\n";
+    std::ofstream(File("plain.txt")) << input;
+    std::ofstream(File("lost.txt")) << input << "1.5 context-loss\n2.05 context-loss\n";
+    for (const std::string run : {"plain", "lost"}) {
+        fs::remove_all(File("data"));  // both from the same start
+        ASSERT_EQ(Run("--picture '" + picture + "' --replay '" + File(run + ".txt") +
+                      "' --screenshot '1.7:" + File(run + "_still.png") +
+                      "' --screenshot '2.1:" + File(run + "_zoom.png") + "' --quit-after 2.2"),
+                  0)
+            << Log();
+    }
+    EXPECT_NE(Log().find("a new GL context"), std::string::npos) << Log();
+    for (const std::string shot : {"_still.png", "_zoom.png"}) {
+        const Texture plain = Png("plain" + shot), lost = Png("lost" + shot);
+        ASSERT_GT(plain.width, 0) << shot;
+        EXPECT_EQ(lost.width, plain.width) << shot;
+        EXPECT_TRUE(lost.rgba == plain.rgba) << shot;
+    }
 }
 
 TEST_F(RenderAppRun, ExitCodesTellFailures) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "backends/cloud_store/curl_cloud_store.h"
-#include "backends/cloud_store/scripted_cloud_store.h"
 #include "catalog/cloud_storage_manager.h"
 #include "data_folder.h"
 #include "engine/engine.h"
@@ -19,6 +18,7 @@
 #include "platform/application.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "scripted_cloud_store.h"
 #include "session/game_session.h"
 
 namespace hueleaf {
@@ -37,6 +37,7 @@ class CloudDownloads : public testing::DataFolderTest {
         CloudStoreService::Install(store);
         engine = std::make_unique<Engine>();
         session = ProvideFreshSession();
+        ProvideService(storage);
         SceneManager::Register(
             kMenuScene, [] { GameObject::Create("CloudStorage")->AddComponent<CloudStorageManager>(); });
         SceneManager::Register(kOtherScene, [] { GameObject::Create("Nothing"); });
@@ -85,7 +86,7 @@ TEST_F(CloudDownloads, OfflineEveryRequestFailsInsideTheCall) {
     CloudStorageManager* cloud = CloudStorageManager::Instance();
     ASSERT_NE(cloud, nullptr);
     app.reachability = NetworkReachability::NotReachable;
-    FileManager::SetInfoJSON(R"({"colorings":[]})");
+    FileManager::SetInfoJSON(*storage, R"({"colorings":[]})");
     {
         Log::ScopedCapture log;
         cloud->DownloadJSONInfo(Record());
@@ -101,7 +102,7 @@ TEST_F(CloudDownloads, OfflineEveryRequestFailsInsideTheCall) {
         EXPECT_TRUE(log.Lines().empty()) << "a picture's download logs nothing offline";
     }
     EXPECT_TRUE(store->requests.empty());
-    EXPECT_EQ(FileManager::GetInfoJSON(), R"({"colorings":[]})") << "the local catalog is untouched";
+    EXPECT_EQ(FileManager::GetInfoJSON(*storage), R"({"colorings":[]})") << "the local catalog is untouched";
 
     // A bucket on the device needs no internet.
     store->bucketUrl = "file:///opt/hueleaf/bucket/";
@@ -121,7 +122,7 @@ TEST_F(CloudDownloads, WithNoStoreInstalledEveryDownloadFailsAtOnce) {
     CloudStorageManager::Instance()->DownloadPNG("leaf", Record());
     EXPECT_EQ(results, (std::vector<bool>{false, false, false}));
     EXPECT_EQ(log.Count("No cloud file store"), 3);
-    EXPECT_FALSE(SaveManager::IsSvgDownloaded("leaf"));
+    EXPECT_FALSE(SaveManager::IsSvgDownloaded(*storage, "leaf"));
 }
 
 TEST_F(CloudDownloads, TheCatalogLogsItsProgressAndHowItEnded) {
@@ -151,7 +152,7 @@ TEST_F(CloudDownloads, TheCatalogLogsItsProgressAndHowItEnded) {
         const ScriptedCloudStore::Request& request = store->requests[0];
         EXPECT_TRUE(request.byPath);
         EXPECT_EQ(request.address, "colorings/info.json");
-        EXPECT_EQ(request.localPath, FileManager::PathJSON());
+        EXPECT_EQ(request.localPath, FileManager::PathJSON(*storage));
         EXPECT_TRUE(results.empty()) << "online, the callback waits for the download";
 
         if (c.success) {
@@ -164,7 +165,7 @@ TEST_F(CloudDownloads, TheCatalogLogsItsProgressAndHowItEnded) {
         EXPECT_EQ(Texts(log),
                   (std::vector<std::string>{"warning: Try download JSON...", "warning: " + c.lastLine}));
     }
-    EXPECT_EQ(FileManager::GetInfoJSON(), R"({"colorings":[{"id":"leaf"}]})");
+    EXPECT_EQ(FileManager::GetInfoJSON(*storage), R"({"colorings":[{"id":"leaf"}]})");
 }
 
 TEST_F(CloudDownloads, ADrawingIsFlaggedBeforeItsCallbackAndAWhiteImageIsNot) {
@@ -173,21 +174,21 @@ TEST_F(CloudDownloads, ADrawingIsFlaggedBeforeItsCallbackAndAWhiteImageIsNot) {
     bool availableInCallback = false;
     cloud->DownloadSVG("leaf", [&](bool success) {
         results.push_back(success);
-        availableInCallback = FileManager::IsSvgAvailable("leaf");
+        availableInCallback = FileManager::IsSvgAvailable(*storage, "leaf");
     });
     cloud->DownloadPNG("leaf", Record());
     ASSERT_EQ(store->requests.size(), 2u);
     EXPECT_FALSE(store->requests[0].byPath);
     EXPECT_EQ(store->requests[0].address, "https://bucket.test/hueleaf/colorings/svg/leaf.svg");
-    EXPECT_EQ(store->requests[0].localPath, FileManager::PathSVG() + "leaf");
+    EXPECT_EQ(store->requests[0].localPath, FileManager::PathSVG(*storage) + "leaf");
     EXPECT_EQ(store->requests[1].address, "https://bucket.test/hueleaf/colorings/png_white/leaf.png");
-    EXPECT_EQ(store->requests[1].localPath, FileManager::PathWhitePNG() + "leaf");
+    EXPECT_EQ(store->requests[1].localPath, FileManager::PathWhitePNG(*storage) + "leaf");
 
     store->Succeed(0, "<svg/>");
     store->Succeed(1, "png bytes");
     EXPECT_EQ(results, (std::vector<bool>{true, true}));
     EXPECT_TRUE(availableInCallback);
-    EXPECT_FALSE(SaveManager::IsPngDownloaded("leaf")) << "the caller sets the white image's flag";
+    EXPECT_FALSE(SaveManager::IsPngDownloaded(*storage, "leaf")) << "the caller sets the white image's flag";
 
     // A failed drawing leaves its flag as it was, set or not.
     PutSvg("rose", "<svg>old rose</svg>");
@@ -196,8 +197,8 @@ TEST_F(CloudDownloads, ADrawingIsFlaggedBeforeItsCallbackAndAWhiteImageIsNot) {
     store->End(2, {Status::Faulted, "cut short"});
     store->End(3, {Status::Canceled, ""});
     EXPECT_EQ(results, (std::vector<bool>{true, true, false, false}));
-    EXPECT_TRUE(SaveManager::IsSvgDownloaded("rose"));
-    EXPECT_FALSE(SaveManager::IsSvgDownloaded("tulip"));
+    EXPECT_TRUE(SaveManager::IsSvgDownloaded(*storage, "rose"));
+    EXPECT_FALSE(SaveManager::IsSvgDownloaded(*storage, "tulip"));
 }
 
 TEST_F(CloudDownloads, IdsGoIntoTheUrlAsTheyAreAndUnusableOnesFailAtOnce) {
@@ -258,7 +259,7 @@ TEST_F(CloudDownloads, DownloadsStartedInAnUnloadedSceneStillComplete) {
     store->Succeed(2, "png bytes");
     EXPECT_EQ(results, (std::vector<bool>{false, true, true}));
     EXPECT_TRUE(log.Contains("Json download error:\nStatus:Faulted\nMessage:HTTP status 500"));
-    EXPECT_TRUE(FileManager::IsSvgAvailable("leaf"));
+    EXPECT_TRUE(FileManager::IsSvgAvailable(*storage, "leaf"));
 }
 
 // The desktop store as the app installs it: completions come through the engine's main-thread
@@ -294,9 +295,10 @@ TEST_F(CloudDownloads, WithTheDesktopStoreFilesArriveOnTheMainThread) {
     EXPECT_TRUE(allOnMainThread);
     std::sort(results.begin(), results.end());
     EXPECT_EQ(results, (std::vector<bool>{false, true, true})) << "the white image is missing";
-    EXPECT_EQ(FileManager::GetInfoJSON(), kCatalog);
-    EXPECT_EQ(FileManager::LoadSvg("leaf"), "<svg/>");
-    EXPECT_FALSE(std::filesystem::exists(FileManager::PathWhitePNG() + "leaf")) << "no error page is kept";
+    EXPECT_EQ(FileManager::GetInfoJSON(*storage), kCatalog);
+    EXPECT_EQ(FileManager::LoadSvg(*storage, "leaf"), "<svg/>");
+    EXPECT_FALSE(std::filesystem::exists(FileManager::PathWhitePNG(*storage) + "leaf"))
+        << "no error page is kept";
 }
 
 TEST_F(CloudDownloads, TheKeptCatalogIsAskedForOnlyIfItChangedSince) {
@@ -324,7 +326,7 @@ TEST_F(CloudDownloads, TheKeptCatalogIsAskedForOnlyIfItChangedSince) {
     };
 
     EXPECT_EQ(fetch().Header("If-None-Match"), "") << "nothing kept yet";
-    EXPECT_TRUE(std::filesystem::exists(FileManager::PathJSONValidators()));
+    EXPECT_TRUE(std::filesystem::exists(FileManager::PathJSONValidators(*storage)));
     {
         Log::ScopedCapture log;
         const auto request = fetch();
@@ -333,28 +335,28 @@ TEST_F(CloudDownloads, TheKeptCatalogIsAskedForOnlyIfItChangedSince) {
         EXPECT_EQ(results, std::vector<bool>{true}) << "a 304 is the kept catalog arriving";
         EXPECT_TRUE(log.Contains("unchanged on the server (304)"));
     }
-    EXPECT_EQ(FileManager::GetInfoJSON(), catalog);
+    EXPECT_EQ(FileManager::GetInfoJSON(*storage), catalog);
 
     // A new catalog on the server comes whole, with its own validators.
     catalog = R"({"colorings":[{"id":"leaf","category":"Природа"},{"id":"fish","category":"Животные"}]})";
     etag = "\"b2\"";
     EXPECT_EQ(fetch().Header("If-None-Match"), "\"a1\"");
-    EXPECT_EQ(FileManager::GetInfoJSON(), catalog);
+    EXPECT_EQ(FileManager::GetInfoJSON(*storage), catalog);
     EXPECT_EQ(fetch().Header("If-None-Match"), "\"b2\"");
 
     // A kept catalog changed behind the record's back (or a record that is not one) is asked for
     // whole again.
     for (const char* record : {"", "not json", "[1]"}) {
         if (*record) {
-            Files::WriteAtomic(FileManager::PathJSONValidators(), std::string_view(record));
+            Files::WriteAtomic(FileManager::PathJSONValidators(*storage), std::string_view(record));
         } else {
-            FileManager::SetInfoJSON(R"({"colorings":[{"id":"x"}]})");
+            FileManager::SetInfoJSON(*storage, R"({"colorings":[{"id":"x"}]})");
         }
         EXPECT_EQ(fetch().Header("If-None-Match"), "") << record;
-        EXPECT_EQ(FileManager::GetInfoJSON(), catalog) << record;
+        EXPECT_EQ(FileManager::GetInfoJSON(*storage), catalog) << record;
     }
-    FileManager::DeleteJSON();
-    EXPECT_FALSE(std::filesystem::exists(FileManager::PathJSONValidators()));
+    FileManager::DeleteJSON(*storage);
+    EXPECT_FALSE(std::filesystem::exists(FileManager::PathJSONValidators(*storage)));
 }
 
 TEST_F(CloudDownloads, AFolderBucketIsReachableOffline) {
@@ -374,8 +376,8 @@ TEST_F(CloudDownloads, AFolderBucketIsReachableOffline) {
         engine->Step(0.0f);
         return results.size() == 2;
     }));
-    EXPECT_EQ(FileManager::LoadSvg("leaf"), "<svg>leaf</svg>");
-    EXPECT_FALSE(FileManager::IsSvgAvailable("rose"));
+    EXPECT_EQ(FileManager::LoadSvg(*storage, "leaf"), "<svg>leaf</svg>");
+    EXPECT_FALSE(FileManager::IsSvgAvailable(*storage, "rose"));
     EXPECT_EQ(std::count(results.begin(), results.end(), true), 1);
 }
 

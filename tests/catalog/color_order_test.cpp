@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <string>
 
+#include "catalog/background_writer.h"
 #include "catalog/file_manager.h"
 #include "catalog/picture_loader.h"
 #include "catalog/timelapse.h"
-#include "platform/background_writer.h"
 #include "platform/log.h"
 #include "run_tool.h"
 #include "storage_fixture.h"
@@ -70,31 +70,31 @@ TEST_F(ColorOrder, TheFileRoundTripsAndAnythingElseIsRefusedWhole) {
 // progress ("Заново") as with all of a picture's files.
 TEST_F(ColorOrder, ItIsWrittenWithTheProgressAndDeletedWithIt) {
     BackgroundWriter writer;
-    const FileManager::WriterScope writing(writer);
-    ASSERT_TRUE(FileManager::SaveState({"4", {true, true}}, "4"));
-    ASSERT_TRUE(FileManager::SaveColorOrder({1, 0}, "4"));
-    ASSERT_TRUE(FileManager::SaveColorOrder({1, 0, 2}, "4"));
-    EXPECT_EQ(FileManager::LoadColorOrder("4"), (std::vector<uint32_t>{1, 0, 2}));
-    FileManager::DeleteStateData("4");
-    EXPECT_EQ(FileManager::LoadColorOrder("4"), std::nullopt);
-    EXPECT_FALSE(fs::exists(FileManager::PathColorOrder() + "4"));
-    ASSERT_TRUE(FileManager::SaveColorOrder({0}, "4"));
-    FileManager::DeleteAllFilesById("4");
-    EXPECT_FALSE(fs::exists(FileManager::PathColorOrder() + "4"));
-    EXPECT_FALSE(FileManager::SaveColorOrder({0}, "../4"));
+    const CatalogStorage::WriterScope writing(*storage, writer);
+    ASSERT_TRUE(FileManager::SaveState(*storage, {"4", {true, true}}, "4"));
+    ASSERT_TRUE(FileManager::SaveColorOrder(*storage, {1, 0}, "4"));
+    ASSERT_TRUE(FileManager::SaveColorOrder(*storage, {1, 0, 2}, "4"));
+    EXPECT_EQ(FileManager::LoadColorOrder(*storage, "4"), (std::vector<uint32_t>{1, 0, 2}));
+    FileManager::DeleteStateData(*storage, "4");
+    EXPECT_EQ(FileManager::LoadColorOrder(*storage, "4"), std::nullopt);
+    EXPECT_FALSE(fs::exists(FileManager::PathColorOrder(*storage) + "4"));
+    ASSERT_TRUE(FileManager::SaveColorOrder(*storage, {0}, "4"));
+    FileManager::DeleteAllFilesById(*storage, "4");
+    EXPECT_FALSE(fs::exists(FileManager::PathColorOrder(*storage) + "4"));
+    EXPECT_FALSE(FileManager::SaveColorOrder(*storage, {0}, "../4"));
     EXPECT_EQ(writer.Failures(), 0);
 }
 
 // hueleaf-data timelapse writes the animated PNG from the folder's drawing and order; a missing
 // drawing or a bad id fails with the reason and writes nothing.
 TEST_F(ColorOrder, TheDataToolWritesTheTimelapseOfAFolder) {
-    WriteAll(FileManager::PathSVG() + "9",
+    WriteAll(FileManager::PathSVG(*storage) + "9",
              "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 400 200'>"
              "<rect width='400' height='200' fill='#ffffff'/>"
              "<rect x='10' y='10' width='100' height='100' fill='#ff0000'/>"
              "<rect x='200' y='10' width='100' height='100' fill='#0000ff'/>"
              "<rect x='300' y='120' width='50' height='50' fill='#ff0000'/></svg>");
-    ASSERT_TRUE(FileManager::SaveColorOrder({2, 7, 2}, "9"));
+    ASSERT_TRUE(FileManager::SaveColorOrder(*storage, {2, 7, 2}, "9"));
     const std::string out = temp / "out.png";
     const test::ToolRun run = test::RunTool(HUELEAF_DATA_TOOL, {"timelapse", dataFolder, "9", out});
     ASSERT_EQ(run.exitCode, 0) << run.output;

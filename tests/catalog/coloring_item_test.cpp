@@ -58,28 +58,28 @@ TEST_F(CatalogItem, DrawingAndWhiteImageAreUsedOnlyWhenDownloadedAndPresent) {
             PutSvg(id, kTwoSquares);
             PutWhitePng(id, 30, 20);
         }
-        SaveManager::SetSvgDownloaded(id, c.flag);
-        SaveManager::SetPngDownloaded(id, c.flag);
+        SaveManager::SetSvgDownloaded(*storage, id, c.flag);
+        SaveManager::SetPngDownloaded(*storage, id, c.flag);
         ColoringItem item = Item(id);
-        EXPECT_EQ(item.TextAsset().has_value(), c.available) << c.name;
-        EXPECT_EQ(item.WhiteSprite() != nullptr, c.available) << c.name;
+        EXPECT_EQ(item.TextAsset(*storage).has_value(), c.available) << c.name;
+        EXPECT_EQ(item.WhiteSprite(*storage) != nullptr, c.available) << c.name;
         if (c.available) {
-            EXPECT_EQ(*item.TextAsset(), kTwoSquares);
+            EXPECT_EQ(*item.TextAsset(*storage), kTwoSquares);
         }
         // A flag never outlives its file.
         if (!c.file) {
-            EXPECT_FALSE(SaveManager::IsSvgDownloaded(id)) << c.name;
-            EXPECT_FALSE(SaveManager::IsPngDownloaded(id)) << c.name;
+            EXPECT_FALSE(SaveManager::IsSvgDownloaded(*storage, id)) << c.name;
+            EXPECT_FALSE(SaveManager::IsPngDownloaded(*storage, id)) << c.name;
         }
     }
 }
 
 TEST_F(CatalogItem, LoadedThumbnailsCoverTheTexturePivotBottomLeftTenPixelsPerUnit) {
     PutWhitePng("17", 30, 20, 200);
-    ASSERT_TRUE(FileManager::SaveCurrentTexture(Plain(40, 60, 100), "17"));
+    ASSERT_TRUE(FileManager::SaveCurrentTexture(*storage, Plain(40, 60, 100), "17"));
     ColoringItem item = Item("17");
-    const auto white = item.WhiteSprite();
-    const auto current = item.CurrentSprite();
+    const auto white = item.WhiteSprite(*storage);
+    const auto current = item.CurrentSprite(*storage);
     ASSERT_TRUE(white && current);
 
     EXPECT_EQ(white->name, "WhiteTexture_17");
@@ -97,28 +97,25 @@ TEST_F(CatalogItem, LoadedThumbnailsCoverTheTexturePivotBottomLeftTenPixelsPerUn
 }
 
 TEST_F(CatalogItem, AThumbnailImageOverTheCapIsRefusedAndShowsWhite) {
-    struct Restore {
-        ~Restore() { ImageBuilder::SetSettings({}); }
-    } restore;
     ImageBuilderSettings settings;
     settings.maxThumbnailSide = 64;
-    ImageBuilder::SetSettings(settings);
+    storage->SetImageSettings(settings);
     PutWhitePng("fits", 64, 64);
     PutWhitePng("wide", 65, 8);
     PutWhitePng("tall", 8, 65);
-    ASSERT_TRUE(FileManager::SaveCurrentTexture(Plain(65, 65, 100), "tall"));
+    ASSERT_TRUE(FileManager::SaveCurrentTexture(*storage, Plain(65, 65, 100), "tall"));
     Log::ScopedCapture log;
     for (const auto& [id, side] : {std::pair{"fits", 64}, std::pair{"wide", 1}, std::pair{"tall", 1}}) {
         SCOPED_TRACE(id);
         ColoringItem item = Item(id);
-        const auto white = item.WhiteSprite();
+        const auto white = item.WhiteSprite(*storage);
         ASSERT_NE(white, nullptr);
         EXPECT_EQ(white->texture->width, side);
     }
     EXPECT_EQ(log.Count("is out of range"), 2);
     ColoringItem tall = Item("tall");
-    ASSERT_NE(tall.CurrentSprite(), nullptr);
-    EXPECT_EQ(tall.CurrentSprite()->texture->width, 1) << "the current-state image has the same cap";
+    ASSERT_NE(tall.CurrentSprite(*storage), nullptr);
+    EXPECT_EQ(tall.CurrentSprite(*storage)->texture->width, 1) << "the current-state image has the same cap";
     EXPECT_EQ(log.Count("is out of range"), 3);
 }
 
@@ -127,34 +124,34 @@ TEST_F(CatalogItem, CachesSurviveFileChangesUntilCleared) {
     PutWhitePng("5", 30, 20);
     PutProgress("5", {true, false});
     ColoringItem item = Item("5");
-    ASSERT_TRUE(item.TextAsset());
-    const auto white = item.WhiteSprite();
-    const auto current = item.CurrentSprite();
+    ASSERT_TRUE(item.TextAsset(*storage));
+    const auto white = item.WhiteSprite(*storage);
+    const auto current = item.CurrentSprite(*storage);
     ASSERT_TRUE(white && current);
 
     // Files replaced or removed behind the caches' backs.
     PutSvg("5", "<svg/>");
     PutWhitePng("5", 8, 8);
-    ASSERT_TRUE(FileManager::SaveCurrentTexture(Plain(2, 2, 0), "5"));
-    EXPECT_EQ(*item.TextAsset(), kTwoSquares);
-    EXPECT_EQ(item.WhiteSprite(), white);
-    EXPECT_EQ(item.CurrentSprite(), current);
+    ASSERT_TRUE(FileManager::SaveCurrentTexture(*storage, Plain(2, 2, 0), "5"));
+    EXPECT_EQ(*item.TextAsset(*storage), kTwoSquares);
+    EXPECT_EQ(item.WhiteSprite(*storage), white);
+    EXPECT_EQ(item.CurrentSprite(*storage), current);
 
     // Clearing the saves deletes the files but keeps the cached thumbnail.
-    item.ClearSaves();
-    EXPECT_FALSE(FileManager::LoadState("5"));
-    EXPECT_FALSE(FileManager::IsCurrentTextureExists("5"));
-    EXPECT_EQ(item.CurrentSprite(), current);
+    item.ClearSaves(*storage);
+    EXPECT_FALSE(FileManager::LoadState(*storage, "5"));
+    EXPECT_FALSE(FileManager::IsCurrentTextureExists(*storage, "5"));
+    EXPECT_EQ(item.CurrentSprite(*storage), current);
 
     // Now with no progress there is no thumbnail, even though the white image is there.
-    item.ClearCurrentSprite();
-    EXPECT_EQ(item.CurrentSprite(), nullptr);
-    ASSERT_TRUE(item.WhiteSprite());
+    item.ClearCurrentSprite(*storage);
+    EXPECT_EQ(item.CurrentSprite(*storage), nullptr);
+    ASSERT_TRUE(item.WhiteSprite(*storage));
 
-    item.ClearWhiteSprite();
-    EXPECT_FALSE(std::filesystem::exists(FileManager::PathWhitePNG() + "5"));
-    EXPECT_EQ(item.WhiteSprite(), nullptr);
-    EXPECT_EQ(*item.TextAsset(), kTwoSquares);  // the text cache is never emptied
+    item.ClearWhiteSprite(*storage);
+    EXPECT_FALSE(std::filesystem::exists(FileManager::PathWhitePNG(*storage) + "5"));
+    EXPECT_EQ(item.WhiteSprite(*storage), nullptr);
+    EXPECT_EQ(*item.TextAsset(*storage), kTwoSquares);  // the text cache is never emptied
 }
 
 TEST_F(CatalogItem, ThumbnailRenderedOnceIsWrittenAndLoadedFromTheFileByTheNextRun) {
@@ -162,18 +159,18 @@ TEST_F(CatalogItem, ThumbnailRenderedOnceIsWrittenAndLoadedFromTheFileByTheNextR
     PutProgress("9", {true, false});
     {
         ColoringItem firstRun = Item("9");
-        const auto rendered = firstRun.CurrentSprite();
+        const auto rendered = firstRun.CurrentSprite(*storage);
         ASSERT_TRUE(rendered && rendered->texture);
         EXPECT_EQ(rendered->name, "RasterWhiteSprite_9");
         EXPECT_EQ(rendered->texture->width, 4);
         EXPECT_EQ(rendered->texture->height, 2);
-        ASSERT_TRUE(FileManager::IsCurrentTextureExists("9"));
-        EXPECT_EQ(firstRun.CurrentSprite(), rendered);
+        ASSERT_TRUE(FileManager::IsCurrentTextureExists(*storage, "9"));
+        EXPECT_EQ(firstRun.CurrentSprite(*storage), rendered);
     }
     // The next run cannot render (the drawing is gone) and needs not: the file is loaded.
-    std::filesystem::remove(FileManager::PathSVG() + "9");
+    std::filesystem::remove(FileManager::PathSVG(*storage) + "9");
     ColoringItem nextRun = Item("9");
-    const auto loaded = nextRun.CurrentSprite();
+    const auto loaded = nextRun.CurrentSprite(*storage);
     ASSERT_TRUE(loaded && loaded->texture);
     EXPECT_EQ(loaded->name, "CurrentTexture_9");
     ASSERT_EQ(loaded->texture->width, 4);
@@ -188,18 +185,18 @@ TEST_F(CatalogItem, UpdateCurrentSpriteRefreshesCacheAndFileAfterNewProgress) {
     PutSvg("3", kTwoSquares);
     PutProgress("3", {false, false});
     ColoringItem item = Item("3");
-    const auto before = item.CurrentSprite();
+    const auto before = item.CurrentSprite(*storage);
     ASSERT_TRUE(before);
     EXPECT_EQ(before->texture->Pixel(0, 0)[1], 255);  // white
 
     // What the progress saver does, then the menu button.
     PutProgress("3", {true, true});
-    FileManager::DeleteCurrentTexture("3");
-    item.UpdateCurrentSprite();
-    const auto after = item.CurrentSprite();
+    FileManager::DeleteCurrentTexture(*storage, "3");
+    item.UpdateCurrentSprite(*storage);
+    const auto after = item.CurrentSprite(*storage);
     ASSERT_TRUE(after && after != before);
     EXPECT_EQ(after->texture->Pixel(0, 0)[1], 0);  // red
-    const auto file = FileManager::LoadCurrentTexture("3");
+    const auto file = FileManager::LoadCurrentTexture(*storage, "3");
     ASSERT_TRUE(file);
     EXPECT_EQ(file->rgba, after->texture->rgba);
 }
@@ -209,10 +206,10 @@ TEST_F(CatalogItem, FailedRenderKeepsCacheAndWritesNothing) {
     PutProgress("4", {true});
     ColoringItem item = Item("4");
     Log::ScopedCapture log;
-    EXPECT_EQ(item.CurrentSprite(), nullptr);
-    EXPECT_FALSE(FileManager::IsCurrentTextureExists("4"));
+    EXPECT_EQ(item.CurrentSprite(*storage), nullptr);
+    EXPECT_FALSE(FileManager::IsCurrentTextureExists(*storage, "4"));
     EXPECT_TRUE(log.Contains("4"));
-    EXPECT_EQ(item.coloredSprite(), nullptr);
+    EXPECT_EQ(item.coloredSprite(*storage), nullptr);
 }
 
 TEST_F(CatalogItem, ThumbnailOfSizeZeroWritesNoFileAndIsLogged) {
@@ -221,22 +218,22 @@ TEST_F(CatalogItem, ThumbnailOfSizeZeroWritesNoFileAndIsLogged) {
     PutProgress("6", {false});
     ColoringItem item = Item("6");
     Log::ScopedCapture log;
-    const auto sprite = item.CurrentSprite();
+    const auto sprite = item.CurrentSprite(*storage);
     ASSERT_TRUE(sprite);
     EXPECT_EQ(sprite->texture->height, 0);
-    EXPECT_FALSE(FileManager::IsCurrentTextureExists("6"));
+    EXPECT_FALSE(FileManager::IsCurrentTextureExists(*storage, "6"));
     EXPECT_EQ(log.Count("size 0"), 1);
-    EXPECT_EQ(item.CurrentSprite(), sprite);  // cached: not rendered again
+    EXPECT_EQ(item.CurrentSprite(*storage), sprite);  // cached: not rendered again
     EXPECT_EQ(log.Count("size 0"), 1);
 }
 
 TEST_F(CatalogItem, UnlockIsKeptInThePreferenceStore) {
     ColoringItem item = Item("12");
-    EXPECT_FALSE(item.IsUnlocked());
-    item.Unlock();
-    EXPECT_TRUE(item.IsUnlocked());
+    EXPECT_FALSE(item.IsUnlocked(*storage));
+    item.Unlock(*storage);
+    EXPECT_TRUE(item.IsUnlocked(*storage));
     EXPECT_EQ(store->GetInt("isImageUnlocked_12"), 1);
-    EXPECT_FALSE(Item("123").IsUnlocked());
+    EXPECT_FALSE(Item("123").IsUnlocked(*storage));
 }
 
 }  // namespace
@@ -273,24 +270,24 @@ constexpr const char* kMixed = R"svg(<svg xmlns="http://www.w3.org/2000/svg" vie
 TEST_F(CatalogGeometry, ALoadIsSharedWhileHeldThenReadFromItsCacheFileWhileTheDrawingIsUnchanged) {
     PutSvg("4", kMixed);
     ColoringItem item = Item("4");
-    std::shared_ptr<const PictureLoadResult> first = item.LoadedPicture("Picture 4");
+    std::shared_ptr<const PictureLoadResult> first = item.LoadedPicture(*storage, "Picture 4");
     ASSERT_TRUE(first->ok());
-    EXPECT_EQ(item.LoadedPicture("Picture 4"), first);  // held: the same result
+    EXPECT_EQ(item.LoadedPicture(*storage, "Picture 4"), first);  // held: the same result
     const PictureLoadResult fresh = LoadPicture(std::string(kMixed));
     EXPECT_TRUE(SameGeometry(*first, fresh));
-    const auto file = FileManager::LoadGeometryCache("4");
+    const auto file = FileManager::LoadGeometryCache(*storage, "4");
     ASSERT_TRUE(file.has_value());
 
     // A new run reads the cache file: the same geometry.
     ColoringItem nextRun = Item("4");
     first.reset();
-    EXPECT_TRUE(SameGeometry(*nextRun.LoadedPicture("Picture 4"), fresh));
+    EXPECT_TRUE(SameGeometry(*nextRun.LoadedPicture(*storage, "Picture 4"), fresh));
 
     // Another drawing under the same id does not match the file's key: loaded anew, cached anew.
     ColoringItem changed = Item("4");
     changed.textAsset = std::string(kTwoSquares);
-    EXPECT_EQ(changed.LoadedPicture("Picture 4")->GeometryCount(), 2u);
-    EXPECT_NE(FileManager::LoadGeometryCache("4"), file);
+    EXPECT_EQ(changed.LoadedPicture(*storage, "Picture 4")->GeometryCount(), 2u);
+    EXPECT_NE(FileManager::LoadGeometryCache(*storage, "4"), file);
 }
 
 TEST_F(CatalogGeometry, ACacheFileThatDoesNotReadIsLoggedAndMadeAgain) {
@@ -325,12 +322,12 @@ TEST_F(CatalogGeometry, ACacheFileThatDoesNotReadIsLoggedAndMadeAgain) {
     }
 
     // The item behind a damaged file still loads its drawing, and mends the file.
-    FileManager::SaveGeometryCache(broken[3], "5");
+    FileManager::SaveGeometryCache(*storage, broken[3], "5");
     ColoringItem item = Item("5");
     Log::ScopedCapture log;
-    EXPECT_TRUE(SameGeometry(*item.LoadedPicture("Picture 5"), fresh));
+    EXPECT_TRUE(SameGeometry(*item.LoadedPicture(*storage, "Picture 5"), fresh));
     EXPECT_TRUE(log.Contains("damaged"));
-    EXPECT_EQ(FileManager::LoadGeometryCache("5"), good);
+    EXPECT_EQ(FileManager::LoadGeometryCache(*storage, "5"), good);
 }
 
 }  // namespace

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "backends/cloud_store/curl_cloud_store.h"
-#include "backends/cloud_store/scripted_cloud_store.h"
 #include "catalog/catalog_menu.h"
 #include "catalog/cloud_storage_manager.h"
 #include "catalog/colorings_manager.h"
@@ -29,6 +28,7 @@
 #include "platform/application.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "scripted_cloud_store.h"
 #include "session/game_session.h"
 
 namespace hueleaf {
@@ -142,6 +142,7 @@ class CatalogManager : public testing::DataFolderTest {
         engine.reset();
         engine = std::make_unique<Engine>();
         session = ProvideFreshSession();
+        ProvideService(storage);
         record = std::make_shared<MenuRecord>();
         SceneManager::Register(kMenuScene, [this] {
             auto* manager = GameObject::Create("ColoringsManager")->AddComponent<ColoringsManager>();
@@ -234,16 +235,16 @@ TEST_F(CatalogManager, APassStartsEveryWhiteImageAndOneDrawingThenTheRestAfterTh
 
     EXPECT_TRUE(Manager().ItemById("a")->loadError);
     EXPECT_FALSE(Manager().ItemById("b")->loadError);
-    EXPECT_FALSE(SaveManager::IsPngDownloaded("a"));
-    EXPECT_TRUE(FileManager::IsPngAvailable("b"));
-    EXPECT_TRUE(FileManager::IsPngAvailable("c"));
+    EXPECT_FALSE(SaveManager::IsPngDownloaded(*storage, "a"));
+    EXPECT_TRUE(FileManager::IsPngAvailable(*storage, "b"));
+    EXPECT_TRUE(FileManager::IsPngAvailable(*storage, "c"));
 
     Succeed("svg a");
     Fail("svg b");
     Succeed("svg c");
     EXPECT_EQ(record->updates, 6) << "every drawing refreshes the buttons, whatever its result";
-    EXPECT_TRUE(FileManager::IsSvgAvailable("a"));
-    EXPECT_FALSE(FileManager::IsSvgAvailable("b"));
+    EXPECT_TRUE(FileManager::IsSvgAvailable(*storage, "a"));
+    EXPECT_FALSE(FileManager::IsSvgAvailable(*storage, "b"));
     EXPECT_FALSE(Manager().ItemById("b")->loadError) << "a failed drawing is not marked on the item";
 }
 
@@ -268,7 +269,7 @@ TEST_F(CatalogManager, AFailedWhiteImageKeepsItsErrorMarkUntilRestartAndTheNextP
     Load(kMenuScene);
     EXPECT_EQ(Requested(), (Strings{"catalog", "png a", "png a"}));
     Succeed("png a");
-    EXPECT_TRUE(FileManager::IsPngAvailable("a"));
+    EXPECT_TRUE(FileManager::IsPngAvailable(*storage, "a"));
     EXPECT_TRUE(Manager().ItemById("a")->loadError) << "kept for the rest of the run";
 
     // A new run starts clean and has nothing to fetch but the catalog.
@@ -280,7 +281,7 @@ TEST_F(CatalogManager, AFailedWhiteImageKeepsItsErrorMarkUntilRestartAndTheNextP
     EXPECT_EQ(Requested(), Strings{"catalog"});
 }
 
-TEST_F(CatalogManager, ARetryAfterTheParseFetchesTheCatalogButKeepsTheItemsAndRunsANewPass) {
+TEST_F(CatalogManager, ARetryAfterTheParseKeepsTheItemsOfAnUnchangedCatalogAndSwapsInAFreshOne) {
     PutWhitePng("a", 4, 4);
     PutWhitePng("b", 4, 4);
     PutSvg("a", "<svg/>");
@@ -288,19 +289,27 @@ TEST_F(CatalogManager, ARetryAfterTheParseFetchesTheCatalogButKeepsTheItemsAndRu
     End("catalog", CatalogJson({"a", "b"}));
     Fail("svg b");
     const auto items = Manager().coloringItems;
+    const int builds = record->builds;
 
     Log::ScopedCapture log;
     Manager().RetryLoadColoringData();
     EXPECT_TRUE(log.Contains("Retry load data..."));
-    EXPECT_TRUE(record->loading);
+    EXPECT_FALSE(record->loading) << "the pictures shown stay on screen while the catalog comes";
     EXPECT_EQ(Requested().back(), "catalog");
-    End("catalog", CatalogJson({"x", "y", "z"}));
+    End("catalog", CatalogJson({"a", "b"}));
+    EXPECT_EQ(Manager().coloringItems, items) << "the same catalog keeps its items";
+    EXPECT_EQ(record->builds, builds) << "and the menu as it is";
 
-    EXPECT_EQ(Manager().coloringItems, items) << "parsed once per run";
-    EXPECT_EQ(FileManager::GetInfoJSON(), CatalogJson({"x", "y", "z"})) << "the next run's catalog";
-    EXPECT_EQ(record->builds, 2);
-    EXPECT_FALSE(record->loading);
-    EXPECT_EQ(Requested(), (Strings{"catalog", "svg b", "catalog", "svg b"}));
+    Manager().RetryLoadColoringData();
+    End("catalog", CatalogJson({"b", "x"}));
+    ASSERT_EQ(Manager().coloringItems.size(), 2u);
+    EXPECT_EQ(Manager().coloringItems[0], items[1]) << "an entry as it was keeps its item";
+    EXPECT_EQ(Manager().coloringItems[1]->data.id, "x");
+    EXPECT_EQ(FileManager::GetInfoJSON(*storage), CatalogJson({"b", "x"}));
+    EXPECT_EQ(record->builds, builds + 1);
+    EXPECT_FALSE(record->loading || record->jsonError || record->connectionError);
+    EXPECT_EQ(Requested(), (Strings{"catalog", "svg b", "catalog", "catalog", "png x", "svg b"}))
+        << "a pass over the fresh catalog";
 }
 
 TEST_F(CatalogManager, AFailedLoadIsRetriedByTheRetryControlNotByShowingTheMenuAgain) {
@@ -361,12 +370,16 @@ class CatalogFailures : public CatalogManager, public ::testing::WithParamInterf
 TEST_P(CatalogFailures, ShowOneIndicatorAndLeaveTheStateDocumented) {
     const CatalogCase& c = GetParam();
     if (c.keptFile) {
-        ASSERT_TRUE(FileManager::SetInfoJSON(*c.keptFile));
+        ASSERT_TRUE(FileManager::SetInfoJSON(*storage, *c.keptFile));
     }
     if (c.offline) app.reachability = NetworkReachability::NotReachable;
     Load(kMenuScene);
     if (!c.offline) {
-        ASSERT_EQ(Requested(), Strings{"catalog"});
+        ASSERT_FALSE(Requested().empty());
+        ASSERT_EQ(Requested()[0], "catalog");
+        // A usable kept catalog is shown before the fetch ends, and stays whatever it brings.
+        EXPECT_EQ(record->builds > 0, c.loaded);
+        EXPECT_EQ(record->loading, !c.loaded);
         End("catalog", c.served, c.answered);
     }
     EXPECT_EQ(Manager().dataLoaded, c.loaded);
@@ -375,7 +388,7 @@ TEST_P(CatalogFailures, ShowOneIndicatorAndLeaveTheStateDocumented) {
     EXPECT_FALSE(record->loading);
     EXPECT_EQ(record->builds > 0, c.loaded);
     if (c.keptFile && !c.served) {
-        EXPECT_EQ(FileManager::GetInfoJSON(), *c.keptFile) << "a failed load keeps the file";
+        EXPECT_EQ(FileManager::GetInfoJSON(*storage), *c.keptFile) << "a failed load keeps the file";
     }
     if (!c.loaded) {
         EXPECT_TRUE(Manager().coloringItems.empty());
@@ -397,7 +410,9 @@ INSTANTIATE_TEST_SUITE_P(
         CatalogCase{"ServerErrorWithABrokenFile", false, "{colorings", kNone, true, false, false, true},
         CatalogCase{"ServedNoEntries", false, kNone, kEmpty, true, false, false, true},
         CatalogCase{"ServedNotJson", false, kNone, "{colorings", true, false, false, true},
-        CatalogCase{"ServedNoUsableEntry", false, kOne, R"({"colorings":[{"id":"a"}]})", true, false, false,
+        CatalogCase{"ServedNoUsableEntryOverAKeptFile", false, kOne, R"({"colorings":[{"id":"a"}]})", true,
+                    true, false, false},
+        CatalogCase{"ServedNoUsableEntry", false, kNone, R"({"colorings":[{"id":"a"}]})", true, false, false,
                     true},
         CatalogCase{"OfflineWithNoEntries", true, kEmpty, kNone, false, false, true, false},
         CatalogCase{"OfflineWithNoColorings", true, R"({"version":"3"})", kNone, false, false, true, false},
@@ -407,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CatalogManager, OfflineWithAKeptCatalogEveryMissingFileFailsAtOnce) {
-    FileManager::SetInfoJSON(CatalogJson({"a", "b"}));
+    FileManager::SetInfoJSON(*storage, CatalogJson({"a", "b"}));
     PutSvg("b", "<svg/>");
     app.reachability = NetworkReachability::NotReachable;
     Load(kMenuScene);
@@ -461,8 +476,8 @@ TEST_F(CatalogManager, OverlappingPassesNeverAskTwiceNorStartALaterPassesDrawing
     Succeed("svg b");
     Succeed("svg c");
     for (const std::string id : {"a", "b", "c"}) {
-        EXPECT_TRUE(FileManager::IsPngAvailable(id)) << id;
-        EXPECT_TRUE(FileManager::IsSvgAvailable(id)) << id;
+        EXPECT_TRUE(FileManager::IsPngAvailable(*storage, id)) << id;
+        EXPECT_TRUE(FileManager::IsSvgAvailable(*storage, id)) << id;
     }
 }
 
@@ -489,8 +504,8 @@ TEST_F(CatalogManager, CompletionsAfterTheMenuIsGoneTouchNoMenuAndTheNextMenuGet
     Fail("png b");  // the pass's last white image: b's drawing has no downloads to go through
     Succeed("svg a");
     EXPECT_EQ(record->calls, callsBefore) << "no call reaches a menu that is gone";
-    EXPECT_TRUE(FileManager::IsPngAvailable("a"));
-    EXPECT_TRUE(FileManager::IsSvgAvailable("a"));
+    EXPECT_TRUE(FileManager::IsPngAvailable(*storage, "a"));
+    EXPECT_TRUE(FileManager::IsSvgAvailable(*storage, "a"));
     EXPECT_TRUE(Manager().ItemById("b")->loadError);
     EXPECT_EQ(UnderWay(), 0);
 
@@ -548,7 +563,7 @@ TEST_F(CatalogManager, DebugItemsAreTheCatalogAndNothingIsDownloaded) {
 }
 
 TEST_F(CatalogManager, ClearDataDeletesEveryPicturesFilesAndTheCatalogOnly) {
-    FileManager::SetInfoJSON(CatalogJson({"a", "b"}));
+    FileManager::SetInfoJSON(*storage, CatalogJson({"a", "b"}));
     PutWhitePng("a", 4, 4);
     PutSvg("a", "<svg/>");
     PutProgress("a", {true, false});
@@ -556,20 +571,20 @@ TEST_F(CatalogManager, ClearDataDeletesEveryPicturesFilesAndTheCatalogOnly) {
     app.reachability = NetworkReachability::NotReachable;
     Load(kMenuScene);
     ASSERT_TRUE(Manager().dataLoaded);
-    ASSERT_NE(Manager().ItemById("a")->WhiteSprite(), nullptr);
+    ASSERT_NE(Manager().ItemById("a")->WhiteSprite(*storage), nullptr);
 
     Manager().ClearData();
-    EXPECT_FALSE(FileManager::JSONFileExists());
+    EXPECT_FALSE(FileManager::JSONFileExists(*storage));
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         EXPECT_FALSE(entry.path().filename().string().starts_with("png_")) << entry.path();
         EXPECT_FALSE(entry.path().filename().string().starts_with("svg_")) << entry.path();
         EXPECT_FALSE(entry.path().filename().string().starts_with("coloringStateData")) << entry.path();
     }
-    EXPECT_EQ(Manager().ItemById("a")->WhiteSprite(), nullptr) << "the cached thumbnail went too";
+    EXPECT_EQ(Manager().ItemById("a")->WhiteSprite(*storage), nullptr) << "the cached thumbnail went too";
     EXPECT_EQ(Manager().coloringItems.size(), 2u);
     EXPECT_TRUE(Manager().dataLoaded);
-    EXPECT_TRUE(SaveManager::IsPngDownloaded("b")) << "the flags stay; the next check clears them";
-    EXPECT_FALSE(FileManager::IsPngAvailable("b"));
+    EXPECT_TRUE(SaveManager::IsPngDownloaded(*storage, "b")) << "the flags stay; the next check clears them";
+    EXPECT_FALSE(FileManager::IsPngAvailable(*storage, "b"));
 }
 
 // The desktop store as the app installs it, against a bucket served from 127.0.0.1.
@@ -650,8 +665,8 @@ TEST_F(CatalogManagerOverHttp, AFirstStartFetchesEveryFileOfTheBucketOnce) {
     for (const std::string& id : ids) {
         EXPECT_EQ(RequestsFor("svg/" + id + ".svg"), 1) << id;
         EXPECT_EQ(RequestsFor("png_white/" + id + ".png"), 1) << id;
-        EXPECT_EQ(FileManager::LoadSvg(id), "<svg>" + id + "</svg>");
-        EXPECT_TRUE(FileManager::IsPngAvailable(id)) << id;
+        EXPECT_EQ(FileManager::LoadSvg(*storage, id), "<svg>" + id + "</svg>");
+        EXPECT_TRUE(FileManager::IsPngAvailable(*storage, id)) << id;
         EXPECT_FALSE(Manager().ItemById(id)->loadError) << id;
     }
 }
@@ -685,12 +700,14 @@ TEST_F(CatalogManagerOverHttp, ARaisedVersionReplacesThePicturesFilesAndKeepsOrM
     UseServer();
     Load(kMenuScene);
     ASSERT_TRUE(StepUntil([&] {
-        return FileManager::IsSvgAvailable("same") && FileManager::IsSvgAvailable("other") &&
-               FileManager::IsPngAvailable("same") && FileManager::IsPngAvailable("other");
+        return FileManager::IsSvgAvailable(*storage, "same") &&
+               FileManager::IsSvgAvailable(*storage, "other") &&
+               FileManager::IsPngAvailable(*storage, "same") &&
+               FileManager::IsPngAvailable(*storage, "other");
     }));
     for (const char* id : {"same", "other"}) {
-        FileManager::SaveState(SaveData{id, std::vector<bool>(parts, false)}, id);
-        Files::WriteAtomic(FileManager::PathCurrentTexture() + id, std::string_view("old thumbnail"));
+        FileManager::SaveState(*storage, SaveData{id, std::vector<bool>(parts, false)}, id);
+        Files::WriteAtomic(FileManager::PathCurrentTexture(*storage) + id, std::string_view("old thumbnail"));
     }
 
     // Version 2: "same" keeps its number of parts, "other" gets one more; "fresh" has no files yet.
@@ -701,26 +718,27 @@ TEST_F(CatalogManagerOverHttp, ARaisedVersionReplacesThePicturesFilesAndKeepsOrM
     StartEngine();
     Log::ScopedCapture log;
     Load(kMenuScene);
-    ASSERT_TRUE(StepUntil([] {
-        return SaveManager::GetDrawingVersion("same") == 2 && SaveManager::GetDrawingVersion("other") == 2;
+    ASSERT_TRUE(StepUntil([this] {
+        return SaveManager::GetDrawingVersion(*storage, "same") == 2 &&
+               SaveManager::GetDrawingVersion(*storage, "other") == 2;
     }));
-    EXPECT_EQ(SaveManager::GetDrawingVersion("fresh"), 2) << "nothing old to replace";
+    EXPECT_EQ(SaveManager::GetDrawingVersion(*storage, "fresh"), 2) << "nothing old to replace";
     bool busted = false;
     for (const auto& request : server->Requests())
         busted = busted || request.path == "/bucket/colorings/svg/other.svg?v=2";
     EXPECT_TRUE(busted) << "a new version is asked for past the caches";
-    EXPECT_EQ(FileManager::LoadSvg("same"), Squares(3, "#cc3366"));
-    EXPECT_EQ(Files::ReadText(FileManager::PathWhitePNG() + "same").value_or(""), "white 2");
-    ASSERT_TRUE(FileManager::LoadState("same"));
-    EXPECT_EQ(FileManager::LoadState("same")->filledColors.size(), parts) << "the progress stands";
-    EXPECT_FALSE(Files::Exists(FileManager::PathCurrentTexture() + "same"))
+    EXPECT_EQ(FileManager::LoadSvg(*storage, "same"), Squares(3, "#cc3366"));
+    EXPECT_EQ(Files::ReadText(FileManager::PathWhitePNG(*storage) + "same").value_or(""), "white 2");
+    ASSERT_TRUE(FileManager::LoadState(*storage, "same"));
+    EXPECT_EQ(FileManager::LoadState(*storage, "same")->filledColors.size(), parts) << "the progress stands";
+    EXPECT_FALSE(Files::Exists(FileManager::PathCurrentTexture(*storage) + "same"))
         << "drawn again from the new drawing";
 
-    EXPECT_EQ(FileManager::LoadSvg("other"), Squares(4));
-    EXPECT_FALSE(FileManager::LoadState("other")) << "starts afresh";
-    const std::string aside = FileManager::PathState() + "other.aside-v1";
+    EXPECT_EQ(FileManager::LoadSvg(*storage, "other"), Squares(4));
+    EXPECT_FALSE(FileManager::LoadState(*storage, "other")) << "starts afresh";
+    const std::string aside = FileManager::PathState(*storage) + "other.aside-v1";
     ASSERT_TRUE(Files::Exists(aside));
-    EXPECT_EQ(Files::ReadText(FileManager::PathCurrentTexture() + "other.aside-v1").value_or(""),
+    EXPECT_EQ(Files::ReadText(FileManager::PathCurrentTexture(*storage) + "other.aside-v1").value_or(""),
               "old thumbnail");
     EXPECT_TRUE(log.Contains("the progress was moved aside"));
     for (const std::string& name : DataFiles()) EXPECT_FALSE(name.starts_with("update_")) << name;
@@ -734,9 +752,9 @@ TEST_F(CatalogManagerOverHttp, ARaisedVersionReplacesThePicturesFilesAndKeepsOrM
     Load(kMenuScene);
     ASSERT_TRUE(StepUntil(
         [&] { return RequestsFor("svg/same.svg") == before + 1 && log.Contains("did not arrive whole"); }));
-    EXPECT_EQ(SaveManager::GetDrawingVersion("same"), 2);
-    EXPECT_EQ(FileManager::LoadSvg("same"), Squares(3, "#cc3366"));
-    EXPECT_EQ(FileManager::LoadState("same")->filledColors.size(), parts);
+    EXPECT_EQ(SaveManager::GetDrawingVersion(*storage, "same"), 2);
+    EXPECT_EQ(FileManager::LoadSvg(*storage, "same"), Squares(3, "#cc3366"));
+    EXPECT_EQ(FileManager::LoadState(*storage, "same")->filledColors.size(), parts);
 }
 
 TEST_F(CatalogManagerOverHttp, WhiteImagesThatFailLeaveNothingBehindAndTheNextPassGetsThem) {
@@ -763,13 +781,14 @@ TEST_F(CatalogManagerOverHttp, WhiteImagesThatFailLeaveNothingBehindAndTheNextPa
     Load(kMenuScene);
     ASSERT_TRUE(StepUntil([&] { return record->updates == 12; }));
 
-    EXPECT_TRUE(FileManager::IsPngAvailable("slow"));
+    EXPECT_TRUE(FileManager::IsPngAvailable(*storage, "slow"));
     EXPECT_FALSE(Manager().ItemById("slow")->loadError);
     for (const Case& c : failing) {
         EXPECT_TRUE(Manager().ItemById(c.id)->loadError) << c.id;
-        EXPECT_FALSE(SaveManager::IsPngDownloaded(c.id)) << c.id;
-        EXPECT_FALSE(std::filesystem::exists(FileManager::PathWhitePNG() + c.id)) << c.id;
-        EXPECT_TRUE(FileManager::IsSvgAvailable(c.id)) << "the drawings came all the same: " << c.id;
+        EXPECT_FALSE(SaveManager::IsPngDownloaded(*storage, c.id)) << c.id;
+        EXPECT_FALSE(std::filesystem::exists(FileManager::PathWhitePNG(*storage) + c.id)) << c.id;
+        EXPECT_TRUE(FileManager::IsSvgAvailable(*storage, c.id))
+            << "the drawings came all the same: " << c.id;
     }
     Strings expected{"info.json", "png_slow"};
     for (const std::string& id : ids) expected.push_back("svg_" + id);
@@ -786,7 +805,7 @@ TEST_F(CatalogManagerOverHttp, WhiteImagesThatFailLeaveNothingBehindAndTheNextPa
     EXPECT_EQ(RequestsFor("png_white/slow.png"), 1);
     for (const Case& c : failing) {
         EXPECT_EQ(RequestsFor("png_white/" + c.id + ".png"), 2) << c.id;
-        EXPECT_TRUE(FileManager::IsPngAvailable(c.id)) << c.id;
+        EXPECT_TRUE(FileManager::IsPngAvailable(*storage, c.id)) << c.id;
         EXPECT_TRUE(Manager().ItemById(c.id)->loadError) << "until the app restarts: " << c.id;
     }
 }
@@ -813,14 +832,16 @@ TEST_F(CatalogManagerOverHttp, ACatalogDownloadThatFailsOrIsNoCatalogKeepsTheGoo
     ServePicture("a");
     for (size_t i = 0; i < failures.size(); ++i) {
         StartEngine();
-        ASSERT_TRUE(FileManager::SetInfoJSON(kept));
+        ASSERT_TRUE(FileManager::SetInfoJSON(*storage, kept));
         Serve("info.json", failures[i]);
         UseServer();
         Load(kMenuScene);
-        ASSERT_TRUE(StepUntil([&] { return record->builds == 1; })) << i;
+        EXPECT_GT(record->builds, 0) << "the kept catalog shows at once: " << i;
+        ASSERT_TRUE(StepUntil([&] { return !Manager().CatalogFetchUnderWay(); })) << i;
+        EXPECT_FALSE(record->loading || record->jsonError || record->connectionError) << i;
         ASSERT_EQ(Manager().coloringItems.size(), 1u) << i;
         EXPECT_EQ(Manager().coloringItems[0]->data.id, "a") << "the menu keeps its pictures: " << i;
-        EXPECT_EQ(FileManager::GetInfoJSON(), kept) << i;
+        EXPECT_EQ(FileManager::GetInfoJSON(*storage), kept) << i;
         for (const std::string& name : DataFiles()) EXPECT_FALSE(name.starts_with("info.json.")) << name;
     }
 }
@@ -848,10 +869,10 @@ TEST_F(CatalogManagerOverHttp, ADrawingThatDoesNotImportIsNotFlaggedAndTheNextPa
     UseServer();
     Load(kMenuScene);
     ASSERT_TRUE(StepUntil([&] { return record->updates == 8; }));
-    EXPECT_TRUE(FileManager::IsSvgAvailable("good"));
+    EXPECT_TRUE(FileManager::IsSvgAvailable(*storage, "good"));
     for (const Case& c : bad) {
-        EXPECT_FALSE(SaveManager::IsSvgDownloaded(c.id)) << c.id;
-        EXPECT_FALSE(std::filesystem::exists(FileManager::PathSVG() + c.id)) << c.id;
+        EXPECT_FALSE(SaveManager::IsSvgDownloaded(*storage, c.id)) << c.id;
+        EXPECT_FALSE(std::filesystem::exists(FileManager::PathSVG(*storage) + c.id)) << c.id;
     }
 
     // Mended: the menu shown again asks for the refused drawings alone.
@@ -862,8 +883,68 @@ TEST_F(CatalogManagerOverHttp, ADrawingThatDoesNotImportIsNotFlaggedAndTheNextPa
     EXPECT_EQ(RequestsFor("svg/good.svg"), 1);
     for (const Case& c : bad) {
         EXPECT_EQ(RequestsFor("svg/" + c.id + ".svg"), 2) << c.id;
-        EXPECT_TRUE(FileManager::IsSvgAvailable(c.id)) << c.id;
-        EXPECT_EQ(FileManager::LoadSvg(c.id), drawing) << c.id;
+        EXPECT_TRUE(FileManager::IsSvgAvailable(*storage, c.id)) << c.id;
+        EXPECT_EQ(FileManager::LoadSvg(*storage, c.id), drawing) << c.id;
+    }
+}
+
+// A catalog kept from an earlier run is on screen from the first frame, whatever the server does
+// with the fetch: a server that takes the connection and never answers, a 404, or a fresh catalog,
+// which then replaces it. With nothing kept the ring turns until the fetch ends.
+TEST_F(CatalogManagerOverHttp, AKeptCatalogShowsAtOnceAndTheFetchOnlyRefreshesIt) {
+    enum class Server { Silent, NotFound, Fresh };
+    struct Case {
+        const char* name;
+        Server server;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"SilentWithAKeptCatalog", Server::Silent, true},
+        {"NotFoundWithAKeptCatalog", Server::NotFound, true},
+        {"FreshOverAKeptCatalog", Server::Fresh, true},
+        {"SilentWithNothingKept", Server::Silent, false},
+    };
+    test::Gate silence;
+    const test::Gate::OpenOnExit openAtTheEnd(silence);
+    server->SetHandler([this, &silence](const test::HttpTestServer::Request& request) {
+        std::unique_lock lock(mutex);
+        const auto it = files.find(WithoutQuery(request.path));
+        if (it == files.end()) return Reply{404, "<h1>Not here</h1>", "text/html"};
+        if (it->second.status != 0) return it->second;
+        lock.unlock();
+        silence.Wait();  // a status of 0 plays a server that never answers
+        return Reply{503, ""};
+    });
+    ServePicture("a");
+    ServePicture("x");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartEngine();
+        FileManager::DeleteJSON(*storage);
+        if (c.kept) ASSERT_TRUE(FileManager::SetInfoJSON(*storage, CatalogJson({"a"})));
+        {
+            std::lock_guard lock(mutex);
+            files.erase("/bucket/colorings/info.json");
+        }
+        if (c.server == Server::Silent) Serve("info.json", Reply{.status = 0});
+        if (c.server == Server::Fresh) Serve("info.json", Reply{200, CatalogJson({"a", "x"})});
+        UseServer();
+        Load(kMenuScene);
+        EXPECT_EQ(record->loading, !c.kept);
+        EXPECT_EQ(record->builds > 0, c.kept);
+        EXPECT_TRUE(Manager().CatalogFetchUnderWay());
+        const auto shown = Manager().coloringItems;
+        ASSERT_TRUE(StepUntil([&] { return !Manager().CatalogFetchUnderWay(); }));
+        EXPECT_FALSE(record->loading);
+        if (!c.kept) {
+            EXPECT_TRUE(record->connectionError || record->jsonError) << "the fetch's end says why";
+            continue;
+        }
+        EXPECT_FALSE(record->jsonError || record->connectionError) << "the kept pictures stay on screen";
+        Strings ids;
+        for (const auto& item : Manager().coloringItems) ids.push_back(item->data.id);
+        EXPECT_EQ(ids, c.server == Server::Fresh ? (Strings{"a", "x"}) : Strings{"a"});
+        EXPECT_EQ(Manager().coloringItems[0], shown[0]) << "the picture shown keeps its item";
     }
 }
 
@@ -887,7 +968,7 @@ TEST_F(CatalogManagerOverHttp, AnAnswerWithoutACatalogShowsTheCatalogErrorAndNoA
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StartEngine();
-        FileManager::DeleteJSON();
+        FileManager::DeleteJSON(*storage);
         {
             std::lock_guard lock(mutex);
             files.clear();

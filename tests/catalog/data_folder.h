@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalog_storage.h"
 #include "catalog/file_manager.h"
 #include "catalog/save_manager.h"
 #include "platform/files.h"
@@ -28,25 +29,25 @@ class DataFolderTest : public ::testing::Test {
                                                       info->test_suite_name() + "_" + info->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        FileManager::SetDataFolder(folder.string());
+        storage->SetDataFolder(folder.string());
         store = std::make_shared<MemoryPreferenceStore>();
-        SaveManager::SetStore(store);
+        storage->SetStore(store);
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
 
     // A drawing as a finished download leaves it: the file and its downloaded flag.
     void PutSvg(const std::string& id, const std::string& text) {
-        ASSERT_TRUE(Files::WriteAtomic(FileManager::PathSVG() + id, text));
-        SaveManager::SetSvgDownloaded(id, true);
+        ASSERT_TRUE(Files::WriteAtomic(FileManager::PathSVG(*storage) + id, text));
+        SaveManager::SetSvgDownloaded(*storage, id, true);
     }
     // A white image of `width` x `height` in one grey, with its downloaded flag.
     void PutWhitePng(const std::string& id, int width, int height, uint8_t grey = 255) {
-        ASSERT_TRUE(
-            Files::WriteAtomic(FileManager::PathWhitePNG() + id, EncodePng(Plain(width, height, grey))));
-        SaveManager::SetPngDownloaded(id, true);
+        ASSERT_TRUE(Files::WriteAtomic(FileManager::PathWhitePNG(*storage) + id,
+                                       EncodePng(Plain(width, height, grey))));
+        SaveManager::SetPngDownloaded(*storage, id, true);
     }
     void PutProgress(const std::string& id, std::vector<bool> flags) {
-        ASSERT_TRUE(FileManager::SaveState(SaveData{id, std::move(flags)}, id));
+        ASSERT_TRUE(FileManager::SaveState(*storage, SaveData{id, std::move(flags)}, id));
     }
 
     static Texture Plain(int width, int height, uint8_t grey) {
@@ -60,6 +61,7 @@ class DataFolderTest : public ::testing::Test {
 
     std::filesystem::path folder;
     std::shared_ptr<MemoryPreferenceStore> store;
+    std::shared_ptr<CatalogStorage> storage = std::make_shared<CatalogStorage>();
 };
 
 }  // namespace hueleaf::testing

@@ -23,9 +23,9 @@ Result RunTool(std::initializer_list<std::string> args) {
 using StorageDataTool = StorageTest;
 
 TEST_F(StorageDataTool, WritesAndShowsProgressFiles) {
-    const std::string file = FileManager::PathState() + "5";
+    const std::string file = FileManager::PathState(*storage) + "5";
     EXPECT_EQ(RunTool({"progress", "write", file, "--id", "5", "--flags", "101"}).exitCode, 0);
-    EXPECT_EQ(FileManager::LoadState("5"), (SaveData{"5", {true, false, true}}));
+    EXPECT_EQ(FileManager::LoadState(*storage, "5"), (SaveData{"5", {true, false, true}}));
 
     const Result shown = RunTool({"progress", "show", file});
     EXPECT_EQ(shown.exitCode, 0);
@@ -44,7 +44,7 @@ TEST_F(StorageDataTool, WritesAndShowsProgressFiles) {
 // tool read the FIFO, waiting for a writer that never came. Each run is cut off after 5 s
 // (`timeout` exits 124), so a tool that waits fails the test instead of hanging it.
 TEST_F(StorageDataTool, FifosAreReportedNotWaitedOn) {
-    const std::string progress = FileManager::PathState() + "6";
+    const std::string progress = FileManager::PathState(*storage) + "6";
     const std::string folder = temp / "prefs";
     std::filesystem::create_directories(folder);
     ASSERT_EQ(::mkfifo(progress.c_str(), 0644), 0);
@@ -64,9 +64,9 @@ TEST_F(StorageDataTool, FifosAreReportedNotWaitedOn) {
 }
 
 TEST_F(StorageDataTool, ReadsAndWritesPreferences) {
-    SaveManager::SetHintCount(3);
+    SaveManager::SetHintCount(*storage, 3);
     EXPECT_EQ(RunTool({"prefs", "set", dataFolder, "isImageUnlocked_7", "1"}).exitCode, 0);
-    EXPECT_TRUE(SaveManager::IsImageUnlocked("7")) << "seen by the game's open connection";
+    EXPECT_TRUE(SaveManager::IsImageUnlocked(*storage, "7")) << "seen by the game's open connection";
 
     const Result list = RunTool({"prefs", "list", dataFolder});
     EXPECT_EQ(list.exitCode, 0);
@@ -93,7 +93,7 @@ TEST_F(StorageDataTool, ReadsAndWritesPreferences) {
         SCOPED_TRACE(*(c.args.begin() + (c.args.size() > 1 ? 1 : 0)));
         EXPECT_EQ(RunTool(c.args).exitCode, c.exitCode);
     }
-    EXPECT_EQ(SaveManager::GetHintCount(), 3);
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 3);
     EXPECT_FALSE(std::filesystem::exists(empty + "/" + SqlitePreferenceStore::kFileName));
 }
 

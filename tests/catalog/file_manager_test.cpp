@@ -13,9 +13,9 @@
 #include <mutex>
 #include <thread>
 
+#include "catalog/background_writer.h"
 #include "catalog/file_manager.h"
 #include "catalog/save_manager.h"
-#include "platform/background_writer.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "storage_fixture.h"
@@ -31,73 +31,73 @@ using namespace std::chrono_literals;
 using StorageFiles = StorageTest;
 
 size_t LibraryBytes() {
-    return SaveDataCodec::Settings().libraryName.size();
+    return SaveDataCodecSettings{}.libraryName.size();
 }
 
 TEST_F(StorageFiles, PathsJoinTheFolderSuffixAndId) {
-    EXPECT_EQ(FileManager::PathJSON(), dataFolder + "/info.json");
-    EXPECT_EQ(FileManager::PathSVG() + "17", dataFolder + "/svg_17");
-    EXPECT_EQ(FileManager::PathWhitePNG() + "17", dataFolder + "/png_17");
-    EXPECT_EQ(FileManager::PathCurrentTexture() + "17", dataFolder + "/currentTexture_17");
-    EXPECT_EQ(FileManager::PathState() + "17", dataFolder + "/coloringStateData17");
-    FileManager::SetDataFolder(dataFolder + "/");
-    EXPECT_EQ(FileManager::PathJSON(), dataFolder + "/info.json");
+    EXPECT_EQ(FileManager::PathJSON(*storage), dataFolder + "/info.json");
+    EXPECT_EQ(FileManager::PathSVG(*storage) + "17", dataFolder + "/svg_17");
+    EXPECT_EQ(FileManager::PathWhitePNG(*storage) + "17", dataFolder + "/png_17");
+    EXPECT_EQ(FileManager::PathCurrentTexture(*storage) + "17", dataFolder + "/currentTexture_17");
+    EXPECT_EQ(FileManager::PathState(*storage) + "17", dataFolder + "/coloringStateData17");
+    storage->SetDataFolder(dataFolder + "/");
+    EXPECT_EQ(FileManager::PathJSON(*storage), dataFolder + "/info.json");
 }
 
 TEST_F(StorageFiles, ProgressFileHoldsExactlyTheRecord) {
-    ASSERT_TRUE(FileManager::SaveState({"5", {true, false, true}}, "5"));
+    ASSERT_TRUE(FileManager::SaveState(*storage, {"5", {true, false, true}}, "5"));
     const auto bytes = ReadAll(dataFolder + "/coloringStateData5");
     ASSERT_EQ(bytes.size(), 87 + LibraryBytes() + 1 + 3);
     EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()), (std::vector<uint8_t>{1, 0, 1, 0x0B}));
-    EXPECT_EQ(FileManager::LoadState("5"), (SaveData{"5", {true, false, true}}));
+    EXPECT_EQ(FileManager::LoadState(*storage, "5"), (SaveData{"5", {true, false, true}}));
 
     // A shorter record over a longer one leaves exactly the new length.
-    ASSERT_TRUE(FileManager::SaveState({"5", std::vector<bool>(200, true)}, "5"));
-    ASSERT_TRUE(FileManager::SaveState({"5", {false}}, "5"));
+    ASSERT_TRUE(FileManager::SaveState(*storage, {"5", std::vector<bool>(200, true)}, "5"));
+    ASSERT_TRUE(FileManager::SaveState(*storage, {"5", {false}}, "5"));
     EXPECT_EQ(fs::file_size(dataFolder + "/coloringStateData5"), 87 + LibraryBytes() + 1 + 1);
-    EXPECT_EQ(FileManager::LoadState("5"), (SaveData{"5", {false}}));
+    EXPECT_EQ(FileManager::LoadState(*storage, "5"), (SaveData{"5", {false}}));
     for (const auto& entry : fs::directory_iterator(dataFolder))
         EXPECT_FALSE(Files::IsTemporaryName(entry.path().filename().string())) << entry.path();
 }
 
 TEST_F(StorageFiles, CrashBeforeTheRenameKeepsTheOldRecord) {
     const SaveData old{"9", {true, true, false}};
-    ASSERT_TRUE(FileManager::SaveState(old, "9"));
+    ASSERT_TRUE(FileManager::SaveState(*storage, old, "9"));
     std::string left;
     Files::SetBeforeReplaceHook([&](const std::string& temp, const std::string&) {
         left = temp;
         return false;
     });
-    EXPECT_FALSE(FileManager::SaveState({"9", {true, true, true, true}}, "9"));
+    EXPECT_FALSE(FileManager::SaveState(*storage, {"9", {true, true, true, true}}, "9"));
     Files::SetBeforeReplaceHook(nullptr);
 
-    EXPECT_EQ(FileManager::LoadState("9"), old);
+    EXPECT_EQ(FileManager::LoadState(*storage, "9"), old);
     EXPECT_TRUE(fs::exists(left));  // what the crash left
     // The next save goes through beside the leftover, to a temporary file of its own.
-    ASSERT_TRUE(FileManager::SaveState({"9", {false}}, "9"));
-    EXPECT_EQ(FileManager::LoadState("9"), (SaveData{"9", {false}}));
+    ASSERT_TRUE(FileManager::SaveState(*storage, {"9", {false}}, "9"));
+    EXPECT_EQ(FileManager::LoadState(*storage, "9"), (SaveData{"9", {false}}));
     EXPECT_TRUE(fs::exists(left));
     fs::remove(left);
 }
 
 TEST_F(StorageFiles, BrokenOrForeignProgressFileReadsAsNone) {
-    ASSERT_TRUE(FileManager::SaveState({"3", {true, false}}, "3"));
-    auto bytes = ReadAll(FileManager::PathState() + "3");
-    WriteAll(FileManager::PathState() + "3", std::string(bytes.begin(), bytes.begin() + 40));
+    ASSERT_TRUE(FileManager::SaveState(*storage, {"3", {true, false}}, "3"));
+    auto bytes = ReadAll(FileManager::PathState(*storage) + "3");
+    WriteAll(FileManager::PathState(*storage) + "3", std::string(bytes.begin(), bytes.begin() + 40));
     Log::ScopedCapture log;
-    EXPECT_EQ(FileManager::LoadState("3"), std::nullopt);
+    EXPECT_EQ(FileManager::LoadState(*storage, "3"), std::nullopt);
     EXPECT_TRUE(log.Contains("coloringStateData3"));
-    EXPECT_FALSE(SaveManager::IsImageDone("3"));
-    EXPECT_EQ(FileManager::LoadState("missing"), std::nullopt);
+    EXPECT_FALSE(SaveManager::IsImageDone(*storage, "3"));
+    EXPECT_EQ(FileManager::LoadState(*storage, "missing"), std::nullopt);
 }
 
 TEST_F(StorageFiles, AvailabilityNeedsTheFileAndTheFlag) {
     struct Kind {
         const char* name;
-        std::string (*path)();
-        bool (*available)(const std::string&);
-        bool (*flag)(std::string_view);
-        void (*setFlag)(std::string_view, bool);
+        std::string (*path)(CatalogStorage&);
+        bool (*available)(CatalogStorage&, const std::string&);
+        bool (*flag)(CatalogStorage&, std::string_view);
+        void (*setFlag)(CatalogStorage&, std::string_view, bool);
     };
     const Kind kinds[] = {
         {"drawing", FileManager::PathSVG, FileManager::IsSvgAvailable, SaveManager::IsSvgDownloaded,
@@ -107,17 +107,17 @@ TEST_F(StorageFiles, AvailabilityNeedsTheFileAndTheFlag) {
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.name);
-        const std::string file = k.path() + "4";
+        const std::string file = k.path(*storage) + "4";
         WriteAll(file, "bytes");
-        EXPECT_FALSE(k.available("4")) << "a file left by a cut-short download is not used";
-        k.setFlag("4", true);
-        EXPECT_TRUE(k.available("4"));
+        EXPECT_FALSE(k.available(*storage, "4")) << "a file left by a cut-short download is not used";
+        k.setFlag(*storage, "4", true);
+        EXPECT_TRUE(k.available(*storage, "4"));
 
         fs::remove(file);
-        EXPECT_FALSE(k.available("4"));
-        EXPECT_FALSE(k.flag("4")) << "the check clears the flag of a missing file";
+        EXPECT_FALSE(k.available(*storage, "4"));
+        EXPECT_FALSE(k.flag(*storage, "4")) << "the check clears the flag of a missing file";
         WriteAll(file, "bytes");
-        EXPECT_FALSE(k.available("4")) << "a file put back waits for a download to set the flag";
+        EXPECT_FALSE(k.available(*storage, "4")) << "a file put back waits for a download to set the flag";
     }
 }
 
@@ -127,10 +127,10 @@ TEST_F(StorageFiles, PathLikeIdsTouchAndReadNothing) {
     for (const std::string& id : ids) {
         const std::string record(reinterpret_cast<const char*>(SaveDataCodec::Encode({id, {true}}).data()),
                                  SaveDataCodec::Encode({id, {true}}).size());
-        WriteAll(FileManager::PathSVG() + id, "<svg/>");
-        WriteAll(FileManager::PathWhitePNG() + id, "png");
-        WriteAll(FileManager::PathCurrentTexture() + id, "png");
-        WriteAll(FileManager::PathState() + id, record);
+        WriteAll(FileManager::PathSVG(*storage) + id, "<svg/>");
+        WriteAll(FileManager::PathWhitePNG(*storage) + id, "png");
+        WriteAll(FileManager::PathCurrentTexture(*storage) + id, "png");
+        WriteAll(FileManager::PathState(*storage) + id, record);
         store->SetInt("isSvgDownloaded_" + id, 1);
         store->SetInt("isPngDownloaded_" + id, 1);
     }
@@ -139,20 +139,20 @@ TEST_F(StorageFiles, PathLikeIdsTouchAndReadNothing) {
 
     for (const std::string& id : ids) {
         SCOPED_TRACE("id '" + id + "'");
-        EXPECT_FALSE(FileManager::IsSvgAvailable(id));
-        EXPECT_FALSE(FileManager::IsPngAvailable(id));
-        EXPECT_EQ(FileManager::LoadSvg(id), std::nullopt);
-        EXPECT_EQ(FileManager::LoadState(id), std::nullopt);
-        EXPECT_FALSE(FileManager::IsCurrentTextureExists(id));
-        EXPECT_EQ(FileManager::LoadWhiteTexture(id), nullptr);
-        EXPECT_EQ(FileManager::LoadCurrentTexture(id), nullptr);
-        EXPECT_FALSE(SaveManager::IsImageDone(id));
-        EXPECT_FALSE(FileManager::SaveState({id, {false}}, id));
-        EXPECT_FALSE(FileManager::SaveCurrentTexture(Texture(1, 1), id));
-        FileManager::DeleteCurrentTexture(id);
-        FileManager::DeleteWhiteTexture(id);
-        FileManager::DeleteStateData(id);
-        FileManager::DeleteAllFilesById(id);
+        EXPECT_FALSE(FileManager::IsSvgAvailable(*storage, id));
+        EXPECT_FALSE(FileManager::IsPngAvailable(*storage, id));
+        EXPECT_EQ(FileManager::LoadSvg(*storage, id), std::nullopt);
+        EXPECT_EQ(FileManager::LoadState(*storage, id), std::nullopt);
+        EXPECT_FALSE(FileManager::IsCurrentTextureExists(*storage, id));
+        EXPECT_EQ(FileManager::LoadWhiteTexture(*storage, id), nullptr);
+        EXPECT_EQ(FileManager::LoadCurrentTexture(*storage, id), nullptr);
+        EXPECT_FALSE(SaveManager::IsImageDone(*storage, id));
+        EXPECT_FALSE(FileManager::SaveState(*storage, {id, {false}}, id));
+        EXPECT_FALSE(FileManager::SaveCurrentTexture(*storage, Texture(1, 1), id));
+        FileManager::DeleteCurrentTexture(*storage, id);
+        FileManager::DeleteWhiteTexture(*storage, id);
+        FileManager::DeleteStateData(*storage, id);
+        FileManager::DeleteAllFilesById(*storage, id);
     }
     EXPECT_EQ(Snapshot(temp.Path()), filesBefore);
     EXPECT_EQ(store->All(), prefsBefore);
@@ -160,67 +160,67 @@ TEST_F(StorageFiles, PathLikeIdsTouchAndReadNothing) {
 
 TEST_F(StorageFiles, DeletesRemoveOnlyTheirOwnFiles) {
     for (const std::string id : {"1", "12"}) {
-        WriteAll(FileManager::PathSVG() + id, "<svg/>");
-        WriteAll(FileManager::PathWhitePNG() + id, "png");
-        WriteAll(FileManager::PathCurrentTexture() + id, "png");
-        ASSERT_TRUE(FileManager::SaveState({id, {true}}, id));
-        SaveManager::SetSvgDownloaded(id, true);
+        WriteAll(FileManager::PathSVG(*storage) + id, "<svg/>");
+        WriteAll(FileManager::PathWhitePNG(*storage) + id, "png");
+        WriteAll(FileManager::PathCurrentTexture(*storage) + id, "png");
+        ASSERT_TRUE(FileManager::SaveState(*storage, {id, {true}}, id));
+        SaveManager::SetSvgDownloaded(*storage, id, true);
     }
-    FileManager::DeleteStateData("1");
-    EXPECT_FALSE(fs::exists(FileManager::PathState() + "1"));
-    EXPECT_FALSE(FileManager::IsCurrentTextureExists("1"));
-    EXPECT_TRUE(fs::exists(FileManager::PathSVG() + "1"));
+    FileManager::DeleteStateData(*storage, "1");
+    EXPECT_FALSE(fs::exists(FileManager::PathState(*storage) + "1"));
+    EXPECT_FALSE(FileManager::IsCurrentTextureExists(*storage, "1"));
+    EXPECT_TRUE(fs::exists(FileManager::PathSVG(*storage) + "1"));
 
-    FileManager::DeleteAllFilesById("1");
-    FileManager::DeleteAllFilesById("1");  // missing files are no error
-    EXPECT_FALSE(fs::exists(FileManager::PathSVG() + "1"));
-    EXPECT_FALSE(fs::exists(FileManager::PathWhitePNG() + "1"));
-    EXPECT_TRUE(SaveManager::IsSvgDownloaded("1")) << "flags are left as they are";
-    for (const auto& path : {FileManager::PathSVG(), FileManager::PathWhitePNG(),
-                             FileManager::PathCurrentTexture(), FileManager::PathState()}) {
+    FileManager::DeleteAllFilesById(*storage, "1");
+    FileManager::DeleteAllFilesById(*storage, "1");  // missing files are no error
+    EXPECT_FALSE(fs::exists(FileManager::PathSVG(*storage) + "1"));
+    EXPECT_FALSE(fs::exists(FileManager::PathWhitePNG(*storage) + "1"));
+    EXPECT_TRUE(SaveManager::IsSvgDownloaded(*storage, "1")) << "flags are left as they are";
+    for (const auto& path : {FileManager::PathSVG(*storage), FileManager::PathWhitePNG(*storage),
+                             FileManager::PathCurrentTexture(*storage), FileManager::PathState(*storage)}) {
         EXPECT_TRUE(fs::exists(path + "12")) << path;
     }
 }
 
 TEST_F(StorageFiles, CatalogAndDrawingTextDropTheByteOrderMark) {
-    EXPECT_FALSE(FileManager::JSONFileExists());
-    ASSERT_TRUE(FileManager::SetInfoJSON("{\"version\": \"ё\"}"));
-    EXPECT_TRUE(FileManager::JSONFileExists());
-    EXPECT_EQ(ReadAll(FileManager::PathJSON()).front(), '{') << "written without a byte-order mark";
-    WriteAll(FileManager::PathJSON(), "\xEF\xBB\xBF{}");
-    EXPECT_EQ(FileManager::GetInfoJSON(), "{}");
-    FileManager::DeleteJSON();
-    FileManager::DeleteJSON();
-    EXPECT_FALSE(FileManager::JSONFileExists());
-    EXPECT_EQ(FileManager::GetInfoJSON(), "");
+    EXPECT_FALSE(FileManager::JSONFileExists(*storage));
+    ASSERT_TRUE(FileManager::SetInfoJSON(*storage, "{\"version\": \"ё\"}"));
+    EXPECT_TRUE(FileManager::JSONFileExists(*storage));
+    EXPECT_EQ(ReadAll(FileManager::PathJSON(*storage)).front(), '{') << "written without a byte-order mark";
+    WriteAll(FileManager::PathJSON(*storage), "\xEF\xBB\xBF{}");
+    EXPECT_EQ(FileManager::GetInfoJSON(*storage), "{}");
+    FileManager::DeleteJSON(*storage);
+    FileManager::DeleteJSON(*storage);
+    EXPECT_FALSE(FileManager::JSONFileExists(*storage));
+    EXPECT_EQ(FileManager::GetInfoJSON(*storage), "");
 
-    EXPECT_EQ(FileManager::LoadSvg("8"), std::nullopt);
-    WriteAll(FileManager::PathSVG() + "8", "\xEF\xBB\xBF<svg>ж</svg>");
-    EXPECT_EQ(FileManager::LoadSvg("8"), "<svg>ж</svg>");
+    EXPECT_EQ(FileManager::LoadSvg(*storage, "8"), std::nullopt);
+    WriteAll(FileManager::PathSVG(*storage) + "8", "\xEF\xBB\xBF<svg>ж</svg>");
+    EXPECT_EQ(FileManager::LoadSvg(*storage, "8"), "<svg>ж</svg>");
 }
 
 TEST_F(StorageFiles, ImagesRoundTripAndBadBytesGiveAPlaceholder) {
     Texture texture(3, 2);
     for (size_t i = 0; i < texture.rgba.size(); ++i) texture.rgba[i] = static_cast<uint8_t>(i * 10);
-    ASSERT_TRUE(FileManager::SaveCurrentTexture(texture, "6"));
-    ASSERT_TRUE(FileManager::IsCurrentTextureExists("6"));
-    const auto loaded = FileManager::LoadCurrentTexture("6");
+    ASSERT_TRUE(FileManager::SaveCurrentTexture(*storage, texture, "6"));
+    ASSERT_TRUE(FileManager::IsCurrentTextureExists(*storage, "6"));
+    const auto loaded = FileManager::LoadCurrentTexture(*storage, "6");
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->width, 3);
     EXPECT_EQ(loaded->height, 2);
     EXPECT_EQ(loaded->rgba, texture.rgba);
 
-    WriteAll(FileManager::PathWhitePNG() + "6", "not a png");
+    WriteAll(FileManager::PathWhitePNG(*storage) + "6", "not a png");
     Log::ScopedCapture log;
-    const auto placeholder = FileManager::LoadWhiteTexture("6");
+    const auto placeholder = FileManager::LoadWhiteTexture(*storage, "6");
     ASSERT_NE(placeholder, nullptr);
     EXPECT_EQ(placeholder->width, 1);
     EXPECT_EQ(placeholder->height, 1);
     EXPECT_TRUE(log.Contains("png_6"));
-    EXPECT_EQ(FileManager::LoadWhiteTexture("missing"), nullptr);
+    EXPECT_EQ(FileManager::LoadWhiteTexture(*storage, "missing"), nullptr);
 
-    FileManager::DeleteCurrentTexture("6");
-    EXPECT_FALSE(FileManager::IsCurrentTextureExists("6"));
+    FileManager::DeleteCurrentTexture(*storage, "6");
+    EXPECT_FALSE(FileManager::IsCurrentTextureExists(*storage, "6"));
 }
 
 }  // namespace
@@ -361,25 +361,26 @@ TEST_F(StorageWriter, AFailedWriteIsTriedOnceMoreThenLoggedAndTheOldFileKept) {
 
 TEST_F(StorageWriter, TheStoreReadsChecksAndDeletesWhatWasSavedLastAsIfWrittenAtOnce) {
     BackgroundWriter writer;
-    const FileManager::WriterScope writing(writer);
+    const CatalogStorage::WriterScope writing(*storage, writer);
     const std::string id = "7";
     for (int i = 0; i < 50; ++i) {
-        ASSERT_TRUE(FileManager::SaveState({id, std::vector<bool>(static_cast<size_t>(i + 1), true)}, id));
-        ASSERT_EQ(FileManager::LoadState(id)->filledColors.size(), static_cast<size_t>(i + 1));
+        ASSERT_TRUE(
+            FileManager::SaveState(*storage, {id, std::vector<bool>(static_cast<size_t>(i + 1), true)}, id));
+        ASSERT_EQ(FileManager::LoadState(*storage, id)->filledColors.size(), static_cast<size_t>(i + 1));
     }
     Texture image(4, 4);
-    ASSERT_TRUE(FileManager::SaveCurrentTexture(image, id));
-    EXPECT_TRUE(FileManager::IsCurrentTextureExists(id));
-    ASSERT_NE(FileManager::LoadCurrentTexture(id), nullptr);
-    EXPECT_EQ(FileManager::LoadCurrentTexture(id)->width, 4);
+    ASSERT_TRUE(FileManager::SaveCurrentTexture(*storage, image, id));
+    EXPECT_TRUE(FileManager::IsCurrentTextureExists(*storage, id));
+    ASSERT_NE(FileManager::LoadCurrentTexture(*storage, id), nullptr);
+    EXPECT_EQ(FileManager::LoadCurrentTexture(*storage, id)->width, 4);
 
     // A delete after a save is not undone by the write that was still pending.
-    ASSERT_TRUE(FileManager::SaveState({id, {true}}, id));
-    ASSERT_TRUE(FileManager::SaveCurrentTexture(image, id));
-    FileManager::DeleteStateData(id);
+    ASSERT_TRUE(FileManager::SaveState(*storage, {id, {true}}, id));
+    ASSERT_TRUE(FileManager::SaveCurrentTexture(*storage, image, id));
+    FileManager::DeleteStateData(*storage, id);
     writer.Flush();
-    EXPECT_FALSE(fs::exists(FileManager::PathState() + id));
-    EXPECT_FALSE(fs::exists(FileManager::PathCurrentTexture() + id));
+    EXPECT_FALSE(fs::exists(FileManager::PathState(*storage) + id));
+    EXPECT_FALSE(fs::exists(FileManager::PathCurrentTexture(*storage) + id));
 }
 
 // A folder, a FIFO or a symlink where the store keeps a picture's files reads as none, at once and
@@ -388,7 +389,7 @@ TEST_F(StorageWriter, TheStoreReadsChecksAndDeletesWhatWasSavedLastAsIfWrittenAt
 // leave what the link pointed to alone.
 TEST_F(StorageWriter, SpecialFilesInPlaceOfAPicturesFilesAreLoggedAndNeverBlock) {
     BackgroundWriter writer;
-    const FileManager::WriterScope writing(writer);
+    const CatalogStorage::WriterScope writing(*storage, writer);
     const std::string outside = temp / "outside";
     const SaveData foreign{"2", {true, true}};
     const auto record = SaveDataCodec::Encode(foreign);
@@ -405,9 +406,9 @@ TEST_F(StorageWriter, SpecialFilesInPlaceOfAPicturesFilesAreLoggedAndNeverBlock)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         const std::string id = "2";
-        const std::string state = FileManager::PathState() + id,
-                          image = FileManager::PathCurrentTexture() + id,
-                          order = FileManager::PathColorOrder() + id;
+        const std::string state = FileManager::PathState(*storage) + id,
+                          image = FileManager::PathCurrentTexture(*storage) + id,
+                          order = FileManager::PathColorOrder(*storage) + id;
         fs::remove_all(state);
         fs::remove_all(image);
         fs::remove_all(order);
@@ -416,21 +417,21 @@ TEST_F(StorageWriter, SpecialFilesInPlaceOfAPicturesFilesAreLoggedAndNeverBlock)
         c.plant(order);
         Log::ScopedCapture log;
         test::ReturnsWithin(5s, "a load of a special progress file", [&] {
-            EXPECT_EQ(FileManager::LoadState(id), std::nullopt);
-            EXPECT_EQ(FileManager::LoadCurrentTexture(id), nullptr);
-            EXPECT_EQ(FileManager::LoadColorOrder(id), std::nullopt);
+            EXPECT_EQ(FileManager::LoadState(*storage, id), std::nullopt);
+            EXPECT_EQ(FileManager::LoadCurrentTexture(*storage, id), nullptr);
+            EXPECT_EQ(FileManager::LoadColorOrder(*storage, id), std::nullopt);
         });
         EXPECT_TRUE(log.Contains("coloringStateData2"));
         EXPECT_TRUE(log.Contains("currentTexture_2"));
         EXPECT_TRUE(log.Contains("colorOrder_2"));
         if (c.kind == std::string("a folder")) continue;  // a save cannot replace a folder
-        ASSERT_TRUE(FileManager::SaveState({id, {false, true}}, id));
-        ASSERT_TRUE(FileManager::SaveCurrentTexture(Texture(2, 2), id));
-        ASSERT_TRUE(FileManager::SaveColorOrder({1, 0}, id));
+        ASSERT_TRUE(FileManager::SaveState(*storage, {id, {false, true}}, id));
+        ASSERT_TRUE(FileManager::SaveCurrentTexture(*storage, Texture(2, 2), id));
+        ASSERT_TRUE(FileManager::SaveColorOrder(*storage, {1, 0}, id));
         test::ReturnsWithin(5s, "a load after a save over a special file", [&] {
-            EXPECT_EQ(FileManager::LoadState(id), (SaveData{id, {false, true}}));
-            ASSERT_NE(FileManager::LoadCurrentTexture(id), nullptr);
-            EXPECT_EQ(FileManager::LoadColorOrder(id), (std::vector<uint32_t>{1, 0}));
+            EXPECT_EQ(FileManager::LoadState(*storage, id), (SaveData{id, {false, true}}));
+            ASSERT_NE(FileManager::LoadCurrentTexture(*storage, id), nullptr);
+            EXPECT_EQ(FileManager::LoadColorOrder(*storage, id), (std::vector<uint32_t>{1, 0}));
         });
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(state)));
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(order)));
@@ -445,13 +446,13 @@ TEST_F(StorageWriter, AKillRightAfterASaveLeavesTheOldOrTheNewRecord) {
     const SaveData newer{"3", std::vector<bool>(3000, true)};
     int olds = 0, news = 0;
     for (int trial = 0; trial < 30; ++trial) {
-        ASSERT_TRUE(FileManager::SaveState(older, "3"));
+        ASSERT_TRUE(FileManager::SaveState(*storage, older, "3"));
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             BackgroundWriter writer;
-            FileManager::SetWriter(&writer);
-            FileManager::SaveState(newer, "3");
+            storage->SetWriter(&writer);
+            FileManager::SaveState(*storage, newer, "3");
             // Anywhere from before the write starts to after it ended.
             std::this_thread::sleep_for(std::chrono::microseconds(trial * 100));
             raise(SIGKILL);
@@ -460,7 +461,7 @@ TEST_F(StorageWriter, AKillRightAfterASaveLeavesTheOldOrTheNewRecord) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status));
-        const std::optional<SaveData> found = FileManager::LoadState("3");
+        const std::optional<SaveData> found = FileManager::LoadState(*storage, "3");
         ASSERT_TRUE(found.has_value()) << "trial " << trial;
         if (*found == older)
             ++olds;

@@ -72,8 +72,8 @@ TEST_F(CatalogImageBuilder, SizesTruncateAndCurrentIsAFifthByIntegerDivision) {
         const std::string rect =
             std::string(R"(<rect width=")") + c.width + R"(" height=")" + c.height + R"(" fill="#336699"/>)";
         ColoringItem item = ItemWith("42", Svg(rect, std::string("0 0 ") + c.width + " " + c.height));
-        const auto colored = ImageBuilder::BuildColoredSprite(item);
-        const auto current = ImageBuilder::BuildCurrentSprite(item);
+        const auto colored = ImageBuilder::BuildColoredSprite(*storage, item);
+        const auto current = ImageBuilder::BuildCurrentSprite(*storage, item);
         ASSERT_TRUE(colored && current && colored->texture && current->texture) << c.width;
         EXPECT_EQ(colored->texture->width, c.coloredWidth) << c.width;
         EXPECT_EQ(colored->texture->height, c.coloredHeight) << c.width;
@@ -95,7 +95,7 @@ TEST_F(CatalogImageBuilder, SizesTruncateAndCurrentIsAFifthByIntegerDivision) {
 TEST_F(CatalogImageBuilder, ColoredSpriteShowsEveryShapeInItsOwnColours) {
     ColoringItem item = ItemWith("1", kStrip);
     PutProgress("1", {false, false, false, false, false});  // progress never affects it
-    const auto colored = ImageBuilder::BuildColoredSprite(item);
+    const auto colored = ImageBuilder::BuildColoredSprite(*storage, item);
     ASSERT_TRUE(colored);
     const Texture& texture = *colored->texture;
     EXPECT_EQ(PixelAt(texture, 50, 50), kRed);
@@ -109,7 +109,7 @@ TEST_F(CatalogImageBuilder, ColoredSpriteShowsEveryShapeInItsOwnColours) {
 
 TEST_F(CatalogImageBuilder, WithoutRecordEverythingButBlackIsWhite) {
     ColoringItem item = ItemWith("2", kStrip);
-    const auto current = ImageBuilder::BuildCurrentSprite(item);
+    const auto current = ImageBuilder::BuildCurrentSprite(*storage, item);
     ASSERT_TRUE(current);
     ASSERT_EQ(current->texture->width, 100);
     ASSERT_EQ(current->texture->height, 20);
@@ -127,7 +127,7 @@ TEST_F(CatalogImageBuilder, SetFlagsKeepColoursAndShortRecordReadsMissingFlagsAs
     ColoringItem item = ItemWith("3", kStrip);
     PutProgress("3", {true, false, true});  // five shapes, three flags
     Log::ScopedCapture log;
-    const auto current = ImageBuilder::BuildCurrentSprite(item);
+    const auto current = ImageBuilder::BuildCurrentSprite(*storage, item);
     ASSERT_TRUE(current);
     EXPECT_EQ(Square(*current, 0), kRed);
     EXPECT_EQ(Square(*current, 1), kBlack);                 // black stays whatever its flag says
@@ -150,8 +150,8 @@ TEST_F(CatalogImageBuilder, FullRecordLooksLikeTheColouredSpriteAtAFifth) {
         "0 0 500 350");
     ColoringItem item = ItemWith("4", svg);
     PutProgress("4", std::vector<bool>(16, true));
-    const auto colored = ImageBuilder::BuildColoredSprite(item);
-    const auto current = ImageBuilder::BuildCurrentSprite(item);
+    const auto colored = ImageBuilder::BuildColoredSprite(*storage, item);
+    const auto current = ImageBuilder::BuildCurrentSprite(*storage, item);
     ASSERT_TRUE(colored && current);
     const Texture& big = *colored->texture;
     const Texture& small = *current->texture;
@@ -253,11 +253,11 @@ TEST_F(CatalogImageBuilder, MissingOrBrokenDrawingGivesNoSpriteAndALogLine) {
     };
     for (const Case& c : cases) {
         ColoringItem item(ColoringItemData("b", "A", "", false, false));
-        std::filesystem::remove(FileManager::PathSVG() + "b");
+        std::filesystem::remove(FileManager::PathSVG(*storage) + "b");
         if (c.svg) PutSvg("b", c.svg);
         Log::ScopedCapture log;
-        EXPECT_EQ(ImageBuilder::BuildColoredSprite(item), nullptr) << c.name;
-        EXPECT_EQ(ImageBuilder::BuildCurrentSprite(item), nullptr) << c.name;
+        EXPECT_EQ(ImageBuilder::BuildColoredSprite(*storage, item), nullptr) << c.name;
+        EXPECT_EQ(ImageBuilder::BuildCurrentSprite(*storage, item), nullptr) << c.name;
         EXPECT_GE(log.Count("Picture b"), 2) << c.name;
     }
 }
@@ -267,15 +267,15 @@ TEST_F(CatalogImageBuilder, DrawingTooLargeToRenderIsRefusedWithALogLine) {
     ColoringItem item =
         ItemWith("big", Svg(R"(<rect width="100000" height="100000" fill="red"/>)", "0 0 10 10"));
     Log::ScopedCapture log;
-    EXPECT_EQ(ImageBuilder::BuildColoredSprite(item), nullptr);
-    EXPECT_EQ(ImageBuilder::BuildCurrentSprite(item), nullptr);
+    EXPECT_EQ(ImageBuilder::BuildColoredSprite(*storage, item), nullptr);
+    EXPECT_EQ(ImageBuilder::BuildCurrentSprite(*storage, item), nullptr);
     EXPECT_EQ(log.Count("too large"), 2);
 }
 
 TEST_F(CatalogImageBuilder, DebugItemsRenderFromTheirOwnText) {
     ColoringItem item(ColoringItemData("dbg", "A", "", false, false));
     item.textAsset = Svg(R"(<rect width="50" height="25" fill="#ff0000"/>)", "0 0 50 25");
-    const auto colored = ImageBuilder::BuildColoredSprite(item);
+    const auto colored = ImageBuilder::BuildColoredSprite(*storage, item);
     ASSERT_TRUE(colored);
     EXPECT_EQ(colored->texture->width, 50);
     EXPECT_EQ(PixelAt(*colored->texture, 25, 12), kRed);
@@ -285,7 +285,7 @@ TEST_F(CatalogImageBuilder, DebugItemsRenderFromTheirOwnText) {
 class CatalogImageBuilderPieces : public CatalogImageBuilder {
   protected:
     void TearDown() override {
-        ImageBuilder::SetSettings({});
+        storage->SetImageSettings({});
         CatalogImageBuilder::TearDown();
     }
     const std::string svg = GenerateBenchmarkDrawing(300, 7);  // several runs of shapes
@@ -321,10 +321,10 @@ TEST_F(CatalogImageBuilderPieces, PixelsDoNotDependOnThreadsAndMatchOneSpriteRen
     for (int i = 0; i < 400; ++i) flags.push_back(i % 3 != 0);
     PutProgress("p", flags);
 
-    ImageBuilder::SetSettings({.threads = 1});
-    const auto one = ImageBuilder::BuildCurrentSprite(item);
-    ImageBuilder::SetSettings({.threads = 5});
-    const auto five = ImageBuilder::BuildCurrentSprite(item);
+    storage->SetImageSettings({.threads = 1});
+    const auto one = ImageBuilder::BuildCurrentSprite(*storage, item);
+    storage->SetImageSettings({.threads = 5});
+    const auto five = ImageBuilder::BuildCurrentSprite(*storage, item);
     ASSERT_TRUE(one && five);
     EXPECT_EQ(one->texture->width, five->texture->width);
     EXPECT_EQ(one->texture->height, five->texture->height);

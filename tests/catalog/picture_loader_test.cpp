@@ -55,7 +55,7 @@ TEST_F(CatalogPictureLoader, SceneAndThumbnailsBuildTheSameGeometryFromOneDrawin
         SCOPED_TRACE(c.name);
         Open(c.svg);
         ASSERT_EQ(Svg().pictureStatus, PictureStatus::Ok);
-        PictureLoadResult thumbnail = ImageBuilder::Load(Current());
+        PictureLoadResult thumbnail = ImageBuilder::Load(*storage, Current());
         ASSERT_EQ(thumbnail.status, PictureStatus::Ok);
         const std::vector<Geometry> geometries = thumbnail.TakeGeometries();
         const std::vector<ImagePart*> parts = Parts();
@@ -110,7 +110,7 @@ TEST_F(CatalogPictureLoader, BadDrawingsGiveTheSameStatusOnBothPaths) {
         EXPECT_EQ(Svg().imageParts.has_value(), imported);
         EXPECT_EQ(log.Count("Colouring scene, picture 7: "), c.status == PictureStatus::Ok ? 0 : 1);
 
-        const PictureLoadResult thumbnail = ImageBuilder::Load(Current());
+        const PictureLoadResult thumbnail = ImageBuilder::Load(*storage, Current());
         EXPECT_EQ(thumbnail.status, c.status);
         EXPECT_EQ(thumbnail.error.empty(), c.status == PictureStatus::Ok) << thumbnail.error;
         EXPECT_EQ(thumbnail.Imported(), imported);
@@ -121,7 +121,7 @@ TEST_F(CatalogPictureLoader, BadDrawingsGiveTheSameStatusOnBothPaths) {
             EXPECT_EQ(log.Count(thumbnail.error), 1);
         }
         // The thumbnails show what the scene shows: a picture without a colour to pick included.
-        EXPECT_EQ(ImageBuilder::BuildColoredSprite(Current()) != nullptr, imported);
+        EXPECT_EQ(ImageBuilder::BuildColoredSprite(*storage, Current()) != nullptr, imported);
     }
 }
 

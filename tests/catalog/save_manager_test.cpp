@@ -21,8 +21,8 @@ using StoragePrefs = StorageTest;
 
 struct FlagKey {
     const char* key;
-    bool (*get)();
-    void (*set)(bool);
+    bool (*get)(CatalogStorage&);
+    void (*set)(CatalogStorage&, bool);
 };
 const FlagKey kFlags[] = {
     {"ppAccepted", SaveManager::GetPpAccepted, SaveManager::SetPpAccepted},
@@ -36,8 +36,8 @@ const FlagKey kFlags[] = {
 
 struct CounterKey {
     const char* key;
-    int32_t (*get)();
-    void (*set)(int32_t);
+    int32_t (*get)(CatalogStorage&);
+    void (*set)(CatalogStorage&, int32_t);
 };
 const CounterKey kCounters[] = {
     {"hintCount", SaveManager::GetHintCount, SaveManager::SetHintCount},
@@ -49,14 +49,14 @@ TEST_F(StoragePrefs, FlagsReadTrueOnlyForExactlyOne) {
     const std::pair<int32_t, bool> stored[] = {{1, true}, {0, false}, {2, false}, {-1, false}};
     for (const FlagKey& flag : kFlags) {
         SCOPED_TRACE(flag.key);
-        EXPECT_FALSE(flag.get()) << "missing key";
+        EXPECT_FALSE(flag.get(*storage)) << "missing key";
         for (const auto& [value, reads] : stored) {
             store->SetInt(flag.key, value);
-            EXPECT_EQ(flag.get(), reads) << value;
+            EXPECT_EQ(flag.get(*storage), reads) << value;
         }
-        flag.set(true);
+        flag.set(*storage, true);
         EXPECT_EQ(store->GetInt(flag.key), 1);
-        flag.set(false);
+        flag.set(*storage, false);
         EXPECT_EQ(store->GetInt(flag.key), 0);
     }
 }
@@ -64,11 +64,11 @@ TEST_F(StoragePrefs, FlagsReadTrueOnlyForExactlyOne) {
 TEST_F(StoragePrefs, CountersReadAsStored) {
     for (const CounterKey& counter : kCounters) {
         SCOPED_TRACE(counter.key);
-        EXPECT_EQ(counter.get(), 0) << "missing key";
-        counter.set(-3);
+        EXPECT_EQ(counter.get(*storage), 0) << "missing key";
+        counter.set(*storage, -3);
         EXPECT_EQ(store->GetInt(counter.key), -3);
         store->SetInt(counter.key, 41);
-        EXPECT_EQ(counter.get(), 41);
+        EXPECT_EQ(counter.get(*storage), 41);
     }
 }
 
@@ -89,19 +89,19 @@ TEST_F(StoragePrefs, CounterAddsSaturateAtTheEndsOfTheRange) {
         {-4, kMax, kMax - 4},  //
         {kMax, kMin, -1},      // a whole-range jump down is exact
     };
-    using Add = int32_t (*)(int32_t);
+    using Add = int32_t (*)(CatalogStorage&, int32_t);
     const std::pair<const char*, Add> adds[] = {{"hintCount", SaveManager::AddHintCount},
                                                 {"coloredCounter", SaveManager::AddColoredCounter},
                                                 {"coloredCount", SaveManager::AddColoredCount}};
     for (const auto& [key, add] : adds) {
         for (const Case& c : cases) {
             store->SetInt(key, c.stored);
-            EXPECT_EQ(add(c.delta), c.expected) << key << " " << c.stored << " + " << c.delta;
+            EXPECT_EQ(add(*storage, c.delta), c.expected) << key << " " << c.stored << " + " << c.delta;
             EXPECT_EQ(store->GetInt(key), c.expected) << key << " " << c.stored << " + " << c.delta;
         }
     }
     store->DeleteKey("hintCount");
-    EXPECT_EQ(SaveManager::AddHintCount(1), 1) << "a missing counter counts from 0";
+    EXPECT_EQ(SaveManager::AddHintCount(*storage, 1), 1) << "a missing counter counts from 0";
 }
 
 TEST_F(StoragePrefs, TheStartingGrantIsHeldBetweenNoneAndItsCap) {
@@ -114,39 +114,40 @@ TEST_F(StoragePrefs, TheStartingGrantIsHeldBetweenNoneAndItsCap) {
         {-5, 0},
         {std::numeric_limits<int32_t>::min(), 0}};
     for (const auto& [grant, balance] : grants) {
-        SaveManager::DeleteAll();
-        SaveManager::AddFirstHints(grant);
-        EXPECT_EQ(SaveManager::GetHintCount(), balance) << grant;
-        EXPECT_EQ(SaveManager::AddHintCount(1), balance + 1) << "a reward still fits after " << grant;
+        SaveManager::DeleteAll(*storage);
+        SaveManager::AddFirstHints(*storage, grant);
+        EXPECT_EQ(SaveManager::GetHintCount(*storage), balance) << grant;
+        EXPECT_EQ(SaveManager::AddHintCount(*storage, 1), balance + 1)
+            << "a reward still fits after " << grant;
     }
 }
 
 TEST_F(StoragePrefs, PerPictureKeysAreThePrefixAndTheIdVerbatim) {
     struct PictureKey {
         const char* prefix;
-        bool (*get)(std::string_view);
-        void (*set)(std::string_view);
+        bool (*get)(CatalogStorage&, std::string_view);
+        void (*set)(CatalogStorage&, std::string_view);
     };
     const PictureKey keys[] = {
         {"isHintReceivedFromImage_", SaveManager::IsHintReceivedFromImage,
          SaveManager::SetHintReceivedFromImage},
         {"isImageUnlocked_", SaveManager::IsImageUnlocked, SaveManager::UnlockImage},
         {"isPngDownloaded_", SaveManager::IsPngDownloaded,
-         [](std::string_view id) { SaveManager::SetPngDownloaded(id, true); }},
+         [](CatalogStorage& s, std::string_view id) { SaveManager::SetPngDownloaded(s, id, true); }},
         {"isSvgDownloaded_", SaveManager::IsSvgDownloaded,
-         [](std::string_view id) { SaveManager::SetSvgDownloaded(id, true); }},
+         [](CatalogStorage& s, std::string_view id) { SaveManager::SetSvgDownloaded(s, id, true); }},
     };
     for (const PictureKey& k : keys) {
         SCOPED_TRACE(k.prefix);
-        k.set("12");
+        k.set(*storage, "12");
         EXPECT_EQ(store->GetInt(std::string(k.prefix) + "12"), 1);
-        EXPECT_TRUE(k.get("12"));
-        EXPECT_FALSE(k.get("123"));
-        EXPECT_FALSE(k.get("1"));
+        EXPECT_TRUE(k.get(*storage, "12"));
+        EXPECT_FALSE(k.get(*storage, "123"));
+        EXPECT_FALSE(k.get(*storage, "1"));
         store->SetInt(std::string(k.prefix) + "123", 2);
-        EXPECT_FALSE(k.get("123"));
+        EXPECT_FALSE(k.get(*storage, "123"));
     }
-    SaveManager::SetSvgDownloaded("12", false);
+    SaveManager::SetSvgDownloaded(*storage, "12", false);
     EXPECT_EQ(store->GetInt("isSvgDownloaded_12"), 0);
 }
 
@@ -155,31 +156,31 @@ TEST_F(StoragePrefs, StartingHintsAreGrantedOncePerStore) {
     ProvideFreshSession();
     std::vector<int32_t> balances;  // what the hint counters are told
     Connection balance = Session().hints.BalanceChanged.Connect([&](int32_t b) { balances.push_back(b); });
-    EXPECT_EQ(SaveManager::GetHintCount(), 0);
-    SaveManager::AddFirstHints(2);
-    EXPECT_EQ(SaveManager::GetHintCount(), 2);
-    EXPECT_TRUE(SaveManager::GetFirstHintsAdded());
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 0);
+    SaveManager::AddFirstHints(*storage, 2);
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 2);
+    EXPECT_TRUE(SaveManager::GetFirstHintsAdded(*storage));
     EXPECT_EQ(balances, std::vector<int32_t>{2});
 
-    SaveManager::SetHintCount(0);  // every hint spent
+    SaveManager::SetHintCount(*storage, 0);  // every hint spent
     balances.clear();
-    SaveManager::AddFirstHints(5);
-    EXPECT_EQ(SaveManager::GetHintCount(), 0);
+    SaveManager::AddFirstHints(*storage, 5);
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 0);
     EXPECT_EQ(balances, std::vector<int32_t>{0});
 
-    SaveManager::UnlockImage("7");
-    SaveManager::SetPpAccepted(true);
-    SaveManager::DeleteAll();
+    SaveManager::UnlockImage(*storage, "7");
+    SaveManager::SetPpAccepted(*storage, true);
+    SaveManager::DeleteAll(*storage);
     EXPECT_TRUE(store->All().empty());
-    EXPECT_FALSE(SaveManager::IsImageUnlocked("7"));
-    EXPECT_FALSE(SaveManager::GetPpAccepted());
-    SaveManager::AddFirstHints(5);
-    EXPECT_EQ(SaveManager::GetHintCount(), 5);
+    EXPECT_FALSE(SaveManager::IsImageUnlocked(*storage, "7"));
+    EXPECT_FALSE(SaveManager::GetPpAccepted(*storage));
+    SaveManager::AddFirstHints(*storage, 5);
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 5);
 }
 
 TEST_F(StoragePrefs, ImageDoneNeedsASetFlagForEveryPart) {
     // Three parts: red, green, and a black outline (black parts are written as set).
-    WriteAll(FileManager::PathSVG() + "20",
+    WriteAll(FileManager::PathSVG(*storage) + "20",
              "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 30 10\"><rect width=\"10\" "
              "height=\"10\" fill=\"#ff0000\"/><rect x=\"10\" width=\"10\" height=\"10\" fill=\"#00ff00\"/>"
              "<rect x=\"20\" width=\"10\" height=\"10\" fill=\"#000000\"/></svg>");
@@ -187,22 +188,22 @@ TEST_F(StoragePrefs, ImageDoneNeedsASetFlagForEveryPart) {
         {{true, true, true}, true}, {{true, true, true, true}, true}, {{}, false}, {{true}, false},
         {{true, true}, false},      {{true, false, true}, false},
     };
-    EXPECT_FALSE(SaveManager::IsImageDone("20")) << "no record";
+    EXPECT_FALSE(SaveManager::IsImageDone(*storage, "20")) << "no record";
     for (const auto& [flags, done] : cases) {
-        ASSERT_TRUE(FileManager::SaveState({"20", flags}, "20"));
-        EXPECT_EQ(SaveManager::IsImageDone("20"), done) << flags.size();
+        ASSERT_TRUE(FileManager::SaveState(*storage, {"20", flags}, "20"));
+        EXPECT_EQ(SaveManager::IsImageDone(*storage, "20"), done) << flags.size();
     }
     Log::ScopedCapture log;
-    std::filesystem::remove(FileManager::PathSVG() + "20");
-    EXPECT_FALSE(SaveManager::IsImageDone("20")) << "a complete-looking record, no drawing";
+    std::filesystem::remove(FileManager::PathSVG(*storage) + "20");
+    EXPECT_FALSE(SaveManager::IsImageDone(*storage, "20")) << "a complete-looking record, no drawing";
 }
 
 TEST_F(StoragePrefs, DatabaseFileKeepsWritesInWalMode) {
-    SaveManager::SetHintCount(9);
-    SaveManager::UnlockImage("b");
-    SaveManager::UnlockImage("a");
+    SaveManager::SetHintCount(*storage, 9);
+    SaveManager::UnlockImage(*storage, "b");
+    SaveManager::UnlockImage(*storage, "a");
     const std::string path = store->Path();
-    SaveManager::SetStore(nullptr);
+    storage->SetStore(nullptr);
     store.reset();
 
     // Another connection sees the committed values and the journal mode kept in the file.
@@ -331,9 +332,9 @@ TEST_F(StoragePrefs, LinkOrFifoInPlaceOfTheStoreIsMovedAsideAndNeverOpened) {
 TEST_F(StoragePrefs, InMemoryStoreBehavesTheSame) {
     auto memory = SqlitePreferenceStore::OpenInMemory();
     ASSERT_NE(memory, nullptr);
-    SaveManager::SetStore(std::move(memory));
-    SaveManager::AddFirstHints(2);
-    EXPECT_EQ(SaveManager::GetHintCount(), 2);
+    storage->SetStore(std::move(memory));
+    SaveManager::AddFirstHints(*storage, 2);
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 2);
     EXPECT_EQ(store->GetInt("hintCount"), std::nullopt) << "the file store was not used";
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "backends/sqlite/sqlite_preference_store.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/file_manager.h"
 #include "catalog/save_manager.h"
 
@@ -69,19 +70,20 @@ class StorageTest : public ::testing::Test {
         ASSERT_FALSE(temp.Path().empty());
         dataFolder = temp / "data";
         std::filesystem::create_directories(dataFolder);
-        FileManager::SetDataFolder(dataFolder);
+        storage->SetDataFolder(dataFolder);
         store = SqlitePreferenceStore::OpenInFolder(dataFolder);
         ASSERT_NE(store, nullptr);
-        SaveManager::SetStore(store);
+        storage->SetStore(store);
     }
     void TearDown() override {
-        SaveManager::SetStore(nullptr);
+        storage->SetStore(nullptr);
         store.reset();
     }
 
     TempFolder temp;
     std::string dataFolder;
     std::shared_ptr<SqlitePreferenceStore> store;
+    std::shared_ptr<CatalogStorage> storage = std::make_shared<CatalogStorage>();
 };
 
 }  // namespace hueleaf::testing

@@ -29,10 +29,10 @@ void ColoringScene::SetUp() {
                  ("hueleaf-coloring-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
     std::filesystem::remove_all(dataFolder);
     std::filesystem::create_directories(dataFolder);
-    FileManager::SetDataFolder(dataFolder.string());
-    SaveManager::SetStore(std::make_shared<MemoryPreferenceStore>());
+    storage->SetDataFolder(dataFolder.string());
+    storage->SetStore(std::make_shared<MemoryPreferenceStore>());
     // The background music would sound under every test's sound effects: it stays off here.
-    SaveManager::SetMusicDisabled(true);
+    SaveManager::SetMusicDisabled(*storage, true);
     AnalyticsService::Install(analytics);
     Application::Set(&app);
     audioScope = std::make_unique<AudioOutput::Scope>(&audio);
@@ -67,6 +67,7 @@ void ColoringScene::Restart() {
     window.height = app.screenHeight;
     engine = std::make_unique<Engine>(EngineSettings{}, &window, renderer);
     session = ProvideFreshSession();
+    ProvideService(storage);
 }
 
 void ColoringScene::Open(std::optional<std::string> svgText, const std::string& id) {
@@ -153,11 +154,11 @@ void ColoringScene::WriteProgress(const std::vector<bool>& flags, const std::str
     SaveData data;
     data.num = id;
     data.filledColors = flags;
-    ASSERT_TRUE(FileManager::SaveState(data, id));
+    ASSERT_TRUE(FileManager::SaveState(*storage, data, id));
 }
 
 std::optional<SaveData> ColoringScene::ReadProgress(const std::string& id) const {
-    return FileManager::LoadState(id);
+    return FileManager::LoadState(*storage, id);
 }
 
 }  // namespace hueleaf::coloring_test

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalog_storage.h"
 #include "catalog/coloring_item.h"
 #include "catalog/colorings_manager.h"
 #include "catalog/file_manager.h"
@@ -21,6 +22,7 @@
 #include "coloring/svg_controller.h"
 #include "engine/audio_source.h"
 #include "engine/engine.h"
+#include "headless_audio.h"
 #include "platform/analytics.h"
 #include "platform/application.h"
 #include "platform/audio.h"
@@ -89,6 +91,8 @@ class ColoringScene : public ::testing::Test {
     std::optional<SaveData> ReadProgress(const std::string& id = "7") const;
 
     std::filesystem::path dataFolder;
+    // The test's data folder and preferences, handed to every engine as the app hands its own.
+    std::shared_ptr<CatalogStorage> storage = std::make_shared<CatalogStorage>();
     HeadlessApplication app;
     ScriptedWindow window;
     HeadlessAudio audio{[] { return static_cast<double>(Time::time); }};

@@ -4,12 +4,12 @@
 #include <limits>
 
 #include "ads/ads_controller.h"
-#include "backends/desktop_ads/scripted_ad_network.h"
 #include "catalog/file_manager.h"
 #include "coloring/main_controller.h"
 #include "coloring_scene.h"
 #include "menu/debug_manager.h"
 #include "menu/window.h"
+#include "scripted_ad_network.h"
 #include "session/scene_id.h"
 
 namespace hueleaf::coloring_test {
@@ -19,7 +19,7 @@ class ColoringFinish : public ColoringScene {
   protected:
     // Opens the picture afresh and finishes it with the forced fill.
     void FinishPicture() {
-        FileManager::DeleteStateData("7");  // a picture finished before opens finished
+        FileManager::DeleteStateData(*storage, "7");  // a picture finished before opens finished
         Open(Fixture("taps.svg"));
         Seconds(1.1f);
         Svg()._FillNextForce_();
@@ -83,12 +83,12 @@ TEST_F(ColoringFinish, TheRatingWindowOpensOnTheFourthNinthAndSoOnCompletion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "coloredCount " << c.countBefore << (c.rated ? " rated" : ""));
         const int32_t after = c.countBefore == kMax ? kMax : c.countBefore + 1;
-        SaveManager::SetColoredCount(c.countBefore);
-        SaveManager::SetColoredCounter(c.countBefore);
-        SaveManager::SetRated(c.rated);
+        SaveManager::SetColoredCount(*storage, c.countBefore);
+        SaveManager::SetColoredCounter(*storage, c.countBefore);
+        SaveManager::SetRated(*storage, c.rated);
         FinishPicture();
-        EXPECT_EQ(SaveManager::GetColoredCount(), after);
-        EXPECT_EQ(SaveManager::GetColoredCounter(), after);
+        EXPECT_EQ(SaveManager::GetColoredCount(*storage), after);
+        EXPECT_EQ(SaveManager::GetColoredCounter(*storage), after);
         EXPECT_EQ(Rate().gameObject().activeSelf(), c.opens);
         EXPECT_EQ(Window::IsWindowOpen(), c.opens);
         Rate().Close();
@@ -102,8 +102,8 @@ TEST_F(ColoringFinish, TheRatingAnswerDecidesWhetherThePromptReturns) {
     } cases[] = {{"Rate", true, true}, {"Later", false, false}, {"No", true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
-        SaveManager::SetColoredCount(3);
-        SaveManager::SetRated(false);
+        SaveManager::SetColoredCount(*storage, 3);
+        SaveManager::SetRated(*storage, false);
         app.openedUrls.clear();
         FinishPicture();
         ASSERT_TRUE(Rate().gameObject().activeSelf());
@@ -112,13 +112,13 @@ TEST_F(ColoringFinish, TheRatingAnswerDecidesWhetherThePromptReturns) {
         Tap(button.rectTransform()->ScreenRect().center());
         EXPECT_FALSE(Rate().gameObject().activeSelf());
         EXPECT_FALSE(Window::IsWindowOpen());
-        EXPECT_EQ(SaveManager::GetRated(), c.rated);
+        EXPECT_EQ(SaveManager::GetRated(*storage), c.rated);
         EXPECT_EQ(app.openedUrls, c.storeOpened
                                       ? std::vector<std::string>{"market://details?id=com.varnelo.hueleaf"}
                                       : std::vector<std::string>{});
 
         // Five finished pictures later (count 8 -> 9) the prompt returns only after "later".
-        SaveManager::SetColoredCount(8);
+        SaveManager::SetColoredCount(*storage, 8);
         FinishPicture();
         EXPECT_EQ(Rate().gameObject().activeSelf(), !c.rated);
         Rate().Close();
@@ -139,10 +139,10 @@ TEST_F(ColoringFinish, TheLevelEndAdvertWaitsForThePageAndTheRatingWaitsForTheAd
         SCOPED_TRACE(::testing::Message() << "rate due " << c.rateDue << ", window open " << c.windowOpen);
         ads->isInterstitialEnableLevelEnd = true;
         ads->interTimer = 999.0f;
-        SaveManager::SetColoredCount(c.rateDue ? 3 : 4);
-        SaveManager::SetRated(false);
+        SaveManager::SetColoredCount(*storage, c.rateDue ? 3 : 4);
+        SaveManager::SetRated(*storage, false);
         const int shown = network->showInterstitialCalls;
-        FileManager::DeleteStateData("7");
+        FileManager::DeleteStateData(*storage, "7");
         Open(Fixture("taps.svg"));
         Seconds(1.1f);
         Svg()._FillNextForce_();
@@ -189,18 +189,18 @@ TEST_F(ColoringFinish, ColourAgainAsksBeforeItWipesTheFinishedPicture) {
     tap(again);
     ASSERT_TRUE(question->gameObject().activeSelf()) << "one tap only asks";
     EXPECT_TRUE(Window::IsWindowOpen());
-    EXPECT_TRUE(FileManager::LoadState("7").has_value());
+    EXPECT_TRUE(FileManager::LoadState(*storage, "7").has_value());
     Seconds(0.35f);
     tap(question->Find("Panel")->Find("Cancel")->gameObject());
     EXPECT_FALSE(question->gameObject().activeSelf());
-    EXPECT_TRUE(FileManager::LoadState("7").has_value());
+    EXPECT_TRUE(FileManager::LoadState(*storage, "7").has_value());
     EXPECT_TRUE(Svg().pageFinished->activeSelf());
 
     tap(again);
     Seconds(0.35f);
     tap(question->Find("Panel")->Find("Confirm")->gameObject());
     Frames(2);
-    EXPECT_FALSE(FileManager::LoadState("7").has_value()) << "the progress is wiped once confirmed";
+    EXPECT_FALSE(FileManager::LoadState(*storage, "7").has_value()) << "the progress is wiped once confirmed";
     EXPECT_EQ(analytics->Named("Level_Start").back().Text("State"), "Restart");
 }
 
@@ -220,7 +220,7 @@ TEST_F(ColoringFinish, ThePaletteAndTheTopBarLeaveTheScreenAtTheFinish) {
 TEST_F(ColoringFinish, TheFinishedPageOffersTheHintShareOnlyUntilTheHintWasReceived) {
     WriteProgress(std::vector<bool>(6, true));
     for (bool received : {false, true}) {
-        if (received) SaveManager::SetHintReceivedFromImage("7");
+        if (received) SaveManager::SetHintReceivedFromImage(*storage, "7");
         Open(Fixture("taps.svg"));
         EXPECT_EQ(Svg().shareButtonHint->activeSelf(), !received);
         EXPECT_EQ(Svg().shareButton->activeSelf(), received);
@@ -229,15 +229,15 @@ TEST_F(ColoringFinish, TheFinishedPageOffersTheHintShareOnlyUntilTheHintWasRecei
 
 TEST_F(ColoringFinish, TheHintCounterAndTheDebugButtonsFollowThePreferences) {
     for (bool debug : {false, true}) {
-        SaveManager::SetIsDebug(debug);
-        SaveManager::SetHintCount(4);
+        SaveManager::SetIsDebug(*storage, debug);
+        SaveManager::SetHintCount(*storage, 4);
         Open(Fixture("taps.svg"));
         MainController& controls = *FindObjectOfType<MainController>();
         EXPECT_EQ(controls.fillObjectButtonsCheat->activeSelf(), debug);
         EXPECT_EQ(controls.hintCountText->text, "4");
 
         // A starting balance granted meanwhile shows at once.
-        SaveManager::AddFirstHints(2);
+        SaveManager::AddFirstHints(*storage, 2);
         EXPECT_EQ(controls.hintCountText->text, debug ? "4" : "2") << "granted once per store";
         Frames(1);
         EXPECT_EQ(controls.hintCountText->text, debug ? "4" : "2");

@@ -49,7 +49,7 @@ class ColoringPainting : public ColoringScene {
 };
 
 TEST_F(ColoringPainting, TheLastUncolouredHitIsColouredThenTheOtherThenNothing) {
-    SaveManager::SetAutoNextColorDisabled(true);  // red stays selected once finished
+    SaveManager::SetAutoNextColorDisabled(*storage, true);  // red stays selected once finished
     TapWorld(kAAndB);
     EXPECT_EQ(Flags(), (std::vector<bool>{false, false, true, false, false, false}));
     EXPECT_EQ(ProgressText(), "25%");
@@ -200,11 +200,11 @@ TEST_F(ColoringPainting, AFinishedColourSelectsTheNextUnfinishedOneAndAReopenedP
 
     // Switched off: the finished colour stays selected.
     Svg().ResetColors();
-    SaveManager::SetAutoNextColorDisabled(true);
+    SaveManager::SetAutoNextColorDisabled(*storage, true);
     Svg().ChangeColorToPaint(blue);
     TapWorld(kBlue);
     EXPECT_TRUE(selected().Equals(blue));
-    SaveManager::SetAutoNextColorDisabled(false);
+    SaveManager::SetAutoNextColorDisabled(*storage, false);
 
     // Reopened with red and blue coloured: green is selected.
     WriteProgress({false, true, true, true, false, false});
@@ -218,7 +218,7 @@ TEST_F(ColoringPainting, AFinishedColourSelectsTheNextUnfinishedOneAndAReopenedP
 TEST_F(ColoringPainting, ATapDuringTheSetUpsWaitColoursWhenColouringOpens) {
     for (const bool drag : {false, true}) {
         SCOPED_TRACE(drag);
-        FileManager::DeleteStateData("7");
+        FileManager::DeleteStateData(*storage, "7");
         Open(Fixture("taps.svg"));
         Frames(6);
         ASSERT_TRUE(Session().picture.inProgress) << "still in the set-up's wait";
@@ -236,8 +236,8 @@ TEST_F(ColoringPainting, ATapDuringTheSetUpsWaitColoursWhenColouringOpens) {
 }
 
 TEST_F(ColoringPainting, OnlyATapInsideThePictureBandColours) {
-    SaveManager::SetAutoNextColorDisabled(true);  // the colour chosen stays selected once finished
-    Select(2);                                    // the green column reaches every height of the screen
+    SaveManager::SetAutoNextColorDisabled(*storage, true);  // the colour chosen stays selected once finished
+    Select(2);  // the green column reaches every height of the screen
     const float h = static_cast<float>(window.height);
     const float x = ScreenOf(kGreen).x;
     const float middle = h * 0.5f;
@@ -316,8 +316,8 @@ TEST_F(ColoringPainting, TheTapOnTheLastPartStartsTheFinishInThatFrame) {
     const auto& texts = Svg().filledTexts;
     EXPECT_NE(std::find(texts.begin(), texts.end(), Svg().allFilledText->text), texts.end());
     EXPECT_FLOAT_EQ(Svg().cont->position().y, 700.0f);
-    EXPECT_EQ(SaveManager::GetColoredCount(), 1);
-    EXPECT_EQ(SaveManager::GetColoredCounter(), 1);
+    EXPECT_EQ(SaveManager::GetColoredCount(*storage), 1);
+    EXPECT_EQ(SaveManager::GetColoredCounter(*storage), 1);
 
     // Taps do nothing once the picture is finished.
     Svg().ResetColors();

@@ -7,8 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "backends/sdl_gl/gl_renderer.h"
-#include "backends/sdl_gl/sdl_gl_window.h"
+#include "backends/gles3/gl_renderer.h"
+#include "backends/sdl/sdl_gl_window.h"
+#include "backends/sdl/text_renderer.h"
 #include "coloring/pan_zoom.h"
 #include "coloring_scene.h"
 
@@ -24,7 +25,7 @@ class ColoringPanZoomRender : public ColoringScene {
         glWindow = SdlGlWindow::Create(
             {.width = kWidth, .height = kHeight, .hidden = true, .offscreen = true, .vsync = false});
         ASSERT_NE(glWindow, nullptr);
-        gl = GlRenderer::Create();
+        gl = GlRenderer::Create({.text = std::make_shared<TextRenderer>()});
         ASSERT_NE(gl, nullptr);
         app.screenWidth = kWidth;
         app.screenHeight = kHeight;

@@ -11,10 +11,10 @@
 #include <sstream>
 
 #include "ads/ads_controller.h"
-#include "backends/desktop_ads/scripted_ad_network.h"
 #include "catalog/catalog_records.h"
 #include "coloring_scene.h"
 #include "menu/window.h"
+#include "scripted_ad_network.h"
 #include "vector/benchmark_drawing.h"
 
 namespace hueleaf::coloring_test {
@@ -302,7 +302,7 @@ TEST_F(ColoringPanZoom, NothingMovesWhileBlocked) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FileManager::DeleteStateData("7");
+        FileManager::DeleteStateData(*storage, "7");
         Open(Fixture("taps.svg"));
         Seconds(1.1f);
         c.enter();

@@ -29,7 +29,7 @@ MainController& Controls() {
 TEST_F(ColoringProgress, LeavingUncolouredSavesOnlyWhiteAndBlackAsDone) {
     Open(Fixture("taps.svg"));
     Seconds(1.1f);
-    ASSERT_TRUE(FileManager::SaveCurrentTexture(Texture(2, 2), "7"));
+    ASSERT_TRUE(FileManager::SaveCurrentTexture(*storage, Texture(2, 2), "7"));
     Controls().BackToMenu(false);
 
     const auto saved = ReadProgress();
@@ -37,7 +37,7 @@ TEST_F(ColoringProgress, LeavingUncolouredSavesOnlyWhiteAndBlackAsDone) {
     EXPECT_EQ(saved->num, "7");
     EXPECT_EQ(saved->filledColors, (std::vector<bool>{true, false, false, false, true, false}));
     EXPECT_TRUE(Session().picture.currentColoringItem->updateTrigger);
-    EXPECT_FALSE(FileManager::IsCurrentTextureExists("7"));
+    EXPECT_FALSE(FileManager::IsCurrentTextureExists(*storage, "7"));
     const auto ends = analytics->Named("Level_End");
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].Text("State"), "Exit");
@@ -67,7 +67,7 @@ TEST_F(ColoringProgress, AFinishedPictureReopensFinishedWithoutPartsAndLeavingKe
     EXPECT_EQ(ReadProgress()->filledColors, std::vector<bool>(6, true));
     EXPECT_TRUE(analytics->Named("Level_Start").empty());
     EXPECT_TRUE(analytics->Named("Level_End").empty());
-    EXPECT_EQ(SaveManager::GetColoredCount(), 0);
+    EXPECT_EQ(SaveManager::GetColoredCount(*storage), 0);
 }
 
 TEST_F(ColoringProgress, RestoreTakesFittingFlagsAndDiscardsARecordThatIsTooShort) {
@@ -98,13 +98,13 @@ TEST_F(ColoringProgress, RestoreTakesFittingFlagsAndDiscardsARecordThatIsTooShor
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteProgress(c.file);
-        ASSERT_TRUE(FileManager::SaveCurrentTexture(Texture(2, 2), "7"));
+        ASSERT_TRUE(FileManager::SaveCurrentTexture(*storage, Texture(2, 2), "7"));
         Log::ScopedCapture log;
         Open(Fixture("taps.svg"));
         EXPECT_FALSE(Session().picture.isDone);
         EXPECT_EQ(Flags(), c.restored);
         EXPECT_EQ(ReadProgress().has_value(), c.fileKept);
-        EXPECT_EQ(FileManager::IsCurrentTextureExists("7"), c.fileKept);
+        EXPECT_EQ(FileManager::IsCurrentTextureExists(*storage, "7"), c.fileKept);
         EXPECT_EQ(log.Contains("progress discarded"), !c.fileKept);
         Seconds(1.1f);
         EXPECT_FALSE(Session().picture.inProgress) << "the set-up goes on";
@@ -114,7 +114,7 @@ TEST_F(ColoringProgress, RestoreTakesFittingFlagsAndDiscardsARecordThatIsTooShor
 TEST_F(ColoringProgress, ClosingOrBackgroundingMidPictureKeepsTheColouring) {
     for (bool quit : {false, true}) {
         SCOPED_TRACE(quit ? "quit" : "background");
-        FileManager::DeleteStateData("7");
+        FileManager::DeleteStateData(*storage, "7");
         Open(Fixture("taps.svg"));
         Seconds(1.1f);
         TapWorld(kOnlyA);
@@ -165,7 +165,7 @@ TEST_F(ColoringProgress, ColouringIsWrittenWithinASecondSoAKillLosesAtMostThatSe
 TEST_F(ColoringProgress, NothingIsSavedOnQuitForAFinishedPicture) {
     WriteProgress(std::vector<bool>(6, true));
     Open(Fixture("taps.svg"));
-    FileManager::DeleteStateData("7");
+    FileManager::DeleteStateData(*storage, "7");
     engine->RequestQuit();
     Frames(1);
     EXPECT_FALSE(ReadProgress().has_value());
@@ -194,7 +194,7 @@ TEST_F(ColoringProgress, TheColourOrderFollowsTheTapsAcrossARestartAndColourAgai
     TapWorld(kOnlyB);
     TapWorld(kOnlyA);
     Seconds(1.1f);
-    EXPECT_EQ(FileManager::LoadColorOrder("7"), (std::vector<uint32_t>{2, 1}));
+    EXPECT_EQ(FileManager::LoadColorOrder(*storage, "7"), (std::vector<uint32_t>{2, 1}));
     Controls().BackToMenu(false);
     Frames(1);
 
@@ -207,7 +207,7 @@ TEST_F(ColoringProgress, TheColourOrderFollowsTheTapsAcrossARestartAndColourAgai
     TapWorld(kBlue);
     Seconds(3.0f);
     ASSERT_TRUE(Session().picture.isDone);
-    EXPECT_EQ(FileManager::LoadColorOrder("7"), (std::vector<uint32_t>{2, 1, 5, 3}));
+    EXPECT_EQ(FileManager::LoadColorOrder(*storage, "7"), (std::vector<uint32_t>{2, 1, 5, 3}));
 
     // The video of the finished picture: made here (no job queue in this scene), shown, shareable.
     WindowTimelapse* video = Svg().windowTimelapse.get();
@@ -223,8 +223,8 @@ TEST_F(ColoringProgress, TheColourOrderFollowsTheTapsAcrossARestartAndColourAgai
     video->Close();
 
     Controls()._ColorAgain();
-    EXPECT_EQ(FileManager::LoadColorOrder("7"), std::nullopt);
-    EXPECT_FALSE(std::filesystem::exists(FileManager::PathColorOrder() + "7"));
+    EXPECT_EQ(FileManager::LoadColorOrder(*storage, "7"), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(FileManager::PathColorOrder(*storage) + "7"));
 }
 
 }  // namespace

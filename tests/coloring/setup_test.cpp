@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "ads/ads_controller.h"
-#include "backends/desktop_ads/scripted_ad_network.h"
 #include "coloring/main_controller.h"
 #include "coloring_scene.h"
 #include "platform/log.h"
+#include "scripted_ad_network.h"
 #include "session/scene_id.h"
 
 namespace hueleaf::coloring_test {

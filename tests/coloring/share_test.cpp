@@ -99,7 +99,7 @@ TEST_F(ColoringShare, TheSheetGetsTheInstalledAppsInListOrderThePictureAndTheTex
     EXPECT_EQ(request.imageName, "Image.png");
     std::optional<Texture> image = TryDecodePng(request.imagePng.data(), request.imagePng.size());
     ASSERT_TRUE(image) << "the attached image is a PNG";
-    const std::shared_ptr<Sprite> colored = Session().picture.currentColoringItem->coloredSprite();
+    const std::shared_ptr<Sprite> colored = Session().picture.currentColoringItem->coloredSprite(*storage);
     ASSERT_TRUE(colored && colored->texture);
     EXPECT_EQ(image->width, colored->texture->width);
     EXPECT_EQ(image->height, colored->texture->height);
@@ -125,7 +125,7 @@ TEST_F(ColoringShare, NothingIsGrantedButForASuccessfulShareWhileSharingEarns) {
                  {false, ShareResult::Unknown},
                  {true, ShareResult::NotShared},
                  {true, ShareResult::Unknown}};
-    SaveManager::SetHintCount(2);
+    SaveManager::SetHintCount(*storage, 2);
     OpenFinished("7");
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << (c.sharingHint ? "on, " : "off, ") << ShareResultName(c.result));
@@ -133,8 +133,8 @@ TEST_F(ColoringShare, NothingIsGrantedButForASuccessfulShareWhileSharingEarns) {
         Log::ScopedCapture log;
         ShareAndAnswer(c.result);
         EXPECT_EQ(log.Count(std::string("SHARE RESULT : ") + ShareResultName(c.result)), 1);
-        EXPECT_EQ(SaveManager::GetHintCount(), 2);
-        EXPECT_FALSE(SaveManager::IsHintReceivedFromImage("7"));
+        EXPECT_EQ(SaveManager::GetHintCount(*storage), 2);
+        EXPECT_FALSE(SaveManager::IsHintReceivedFromImage(*storage, "7"));
         EXPECT_TRUE(Svg().shareButtonHint->activeSelf());
         EXPECT_FALSE(info->activeSelf());
     }
@@ -142,12 +142,12 @@ TEST_F(ColoringShare, NothingIsGrantedButForASuccessfulShareWhileSharingEarns) {
 
 TEST_F(ColoringShare, TheFirstSuccessfulShareOfEachPictureGrantsOneHint) {
     session->tuning.sharingHint = true;
-    SaveManager::SetHintCount(2);
+    SaveManager::SetHintCount(*storage, 2);
     OpenFinished("7");
     EXPECT_EQ(Controls().hintCountText->text, "2");
     ShareAndAnswer(ShareResult::Shared);
-    EXPECT_EQ(SaveManager::GetHintCount(), 3);
-    EXPECT_TRUE(SaveManager::IsHintReceivedFromImage("7"));
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 3);
+    EXPECT_TRUE(SaveManager::IsHintReceivedFromImage(*storage, "7"));
     EXPECT_TRUE(info->activeSelf()) << "the player is told about the hint";
     EXPECT_TRUE(Window::IsWindowOpen());
     EXPECT_EQ(Controls().hintCountText->text, "3");
@@ -157,27 +157,27 @@ TEST_F(ColoringShare, TheFirstSuccessfulShareOfEachPictureGrantsOneHint) {
     // Again, through the plain button: no second hint for the same picture.
     CloseInfo();
     ShareAndAnswer(ShareResult::Shared);
-    EXPECT_EQ(SaveManager::GetHintCount(), 3);
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 3);
     EXPECT_FALSE(info->activeSelf());
 
     // Reopened later, the picture still offers the plain button and grants nothing.
     OpenFinished("7");
     EXPECT_TRUE(Svg().shareButton->activeSelf());
     ShareAndAnswer(ShareResult::Shared);
-    EXPECT_EQ(SaveManager::GetHintCount(), 3);
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 3);
 
     // Another picture earns its own.
     OpenFinished("8");
     ASSERT_TRUE(Svg().shareButtonHint->activeSelf());
     ShareAndAnswer(ShareResult::Shared);
-    EXPECT_EQ(SaveManager::GetHintCount(), 4);
-    EXPECT_TRUE(SaveManager::IsHintReceivedFromImage("8"));
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 4);
+    EXPECT_TRUE(SaveManager::IsHintReceivedFromImage(*storage, "8"));
     EXPECT_TRUE(Svg().shareButton->activeSelf());
 }
 
 TEST_F(ColoringShare, AResultAfterTheSceneIsGoneOnlyReachesTheLog) {
     session->tuning.sharingHint = true;
-    SaveManager::SetHintCount(2);
+    SaveManager::SetHintCount(*storage, 2);
     OpenFinished("7");
     TapShare();
     Open(Fixture("taps.svg"), "7");  // the scene is built anew meanwhile
@@ -185,14 +185,14 @@ TEST_F(ColoringShare, AResultAfterTheSceneIsGoneOnlyReachesTheLog) {
     sheet->Answer(ShareResult::Shared);
     Frames(1);
     EXPECT_TRUE(log.Contains("SHARE RESULT : Shared (the colouring scene is gone; no hint)"));
-    EXPECT_EQ(SaveManager::GetHintCount(), 2);
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 2);
 
     // With no share sheet at all, a share ends at once, unshared.
     ShareService::Install(nullptr);
     log.Clear();
     Controls()._SharePicture_();
     EXPECT_TRUE(log.Contains("SHARE RESULT : NotShared"));
-    EXPECT_EQ(SaveManager::GetHintCount(), 2);
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 2);
 }
 
 }  // namespace

@@ -13,16 +13,16 @@
 #include <vector>
 
 #include "ads/ads_controller.h"
-#include "backends/desktop_ads/scripted_ad_network.h"
-#include "backends/sdl_gl/text_renderer.h"
+#include "backends/sdl/text_renderer.h"
+#include "catalog/background_writer.h"
 #include "coloring/main_controller.h"
 #include "coloring/window_fill_color.h"
 #include "coloring_scene.h"
 #include "menu/window.h"
 #include "menu/window_info.h"
-#include "platform/background_writer.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "scripted_ad_network.h"
 #include "text_fit.h"
 
 namespace hueleaf::coloring_test {
@@ -153,7 +153,7 @@ TEST_F(ColoringWindows, LabelsAndButtonsFollowTheBalanceAndTheVideo) {
         app.isEditor = c.video == Video::Editor;
         if (c.video == Video::Available || c.video == Video::Unavailable)
             StartAds(c.video == Video::Available);
-        SaveManager::SetHintCount(c.balance);
+        SaveManager::SetHintCount(*storage, c.balance);
         OpenPicture();
         TapHintButton();
         ASSERT_TRUE(HintShown());
@@ -168,14 +168,14 @@ TEST_F(ColoringWindows, LabelsAndButtonsFollowTheBalanceAndTheVideo) {
         // hint comes at once.
         TapWatch();
         EXPECT_EQ(network->showRewardedCalls, c.video == Video::Available ? 1 : 0);
-        EXPECT_EQ(SaveManager::GetHintCount(), c.balance + (c.video == Video::Editor ? 1 : 0));
+        EXPECT_EQ(SaveManager::GetHintCount(*storage), c.balance + (c.video == Video::Editor ? 1 : 0));
         EXPECT_TRUE(HintShown());
     }
     app.isEditor = false;
 }
 
 TEST_F(ColoringWindows, UsingAHintSpendsOneForTheRunItStartsAndCloses) {
-    SaveManager::SetHintCount(3);
+    SaveManager::SetHintCount(*storage, 3);
     OpenPicture();
     TapHintButton();
     TapUse();
@@ -185,7 +185,7 @@ TEST_F(ColoringWindows, UsingAHintSpendsOneForTheRunItStartsAndCloses) {
     ASSERT_EQ(uses[0].parameters.size(), 1u);
     EXPECT_EQ(uses[0].parameters[0], (AnalyticsParameter{"HintBalance", int64_t{3}}));
     EXPECT_TRUE(Session().picture.inProgress) << "the auto-fill runs";
-    EXPECT_EQ(SaveManager::GetHintCount(), 2);
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 2);
     EXPECT_EQ(Controls().hintCountText->text, "2");
     EXPECT_FALSE(HintShown());
     EXPECT_FALSE(Window::IsWindowOpen());
@@ -195,8 +195,8 @@ TEST_F(ColoringWindows, UsingAHintSpendsOneForTheRunItStartsAndCloses) {
 
 // What a kill at this moment leaves on disk: the progress file as the writer has renamed it into
 // place so far, without waiting for the write still being made.
-std::vector<bool> ProgressOnDisk() {
-    const std::string path = FileManager::PathState() + "7";
+std::vector<bool> ProgressOnDisk(CatalogStorage& storage) {
+    const std::string path = FileManager::PathState(storage) + "7";
     const std::optional<std::vector<uint8_t>> bytes = Files::ReadBytes(path);
     if (!bytes) return {};
     const std::optional<SaveData> data = SaveDataCodec::Decode(*bytes, path);
@@ -205,32 +205,32 @@ std::vector<bool> ProgressOnDisk() {
 
 TEST_F(ColoringWindows, AUsedHintIsChargedOnlyOnceItsPartsAreOnDisk) {
     BackgroundWriter writer;
-    const FileManager::WriterScope writing(writer);
-    SaveManager::SetHintCount(3);
+    const CatalogStorage::WriterScope writing(*storage, writer);
+    SaveManager::SetHintCount(*storage, 3);
     OpenPicture();
     TapHintButton();
     TapUse();
     ASSERT_TRUE(Session().picture.inProgress) << "the run started";
-    EXPECT_EQ(SaveManager::GetHintCount(), 3) << "not charged before the write is known to be made";
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 3) << "not charged before the write is known to be made";
     EXPECT_EQ(Session().hints.unchargedSpends, 1);
     EXPECT_EQ(analytics->Named("Hint_Use").at(0).parameters[0],
               (AnalyticsParameter{"HintBalance", int64_t{3}}));
 
     // A kill at any frame from here on leaves the hint unspent or its three parts (red A, B and
     // blue) saved, though the camera has not reached the first of them yet.
-    auto paidPartsSaved = [] {
-        const std::vector<bool> flags = ProgressOnDisk();
+    auto paidPartsSaved = [this] {
+        const std::vector<bool> flags = ProgressOnDisk(*storage);
         return flags.size() == 6 && flags[1] && flags[2] && flags[3];
     };
     for (int frame = 0; frame < 20; ++frame) {
         SCOPED_TRACE(frame);
-        const int32_t balance = SaveManager::GetHintCount();
+        const int32_t balance = SaveManager::GetHintCount(*storage);
         EXPECT_TRUE(balance == 3 || (balance == 2 && paidPartsSaved())) << "balance " << balance;
         Frames(1);
     }
     writer.Flush();
     Frames(1);
-    EXPECT_EQ(SaveManager::GetHintCount(), 2);
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 2);
     EXPECT_EQ(Session().hints.unchargedSpends, 0);
     EXPECT_EQ(Controls().hintCountText->text, "2");
     EXPECT_EQ(Flags(), std::vector<bool>(6, false)) << "still flying to the first part";
@@ -240,11 +240,11 @@ TEST_F(ColoringWindows, AUsedHintIsChargedOnlyOnceItsPartsAreOnDisk) {
     Restart();
     Open(Fixture("taps.svg"));
     EXPECT_EQ(Flags(), (std::vector<bool>{false, true, true, true, false, false}));
-    EXPECT_EQ(SaveManager::GetHintCount(), 2);
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 2);
 }
 
 TEST_F(ColoringWindows, AHintWhosePartsCannotBeSavedIsNotCharged) {
-    SaveManager::SetHintCount(3);
+    SaveManager::SetHintCount(*storage, 3);
     // A folder where the progress file goes: every write of it fails.
     std::filesystem::create_directory(dataFolder / "coloringStateData7");
     OpenPicture();
@@ -252,13 +252,13 @@ TEST_F(ColoringWindows, AHintWhosePartsCannotBeSavedIsNotCharged) {
     Log::ScopedCapture log;
     TapUse();
     EXPECT_TRUE(Session().picture.inProgress) << "the run still colours";
-    EXPECT_EQ(SaveManager::GetHintCount(), 3);
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 3);
     EXPECT_EQ(Session().hints.unchargedSpends, 0);
     EXPECT_TRUE(log.Contains("the hint is not charged"));
 }
 
 TEST_F(ColoringWindows, NoHintIsSpentWhileThePictureIsBusy) {
-    SaveManager::SetHintCount(3);
+    SaveManager::SetHintCount(*storage, 3);
     // During the set-up: the window opens, but the use button waits for the picture.
     Open(Fixture("taps.svg"));
     TapHintButton();
@@ -268,7 +268,7 @@ TEST_F(ColoringWindows, NoHintIsSpentWhileThePictureIsBusy) {
     Seconds(0.8f);  // the set-up ends while the window is open
     ASSERT_FALSE(Session().picture.inProgress);
     EXPECT_TRUE(Hint().buttonUse->interactable) << "follows the end of the set-up at once";
-    EXPECT_EQ(SaveManager::GetHintCount(), 3);
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 3);
 
     // During a run: one hint for the run, none for a second press.
     TapUse();
@@ -279,7 +279,7 @@ TEST_F(ColoringWindows, NoHintIsSpentWhileThePictureIsBusy) {
     EXPECT_EQ(Hint().useText->text, "Использовать");
     TapUse();
     Hint()._UseHint_();  // the action itself refuses too
-    EXPECT_EQ(SaveManager::GetHintCount(), 2);
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 2);
     EXPECT_EQ(analytics->Named("Hint_Use").size(), 1u);
     EXPECT_TRUE(HintShown());
 
@@ -292,14 +292,14 @@ TEST_F(ColoringWindows, NoHintIsSpentWhileThePictureIsBusy) {
 }
 
 TEST_F(ColoringWindows, RewardsCountOnlyWhileTheWindowIsOpen) {
-    SaveManager::SetHintCount(0);
+    SaveManager::SetHintCount(*storage, 0);
     StartAds(true);
     OpenPicture();
     TapHintButton();
     TapWatch();
     ASSERT_EQ(network->showRewardedCalls, 1);
     network->FinishRewarded();
-    EXPECT_EQ(SaveManager::GetHintCount(), 1);
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 1);
     EXPECT_EQ(Hint().countText->text, "1");
     EXPECT_EQ(Hint().useText->text, "Использовать");
     EXPECT_TRUE(Hint().buttonUse->interactable);
@@ -308,26 +308,26 @@ TEST_F(ColoringWindows, RewardsCountOnlyWhileTheWindowIsOpen) {
 
     Hint().Close();
     Session().ads.OnRewardEarned.Emit();  // a reward meant for another window
-    EXPECT_EQ(SaveManager::GetHintCount(), 1);
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 1);
 
     // With rewarded videos switched off the controller grants at once.
-    SaveManager::SetRewardedDisabled(true);
+    SaveManager::SetRewardedDisabled(*storage, true);
     TapHintButton();
     TapWatch();
     EXPECT_EQ(network->showRewardedCalls, 1);
-    EXPECT_EQ(SaveManager::GetHintCount(), 2);
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 2);
 }
 
 TEST_F(ColoringWindows, ARewardAtTheTopOfTheRangeKeepsTheBalanceThere) {
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-    SaveManager::SetHintCount(kMax - 1);
+    SaveManager::SetHintCount(*storage, kMax - 1);
     StartAds(true);
     OpenPicture();
     TapHintButton();
     for (int video = 0; video < 2; ++video) {
         TapWatch();
         network->FinishRewarded();
-        EXPECT_EQ(SaveManager::GetHintCount(), kMax) << "video " << video;
+        EXPECT_EQ(SaveManager::GetHintCount(*storage), kMax) << "video " << video;
     }
     EXPECT_EQ(Hint().countText->text, "2147483647");
     EXPECT_EQ(Controls().hintCountText->text, "2147483647");
@@ -379,7 +379,7 @@ TEST_F(ColoringWindows, EveryTextFitsItsPlace) {
 
     OpenPicture();
     for (int balance : {0, 3}) {
-        SaveManager::SetHintCount(balance);
+        SaveManager::SetHintCount(*storage, balance);
         openAndCheck("WindowFillColor");
     }
     StartAds(true);

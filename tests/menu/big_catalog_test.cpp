@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "backends/cloud_store/scripted_cloud_store.h"
 #include "catalog/file_manager.h"
 #include "catalog/save_manager.h"
 #include "engine/ui.h"
@@ -18,6 +18,7 @@
 #include "menu_scene.h"
 #include "platform/cloud_store.h"
 #include "platform/files.h"
+#include "scripted_cloud_store.h"
 #include "session/scene_id.h"
 #include "vector/png.h"
 
@@ -65,11 +66,11 @@ class BigCatalog : public MenuScene {
                     R"(","category":"Все","isPremium":)" + (premium ? "true" : "false") + "}";
         }
         json += "]}";
-        ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathJSON(), json));
+        ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathJSON(*storage), json));
         const std::string png = WhitePng();
         for (size_t i = 0; i < whites; ++i) {
-            ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathWhitePNG() + Id(i), png));
-            SaveManager::SetPngDownloaded(Id(i), true);
+            ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathWhitePNG(*storage) + Id(i), png));
+            SaveManager::SetPngDownloaded(*storage, Id(i), true);
         }
         LoadScene(SceneId::Menu);
         Frames(1);
@@ -200,7 +201,7 @@ TEST_F(BigCatalog, TheFirstFilesAskedForAreTheVisibleRowsWhiteImagesAFewAtATime)
         EXPECT_EQ(order[i], "png " + Id(i));
         EXPECT_EQ(order[near + i], "svg " + Id(i));
     }
-    EXPECT_FALSE(FileManager::IsPngAvailable(Id(near))) << "nothing further down is fetched";
+    EXPECT_FALSE(FileManager::IsPngAvailable(*storage, Id(near))) << "nothing further down is fetched";
 }
 
 TEST_F(BigCatalog, RowsScrolledToAreFetchedAheadOfThoseScrolledAway) {
@@ -308,7 +309,7 @@ TEST_F(BigCatalog, TappingAPictureWithoutItsDrawingFetchesItWithItsRingTurningAn
     ASSERT_GT(buttons.size(), 6u);
     ImageButton* plain = buttons.back();  // its drawing is not asked for yet (six at a time)
     const std::string id = plain->itemId;
-    ASSERT_FALSE(FileManager::IsSvgAvailable(id));
+    ASSERT_FALSE(FileManager::IsSvgAvailable(*storage, id));
     ASSERT_FALSE(Shown(plain->loadingImage)) << "its thumbnail is shown";
     ASSERT_TRUE(Shown(plain->loadingSVGImage));
     const Strings before = UnderWay();
@@ -383,8 +384,8 @@ TEST_F(BigCatalog, BackFromAPictureTheGridIsWhereItWasLeft) {
     ASSERT_NE(bound.front(), "p0");
     ASSERT_FALSE(WhollyInView().empty());
     ImageButton* button = WhollyInView().front();
-    ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathSVG() + button->itemId, Drawing()));
-    SaveManager::SetSvgDownloaded(button->itemId, true);
+    ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathSVG(*storage) + button->itemId, Drawing()));
+    SaveManager::SetSvgDownloaded(*storage, button->itemId, true);
     TapOn(*button);
     Frames(2);
     ASSERT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Coloring));
@@ -395,6 +396,60 @@ TEST_F(BigCatalog, BackFromAPictureTheGridIsWhereItWasLeft) {
     Menu().ChangeCategory("Все");
     Frames(1);
     EXPECT_EQ(BoundIds().front(), "p0");
+}
+
+// {"colorings":[{"id":"p0","category":"..."},...]} for the pictures of each (category, count),
+// numbered on from `first`.
+std::string CatalogOf(const std::vector<std::pair<std::string, size_t>>& categories, size_t first = 0) {
+    std::string json = R"({"colorings":[)";
+    size_t n = first;
+    for (const auto& [category, count] : categories)
+        for (size_t i = 0; i < count; ++i, ++n)
+            json += (n > first ? "," : "") + std::string(R"({"id":")") + Id(n) + R"(","category":")" +
+                    category + R"("})";
+    return json + "]}";
+}
+
+TEST_F(BigCatalog, AKeptCatalogShowsAtOnceAndAFreshOneKeepsTheTabAndTheScrolling) {
+    ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathJSON(*storage),
+                                            CatalogOf({{"Кошки", 12}, {"Лес", 200}})));
+    LoadScene(SceneId::Menu);
+    Frames(1);
+    ASSERT_FALSE(store->requests.empty());
+    ASSERT_EQ(Name(store->requests[0]), "catalog");
+    ASSERT_FALSE(store->requests[0].ended) << "the catalog's fetch is still under way";
+    EXPECT_FALSE(Shown(Menu().loadingDataObject)) << "no ring over pictures that can be shown";
+    EXPECT_FALSE(PictureButtons().empty());
+    ASSERT_EQ(Tabs().size(), 2u);
+
+    TapOn(*Tabs()[1]);
+    Frames(1);
+    const float pitch = Menu().gridLayoutGroup->cellSize.y + Menu().gridLayoutGroup->spacing.y;
+    GridScroll().Scroll({0.0f, 20.0f * pitch * Menu().canvas->scaleFactor()});
+    Frames(1);
+    const Strings bound = BoundIds();
+    const float offset = Menu().coloringButtonsContainer->AsRect()->anchoredPosition.y;
+    ASSERT_GT(offset, pitch);
+
+    // The fresh catalog has a picture more in the tab shown and one in a new category.
+    store->Succeed(0, CatalogOf({{"Кошки", 12}, {"Лес", 201}, {"Море", 1}}));
+    Frames(2);
+    EXPECT_EQ(Session().menu.currentCategory, "Лес");
+    EXPECT_EQ(Menu().ShownItems().size(), 201u);
+    EXPECT_FLOAT_EQ(Menu().coloringButtonsContainer->AsRect()->anchoredPosition.y, offset);
+    EXPECT_EQ(BoundIds(), bound);
+    ASSERT_EQ(Tabs().size(), 3u);
+    EXPECT_FALSE(Shown(Menu().loadingDataObject) || Shown(Menu().jsonError) || Shown(Menu().erorrObject));
+
+    // A fetch that fails leaves the menu as it is.
+    Menu()._RetryLoad_();
+    ASSERT_EQ(Name(store->requests.back()), "catalog");
+    EXPECT_FALSE(Shown(Menu().loadingDataObject));
+    store->End(store->requests.size() - 1, {DownloadOutcome::Status::Faulted, "HTTP status 404", true});
+    Frames(2);
+    EXPECT_EQ(BoundIds(), bound);
+    EXPECT_EQ(Tabs().size(), 3u);
+    EXPECT_FALSE(Shown(Menu().jsonError) || Shown(Menu().erorrObject));
 }
 
 }  // namespace

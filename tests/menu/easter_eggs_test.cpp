@@ -6,9 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "catalog/catalog_storage.h"
 #include "catalog/save_manager.h"
 #include "engine/audio_source.h"
 #include "engine/engine.h"
+#include "headless_audio.h"
 #include "menu/debug_manager.h"
 #include "menu/easter_eggs.h"
 #include "menu/version_text.h"
@@ -30,12 +32,13 @@ constexpr float kRight = 880.0f;  // on the right half: 1
 class EasterEggsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        SaveManager::SetStore(std::make_shared<MemoryPreferenceStore>());
+        storage->SetStore(std::make_shared<MemoryPreferenceStore>());
         Application::Set(&app);
         window.width = app.screenWidth;
         window.height = app.screenHeight;
         engine = std::make_unique<Engine>(EngineSettings{}, &window);
         session = ProvideFreshSession();
+        ProvideService(storage);
 
         GameObject* sounds = GameObject::Create("Sounds");
         sounds->AddComponent<SoundManager>()->soundTemplate = SoundManager::MakeSoundTemplate();
@@ -90,7 +93,8 @@ class EasterEggsTest : public ::testing::Test {
         bool operator==(const Seen&) const = default;
     };
     Seen Now() const {
-        return {LogoShown(0), LogoShown(1), Error().gameObject().activeSelf(), SaveManager::GetIsDebug()};
+        return {LogoShown(0), LogoShown(1), Error().gameObject().activeSelf(),
+                SaveManager::GetIsDebug(*storage)};
     }
 
     HeadlessApplication app;
@@ -98,6 +102,7 @@ class EasterEggsTest : public ::testing::Test {
     HeadlessAudio audio{[] { return static_cast<double>(Time::time); }};
     AudioOutput::Scope output{&audio};
     std::unique_ptr<Engine> engine;
+    std::shared_ptr<CatalogStorage> storage = std::make_shared<CatalogStorage>();
     std::shared_ptr<GameSession> session;
     TouchCodes codes;
     MenuExtras extras;
@@ -129,7 +134,7 @@ TEST_F(EasterEggsTest, EachCodeFiresOnItsLastDigitAfterATwoFingerReset) {
         // Put things back for the next code.
         Logos().Close();
         Error().Close();
-        if (SaveManager::GetIsDebug()) DebugManager::ToggleDebugState();
+        if (SaveManager::GetIsDebug(*storage)) DebugManager::ToggleDebugState();
     }
 }
 
@@ -221,10 +226,10 @@ TEST_F(EasterEggsTest, ErrorCopiesStepTenUnitsEachAndStartAgainAfterClosing) {
 TEST_F(EasterEggsTest, TogglingDebugModeTwiceRestoresTheDebugObjects) {
     EXPECT_FALSE(debugObject->activeSelf()) << "applied before the first frame";
     DebugManager::ToggleDebugState();
-    EXPECT_TRUE(SaveManager::GetIsDebug());
+    EXPECT_TRUE(SaveManager::GetIsDebug(*storage));
     EXPECT_TRUE(debugObject->activeSelf());
     DebugManager::ToggleDebugState();
-    EXPECT_FALSE(SaveManager::GetIsDebug());
+    EXPECT_FALSE(SaveManager::GetIsDebug(*storage));
     EXPECT_FALSE(debugObject->activeSelf());
 
     // With no debug manager the toggle only flips the preference; the next manager applies it.
@@ -232,7 +237,7 @@ TEST_F(EasterEggsTest, TogglingDebugModeTwiceRestoresTheDebugObjects) {
     engine->Step(kFrame);
     EXPECT_EQ(DebugManager::Active(), nullptr);
     DebugManager::ToggleDebugState();
-    EXPECT_TRUE(SaveManager::GetIsDebug());
+    EXPECT_TRUE(SaveManager::GetIsDebug(*storage));
     EXPECT_FALSE(debugObject->activeSelf());
     GameObject* next = GameObject::Create("NextScene");
     next->AddComponent<DebugManager>()->debugObjects = {debugObject};

@@ -46,7 +46,7 @@ class MenuBack : public MenuScene {
 
 TEST_F(MenuBack, TheBackKeyClosesTheWindowOnTopKeepsTheTermsAndElseAsksBeforeLeaving) {
     AddItem("a", "Все");
-    SaveManager::SetPpAccepted(false);
+    SaveManager::SetPpAccepted(*storage, false);
     OpenMenu();
 
     // The terms stay until answered.
@@ -88,7 +88,7 @@ TEST_F(MenuBack, TheBackKeyClosesTheWindowOnTopKeepsTheTermsAndElseAsksBeforeLea
 TEST_F(MenuBack, AConfirmedResetShowsTheTermsAndLocksTheBonusPicturesWithoutARestart) {
     AddItem("a", "Все");
     AddItem("gift", "Все", {}, /*premium=*/false, /*bonus=*/true);
-    SaveManager::UnlockImage("gift");
+    SaveManager::UnlockImage(*storage, "gift");
     OpenMenu();
     ASSERT_NE(ButtonOf("gift"), nullptr) << "an unlocked bonus picture is on the grid";
 
@@ -134,7 +134,7 @@ TEST_F(MenuLinks, APageNothingCouldOpenIsToldOnScreenForAFewSeconds) {
 // stays clear of the settings gear.
 TEST_F(MenuBack, TheTitleStaysNearTheMiddleAndTheDebugLabelClearOfTheGear) {
     AddItem("a", "Все");
-    SaveManager::SetIsDebug(true);
+    SaveManager::SetIsDebug(*storage, true);
     OpenMenu();
     Canvas& canvas = *Menu().canvas;
     const Rect screen = canvas.gameObject().rectTransform()->ScreenRect();
@@ -178,6 +178,13 @@ class MenuScroll : public MenuBack {
             if (tab->categoryName == name) return *tab;
         throw std::runtime_error("no tab " + name);
     }
+    // A tap on the tab where it shows in the strip (which may have cut it at an edge).
+    void TapTab(const std::string& name) {
+        const Rect r = Tab(name).gameObject().rectTransform()->ScreenRect();
+        const Rect view = Menu().categoryButtonsContainer->parent()->AsRect()->ScreenRect();
+        const float left = std::max(r.xMin(), view.xMin()), right = std::min(r.xMax(), view.xMax());
+        Tap({(left + right) * 0.5f, r.y + r.height * 0.5f});
+    }
     // Whether a bound button is on screen inside the grid's view.
     bool AButtonInView() const {
         const Rect view = Menu().coloringButtonsContainer->parent()->AsRect()->ScreenRect();
@@ -203,18 +210,18 @@ TEST_F(MenuScroll, EachCategoryKeepsItsOwnScrollClampedAndAPictureReturnsToIt) {
     ASSERT_NE(longIds.front(), "long0");
 
     // A short category starts at its top, whatever the long one's offset.
-    TapOn(Tab("Короткая"));
+    TapTab("Короткая");
     EXPECT_FLOAT_EQ(Offset(), 0.0f);
     EXPECT_TRUE(AButtonInView());
     EXPECT_NE(ButtonOf("short0"), nullptr);
 
-    TapOn(Tab("Средняя"));
+    TapTab("Средняя");
     EXPECT_FLOAT_EQ(Offset(), 0.0f) << "a category never scrolled starts at its top";
     ScrollRows(2.0f);
     const float midOffset = Offset();
     ASSERT_GT(midOffset, Pitch());
 
-    TapOn(Tab("Длинная"));
+    TapTab("Длинная");
     EXPECT_FLOAT_EQ(Offset(), longOffset) << "where the long category was left";
     EXPECT_EQ(BoundIds(), longIds);
     EXPECT_TRUE(AButtonInView());
@@ -232,12 +239,12 @@ TEST_F(MenuScroll, EachCategoryKeepsItsOwnScrollClampedAndAPictureReturnsToIt) {
     EXPECT_EQ(BoundIds(), longIds);
     EXPECT_TRUE(AButtonInView());
 
-    TapOn(Tab("Средняя"));
+    TapTab("Средняя");
     EXPECT_FLOAT_EQ(Offset(), midOffset);
 
     // A category that became shorter (its offset past its end now) shows its last rows.
     Session().menu.gridOffsets["Короткая"] = 50.0f * Pitch();
-    TapOn(Tab("Короткая"));
+    TapTab("Короткая");
     EXPECT_FLOAT_EQ(Offset(), 0.0f);
     EXPECT_TRUE(AButtonInView());
 }

@@ -2,6 +2,11 @@
 // column rule, the tabs, the marks of the picture buttons and what their taps open.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "catalog/file_manager.h"
 #include "catalog/save_manager.h"
 #include "coloring/main_controller.h"
@@ -45,11 +50,11 @@ TEST_F(MenuScene, TheBonusOfferIsMadeWhenEnoughPicturesWereFinishedAndALockedBon
         const std::string id = "bonus" + std::to_string(++run);
         AddItem("plain" + std::to_string(run), "Все");
         AddItem(id, "Все", {}, false, true);
-        if (!c.lockedBonus) SaveManager::UnlockImage(id);
+        if (!c.lockedBonus) SaveManager::UnlockImage(*storage, id);
         Session().tuning.countToBonus = c.countToBonus;
-        SaveManager::SetColoredCounter(c.coloredCounter);
+        SaveManager::SetColoredCounter(*storage, c.coloredCounter);
         OpenMenu();
-        EXPECT_EQ(SaveManager::GetColoredCounter(), c.counterAfter);
+        EXPECT_EQ(SaveManager::GetColoredCounter(*storage), c.counterAfter);
         EXPECT_EQ(Menu().windowBonus->gameObject().activeSelf(), c.opened);
     }
 }
@@ -57,15 +62,20 @@ TEST_F(MenuScene, TheBonusOfferIsMadeWhenEnoughPicturesWereFinishedAndALockedBon
 TEST_F(MenuScene, AWideCanvasGetsThreeColumnsAndANarrowOneKeepsTheScenesCount) {
     AddItem("a", "Все");
     struct Case {
-        int width, height, columns;
+        int width, height;
+        float dpi;
+        int columns;
     };
-    // A desktop window gets as many columns as cards of 280 to 320 pixels fill.
-    for (const Case c : {Case{720, 1000, 3}, Case{710, 1000, 2}, Case{412, 915, 2}, Case{1280, 720, 4},
-                         Case{1920, 1080, 6}}) {
-        const auto [width, height, columns] = c;
-        SCOPED_TRACE(width);
+    // A desktop window gets as many columns as keep its cards within 320 points: a high-DPI
+    // screen, with twice the pixels of its points, as many as the same window on any other.
+    for (const Case c : {Case{720, 1000, 96, 3}, Case{710, 1000, 96, 2}, Case{412, 915, 96, 2},
+                         Case{1280, 720, 96, 4}, Case{1366, 768, 96, 5}, Case{1920, 1080, 96, 6},
+                         Case{3840, 2160, 192, 6}, Case{2560, 1440, 192, 4}}) {
+        const auto [width, height, dpi, columns] = c;
+        SCOPED_TRACE(std::to_string(width) + " at " + std::to_string(dpi));
         app.screenWidth = width;
         app.screenHeight = height;
+        app.dpi = dpi;
         Restart();
         OpenMenu();
         EXPECT_EQ(Menu().gridLayoutGroup->constraintCount, columns);
@@ -77,11 +87,11 @@ TEST_F(MenuScene, AWideCanvasGetsThreeColumnsAndANarrowOneKeepsTheScenesCount) {
 }
 
 TEST_F(MenuScene, TheTermsAreAskedUntilAccepted) {
-    SaveManager::SetPpAccepted(false);
+    SaveManager::SetPpAccepted(*storage, false);
     AddItem("a", "Все");
     OpenMenu();
     EXPECT_TRUE(Menu().windowTerms->gameObject().activeSelf());
-    SaveManager::SetPpAccepted(true);
+    SaveManager::SetPpAccepted(*storage, true);
     LoadScene(SceneId::Menu);
     Frames(2);
     EXPECT_FALSE(Menu().windowTerms->gameObject().activeSelf());
@@ -126,7 +136,9 @@ TEST_F(MenuScene, TabsSwitchTheGridAndTheChosenCategoryIsShownAgainAfterColourin
     ASSERT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Menu));
     EXPECT_EQ(*Session().menu.currentCategory, "Животные");
     EXPECT_EQ(ids(), (std::vector<std::string>{"owl", "cat"}));
-    EXPECT_TRUE(Tabs()[1]->buttonImage->color.ExactlyEquals(Tabs()[1]->colorButtonEnabled));
+    for (CategoryButton* tab : Tabs())
+        if (tab->categoryName == "Животные")
+            EXPECT_TRUE(tab->buttonImage->color.ExactlyEquals(tab->colorButtonEnabled));
 }
 
 // "Мои работы" follows the catalog's tabs while a picture is finished and lists the finished
@@ -136,9 +148,9 @@ TEST_F(MenuScene, TheGalleryTabListsTheFinishedPicturesWhileThereAreAny) {
     AddItem("leaf", "Природа");
     AddItem("owl", "Животные");
     AddItem("house", "Дома|Природа");
-    WriteProgress({false, true, false}, "owl");
+    WriteProgress({false, false, false}, "owl");
     OpenMenu();
-    ASSERT_EQ(Tabs().size(), 3u) << "no finished picture, no gallery";
+    ASSERT_EQ(Tabs().size(), 3u) << "no finished picture, no gallery (nor one begun)";
     MenuShown();
 
     WriteProgress({true, true, true}, "house");
@@ -155,7 +167,7 @@ TEST_F(MenuScene, TheGalleryTabListsTheFinishedPicturesWhileThereAreAny) {
     Frames(3);
     ASSERT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Coloring));
     EXPECT_TRUE(Session().picture.isDone) << "opened on its finished page";
-    FileManager::DeleteStateData("leaf");
+    FileManager::DeleteStateData(*storage, "leaf");
     FindObjectOfType<MainController>()->_ColorAgain();
     Frames(3);
     FindObjectOfType<MainController>()->BackToMenu(false);
@@ -163,6 +175,62 @@ TEST_F(MenuScene, TheGalleryTabListsTheFinishedPicturesWhileThereAreAny) {
     ASSERT_EQ(Tabs().size(), 3u);
     EXPECT_EQ(*Session().menu.currentCategory, "Природа");
     EXPECT_FALSE(PictureButtons().empty());
+}
+
+// "Продолжить", the first tab while a picture is begun and not finished, lists those pictures,
+// the last played first; the menu still opens on the catalog's first tab. A picture opened from it
+// opens where it was left, and the tab goes once nothing is left to continue.
+TEST_F(MenuScene, TheTabToContinueListsTheBegunPicturesAndOpensEachWhereItWasLeft) {
+    AddItem("leaf", "Природа");
+    AddItem("owl", "Животные");
+    AddItem("house", "Дома|Природа");
+    AddItem("cat", "Животные");
+    AddItem("opened", "Животные");
+    OpenMenu();
+    ASSERT_EQ(Tabs().size(), 3u) << "nothing begun, nothing to continue";
+    EXPECT_EQ(Tabs()[0]->categoryName, "Природа");
+
+    WriteProgress({true, true, false}, "house");
+    WriteProgress({true, false, true}, "owl");
+    WriteProgress({true, true, true}, "leaf");  // finished: the gallery's
+    WriteProgress({true, false, false}, "opened");
+    ASSERT_TRUE(FileManager::SaveColorOrder(*storage, {}, "opened"));  // only opened: nothing coloured
+    // The owl played last.
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::last_write_time(FileManager::PathState(*storage) + "house", now - std::chrono::hours(2));
+    std::filesystem::last_write_time(FileManager::PathState(*storage) + "owl", now - std::chrono::hours(1));
+    LoadScene(SceneId::Menu);
+    MenuShown();
+    std::vector<std::string> tabs;
+    for (CategoryButton* tab : Tabs()) tabs.push_back(tab->categoryName);
+    EXPECT_EQ(tabs, (std::vector<std::string>{"Продолжить", "Природа", "Животные", "Дома", "Мои работы"}));
+    EXPECT_EQ(*Session().menu.currentCategory, "Природа") << "the catalog's first tab to begin with";
+
+    TapOn(*Tabs()[0]);
+    std::vector<std::string> ids;
+    for (ImageButton* b : PictureButtons()) ids.push_back(b->itemId);
+    EXPECT_EQ(ids, (std::vector<std::string>{"owl", "house"}));
+    for (ImageButton* b : PictureButtons()) EXPECT_TRUE(Shown(b->progressImage)) << b->itemId;
+
+    TapOn(*ButtonOf("house"));
+    Frames(3);
+    ASSERT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Coloring));
+    EXPECT_EQ(Session().picture.currentColoringItem->data.id, "house");
+    // Where it was left: the red square coloured, the blue one not (the white ground is no colour).
+    EXPECT_EQ(Flags(), (std::vector<bool>{false, true, false}));
+    FindObjectOfType<MainController>()->BackToMenu(false);
+    MenuShown();
+    EXPECT_EQ(*Session().menu.currentCategory, "Продолжить") << "back on the tab it came from";
+
+    // Both finished meanwhile: the tab goes, and the menu shows the catalog's first tab.
+    WriteProgress({true, true, true}, "house");
+    WriteProgress({true, true, true}, "owl");
+    LoadScene(SceneId::Menu);
+    MenuShown();
+    tabs.clear();
+    for (CategoryButton* tab : Tabs()) tabs.push_back(tab->categoryName);
+    EXPECT_EQ(tabs, (std::vector<std::string>{"Природа", "Животные", "Дома", "Мои работы"}));
+    EXPECT_EQ(*Session().menu.currentCategory, "Природа");
 }
 
 TEST_F(MenuScene, PictureButtonsShowTheirMarks) {
@@ -245,7 +313,7 @@ TEST_F(MenuScene, PictureButtonsShowTheirMarks) {
     for (const Row& r : rows) {
         std::shared_ptr<ColoringItem> item = AddItem(r.id, "Все", r.files, r.premium, r.bonus);
         item->loadError = r.loadError;
-        if (r.unlocked) item->Unlock();
+        if (r.unlocked) item->Unlock(*storage);
     }
     OpenMenu();
     for (const Row& r : rows) {
@@ -277,8 +345,8 @@ TEST_F(MenuScene, TapsOpenThePictureTheUnlockWindowOrNothing) {
     TapOn(*ButtonOf("waiting"));
     EXPECT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Menu));
     EXPECT_FALSE(Window::IsWindowOpen());
-    ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathSVG() + "waiting", Drawing()));
-    SaveManager::SetSvgDownloaded("waiting", true);
+    ASSERT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathSVG(*storage) + "waiting", Drawing()));
+    SaveManager::SetSvgDownloaded(*storage, "waiting", true);
     EXPECT_TRUE(Shown(ButtonOf("waiting")->loadingSVGImage));
     Menu().UpdateButtons();
     EXPECT_FALSE(Shown(ButtonOf("waiting")->loadingSVGImage));
@@ -292,8 +360,8 @@ TEST_F(MenuScene, TapsOpenThePictureTheUnlockWindowOrNothing) {
 
     // A locked bonus picture has no button until it is unlocked.
     EXPECT_FALSE(OnGrid(ButtonOf("bonus")));
-    bonus->Unlock();
-    premium->Unlock();
+    bonus->Unlock(*storage);
+    premium->Unlock(*storage);
     Menu().UpdateButtons();
     EXPECT_TRUE(OnGrid(ButtonOf("bonus")));
     EXPECT_FALSE(Shown(ButtonOf("premium")->premiumImage));
@@ -315,13 +383,17 @@ TEST_F(MenuScene, BegunAndFinishedPicturesShowTheirMarks) {
     WriteProgress({true, false, true}, "begun");
     WriteProgress({true, true, true}, "done");
     WriteProgress({false, false, false}, "cleared");
+    // Opened and left: its white part is set in the record, but the player coloured nothing.
+    AddItem("opened", "Все", {});
+    WriteProgress({true, false, false}, "opened");
+    ASSERT_TRUE(FileManager::SaveColorOrder(*storage, {}, "opened"));
     OpenMenu();
     struct Case {
         const char* id;
         bool progress, done;
     };
     for (const Case& c : {Case{"fresh", false, false}, Case{"begun", true, false}, Case{"done", false, true},
-                          Case{"cleared", false, false}}) {
+                          Case{"cleared", false, false}, Case{"opened", false, false}}) {
         SCOPED_TRACE(c.id);
         ImageButton* b = ButtonOf(c.id);
         ASSERT_NE(b, nullptr);
@@ -345,7 +417,7 @@ TEST_F(MenuScene, SavedProgressRebuildsTheThumbnailAtTheNextRefresh) {
     EXPECT_FALSE(item->updateTrigger);
     EXPECT_NE(ButtonOf("a")->image->sprite, before);
     // The new image is on the device for the next run: a red and a blue square on white.
-    const std::shared_ptr<Texture> saved = FileManager::LoadCurrentTexture("a");
+    const std::shared_ptr<Texture> saved = FileManager::LoadCurrentTexture(*storage, "a");
     ASSERT_TRUE(saved && saved->width > 0);
     const uint8_t* red = saved->Pixel(saved->width * 270 / 1000, saved->height * 270 / 1000);
     EXPECT_GT(red[0], 200);

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "backends/sdl_gl/text_renderer.h"
+#include "backends/sdl/text_renderer.h"
 #include "backends/sqlite/sqlite_preference_store.h"
 #include "catalog/save_manager.h"
 #include "engine/ui.h"
@@ -164,23 +164,23 @@ TEST_F(MenuScene, AFullDiskIsToldOnceARunOverTheTerms) {
     std::shared_ptr<IPreferenceStore> full =
         SqlitePreferenceStore::OpenInFolderOrMemory(dataFolder.string(), test::kFullDisk);
     ASSERT_EQ(full->Fallback(), PreferenceFallback::DiskFull);
-    SaveManager::SetStore(full);
+    storage->SetStore(full);
     AddItem("a", "Все");
     OpenMenu();
-    WindowStorage& storage = *Menu().windowStorage;
-    ASSERT_TRUE(storage.gameObject().activeSelf());
+    WindowStorage& notice = *Menu().windowStorage;
+    ASSERT_TRUE(notice.gameObject().activeSelf());
     EXPECT_TRUE(Menu().windowTerms->gameObject().activeSelf()) << "the accepted terms were not kept";
-    EXPECT_EQ(storage.titleText->text, "Диск заполнен");
-    EXPECT_EQ(storage.bodyText->text, WindowStorage::Body(PreferenceFallback::DiskFull));
-    EXPECT_GT(storage.transform().GetSiblingIndex(), Menu().windowTerms->transform().GetSiblingIndex())
+    EXPECT_EQ(notice.titleText->text, "Диск заполнен");
+    EXPECT_EQ(notice.bodyText->text, WindowStorage::Body(PreferenceFallback::DiskFull));
+    EXPECT_GT(notice.transform().GetSiblingIndex(), Menu().windowTerms->transform().GetSiblingIndex())
         << "drawn over the terms";
     TextRenderer font;
     if (font.Available()) {
         // Both texts fit, and the other reason's too.
         for (const PreferenceFallback why : {PreferenceFallback::Unusable, PreferenceFallback::DiskFull}) {
-            storage.Open(why);
+            notice.Open(why);
             std::vector<std::string> overflows;
-            testing::AddTextOverflows(storage.transform(), font, overflows);
+            testing::AddTextOverflows(notice.transform(), font, overflows);
             EXPECT_TRUE(overflows.empty()) << ::testing::PrintToString(overflows);
         }
     }
@@ -189,10 +189,10 @@ TEST_F(MenuScene, AFullDiskIsToldOnceARunOverTheTerms) {
     Frames(10);  // the pop-in
     Button* close = nullptr;
     for (Button* b : FindObjectsOfType<Button>())
-        if (b->gameObject().name == "Close" && IsAncestor(&storage.transform(), &b->transform())) close = b;
+        if (b->gameObject().name == "Close" && IsAncestor(&notice.transform(), &b->transform())) close = b;
     ASSERT_NE(close, nullptr);
     TapOn(*close);
-    EXPECT_FALSE(storage.gameObject().activeSelf());
+    EXPECT_FALSE(notice.gameObject().activeSelf());
     EXPECT_TRUE(Menu().windowTerms->gameObject().activeSelf());
 
     // Not again in this run, the next menu included; again in the next run.
@@ -204,7 +204,7 @@ TEST_F(MenuScene, AFullDiskIsToldOnceARunOverTheTerms) {
     EXPECT_TRUE(Menu().windowStorage->gameObject().activeSelf());
 
     // A store that keeps what it is given never opens it.
-    SaveManager::SetStore(SqlitePreferenceStore::OpenInFolderOrMemory(dataFolder.string()));
+    storage->SetStore(SqlitePreferenceStore::OpenInFolderOrMemory(dataFolder.string()));
     Restart();
     OpenMenu();
     EXPECT_FALSE(Menu().windowStorage->gameObject().activeSelf());

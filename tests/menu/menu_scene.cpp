@@ -11,7 +11,7 @@ namespace hueleaf::menu_test {
 
 void MenuScene::SetUp() {
     ColoringScene::SetUp();
-    SaveManager::SetPpAccepted(true);  // the terms are a test of their own
+    SaveManager::SetPpAccepted(*storage, true);  // the terms are a test of their own
 }
 
 std::string MenuScene::Drawing() {
@@ -26,19 +26,19 @@ std::shared_ptr<ColoringItem> MenuScene::AddItem(const std::string& id, const st
                                                  Files files, bool premium, bool bonus) {
     auto item = std::make_shared<ColoringItem>(ColoringItemData(id, category, "", bonus, premium));
     if (files.drawing) {
-        EXPECT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathSVG() + id, Drawing()));
-        SaveManager::SetSvgDownloaded(id, true);
+        EXPECT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathSVG(*storage) + id, Drawing()));
+        SaveManager::SetSvgDownloaded(*storage, id, true);
     }
     if (files.white) {
         Texture white(8, 8);
         std::fill(white.rgba.begin(), white.rgba.end(), uint8_t{255});
-        EXPECT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathWhitePNG() + id, EncodePng(white)));
-        SaveManager::SetPngDownloaded(id, true);
+        EXPECT_TRUE(hueleaf::Files::WriteAtomic(FileManager::PathWhitePNG(*storage) + id, EncodePng(white)));
+        SaveManager::SetPngDownloaded(*storage, id, true);
     }
     if (files.progress) {
         WriteProgress({false, true, false}, id);
         Texture current(8, 8);
-        EXPECT_TRUE(FileManager::SaveCurrentTexture(current, id));
+        EXPECT_TRUE(FileManager::SaveCurrentTexture(*storage, current, id));
     }
     catalog.push_back(item);
     return item;

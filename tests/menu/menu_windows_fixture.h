@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "ads/ads_controller.h"
-#include "backends/analytics/recording_analytics.h"
 #include "backends/desktop_ads/desktop_ad_network.h"
 #include "backends/sqlite/sqlite_preference_store.h"
 #include "catalog/catalog_menu.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/coloring_item.h"
 #include "catalog/colorings_manager.h"
 #include "catalog/file_manager.h"
@@ -30,6 +30,7 @@
 #include "menu/window_unlock_image.h"
 #include "platform/application.h"
 #include "platform/files.h"
+#include "recording_analytics.h"
 #include "scenes/menu_windows.h"
 #include "session/game_session.h"
 #include "session/scene_id.h"
@@ -65,7 +66,7 @@ class MenuWindowsTest : public ::testing::Test {
                                                       "_" + info->test_suite_name() + "_" + info->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        FileManager::SetDataFolder(folder.string());
+        storage->SetDataFolder(folder.string());
         OpenPreferences();
         AnalyticsService::Install(analytics);
         Application::Set(&app);
@@ -78,16 +79,16 @@ class MenuWindowsTest : public ::testing::Test {
         AdService::Install(nullptr);
         AnalyticsService::Install(nullptr);
         Application::Set(nullptr);
-        SaveManager::SetStore(nullptr);
+        storage->SetStore(nullptr);
         std::filesystem::remove_all(folder);
     }
 
     // The preference file of the data folder, opened anew (as at the next start of the game).
     void OpenPreferences() {
-        SaveManager::SetStore(nullptr);
+        storage->SetStore(nullptr);
         std::shared_ptr<IPreferenceStore> store = SqlitePreferenceStore::OpenInFolder(folder.string());
         ASSERT_NE(store, nullptr);
-        SaveManager::SetStore(store);
+        storage->SetStore(store);
     }
 
     // A catalog item with a white image in the data folder.
@@ -95,8 +96,8 @@ class MenuWindowsTest : public ::testing::Test {
         auto item = std::make_shared<ColoringItem>(ColoringItemData(id, "Цветы", "", bonus, premium));
         Texture white(40, 30);
         for (size_t i = 0; i < white.rgba.size(); ++i) white.rgba[i] = 255;
-        EXPECT_TRUE(Files::WriteAtomic(FileManager::PathWhitePNG() + id, EncodePng(white)));
-        SaveManager::SetPngDownloaded(id, true);
+        EXPECT_TRUE(Files::WriteAtomic(FileManager::PathWhitePNG(*storage) + id, EncodePng(white)));
+        SaveManager::SetPngDownloaded(*storage, id, true);
         return item;
     }
 
@@ -114,6 +115,7 @@ class MenuWindowsTest : public ::testing::Test {
         window.height = app.screenHeight;
         engine = std::make_unique<Engine>(EngineSettings{}, screen ? screen : &window, renderer);
         session = ProvideFreshSession();
+        ProvideService(storage);
 
         catalog = GameObject::Create("Catalog")->AddComponent<ColoringsManager>();
         // The catalog as debug items: the manager's start takes them as they are and downloads nothing.
@@ -206,6 +208,8 @@ class MenuWindowsTest : public ::testing::Test {
     IRenderer* renderer = nullptr;  // the renderer that draws the frames, if set
     std::unique_ptr<Engine> engine;
     std::shared_ptr<GameSession> session;
+    // The test's catalog storage, handed to every engine with its session.
+    std::shared_ptr<CatalogStorage> storage = std::make_shared<CatalogStorage>();
     ColoringsManager* catalog = nullptr;
     CountingMenu* menu = nullptr;
     GameObject* canvas = nullptr;

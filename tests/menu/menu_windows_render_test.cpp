@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "backends/sdl_gl/gl_renderer.h"
-#include "backends/sdl_gl/sdl_gl_window.h"
+#include "backends/gles3/gl_renderer.h"
+#include "backends/sdl/sdl_gl_window.h"
+#include "backends/sdl/text_renderer.h"
 #include "menu_windows_fixture.h"
 
 namespace hueleaf::menu_test {
@@ -33,7 +34,7 @@ class MenuWindowsRender : public MenuWindowsTest {
         ws.vsync = false;
         gl_window = SdlGlWindow::Create(ws);
         ASSERT_NE(gl_window, nullptr);
-        gl = GlRenderer::Create();
+        gl = GlRenderer::Create({.text = std::make_shared<TextRenderer>()});
         ASSERT_NE(gl, nullptr);
         app.screenWidth = kWidth;
         app.screenHeight = kHeight;
@@ -76,7 +77,7 @@ TEST_F(MenuWindowsRender, EachWindowIsAWhitePanelOverTheDimmedMenu) {
         Files::ReadBytes(std::string(HUELEAF_SOURCE_DIR) + "/assets/bucket/colorings/png_white/cat.png");
     ASSERT_TRUE(cat.has_value());
     for (const char* id : {"tulip", "lily", "orchid"})
-        ASSERT_TRUE(Files::WriteAtomic(FileManager::PathWhitePNG() + id, *cat));
+        ASSERT_TRUE(Files::WriteAtomic(FileManager::PathWhitePNG(*storage) + id, *cat));
     // The menu under the windows: a light green page.
     GameObject* page = GameObject::CreateUI("Page", &canvas->transform());
     page->rectTransform()->anchorMin = {0.0f, 0.0f};

@@ -20,7 +20,7 @@ class OwnPicturesMenu : public MenuScene {
   protected:
     // Imports a drawing as the player's own picture and lists it in the catalog, first.
     std::string AddOwn(const std::string& name) {
-        OwnPictureImport made = OwnPictures::Import(Drawing(), name);
+        OwnPictureImport made = OwnPictures::Import(*storage, Drawing(), name);
         EXPECT_TRUE(made.item) << made.error;
         if (!made.item) return {};
         catalog.insert(catalog.begin(), made.item);
@@ -54,10 +54,10 @@ class OwnPicturesMenu : public MenuScene {
         for (CategoryButton* tab : Tabs()) names.push_back(tab->categoryName);
         return names;
     }
-    static bool OnDevice(const std::string& id) {
-        return hueleaf::Files::Exists(FileManager::PathSVG() + id) ||
-               hueleaf::Files::Exists(FileManager::PathWhitePNG() + id) ||
-               hueleaf::Files::Exists(FileManager::PathState() + id);
+    bool OnDevice(const std::string& id) const {
+        return hueleaf::Files::Exists(FileManager::PathSVG(*storage) + id) ||
+               hueleaf::Files::Exists(FileManager::PathWhitePNG(*storage) + id) ||
+               hueleaf::Files::Exists(FileManager::PathState(*storage) + id);
     }
     bool SceneLoadAsked() const { return session->picture.currentColoringItem != nullptr; }
 };
@@ -67,7 +67,9 @@ TEST_F(OwnPicturesMenu, ALongPressAsksAndYesRemovesTheFilesTheProgressAndTheTab)
     AddItem("a", "Животные");
     WriteProgress({true, false}, own);
     OpenMenu();
-    ASSERT_EQ(TabNames(), (std::vector<std::string>{kOwnCategory, "Животные"}));
+    // Begun, it is listed to continue too; the menu opens on the first tab of pictures.
+    ASSERT_EQ(TabNames(),
+              (std::vector<std::string>{ColoringsManager::kInProgressCategory, kOwnCategory, "Животные"}));
     ASSERT_EQ(session->menu.currentCategory, kOwnCategory);
 
     LongPress(own);
@@ -80,9 +82,10 @@ TEST_F(OwnPicturesMenu, ALongPressAsksAndYesRemovesTheFilesTheProgressAndTheTab)
     EXPECT_FALSE(Shown(Remove()));
     EXPECT_FALSE(Window::IsWindowOpen());
     EXPECT_FALSE(OnDevice(own));
-    EXPECT_TRUE(OwnPictures::List().empty());
+    EXPECT_TRUE(OwnPictures::List(*storage).empty());
     EXPECT_EQ(Manager().ItemById(own), nullptr);
-    // The tab went with its last picture: the menu shows the first tab left.
+    // The tab went with its last picture, and the one to continue it: the menu shows the first
+    // tab left.
     EXPECT_EQ(TabNames(), (std::vector<std::string>{"Животные"}));
     EXPECT_EQ(session->menu.currentCategory, "Животные");
     ASSERT_EQ(PictureButtons().size(), 1u);
@@ -125,8 +128,8 @@ TEST_F(OwnPicturesMenu, CancelAndTheBackKeyKeepThePicture) {
     EXPECT_FALSE(Shown(Remove()));
     Frames(2);
 
-    EXPECT_TRUE(hueleaf::Files::Exists(FileManager::PathSVG() + own));
-    ASSERT_EQ(OwnPictures::List().size(), 1u);
+    EXPECT_TRUE(hueleaf::Files::Exists(FileManager::PathSVG(*storage) + own));
+    ASSERT_EQ(OwnPictures::List(*storage).size(), 1u);
     EXPECT_EQ(TabNames(), (std::vector<std::string>{kOwnCategory, "Животные"}));
     ASSERT_NE(ButtonOf(own), nullptr);
     EXPECT_FALSE(SceneLoadAsked());
@@ -157,7 +160,7 @@ TEST_F(OwnPicturesMenu, ALongPressOnACatalogPictureOpensNothing) {
     EXPECT_FALSE(Shown(Remove()));
     EXPECT_FALSE(Window::IsWindowOpen());
     EXPECT_FALSE(SceneLoadAsked());
-    EXPECT_TRUE(hueleaf::Files::Exists(FileManager::PathSVG() + "a"));
+    EXPECT_TRUE(hueleaf::Files::Exists(FileManager::PathSVG(*storage) + "a"));
 }
 
 TEST_F(OwnPicturesMenu, ANoticeSaidBeforeTheMenuShowsOnItInTheTallPill) {

@@ -49,16 +49,16 @@ TEST_F(RewardWindows, EachOpeningOfTheBonusWindowOffersALockedBonusPictureWithIt
     EXPECT_EQ(offered, (std::set<std::string>{"lily", "tulip"}));
     analytics->events.clear();
 
-    SaveManager::UnlockImage("lily");  // only the tulip is still locked
+    SaveManager::UnlockImage(*storage, "lily");  // only the tulip is still locked
     Opened(&Bonus());
     EXPECT_EQ(Bonus().randomBonusImage->data.id, "tulip");
-    EXPECT_EQ(Bonus().bonusColoringImage->sprite, ItemById("tulip")->WhiteSprite());
+    EXPECT_EQ(Bonus().bonusColoringImage->sprite, ItemById("tulip")->WhiteSprite(*storage));
     EXPECT_TRUE(Bonus().bonusColoringImage->enabled());
     Tap(&Bonus(), "Panel/Dismiss");
     EXPECT_FALSE(Shown(Bonus()));
     EXPECT_FALSE(Window::IsWindowOpen());
     EXPECT_EQ(OfferStates(), (Strings{"Shown", "Declined"}));
-    EXPECT_FALSE(ItemById("tulip")->IsUnlocked());
+    EXPECT_FALSE(ItemById("tulip")->IsUnlocked(*storage));
 }
 
 TEST_F(RewardWindows, AWatchedBonusVideoUnlocksThePictureAndOpensIt) {
@@ -73,7 +73,7 @@ TEST_F(RewardWindows, AWatchedBonusVideoUnlocksThePictureAndOpensIt) {
     EXPECT_EQ(OfferStates(), (Strings{"Shown", "Accepted"}));
     EXPECT_TRUE(Shown(Bonus())) << "the window waits for the reward";
     SkipVideo();
-    EXPECT_FALSE(offered->IsUnlocked()) << "a video closed early gives nothing";
+    EXPECT_FALSE(offered->IsUnlocked(*storage)) << "a video closed early gives nothing";
     EXPECT_TRUE(Shown(Bonus()));
     EXPECT_EQ(coloringLoads, 0);
 
@@ -84,7 +84,7 @@ TEST_F(RewardWindows, AWatchedBonusVideoUnlocksThePictureAndOpensIt) {
     EXPECT_EQ(AdsShown(), (Strings{"Rewarded/BonusLevelRV/Shown", "Rewarded/BonusLevelRV/Skipped",
                                    "Rewarded/BonusLevelRV/Shown", "Rewarded/BonusLevelRV/Finished"}));
     OpenPreferences();  // written to the file
-    EXPECT_TRUE(offered->IsUnlocked());
+    EXPECT_TRUE(offered->IsUnlocked(*storage));
     EXPECT_EQ(Session().picture.currentColoringItem, offered);
     EXPECT_EQ(coloringLoads, 1);
     EXPECT_FALSE(Window::IsWindowOpen());
@@ -92,21 +92,21 @@ TEST_F(RewardWindows, AWatchedBonusVideoUnlocksThePictureAndOpensIt) {
 
 TEST_F(RewardWindows, WithRewardedVideosSwitchedOffTheBonusIsGrantedAtOnce) {
     BuildWithVideo();
-    SaveManager::SetRewardedDisabled(true);
+    SaveManager::SetRewardedDisabled(*storage, true);
     Opened(&Bonus());
     const std::shared_ptr<ColoringItem> offered = Bonus().randomBonusImage;
     Tap(&Bonus(), "Panel/Accept");
     EXPECT_EQ(network->Overlay(), AdOverlayKind::None) << "no advert";
     EXPECT_TRUE(AdsShown().empty());
-    EXPECT_TRUE(offered->IsUnlocked());
+    EXPECT_TRUE(offered->IsUnlocked(*storage));
     Frames(1);
     EXPECT_EQ(coloringLoads, 1);
     EXPECT_EQ(Session().picture.currentColoringItem, offered);
 }
 
 TEST_F(RewardWindows, WithoutAVideoTheWatchButtonsCannotBePressedAndFollowTheAvailability) {
-    Build(/*fillRate=*/1.0f, /*loadDelay=*/5.0f);  // the first video loads 5 s after start
-    SaveManager::SetRewardedDisabled(true);        // plays no part in the offer
+    Build(/*fillRate=*/1.0f, /*loadDelay=*/5.0f);      // the first video loads 5 s after start
+    SaveManager::SetRewardedDisabled(*storage, true);  // plays no part in the offer
     Opened(&Bonus());
     Unlock().Open(ItemById("orchid"));
     Seconds(0.35f);
@@ -118,7 +118,7 @@ TEST_F(RewardWindows, WithoutAVideoTheWatchButtonsCannotBePressedAndFollowTheAva
     Unlock().Close();
     Tap(&Bonus(), "Panel/Accept");
     EXPECT_EQ(OfferStates(), (Strings{"Shown"})) << "the accept button did not act";
-    EXPECT_FALSE(ItemById("orchid")->IsUnlocked());
+    EXPECT_FALSE(ItemById("orchid")->IsUnlocked(*storage));
 
     // The video loads while the unlock window is hidden: both windows follow at once.
     Seconds(5.0f);
@@ -136,14 +136,14 @@ TEST_F(RewardWindows, AWatchedUnlockVideoUnlocksThePremiumPictureAndTheMenuStays
     Unlock().Open(orchid);
     Seconds(0.35f);
     EXPECT_EQ(Unlock().imageToUnlock, orchid);
-    EXPECT_EQ(Unlock().imageToOpen->sprite, orchid->WhiteSprite());
+    EXPECT_EQ(Unlock().imageToOpen->sprite, orchid->WhiteSprite(*storage));
     EXPECT_TRUE(Window::IsWindowOpen());
 
     Tap(&Unlock(), "Panel/WatchAds");
     WatchVideo();
     EXPECT_EQ(AdsShown(), (Strings{"Rewarded/PremiumColoring/Shown", "Rewarded/PremiumColoring/Finished"}));
     OpenPreferences();
-    EXPECT_TRUE(orchid->IsUnlocked());
+    EXPECT_TRUE(orchid->IsUnlocked(*storage));
     EXPECT_EQ(menu->updates, updates + 1) << "the grid drops the lock mark";
     EXPECT_FALSE(Shown(Unlock()));
     EXPECT_FALSE(Window::IsWindowOpen());
@@ -160,7 +160,7 @@ TEST_F(RewardWindows, ARewardEarnedWhileTheWindowsAreHiddenUnlocksNothing) {
     Unlock().Open(ItemById("orchid"));
     Unlock().Close();
     Session().ads.OnRewardEarned.Emit();  // the colouring scene's hint video, say
-    for (const auto& item : catalog->coloringItems) EXPECT_FALSE(item->IsUnlocked()) << item->data.id;
+    for (const auto& item : catalog->coloringItems) EXPECT_FALSE(item->IsUnlocked(*storage)) << item->data.id;
     EXPECT_EQ(menu->updates, updates);
     Frames(1);
     EXPECT_EQ(coloringLoads, 0);

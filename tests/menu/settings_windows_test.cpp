@@ -6,8 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "backends/sdl_gl/text_renderer.h"
+#include "backends/sdl/text_renderer.h"
 #include "engine/audio_source.h"
+#include "headless_audio.h"
 #include "menu_windows_fixture.h"
 #include "services/sound_manager.h"
 #include "text_fit.h"
@@ -22,16 +23,16 @@ class SettingsWindows : public MenuWindowsTest {
   protected:
     WindowSettings& Settings() const { return *windows.settings; }
     WindowTerms& Terms() const { return *windows.terms; }
-    static Keys Preferences() { return SaveManager::Store()->All(); }
+    Keys Preferences() const { return storage->Store()->All(); }
     bool ClearShown() const { return Settings().clearWindow->activeSelf(); }
 
     // Progress, a progress image and a cached progress thumbnail for `id`.
     void Colour(const std::string& id) {
-        ASSERT_TRUE(FileManager::SaveState(SaveData{id, {true, false}}, id));
+        ASSERT_TRUE(FileManager::SaveState(*storage, SaveData{id, {true, false}}, id));
         Texture current(40, 30);
         for (size_t i = 0; i < current.rgba.size(); ++i) current.rgba[i] = i % 4 == 3 ? 255 : 90;
-        ASSERT_TRUE(FileManager::SaveCurrentTexture(current, id));
-        ASSERT_NE(ItemById(id)->CurrentSprite(), nullptr);
+        ASSERT_TRUE(FileManager::SaveCurrentTexture(*storage, current, id));
+        ASSERT_NE(ItemById(id)->CurrentSprite(*storage), nullptr);
     }
 };
 
@@ -48,20 +49,20 @@ TEST_F(SettingsWindows, TheTermsWindowOpensItsPagesAndRemembersTheAnswer) {
     EXPECT_FALSE(Terms().gameObject().activeSelf());
     EXPECT_FALSE(Window::IsWindowOpen());
     OpenPreferences();  // as at the next start
-    EXPECT_TRUE(SaveManager::GetPpAccepted());
+    EXPECT_TRUE(SaveManager::GetPpAccepted(*storage));
     EXPECT_EQ(app.quitRequests, 0);
 
-    SaveManager::SetPpAccepted(false);
+    SaveManager::SetPpAccepted(*storage, false);
     Opened(&Terms());
     Tap(&Terms(), "Panel/NotAccept");
     EXPECT_EQ(app.quitRequests, 1);
     EXPECT_TRUE(engine->quitRequested());
-    EXPECT_FALSE(SaveManager::GetPpAccepted());
+    EXPECT_FALSE(SaveManager::GetPpAccepted(*storage));
 }
 
 TEST_F(SettingsWindows, OpeningTheSettingsShowsThePreferencesAndWritesNothing) {
     app.version = "2.3.1";
-    SaveManager::SetInterstitialsDisabled(true);  // the other two never set
+    SaveManager::SetInterstitialsDisabled(*storage, true);  // the other two never set
     Build();
     const Keys before = Preferences();
     Opened(&Settings());
@@ -75,7 +76,7 @@ TEST_F(SettingsWindows, OpeningTheSettingsShowsThePreferencesAndWritesNothing) {
 
     // Set when the window is created: a later change made elsewhere does not reach the switches.
     Settings().Close();
-    SaveManager::SetBannerDisabled(true);
+    SaveManager::SetBannerDisabled(*storage, true);
     Opened(&Settings());
     EXPECT_TRUE(Settings().toggleBanner->isOn());
 }
@@ -83,17 +84,18 @@ TEST_F(SettingsWindows, OpeningTheSettingsShowsThePreferencesAndWritesNothing) {
 TEST_F(SettingsWindows, EachSwitchWritesItsPreferenceAndTheBannerFollows) {
     Build(/*fillRate=*/1.0f, /*loadDelay=*/3.0f);  // the banner loads 3 s after start
     Opened(&Settings());
-    const auto flags = [] {
-        return std::vector<bool>{SaveManager::GetInterstitialsDisabled(), SaveManager::GetRewardedDisabled(),
-                                 SaveManager::GetBannerDisabled(), SaveManager::GetAutoNextColorDisabled()};
+    const auto flags = [this] {
+        return std::vector<bool>{
+            SaveManager::GetInterstitialsDisabled(*storage), SaveManager::GetRewardedDisabled(*storage),
+            SaveManager::GetBannerDisabled(*storage), SaveManager::GetAutoNextColorDisabled(*storage)};
     };
 
     // Before the banner has loaded: only the preferences change.
     Tap(&Settings(), "Panel/Banner");
     EXPECT_FALSE(Settings().toggleBanner->isOn());
     EXPECT_EQ(flags(), (std::vector<bool>{false, false, true, false}));
-    EXPECT_TRUE(SaveManager::Store()->HasKey("interstitialsDisabled"));
-    EXPECT_TRUE(SaveManager::Store()->HasKey("rewardedDisabled"));
+    EXPECT_TRUE(storage->Store()->HasKey("interstitialsDisabled"));
+    EXPECT_TRUE(storage->Store()->HasKey("rewardedDisabled"));
     Seconds(3.0f);
     ASSERT_TRUE(AdsController::Instance()->BannerLoaded());
     EXPECT_FALSE(network->BannerShown()) << "switched off before it loaded";
@@ -120,14 +122,14 @@ TEST_F(SettingsWindows, TheNumbersSwitchWritesItsOwnPreference) {
     EXPECT_FALSE(Settings().toggleNumbers->isOn());
     Tap(&Settings(), "Panel/Numbers");
     EXPECT_TRUE(Settings().toggleNumbers->isOn());
-    EXPECT_FALSE(SaveManager::Store()->HasKey("bannerDisabled")) << "the advert switches are left alone";
+    EXPECT_FALSE(storage->Store()->HasKey("bannerDisabled")) << "the advert switches are left alone";
     OpenPreferences();
-    EXPECT_TRUE(SaveManager::GetNumbersOnPicture());
+    EXPECT_TRUE(SaveManager::GetNumbersOnPicture(*storage));
     Settings().Close();
     Opened(&Settings());
     Tap(&Settings(), "Panel/Numbers");
     OpenPreferences();
-    EXPECT_FALSE(SaveManager::GetNumbersOnPicture());
+    EXPECT_FALSE(SaveManager::GetNumbersOnPicture(*storage));
 }
 
 // "Звук" and "Музыка" share one row; each writes its own preference and rules the sound player at
@@ -145,7 +147,8 @@ TEST_F(SettingsWindows, TheSoundAndMusicSwitchesShareARowAndRuleTheSoundPlayer) 
     Build();
     GameSounds sounds{SilentClip("progress"), SilentClip("chime"), SilentClip("buzz"), clip("tap"),
                       clip("music")};
-    SoundManager::Create(sounds, !SaveManager::GetSoundDisabled(), !SaveManager::GetMusicDisabled());
+    SoundManager::Create(sounds, !SaveManager::GetSoundDisabled(*storage),
+                         !SaveManager::GetMusicDisabled(*storage));
     Seconds(1.0f);
     auto music = [&] { return audio.PlaysOf("music"); };
     ASSERT_EQ(music().size(), 1u);
@@ -174,9 +177,9 @@ TEST_F(SettingsWindows, TheSoundAndMusicSwitchesShareARowAndRuleTheSoundPlayer) 
     EXPECT_TRUE(audio.IsPlaying(music()[1].voice));
 
     OpenPreferences();  // kept for the next start
-    EXPECT_TRUE(SaveManager::GetSoundDisabled());
-    EXPECT_FALSE(SaveManager::GetMusicDisabled());
-    EXPECT_FALSE(SaveManager::Store()->HasKey("bannerDisabled")) << "the advert switches are left alone";
+    EXPECT_TRUE(SaveManager::GetSoundDisabled(*storage));
+    EXPECT_FALSE(SaveManager::GetMusicDisabled(*storage));
+    EXPECT_FALSE(storage->Store()->HasKey("bannerDisabled")) << "the advert switches are left alone";
 }
 
 TEST_F(SettingsWindows, RateOpensTheStoreAndTheMailHasItsSubjectAndGreetingEscapedWithSpaces) {
@@ -206,9 +209,9 @@ TEST_F(SettingsWindows, ClearingAllPicturesAsksFirstAndKeepsUnlocksHintsAndDownl
     Build();
     Colour("rose");
     Colour("orchid");
-    SaveManager::UnlockImage("orchid");
-    SaveManager::UnlockImage("tulip");
-    SaveManager::SetHintCount(5);
+    SaveManager::UnlockImage(*storage, "orchid");
+    SaveManager::UnlockImage(*storage, "tulip");
+    SaveManager::SetHintCount(*storage, 5);
     Opened(&Settings());
     const int rebuilds = menu->rebuilds;
 
@@ -216,7 +219,7 @@ TEST_F(SettingsWindows, ClearingAllPicturesAsksFirstAndKeepsUnlocksHintsAndDownl
     ASSERT_TRUE(ClearShown());
     Tap(&Settings(), "ClearWindow/Panel/Cancel");
     EXPECT_FALSE(ClearShown());
-    EXPECT_TRUE(FileManager::LoadState("rose").has_value());
+    EXPECT_TRUE(FileManager::LoadState(*storage, "rose").has_value());
     EXPECT_EQ(menu->rebuilds, rebuilds);
 
     Tap(&Settings(), "Panel/ClearImages");
@@ -226,25 +229,26 @@ TEST_F(SettingsWindows, ClearingAllPicturesAsksFirstAndKeepsUnlocksHintsAndDownl
     EXPECT_EQ(menu->rebuilds, rebuilds + 1);
     for (const auto& item : catalog->coloringItems) {
         const std::string& id = item->data.id;
-        EXPECT_FALSE(FileManager::LoadState(id).has_value()) << id;
-        EXPECT_FALSE(FileManager::IsCurrentTextureExists(id)) << id;
-        EXPECT_EQ(item->CurrentSprite(), nullptr) << id << ": its thumbnail falls back to the white image";
-        EXPECT_TRUE(FileManager::IsPngAvailable(id)) << id;
-        EXPECT_NE(item->WhiteSprite(), nullptr) << id;
+        EXPECT_FALSE(FileManager::LoadState(*storage, id).has_value()) << id;
+        EXPECT_FALSE(FileManager::IsCurrentTextureExists(*storage, id)) << id;
+        EXPECT_EQ(item->CurrentSprite(*storage), nullptr)
+            << id << ": its thumbnail falls back to the white image";
+        EXPECT_TRUE(FileManager::IsPngAvailable(*storage, id)) << id;
+        EXPECT_NE(item->WhiteSprite(*storage), nullptr) << id;
     }
     OpenPreferences();
-    EXPECT_TRUE(SaveManager::IsImageUnlocked("orchid"));
-    EXPECT_TRUE(SaveManager::IsImageUnlocked("tulip"));
-    EXPECT_EQ(SaveManager::GetHintCount(), 5);
+    EXPECT_TRUE(SaveManager::IsImageUnlocked(*storage, "orchid"));
+    EXPECT_TRUE(SaveManager::IsImageUnlocked(*storage, "tulip"));
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 5);
 }
 
 TEST_F(SettingsWindows, ClearingThePreferencesAsksFirstThenForgetsEveryKeyAndShowsTheDefaults) {
     Build();
-    SaveManager::SetPpAccepted(true);
-    SaveManager::UnlockImage("orchid");
-    SaveManager::SetHintCount(4);
-    SaveManager::SetBannerDisabled(true);
-    ASSERT_TRUE(SaveManager::IsPngDownloaded("rose"));
+    SaveManager::SetPpAccepted(*storage, true);
+    SaveManager::UnlockImage(*storage, "orchid");
+    SaveManager::SetHintCount(*storage, 4);
+    SaveManager::SetBannerDisabled(*storage, true);
+    ASSERT_TRUE(SaveManager::IsPngDownloaded(*storage, "rose"));
     Opened(&Settings());
     ASSERT_FALSE(Settings().toggleBanner->isOn());
     int resets = 0;
@@ -256,7 +260,7 @@ TEST_F(SettingsWindows, ClearingThePreferencesAsksFirstThenForgetsEveryKeyAndSho
               WindowSettings::Question(WindowSettings::Clearing::Preferences));
     Tap(&Settings(), "ClearWindow/Panel/Cancel");
     EXPECT_FALSE(ClearShown());
-    EXPECT_TRUE(SaveManager::GetPpAccepted());
+    EXPECT_TRUE(SaveManager::GetPpAccepted(*storage));
     EXPECT_EQ(resets, 0);
 
     Tap(&Settings(), "Panel/ClearPreferences");
@@ -267,27 +271,29 @@ TEST_F(SettingsWindows, ClearingThePreferencesAsksFirstThenForgetsEveryKeyAndSho
     EXPECT_TRUE(Settings().toggleBanner->isOn()) << "the switches show the defaults at once";
     OpenPreferences();
     EXPECT_EQ(Preferences(), Keys{});
-    EXPECT_FALSE(SaveManager::GetPpAccepted()) << "the terms window returns";
-    EXPECT_FALSE(SaveManager::IsImageUnlocked("orchid"));
-    EXPECT_EQ(SaveManager::GetHintCount(), 0);
-    EXPECT_FALSE(SaveManager::IsPngDownloaded("rose")) << "fetched again";
+    EXPECT_FALSE(SaveManager::GetPpAccepted(*storage)) << "the terms window returns";
+    EXPECT_FALSE(SaveManager::IsImageUnlocked(*storage, "orchid"));
+    EXPECT_EQ(SaveManager::GetHintCount(*storage), 0);
+    EXPECT_FALSE(SaveManager::IsPngDownloaded(*storage, "rose")) << "fetched again";
 }
 
 TEST_F(SettingsWindows, ClearingTheDataAsksFirstThenDeletesThePicturesAndTheCatalogAndQuits) {
     Build();
     Opened(&Settings());
-    ASSERT_TRUE(FileManager::SetInfoJSON("{\"colorings\": []}"));
-    for (const auto& item : catalog->coloringItems) ASSERT_TRUE(FileManager::IsPngAvailable(item->data.id));
+    ASSERT_TRUE(FileManager::SetInfoJSON(*storage, "{\"colorings\": []}"));
+    for (const auto& item : catalog->coloringItems)
+        ASSERT_TRUE(FileManager::IsPngAvailable(*storage, item->data.id));
     Tap(&Settings(), "Panel/ClearData");
     ASSERT_TRUE(ClearShown());
     EXPECT_EQ(app.quitRequests, 0);
-    EXPECT_TRUE(FileManager::JSONFileExists());
+    EXPECT_TRUE(FileManager::JSONFileExists(*storage));
     Tap(&Settings(), "ClearWindow/Panel/Confirm");
     EXPECT_EQ(app.quitRequests, 1);
     EXPECT_TRUE(engine->quitRequested());
     // The pictures' files and the catalog file are gone.
-    for (const auto& item : catalog->coloringItems) EXPECT_FALSE(FileManager::IsPngAvailable(item->data.id));
-    EXPECT_FALSE(FileManager::JSONFileExists());
+    for (const auto& item : catalog->coloringItems)
+        EXPECT_FALSE(FileManager::IsPngAvailable(*storage, item->data.id));
+    EXPECT_FALSE(FileManager::JSONFileExists(*storage));
 }
 
 // Every text of every menu window, in each of its states, fits its own rectangle with the font the

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalog_storage.h"
 #include "catalog/save_manager.h"
 #include "engine/engine.h"
 #include "menu/window_rate.h"
@@ -18,7 +19,8 @@ namespace {
 class WindowRateTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        SaveManager::SetStore(std::make_shared<MemoryPreferenceStore>());
+        storage->SetStore(std::make_shared<MemoryPreferenceStore>());
+        ProvideService(storage);
         Application::Set(&app);
     }
     void TearDown() override { Application::Set(nullptr); }
@@ -26,6 +28,7 @@ class WindowRateTest : public ::testing::Test {
     HeadlessApplication app;
     Engine engine;
     std::shared_ptr<GameSession> session = ProvideFreshSession();
+    std::shared_ptr<CatalogStorage> storage = std::make_shared<CatalogStorage>();
 };
 
 TEST_F(WindowRateTest, EachAnswerClosesTheWindowAndRateAndNeverAreRemembered) {
@@ -45,7 +48,7 @@ TEST_F(WindowRateTest, EachAnswerClosesTheWindowAndRateAndNeverAreRemembered) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
-        SaveManager::SetRated(false);
+        SaveManager::SetRated(*storage, false);
         app.openedUrls.clear();
         GameObject* object = GameObject::Create("WindowRate");
         object->SetActive(false);
@@ -55,7 +58,7 @@ TEST_F(WindowRateTest, EachAnswerClosesTheWindowAndRateAndNeverAreRemembered) {
 
         (window->*c.action)();
         EXPECT_EQ(app.openedUrls, c.opened);
-        EXPECT_EQ(SaveManager::GetRated(), c.rated);
+        EXPECT_EQ(SaveManager::GetRated(*storage), c.rated);
         EXPECT_FALSE(object->activeSelf());
         EXPECT_FALSE(Window::IsWindowOpen());
     }

@@ -5,6 +5,7 @@
 #include "backends/openal/openal_audio.h"
 #include "engine/audio_source.h"
 #include "engine/engine.h"
+#include "headless_audio.h"
 #include "platform/log.h"
 #include "services/sound_manager.h"
 #include "session/game_session.h"

@@ -6,6 +6,7 @@
 
 #include "platform/audio.h"
 #include "platform/log.h"
+#include "services/wav.h"
 #include "sounds/synth.h"
 
 namespace hueleaf {

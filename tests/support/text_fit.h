@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/sdl_gl/text_renderer.h"
+#include "backends/sdl/text_renderer.h"
 #include "engine/object.h"
 #include "engine/ui.h"
 

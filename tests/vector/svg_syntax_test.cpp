@@ -113,6 +113,29 @@ TEST(VectorPathGrammar, CommandsNumbersAndImplicitRepeats) {
     }
 }
 
+TEST(VectorPathGrammar, NumbersReadAsStrtodReadsThem) {
+    // Decimals of every length around the 15 digits a double holds exactly, with and without
+    // signs, points and exponents: each the double strtod gives, to the bit.
+    std::mt19937 rng(3);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = rng() % 3 == 0 ? "-" : rng() % 5 == 0 ? "+" : "";
+        const int whole = static_cast<int>(rng() % 12), fraction = static_cast<int>(rng() % 12);
+        for (int k = 0; k < whole; ++k) text += static_cast<char>('0' + rng() % 10);
+        if (fraction > 0 || whole == 0) text += '.';
+        for (int k = 0; k < std::max(fraction, whole == 0 ? 1 : 0); ++k)
+            text += static_cast<char>('0' + rng() % 10);
+        if (rng() % 6 == 0) text += "e" + std::to_string(static_cast<int>(rng() % 40) - 20);
+        SCOPED_TRACE(text);
+        svg::Scanner scanner(text);
+        const std::optional<double> value = scanner.Number();
+        ASSERT_TRUE(value.has_value());
+        EXPECT_TRUE(scanner.AtEnd());
+        const double expected = std::strtod(text.c_str(), nullptr);
+        EXPECT_EQ(std::signbit(*value), std::signbit(expected));
+        EXPECT_EQ(*value, expected);
+    }
+}
+
 TEST(VectorPathGrammar, SmoothCurvesReflectThePreviousControlPoint) {
     svg::NumberCheck check;
     const auto result = svg::ParsePathData("M0 0C0 10 10 10 10 0S20 -10 20 0", 10, check);

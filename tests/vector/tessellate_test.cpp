@@ -636,7 +636,7 @@ TEST(VectorFlattening, OptionsBoundTheSegments) {
     const double quarterStep = std::numbers::pi / 2 * 0.02;  // one sample along a quarter arc
     const Case cases[] = {
         {"defaults", {}, 100, 0.1 + quarterStep},
-        {"cord limited", {1000, 0.5, 10, 0.02}, 1000, 2 * std::acos(1 - 0.5 / 100) + quarterStep},
+        {"chord limited", {1000, 0.5, 10, 0.02}, 1000, 2 * std::acos(1 - 0.5 / 100) + quarterStep},
         {"step limited", {20, 100, 10, 0.02}, 20, 1},
         {"coarse sampling", {1000, 100, 10, 0.5}, 1000, std::numbers::pi / 2 + 1e-3},
     };
@@ -661,6 +661,29 @@ TEST(VectorFlattening, OptionsBoundTheSegments) {
         Tessellate("<circle cx=\"200\" cy=\"200\" r=\"100\"/>", {1000, 5, 1, 0.02})[0].vertices.size();
     const size_t tight = Tessellate("<circle cx=\"200\" cy=\"200\" r=\"100\"/>")[0].vertices.size();
     EXPECT_LT(loose, tight);
+}
+
+TEST(VectorFlattening, EvenPiecesKeepWithinTheChordDeviation) {
+    // A circle of radius 100 in even pieces: every chord's middle within the deviation of the
+    // circle (and the circle's own cubics, 0.03 off it), with not many more pieces than a circle
+    // needs at that deviation (2 acos(1 - d / r) apart at most).
+    for (const float deviation : {0.1f, 1.0f}) {
+        SCOPED_TRACE(deviation);
+        TessellationOptions options;
+        options.maxChordDeviation = deviation;
+        options.evenPieces = true;
+        const auto g = Tessellate("<circle cx=\"200\" cy=\"200\" r=\"100\"/>", options);
+        ASSERT_EQ(g.size(), 1u);
+        const auto& v = g[0].vertices;
+        for (size_t i = 0; i < v.size(); ++i) {
+            const Vector2 middle = (v[i] + v[(i + 1) % v.size()]) * 0.5f;
+            EXPECT_NEAR(Vector2::Distance(v[i], {200, 200}), 100.0f, 0.03f);
+            EXPECT_GE(Vector2::Distance(middle, {200, 200}), 100.0f - deviation - 0.03f);
+        }
+        const double fewest = 2 * std::numbers::pi / (2 * std::acos(1 - deviation / 100.0));
+        EXPECT_GE(static_cast<double>(v.size()), fewest);
+        EXPECT_LE(static_cast<double>(v.size()), 1.6 * fewest + 4);
+    }
 }
 
 TEST(VectorFlattening, SmallOutputsFlattenAtTheirOwnScale) {
@@ -757,7 +780,7 @@ TEST(VectorTessellation, GeneratedDrawingIsCoveredOnceAndDeterministic) {
             ++strokes;
             continue;
         }
-        // The flattened outline cuts across curves by at most the cord deviation.
+        // The flattened outline cuts across curves by at most the chord deviation.
         const double reference = ReferenceArea(r.scene.shapes[g[i].shapeIndex]);
         EXPECT_NEAR(CoveredArea(g[i]), reference, reference * 0.02);
         EXPECT_GT(CoverageWithoutOverlap(g[i]), 0);

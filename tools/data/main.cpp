@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "backends/sqlite/sqlite_preference_store.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/file_manager.h"
 #include "catalog/picture_loader.h"
 #include "catalog/save_data.h"
@@ -77,7 +78,7 @@ int ShowProgress(const std::string& file) {
 
 int WriteProgress(const std::string& file, const std::vector<std::string>& options) {
     SaveData data;
-    std::string library = SaveDataCodec::Settings().libraryName;
+    std::string library = SaveDataCodecSettings{}.libraryName;
     for (size_t i = 0; i < options.size(); i += 2) {
         if (i + 1 >= options.size()) return Usage();
         const std::string& name = options[i];
@@ -167,16 +168,18 @@ int Timelapse(const std::string& dir, const std::string& id, const std::vector<s
         std::cerr << id << ": not a picture id\n";
         return kFailed;
     }
-    FileManager::SetDataFolder(dir);
-    FileManager::SetCacheFolder(dir);
-    const std::optional<std::string> svg = FileManager::LoadSvg(id);
+    // The folder's files as the game keeps them; no preference is read or written.
+    CatalogStorage storage(
+        CatalogStorageSettings{.dataFolder = dir, .cacheFolder = dir, .codec = {}, .image = {}});
+    const std::optional<std::string> svg = FileManager::LoadSvg(storage, id);
     if (!svg) {
-        std::cerr << FileManager::PathSVG() + id << ": no drawing\n";
+        std::cerr << FileManager::PathSVG(storage) + id << ": no drawing\n";
         PrintReasons(log);
         return kFailed;
     }
     const PictureLoadResult picture = LoadPicture(svg, {.name = "Picture " + id, .threads = 0});
-    const std::vector<uint32_t> sequence = TimelapseSequence(picture, FileManager::LoadColorOrder(id));
+    const std::vector<uint32_t> sequence =
+        TimelapseSequence(picture, FileManager::LoadColorOrder(storage, id));
     std::vector<uint8_t> bytes;
     const bool ok = EncodeTimelapse(picture, sequence, id, [&](const uint8_t* data, size_t size) {
         bytes.insert(bytes.end(), data, data + size);

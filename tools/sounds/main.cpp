@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "services/wav.h"
 #include "sounds/synth.h"
 
 int main(int argc, char** argv) {

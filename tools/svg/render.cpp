@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/parallel_for.h"
+
 namespace hueleaf {
 
 std::string HexColor(const Color& c) {
@@ -72,6 +74,13 @@ struct ViewBoxFrame {
     bool Empty(const Rect& area) const {
         return width == 0 || height == 0 || area.width <= 0 || area.height <= 0;
     }
+    // The sprite settings for geometries drawn in this frame: gradient tiles of about a texel per
+    // pixel (a thumbnail's shapes need few), never more than the defaults give.
+    SpriteSettings Sprites() const {
+        SpriteSettings settings;
+        settings.gradientTexelsPerUnit = std::max(sx, sy);
+        return settings;
+    }
     // Sprite units -> pixels for a sprite whose pivot (its mesh's bounds centre) is `pivot`.
     Affine2D SpriteToPixel(Vector2 pivot, const Rect& area) const {
         return {{sx, 0, 0, -sy, (pivot.x - area.x) * sx + ox, (pivot.y - area.y) * sy + oy}};
@@ -83,11 +92,11 @@ struct ViewBoxFrame {
 SpriteRaster ViewBoxImageRaster(const SvgScene& scene, std::vector<Geometry>&& geometries,
                                 const ImageSize& size) {
     const Rect bounds = GeometryBounds(geometries);
-    std::shared_ptr<Sprite> sprite = BuildSprite(geometries, SpriteSettings{});
-    std::vector<Geometry>().swap(geometries);
     Rect area = scene.viewBox;
     if (area.width <= 0 || area.height <= 0) area = bounds;
     const ViewBoxFrame frame(scene, area, size);
+    std::shared_ptr<Sprite> sprite = BuildSprite(geometries, frame.Sprites());
+    std::vector<Geometry>().swap(geometries);
     if (frame.Empty(area)) return SpriteRaster(Sprite{}, {}, {}, frame.width, frame.height);
     return SpriteRaster(*sprite, frame.SpriteToPixel(bounds.center(), area), Material{}, frame.width,
                         frame.height);
@@ -97,7 +106,16 @@ TessellationOptions ViewBoxTessellationOptions(const SvgScene& scene, const Imag
     const Rect area = scene.viewBox;
     if (!(area.width > 0 && area.height > 0)) return {};
     const ViewBoxFrame frame(scene, area, size);
-    return TessellationOptionsForScale(std::min(frame.sx, frame.sy));
+    const float pixelsPerUnit = std::max(frame.sx, frame.sy);
+    if (!(pixelsPerUnit > 0 && std::isfinite(pixelsPerUnit))) return {};
+    // An image drawn once, not zoomed into: each curve in even pieces within a tenth of a pixel of
+    // it (the game's tangent limit, there for zooming in, gives a shape a pixel across a dozen
+    // points, a large curve half again as many as it shows).
+    TessellationOptions options;
+    options.maxChordDeviation = kViewBoxChordPixels / pixelsPerUnit;
+    options.stepDistance = options.stepDistance / pixelsPerUnit;
+    options.evenPieces = true;
+    return options;
 }
 
 std::optional<Texture> RenderViewBoxInParts(SvgScene&& scene, const ImageSize& size, bool white,
@@ -105,12 +123,15 @@ std::optional<Texture> RenderViewBoxInParts(SvgScene&& scene, const ImageSize& s
     const Rect area = scene.viewBox;
     if (!(area.width > 0 && area.height > 0)) return std::nullopt;
     const ViewBoxFrame frame(scene, area, size);
-    const TessellationOptions options = ViewBoxTessellationOptions(scene, size);
+    TessellationOptions options = ViewBoxTessellationOptions(scene, size);
     if (FlattenedPointsAtMost(scene, options) > kTessellationPointBudget) return std::nullopt;
     Texture image(frame.width, frame.height);
     if (frame.Empty(area)) return image;
     const size_t shapes = scene.shapes.size();
     const size_t parts = (shapes + kShapesPerPart - 1) / kShapesPerPart;
+    // With a part for every thread, the parts keep the threads busy: a part's shapes are
+    // tessellated on the thread that makes it, not shared out to threads of their own.
+    if (parts >= static_cast<size_t>(ResolveThreads(threads))) options.threads = 1;
     const Material material;
     // A part taken out of the scene, tessellated, built into a sprite and cut into layers.
     auto make = [&](size_t index) -> std::optional<SpriteRaster> {
@@ -124,7 +145,7 @@ std::optional<Texture> RenderViewBoxInParts(SvgScene&& scene, const ImageSize& s
         if (geometries.empty()) return std::nullopt;
         if (white) WhitenGeometries(geometries);
         const Vector2 pivot = GeometryBounds(geometries).center();
-        const std::shared_ptr<Sprite> sprite = BuildSprite(geometries, SpriteSettings{});
+        const std::shared_ptr<Sprite> sprite = BuildSprite(geometries, frame.Sprites());
         std::vector<Geometry>().swap(geometries);
         return SpriteRaster(*sprite, frame.SpriteToPixel(pivot, area), material, image.width, image.height);
     };

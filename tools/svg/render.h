@@ -37,9 +37,11 @@ Texture RenderSpriteImage(const std::vector<Geometry>& geometries, const ImageSi
 Texture RenderViewBoxImage(const SvgScene& scene, const std::vector<Geometry>& geometries,
                            const ImageSize& size);
 
-// The tessellation options for the browser's view of `scene` at `size`: flattened at the image's
-// own scale (TessellationOptionsForScale of its pixels per viewBox unit), so that a thumbnail
-// needs no more points than its pixels show. The defaults without a usable viewBox.
+// The tessellation options for the browser's view of `scene` at `size`: curves flattened in even
+// pieces (TessellationOptions::evenPieces) within kViewBoxChordPixels of the image's pixels (about
+// as close as browsers draw them), step distances scaled alike, so that an image needs no more
+// points than its pixels show. The defaults without a usable viewBox.
+inline constexpr float kViewBoxChordPixels = 0.1f;
 TessellationOptions ViewBoxTessellationOptions(const SvgScene& scene, const ImageSize& size);
 
 // The same two pictures as rasters to be drawn a band of rows at a time (their size is the

@@ -39,6 +39,8 @@ bool IsInput(InputEvent::Type type) {
         case InputEvent::Type::Background:
         case InputEvent::Type::Foreground:
         case InputEvent::Type::Quit:
+        case InputEvent::Type::GraphicsLost:
+        case InputEvent::Type::GraphicsRestored:
             return false;
         default:
             return true;

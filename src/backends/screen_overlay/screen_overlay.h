@@ -106,6 +106,8 @@ class OverlayRenderer final : public IRenderer {
         : inner_(inner), overlays_(std::move(overlays)) {}
     bool Render(const RenderList& list) override;
     void Invalidate() override { inner_.Invalidate(); }
+    void ContextLost() override { inner_.ContextLost(); }
+    bool ContextRestored() override { return inner_.ContextRestored(); }
     Frame ReadFrame() override { return inner_.ReadFrame(); }
     GpuObjectCounts GpuObjects() const override { return inner_.GpuObjects(); }
     Vector2 MeasureText(const std::string& text, float fontSize, bool bold) override {

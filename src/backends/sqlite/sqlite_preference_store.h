@@ -7,7 +7,7 @@
 //
 //   auto store = SqlitePreferenceStore::OpenInFolderOrMemory(dataFolder);  // <folder>/preferences.sqlite
 //   if (store->Fallback() != PreferenceFallback::None) ...  // logged; nothing persists this run
-//   SaveManager::SetStore(std::move(store));
+//   storage.SetStore(std::move(store));                     // the game's CatalogStorage
 #pragma once
 
 #include <memory>

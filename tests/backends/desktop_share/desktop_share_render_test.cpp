@@ -5,8 +5,9 @@
 #include <memory>
 
 #include "backends/desktop_share/desktop_share_sheet.h"
-#include "backends/sdl_gl/gl_renderer.h"
-#include "backends/sdl_gl/sdl_gl_window.h"
+#include "backends/gles3/gl_renderer.h"
+#include "backends/sdl/sdl_gl_window.h"
+#include "backends/sdl/text_renderer.h"
 #include "vector/png.h"
 
 namespace hueleaf {
@@ -36,7 +37,7 @@ TEST(DesktopShareRender, TheSheetShowsThePictureOverADimmedFrame) {
     ws.vsync = false;
     std::unique_ptr<SdlGlWindow> window = SdlGlWindow::Create(ws);
     ASSERT_NE(window, nullptr);
-    std::unique_ptr<GlRenderer> gl = GlRenderer::Create();
+    std::unique_ptr<GlRenderer> gl = GlRenderer::Create({.text = std::make_shared<TextRenderer>()});
     ASSERT_NE(gl, nullptr);
 
     // A picture twice as wide as high: red on the left, blue on the right.
