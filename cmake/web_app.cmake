@@ -5,7 +5,8 @@ set(HUELEAF_WEB_FONT_DIR /usr/share/fonts/truetype/dejavu CACHE PATH "Folder of 
 add_executable(hueleaf web_main.cpp)
 target_link_libraries(hueleaf PRIVATE hueleaf_platform hueleaf_engine hueleaf_session hueleaf_catalog
                                       hueleaf_services hueleaf_scenes hueleaf_app_flags hueleaf_app
-                                      hueleaf_backend_openal hueleaf_backend_sdl_gl hueleaf_backend_sqlite
+                                      hueleaf_backend_openal hueleaf_backend_sdl hueleaf_backend_gles3
+                                      hueleaf_backend_sqlite
                                       hueleaf_backend_web hueleaf_vector PkgConfig::SDL2)
 target_compile_definitions(hueleaf PRIVATE HUELEAF_VERSION="${PROJECT_VERSION}")
 set(web_page ${CMAKE_SOURCE_DIR}/dist/web)

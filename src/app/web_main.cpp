@@ -22,22 +22,21 @@
 
 #include "app/app_settings.h"
 #include "app/game_loop.h"
+#include "backends/gles3/gl_renderer.h"
 #include "backends/openal/openal_audio.h"
 #include "backends/screen_overlay/screen_overlay.h"
-#include "backends/sdl_gl/gl_renderer.h"
-#include "backends/sdl_gl/sdl_gl_window.h"
+#include "backends/sdl/sdl_gl_window.h"
+#include "backends/sdl/text_renderer.h"
 #include "backends/sqlite/sqlite_preference_store.h"
 #include "backends/web/fetch_cloud_store.h"
 #include "backends/web/web_application.h"
 #include "backends/web/web_services.h"
+#include "catalog/background_writer.h"
+#include "catalog/catalog_storage.h"
 #include "catalog/coloring_item.h"
-#include "catalog/file_manager.h"
-#include "catalog/save_data.h"
-#include "catalog/save_manager.h"
 #include "coloring/coloring_layout.h"
 #include "engine/audio_source.h"
 #include "engine/engine.h"
-#include "platform/background_writer.h"
 #include "platform/cloud_store.h"
 #include "platform/files.h"
 #include "platform/job_queue.h"
@@ -155,8 +154,9 @@ class TimedRenderer final : public IRenderer {
 struct WebGame {
     AppSettings settings;
     std::shared_ptr<GameSession> session = std::make_shared<GameSession>();
+    std::shared_ptr<CatalogStorage> storage;
     BackgroundWriter writer;
-    std::optional<FileManager::WriterScope> writing;
+    std::optional<CatalogStorage::WriterScope> writing;
     std::unique_ptr<JobQueue> jobs;
     std::unique_ptr<SdlGlWindow> window;
     std::unique_ptr<GlRenderer> renderer;
@@ -263,14 +263,16 @@ int Main(int argc, char** argv) {
     if (gameSettings.remoteConfigUrl.empty())
         gameSettings.remoteConfigUrl = base + "bucket/remote_config.json";
     Log::Info("Settings:\n" + gameSettings.Describe());
-    SaveDataCodec::SetSettings({.libraryName = gameSettings.saveLibraryName});
-    FileManager::SetDataFolder(kDataFolder);
-    FileManager::SetCacheFolder(kCacheFolder);
-    game->writing.emplace(game->writer);
+    CatalogStorageSettings storageSettings;
+    storageSettings.dataFolder = kDataFolder;
+    storageSettings.cacheFolder = kCacheFolder;
+    storageSettings.codec.libraryName = gameSettings.saveLibraryName;
+    game->storage = std::make_shared<CatalogStorage>(std::move(storageSettings));
+    game->writing.emplace(*game->storage, game->writer);
 #if defined(__EMSCRIPTEN_PTHREADS__)
     game->jobs = std::make_unique<JobQueue>(1);
 #endif
-    SaveManager::SetStore(SqlitePreferenceStore::OpenInFolderOrMemory(kDataFolder));
+    game->storage->SetStore(SqlitePreferenceStore::OpenInFolderOrMemory(kDataFolder));
     Log::Info("Bucket: " + RedactUrl(gameSettings.bucketUrl));
     CloudStoreService::Install(std::make_shared<FetchCloudStore>(gameSettings.bucketUrl, PostToMain));
 
@@ -282,8 +284,10 @@ int Main(int argc, char** argv) {
     game->window = SdlGlWindow::Create(windowSettings);
     if (game->window) {
         RendererSettings rendererSettings;
-        rendererSettings.font.regularFile = kRegularFont;
-        rendererSettings.font.boldFile = kBoldFont;
+        FontSettings font;
+        font.regularFile = kRegularFont;
+        font.boldFile = kBoldFont;
+        rendererSettings.text = std::make_shared<TextRenderer>(font);
         game->renderer = GlRenderer::Create(rendererSettings);
     }
     if (!game->renderer) {
@@ -322,6 +326,7 @@ int Main(int argc, char** argv) {
         WebSyncData();
     });
     ProvideService(game->session);
+    ProvideService(game->storage);
 
     SceneSettings sceneSettings;
     sceneSettings.soundsFolder = std::string(kAssetsFolder) + "/sounds";
