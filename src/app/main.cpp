@@ -18,6 +18,8 @@
 #include "app/user_folders.h"
 #include "app/window_placement.h"
 #include "backends/ads_services/desktop_ads_services.h"
+#include "backends/assets/folder_assets.h"
+#include "backends/cloud_store/assets_cloud_store.h"
 #include "backends/cloud_store/curl_cloud_store.h"
 #include "backends/curl/curl_http.h"
 #include "backends/desktop_share/desktop_share_sheet.h"
@@ -26,6 +28,7 @@
 #include "backends/screen_overlay/screen_overlay.h"
 #include "backends/sdl/sdl_gl_window.h"
 #include "backends/sdl/text_renderer.h"
+#include "backends/sdl_log/sdl_log_sink.h"
 #include "backends/sqlite/sqlite_preference_store.h"
 #include "catalog/catalog_storage.h"
 #include "catalog/coloring_item.h"
@@ -39,6 +42,7 @@
 #include "coloring/coloring_layout.h"
 #include "engine/audio_source.h"
 #include "engine/engine.h"
+#include "platform/assets.h"
 #include "platform/cloud_store.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -244,14 +248,9 @@ bool ImportOwnPicture(const std::string& path, GameSession& session, CatalogStor
 }
 
 // The catalog and the drawings come through the same downloads from a remote bucket or from the
-// bundled one.
-void InstallCloudStore(const GameSettings& game, const std::string& assets, CatalogStorage& storage) {
-    CurlCloudStoreSettings cloudSettings;
-    cloudSettings.bucketUrl =
-        game.bucketUrl.empty() ? CurlCloudStore::FolderUrl(assets + "/bucket") : game.bucketUrl;
-    cloudSettings.minBytesPerSecond = static_cast<long>(game.downloads.minSpeedKBps * 1024.0f);
-    cloudSettings.slowWindowSeconds = static_cast<long>(game.downloads.slowWindowSeconds);
-    Log::Info("Bucket: " + RedactUrl(cloudSettings.bucketUrl));
+// bundled one, which the game's assets hold.
+void InstallCloudStore(const GameSettings& game, const std::shared_ptr<const IAssets>& assets,
+                       CatalogStorage& storage) {
     // Partial downloads of an earlier run that was killed mid-transfer; a running game's stay.
     {
         const auto name = [](const std::string& path) {
@@ -262,8 +261,18 @@ void InstallCloudStore(const GameSettings& game, const std::string& assets, Cata
             {name(FileManager::PathJSON(storage)), name(FileManager::PathSVG(storage)),
              name(FileManager::PathWhitePNG(storage))});
     }
-    CloudStoreService::Install(std::make_shared<CurlCloudStore>(
-        cloudSettings, [](std::function<void()> task) { MainThread::Post(std::move(task)); }));
+    const MainThreadPoster postToMain = [](std::function<void()> task) { MainThread::Post(std::move(task)); };
+    if (game.bucketUrl.empty()) {
+        Log::Info("Bucket: the bundled one, in " + assets->Describe());
+        CloudStoreService::Install(std::make_shared<AssetsCloudStore>(assets, postToMain));
+        return;
+    }
+    CurlCloudStoreSettings cloudSettings;
+    cloudSettings.bucketUrl = game.bucketUrl;
+    cloudSettings.minBytesPerSecond = static_cast<long>(game.downloads.minSpeedKBps * 1024.0f);
+    cloudSettings.slowWindowSeconds = static_cast<long>(game.downloads.slowWindowSeconds);
+    Log::Info("Bucket: " + RedactUrl(cloudSettings.bucketUrl));
+    CloudStoreService::Install(std::make_shared<CurlCloudStore>(cloudSettings, postToMain));
 }
 
 // The window and its renderer; headless with no GPU, neither. An exit status when the game
@@ -298,12 +307,12 @@ std::optional<int> OpenWindowAndRenderer(const AppSettings& settings, const SdlW
 }
 
 DesktopAdsServicesSettings AdsSettingsFor(const AppSettings& settings, const GameSettings& game,
-                                          const std::string& dataDir, const std::string& assets) {
+                                          const std::string& dataDir, std::shared_ptr<const IAssets> assets) {
     DesktopAdsServicesSettings adsSettings;
     adsSettings.dataDir = dataDir;
-    adsSettings.remoteConfigUrl = game.remoteConfigUrl.empty()
-                                      ? DesktopAdsServices::BundledRemoteConfigUrl(assets + "/bucket")
-                                      : game.remoteConfigUrl;
+    adsSettings.remoteConfigUrl =
+        game.remoteConfigUrl.empty() ? DesktopAdsServices::kBundledRemoteConfig : game.remoteConfigUrl;
+    adsSettings.assets = std::move(assets);
     adsSettings.analyticsCollectorUrl = game.analyticsCollectorUrl;
     adsSettings.analyticsAuthorization = game.analyticsAuthorization;
     adsSettings.analyticsNdjson = game.analyticsBody == "ndjson";
@@ -314,12 +323,11 @@ DesktopAdsServicesSettings AdsSettingsFor(const AppSettings& settings, const Gam
 }
 
 // What the scenes are built with; opens the picture named on the command line, if any.
-SceneSettings SceneSettingsFor(const AppSettings& settings, const GameSettings& game,
-                               const std::string& assets, JobQueue& jobs, GameSession& session,
-                               CatalogStorage& storage, unsigned seed) {
+SceneSettings SceneSettingsFor(const AppSettings& settings, const GameSettings& game, const IAssets& assets,
+                               JobQueue& jobs, GameSession& session, CatalogStorage& storage, unsigned seed) {
     SceneSettings sceneSettings;
-    sceneSettings.soundsFolder = assets + "/sounds";
-    sceneSettings.uiFolder = assets + "/ui";
+    sceneSettings.soundsFolder = assets.FolderPath("sounds");
+    sceneSettings.uiFolder = assets.FolderPath("ui");
     sceneSettings.ads = game.ads;
     sceneSettings.links = game.links;
     sceneSettings.touchCodes = game.touchCodes;
@@ -368,6 +376,8 @@ std::function<void(const std::string& path)> ImportDroppedFiles(
 }
 
 int Main(int argc, char** argv) {
+    // The log prints where this platform's developers read it (stderr on the desktop).
+    Log::SetSink(PlatformLogSink());
     AppSettings settings;
     std::string error;
     if (!AppSettings::Parse(argc, argv, settings, error)) {
@@ -425,7 +435,10 @@ int Main(int argc, char** argv) {
     // With a full disk (or a file it cannot open) the store runs in memory and the menu says so.
     std::shared_ptr<IPreferenceStore> preferences = SqlitePreferenceStore::OpenInFolderOrMemory(dataDir);
     storage->SetStore(preferences);
-    InstallCloudStore(game, assets, *storage);
+    // The game's own files, read through the platform's assets: the bundled bucket and remote
+    // configuration.
+    const auto gameFiles = std::make_shared<const FolderAssets>(assets);
+    InstallCloudStore(game, gameFiles, *storage);
 
     const std::string windowStateFile = folders.state + "/window.json";
     const SdlWindowSettings windowSettings = WindowSettingsFor(settings, windowStateFile);
@@ -454,7 +467,7 @@ int Main(int argc, char** argv) {
 
     int status = 0;
     {
-        const DesktopAdsServicesSettings adsSettings = AdsSettingsFor(settings, game, dataDir, assets);
+        const DesktopAdsServicesSettings adsSettings = AdsSettingsFor(settings, game, dataDir, gameFiles);
         DesktopAdsServices services(adsSettings,
                                     [](std::function<void()> task) { MainThread::Post(std::move(task)); });
         // The share sheet, and the adverts below it, are drawn over the game and take its input
@@ -485,7 +498,7 @@ int Main(int argc, char** argv) {
         ProvideService(session);
         ProvideService(storage);
         const SceneSettings sceneSettings =
-            SceneSettingsFor(settings, game, assets, jobs, *session, *storage, seed);
+            SceneSettingsFor(settings, game, *gameFiles, jobs, *session, *storage, seed);
         RegisterScenes(sceneSettings);
         LoadScene(SceneId::Menu);
         // Frames on the real clock are paced, headless ones too (running faster would only redo

@@ -15,24 +15,14 @@ struct LogState {
     LogLevel printLevel = LogLevel::Info;
     bool quiet = false;
     std::string filePath;
+    // Shared so that a line can be handed to the sink after the lock is let go.
+    std::shared_ptr<const LogSink> sink;
     std::vector<Log::ScopedCapture*> captures;
 };
 
 LogState& State() {
     static LogState state;
     return state;
-}
-
-const char* LevelName(LogLevel level) {
-    switch (level) {
-        case LogLevel::Info:
-            return "info";
-        case LogLevel::Warning:
-            return "warning";
-        case LogLevel::Error:
-            return "error";
-    }
-    return "?";
 }
 
 // "2027-01-05 01:20:03.042": the moment of a line of the log file, in UTC.
@@ -51,20 +41,50 @@ std::string Timestamp() {
 
 }  // namespace
 
+const char* Log::LevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
+    }
+    return "?";
+}
+
+void Log::PrintToStderr(LogLevel level, std::string_view text) {
+    std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
+}
+
 void Log::Write(LogLevel level, std::string_view text) {
     LogState& s = State();
-    std::lock_guard lock(s.mutex);
-    if (!s.quiet && level >= s.printLevel) {
-        std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
+    std::shared_ptr<const LogSink> sink;
+    bool print = false;
+    {
+        std::lock_guard lock(s.mutex);
+        print = !s.quiet && level >= s.printLevel;
+        if (print) sink = s.sink;
+        if (!s.filePath.empty()) {
+            std::ofstream out(s.filePath, std::ios::app);
+            out << Timestamp() << " [" << LevelName(level) << "] " << text << '\n';
+        }
+        for (ScopedCapture* capture : s.captures) {
+            std::lock_guard captureLock(capture->mutex_);
+            capture->lines_.push_back({level, std::string(text)});
+        }
     }
-    if (!s.filePath.empty()) {
-        std::ofstream out(s.filePath, std::ios::app);
-        out << Timestamp() << " [" << LevelName(level) << "] " << text << '\n';
-    }
-    for (ScopedCapture* capture : s.captures) {
-        std::lock_guard captureLock(capture->mutex_);
-        capture->lines_.push_back({level, std::string(text)});
-    }
+    if (!print) return;
+    if (sink)
+        (*sink)(level, text);
+    else
+        PrintToStderr(level, text);
+}
+
+void Log::SetSink(LogSink sink) {
+    std::shared_ptr<const LogSink> shared = sink ? std::make_shared<const LogSink>(std::move(sink)) : nullptr;
+    std::lock_guard lock(State().mutex);
+    State().sink = std::move(shared);
 }
 
 void Log::SetPrintLevel(LogLevel level) {

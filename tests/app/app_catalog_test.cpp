@@ -74,8 +74,8 @@ TEST_F(AppCatalog, AFirstStartFetchesAnHttpBucketOnceAndNothingOffline) {
 }
 
 TEST_F(AppCatalog, ADrawingOverItsCapIsRefusedAndTheRestArrives) {
-    // About 1 KB: smaller than every bundled drawing. A file:// bucket announces no length, so
-    // the cap stops each as it streams.
+    // About 1 KB: smaller than every bundled drawing. The bundled bucket's files are held to the
+    // cap before they are read.
     ASSERT_EQ(Run("--set downloadMaxDrawingMB=0.001"), 0) << Read("log.txt");
     const std::string log = Read("log.txt");
     EXPECT_NE(log.find("Download refused"), std::string::npos) << log;

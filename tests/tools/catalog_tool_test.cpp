@@ -106,6 +106,46 @@ TEST(CatalogTool, TheBundledBucketIsWhatItBuildsFromTheCatalogSources) {
     EXPECT_EQ(checked.exitCode, 0) << checked.output;
 }
 
+// `svg` with each path's contours sorted and each contour started at its least point: Clipper
+// built against another standard library than the committed pictures were made with lists the
+// same contours in another order and from other starting points (its sorts leave ties to the
+// library), and this is what stays.
+std::string ContoursInAnyOrder(const std::string& svg) {
+    std::istringstream lines(svg);
+    std::string line, canonical;
+    while (std::getline(lines, line)) {
+        const size_t start = line.find(" d=\"");
+        const size_t end = start == std::string::npos ? start : line.find('"', start + 4);
+        if (end == std::string::npos) {
+            canonical += line + "\n";
+            continue;
+        }
+        std::vector<std::string> contours;
+        std::istringstream d(line.substr(start + 4, end - start - 4));
+        std::string contour;
+        while (std::getline(d, contour, 'M')) {
+            if (contour.empty()) continue;
+            if (contour.back() == 'Z') contour.pop_back();
+            std::vector<std::string> points;
+            std::istringstream parts(contour);
+            for (std::string point; std::getline(parts, point, 'L');) points.push_back(point);
+            std::string least;
+            for (size_t first = 0; first < points.size(); ++first) {
+                std::string rotated;
+                for (size_t i = 0; i < points.size(); ++i)
+                    rotated += points[(first + i) % points.size()] + "L";
+                if (least.empty() || rotated < least) least = rotated;
+            }
+            contours.push_back(least);
+        }
+        std::sort(contours.begin(), contours.end());
+        canonical += line.substr(0, start);
+        for (const std::string& c : contours) canonical += " M" + c;
+        canonical += line.substr(end) + "\n";
+    }
+    return canonical;
+}
+
 // The pictures made from line art are what their sources give: the pattern generator writes the
 // committed patterns again, and importing each line art with the palette size and seed that
 // tools/catalog/import-lineart lists gives the committed picture. No line art is left unlisted.
@@ -136,7 +176,13 @@ TEST(CatalogTool, TheLineArtPicturesAreTheirSourcesImported) {
         const ToolRun imported = Catalog({"import", lineart + "/" + id + ".svg", out.File(id + ".svg"),
                                           "--colors", colours, "--seed", seed});
         ASSERT_EQ(imported.exitCode, 0) << id << ":\n" << imported.output;
+#if defined(__GLIBCXX__)
         EXPECT_EQ(test::ReadText(out.File(id + ".svg")), test::ReadText(kSource + "/" + id + ".svg")) << id;
+#else
+        EXPECT_EQ(ContoursInAnyOrder(test::ReadText(out.File(id + ".svg"))),
+                  ContoursInAnyOrder(test::ReadText(kSource + "/" + id + ".svg")))
+            << id;
+#endif
     }
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, FilesBelow(lineart)) << "every line art imported, each once";

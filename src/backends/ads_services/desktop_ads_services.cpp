@@ -4,6 +4,7 @@
 
 #include "backends/analytics/analytics_log.h"
 #include "backends/analytics/file_install_tracker.h"
+#include "backends/assets/assets_http_client.h"
 #include "backends/curl/curl_http.h"
 #include "backends/remote_config/desktop_remote_config.h"
 #include "platform/analytics.h"
@@ -25,7 +26,7 @@ DesktopAdSettings NetworkSettings(const DesktopAdsServicesSettings& settings) {
 
 DesktopAdsServices::DesktopAdsServices(const DesktopAdsServicesSettings& settings,
                                        MainThreadPoster postToMain)
-    : http_(std::make_shared<CurlHttpClient>(CurlHttpSettings{}, std::move(postToMain))),
+    : http_(std::make_shared<CurlHttpClient>(CurlHttpSettings{}, postToMain)),
       adNetwork_(std::make_shared<DesktopAdNetwork>(NetworkSettings(settings))) {
     auto tracker = std::make_shared<FileInstallTracker>(settings.dataDir);
     AnalyticsLogSettings analyticsSettings;
@@ -39,13 +40,17 @@ DesktopAdsServices::DesktopAdsServices(const DesktopAdsServicesSettings& setting
     DesktopRemoteConfigSettings configSettings;
     configSettings.dataDir = settings.dataDir;
     // Offline, a remote document is out of reach; a bundled file is not.
-    const bool local = settings.remoteConfigUrl.rfind("file://", 0) == 0;
+    const bool local = settings.remoteConfigUrl.rfind("file://", 0) == 0 ||
+                       AssetsHttpClient::IsAssetUrl(settings.remoteConfigUrl);
     if (!settings.offline || local) configSettings.url = settings.remoteConfigUrl;
+    std::shared_ptr<IHttpClient> configHttp = http_;
+    if (settings.assets)
+        configHttp = std::make_shared<AssetsHttpClient>(settings.assets, http_, std::move(postToMain));
 
     AdService::Install(adNetwork_);
     AnalyticsService::Install(analytics_);
     InstallTrackerService::Install(tracker);
-    RemoteConfigService::Install(std::make_shared<DesktopRemoteConfig>(configSettings, http_));
+    RemoteConfigService::Install(std::make_shared<DesktopRemoteConfig>(configSettings, configHttp));
     PlatformServices::Install(std::make_shared<AlwaysAvailableServices>());
 }
 

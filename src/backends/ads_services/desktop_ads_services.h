@@ -16,6 +16,7 @@
 #include <string>
 
 #include "backends/desktop_ads/desktop_ad_network.h"
+#include "platform/assets.h"
 #include "platform/http.h"
 
 namespace hueleaf {
@@ -23,11 +24,12 @@ namespace hueleaf {
 class AnalyticsLog;
 
 struct DesktopAdsServicesSettings {
-    std::string dataDir;                 // the data folder: analytics.jsonl, install.json, remote_config.json
-    std::string remoteConfigUrl;         // http(s):// or file:// document; empty: none (defaults only)
-    std::string analyticsCollectorUrl;   // batches of events are posted here; empty: the log file only
-    std::string analyticsAuthorization;  // sent as the collector's Authorization header; empty: none
-    bool analyticsNdjson = false;        // post one event per line instead of a batch object
+    std::string dataDir;          // the data folder: analytics.jsonl, install.json, remote_config.json
+    std::string remoteConfigUrl;  // http(s)://, file:// or assets: document; empty: none (defaults only)
+    std::shared_ptr<const IAssets> assets;  // answers the assets: URLs (the bundled document); null: none
+    std::string analyticsCollectorUrl;      // batches of events are posted here; empty: the log file only
+    std::string analyticsAuthorization;     // sent as the collector's Authorization header; empty: none
+    bool analyticsNdjson = false;           // post one event per line instead of a batch object
     bool offline = false;   // no network: remote config keeps its kept values and defaults, no advert fills
     DesktopAdSettings ads;  // fill rate, load delay, countdowns
 };
@@ -45,6 +47,8 @@ class DesktopAdsServices {
 
     // file:// URL of the bundled bucket's remote config, next to its "colorings/" folder.
     static std::string BundledRemoteConfigUrl(const std::string& bucketFolder);
+    // The same read through the game's assets (with `assets` set).
+    static constexpr const char* kBundledRemoteConfig = "assets:bucket/remote_config.json";
 
   private:
     std::shared_ptr<IHttpClient> http_;
