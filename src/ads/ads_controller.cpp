@@ -8,6 +8,7 @@
 #include "engine/time.h"
 #include "platform/ads.h"
 #include "platform/application.h"
+#include "platform/float_text.h"
 #include "platform/log.h"
 
 namespace hueleaf {
@@ -16,9 +17,7 @@ namespace {
 
 // The shortest text that reads back as the same float ("32.8125", "0").
 std::string FloatText(float value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    return ShortestText(value);
 }
 
 void LogAdsShown(const std::string& type, const std::string& placement, const std::string& state) {

@@ -114,59 +114,63 @@ GameLoop::~GameLoop() {
 }
 
 bool GameLoop::Run() {
-    Clock::time_point previous = Clock::now();
-    std::vector<InputEvent> due;
     while (!engine_.hasQuit()) {
         const Clock::time_point start = Clock::now();
-        float dt = settings_.fixedDt;
-        if (dt <= 0.0f) {
-            dt = frames_ == 0 ? 1.0f / static_cast<float>(std::max(1, Time::targetFrameRate))
-                              : std::chrono::duration<float>(start - previous).count();
-            dt = std::clamp(dt, 0.0f, kLongestFrame);
-        }
-        previous = start;
-        time_ += dt;
-
-        due.clear();
-        replay_.TakeDue(time_, due);
-        if (settings_.quitAfter > 0.0f && time_ >= settings_.quitAfter && !quitSent_) {
-            // The same event a closed window sends.
-            InputEvent quit;
-            quit.type = InputEvent::Type::Quit;
-            due.push_back(quit);
-            quitSent_ = true;
-        }
-        for (const InputEvent& e : due) {
-            if (input_)
-                input_->Push(e);
-            else
-                engine_.PushEvent(e);
-        }
-
-        engine_.Step(dt);
-        ++frames_;
-        if (frames_ == 1 && settings_.quitAfterFirstFrame) {
-            if (onFirstFrame) onFirstFrame();
-            engine_.RequestQuit();
-        }
-        TakeScreenshots();
-        if (settings_.statsEvery > 0.0f && time_ >= nextStats_) {
-            // On the multiples of the period, so that a long run's lines keep their place in a
-            // replay's cycle instead of slipping a frame later each time.
-            while (nextStats_ <= time_) nextStats_ += settings_.statsEvery;
-            const GpuObjectCounts gpu = renderer_.GpuObjects();
-            Log::Info("Stats: time " + Seconds(time_) + ", objects " + std::to_string(engine_.objectCount()) +
-                      ", meshes " + std::to_string(gpu.meshes) + ", textures " +
-                      std::to_string(gpu.textures) + ", text textures " + std::to_string(gpu.texts));
-        }
-
+        RunFrame(start);
         if (throttle_ && Time::targetFrameRate > 0 && !engine_.hasQuit()) {
-            const auto frameLength = std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<float>(1.0f / static_cast<float>(Time::targetFrameRate)));
+            const auto frameLength = FrameLength();
             std::this_thread::sleep_until(start + frameLength);
             WaitWhileIdle(start, frameLength);
         }
     }
+    return Finish();
+}
+
+void GameLoop::RunFrame(Clock::time_point start) {
+    float dt = settings_.fixedDt;
+    if (dt <= 0.0f) {
+        dt = frames_ == 0 ? 1.0f / static_cast<float>(std::max(1, Time::targetFrameRate))
+                          : std::chrono::duration<float>(start - previous_).count();
+        dt = std::clamp(dt, 0.0f, kLongestFrame);
+    }
+    previous_ = start;
+    time_ += dt;
+
+    due_.clear();
+    replay_.TakeDue(time_, due_);
+    if (settings_.quitAfter > 0.0f && time_ >= settings_.quitAfter && !quitSent_) {
+        // The same event a closed window sends.
+        InputEvent quit;
+        quit.type = InputEvent::Type::Quit;
+        due_.push_back(quit);
+        quitSent_ = true;
+    }
+    for (const InputEvent& e : due_) {
+        if (input_)
+            input_->Push(e);
+        else
+            engine_.PushEvent(e);
+    }
+
+    engine_.Step(dt);
+    ++frames_;
+    if (frames_ == 1 && settings_.quitAfterFirstFrame) {
+        if (onFirstFrame) onFirstFrame();
+        engine_.RequestQuit();
+    }
+    TakeScreenshots();
+    if (settings_.statsEvery > 0.0f && time_ >= nextStats_) {
+        // On the multiples of the period, so that a long run's lines keep their place in a
+        // replay's cycle instead of slipping a frame later each time.
+        while (nextStats_ <= time_) nextStats_ += settings_.statsEvery;
+        const GpuObjectCounts gpu = renderer_.GpuObjects();
+        Log::Info("Stats: time " + Seconds(time_) + ", objects " + std::to_string(engine_.objectCount()) +
+                  ", meshes " + std::to_string(gpu.meshes) + ", textures " + std::to_string(gpu.textures) +
+                  ", text textures " + std::to_string(gpu.texts));
+    }
+}
+
+bool GameLoop::Finish() {
     for (size_t i = 0; i < shotTaken_.size(); ++i) {
         if (!shotTaken_[i]) {
             Log::Error("Screenshot: the game quit at " + Seconds(time_) + ", before " +
@@ -176,6 +180,24 @@ bool GameLoop::Run() {
         }
     }
     return ok_;
+}
+
+bool GameLoop::MayIdle(Clock::time_point now) {
+    if (frames_ == 0 || settings_.fixedDt > 0.0f || engine_.hasQuit()) return false;
+    if ((input_ && input_->HasPendingEvents()) || MainThread::HasWork()) return false;
+    // What falls due is asked once after each frame, as Run's idle wait does: the frames left out
+    // meanwhile only look for events and posted work.
+    if (wakeFrame_ != frames_) {
+        wakeFrame_ = frames_;
+        const double due = std::min(SecondsUntilDue(), static_cast<double>(kIdleFrameSeconds));
+        wake_ = previous_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(due));
+    }
+    return now + FrameLength() / 2 < wake_;
+}
+
+Clock::duration GameLoop::FrameLength() const {
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<float>(1.0f / static_cast<float>(std::max(1, Time::targetFrameRate))));
 }
 
 double GameLoop::SecondsUntilDue() const {

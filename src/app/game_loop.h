@@ -85,6 +85,14 @@ class GameLoop {
     // Runs frames until the engine has quit. False when a requested screenshot was not written.
     bool Run();
 
+    // The same loop for a host that calls back once a display frame (the browser's
+    // requestAnimationFrame): RunFrame runs the frame starting at `start` unless MayIdle says the
+    // frame may be left out (nothing due, no event, no posted work: see above); Finish, after the
+    // engine has quit, reports as Run does.
+    void RunFrame(std::chrono::steady_clock::time_point start);
+    bool MayIdle(std::chrono::steady_clock::time_point now);
+    bool Finish();
+
     // Longest time a paced loop idles between two frames, seconds.
     static constexpr float kIdleFrameSeconds = 0.1f;
     // Adds a clock the loop must wake for: seconds until it next changes something (infinity:
@@ -107,6 +115,8 @@ class GameLoop {
     // Waits, from `frameStart`, while the game is idle (see above).
     void WaitWhileIdle(std::chrono::steady_clock::time_point frameStart,
                        std::chrono::steady_clock::duration frameLength);
+    // One frame at Time::targetFrameRate.
+    std::chrono::steady_clock::duration FrameLength() const;
 
     AppSettings settings_;
     Engine& engine_;
@@ -124,6 +134,10 @@ class GameLoop {
     std::chrono::steady_clock::time_point lastTrim_{};
     float time_ = 0.0f;
     int frames_ = 0;
+    std::chrono::steady_clock::time_point previous_{};  // the last frame's start
+    std::vector<InputEvent> due_;                       // replayed events of the frame
+    int wakeFrame_ = -1;                                // the frame wake_ was found after
+    std::chrono::steady_clock::time_point wake_{};      // MayIdle: the next frame's latest start
 };
 
 // When each step of a start ended, on the steady clock, which every process of the machine shares:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/float_text.h"
 #include "platform/log.h"
 #include "services/sim_device.h"
 
@@ -197,9 +198,7 @@ const std::vector<Entry>& Entries() {
 
 // The shortest text that reads back as the same float ("0.9", "3").
 std::string FloatText(float value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    return ShortestText(value);
 }
 
 const Entry* Find(std::string_view key) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalog/ink_mask.h"
+#include "platform/float_text.h"
 
 namespace hueleaf {
 
@@ -68,10 +69,8 @@ class PathWriter {
         needSpace_ = false;
     }
     void Number(double value) {
-        char buffer[64];
-        const auto [end, ec] =
-            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals_);
-        std::string_view text(buffer, ec == std::errc{} ? static_cast<size_t>(end - buffer) : 0);
+        const std::string fixed = FixedText(value, decimals_);
+        std::string_view text(fixed);
         if (text.find('.') != std::string_view::npos) {
             while (text.back() == '0') text.remove_suffix(1);
             if (text.back() == '.') text.remove_suffix(1);

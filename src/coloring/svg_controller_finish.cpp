@@ -12,6 +12,7 @@
 #include "engine/tween.h"
 #include "menu/window.h"
 #include "platform/application.h"
+#include "platform/log.h"
 #include "session/game_session.h"
 
 namespace hueleaf {
@@ -71,6 +72,7 @@ void SVGController::OpenRateWhenClear() {
 
 void SVGController::InitColoredPicture() {
     Run().isDone = true;
+    Log::Info("Colouring scene: picture " + PictureId() + " is finished; its finished page shows");
     if (SpriteRenderer* image = coloredImage.get()) {
         image->gameObject().SetActive(true);
         ColoringItem* item = Item();

@@ -17,17 +17,17 @@ Coroutine::~Coroutine() {
     if (handle_) handle_.destroy();
 }
 
-std::coroutine_handle<> Coroutine::promise_type::FinalAwaiter::await_suspend(
-    std::coroutine_handle<promise_type> h) noexcept {
+coro::coroutine_handle<> Coroutine::promise_type::FinalAwaiter::await_suspend(
+    coro::coroutine_handle<promise_type> h) noexcept {
     promise_type& p = h.promise();
     if (p.continuation) {
         if (p.sequence) p.sequence->leaf = Coroutine::Handle::from_address(p.continuation.address());
         return p.continuation;
     }
-    return std::noop_coroutine();
+    return coro::noop_coroutine();
 }
 
-std::coroutine_handle<> Coroutine::NestedAwaiter::await_suspend(Handle parent) noexcept {
+coro::coroutine_handle<> Coroutine::NestedAwaiter::await_suspend(Handle parent) noexcept {
     promise_type& p = child.promise();
     p.sequence = parent.promise().sequence;
     p.continuation = parent;

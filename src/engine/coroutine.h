@@ -16,13 +16,13 @@
 // awaiting one first, which may catch it.
 #pragma once
 
-#include <coroutine>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <utility>
 
+#include "engine/coroutine_types.h"
 #include "engine/object_pool.h"
 
 namespace hueleaf {
@@ -34,15 +34,15 @@ struct Sequence;
 class Coroutine {
   public:
     struct promise_type {
-        detail::Sequence* sequence = nullptr;  // the running sequence this frame belongs to
-        std::coroutine_handle<> continuation;  // the awaiting coroutine, for a nested one
+        detail::Sequence* sequence = nullptr;   // the running sequence this frame belongs to
+        coro::coroutine_handle<> continuation;  // the awaiting coroutine, for a nested one
         std::exception_ptr exception;
 
         Coroutine get_return_object() { return Coroutine(Handle::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
-            std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept;
+            coro::coroutine_handle<> await_suspend(coro::coroutine_handle<promise_type> h) noexcept;
             void await_resume() noexcept {}
         };
         FinalAwaiter final_suspend() noexcept { return {}; }
@@ -56,7 +56,7 @@ class Coroutine {
             detail::FreeObject(frame, size);
         }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Coroutine() = default;
     explicit Coroutine(Handle h) : handle_(h) {}
@@ -74,7 +74,7 @@ class Coroutine {
     struct NestedAwaiter {
         Handle child;
         bool await_ready() const noexcept { return !child || child.done(); }
-        std::coroutine_handle<> await_suspend(Handle parent) noexcept;
+        coro::coroutine_handle<> await_suspend(Handle parent) noexcept;
         void await_resume();
     };
     NestedAwaiter operator co_await() && { return NestedAwaiter{handle_}; }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/coroutine_types.h"
 #include "engine/engine.h"
 #include "platform/log.h"
 

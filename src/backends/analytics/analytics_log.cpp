@@ -222,7 +222,7 @@ std::string AnalyticsLog::Platform() {
 }
 
 AnalyticsLog::AnalyticsLog(AnalyticsLogSettings settings, std::shared_ptr<IHttpClient> http)
-    : path_(settings.dataDir + "/analytics.jsonl") {
+    : path_(settings.dataDir + "/analytics.jsonl"), echo_(std::move(settings.echo)) {
     std::error_code ec;
     const std::filesystem::path log(path_);
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(log, ec)) &&
@@ -290,6 +290,7 @@ void AnalyticsLog::LogEvent(const std::string& eventName, const AnalyticsParamet
             Log::Error("Analytics: " + error);
         }
     }
+    if (echo_) echo_(line);
     if (uploader_) uploader_->Enqueue(std::move(line));
 }
 

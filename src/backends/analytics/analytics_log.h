@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -95,6 +96,9 @@ struct AnalyticsLogSettings {
     // before) when the game starts, so that it stays bounded; events still to be sent to the
     // collector are in the pending file, which is never rotated.
     uint64_t maxLogBytes = uint64_t{4} << 20;
+    // Also hands each event's JSON object (the line, without its break) here, on the thread that
+    // logged it: the browser build writes it to the console. Empty: only the file.
+    std::function<void(const std::string& eventJson)> echo;
 };
 
 class AnalyticsLog final : public IAnalytics {
@@ -125,6 +129,7 @@ class AnalyticsLog final : public IAnalytics {
     // gets its newline before the first event of this run, so that no two events share a line.
     bool endChecked_ = false;
     std::unique_ptr<CollectorUploader> uploader_;
+    std::function<void(const std::string&)> echo_;
 };
 
 }  // namespace hueleaf

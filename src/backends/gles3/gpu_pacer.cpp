@@ -8,7 +8,12 @@ namespace hueleaf {
 
 namespace {
 
+#if defined(__EMSCRIPTEN__)
+// WebGL 2 lets no client wait on a fence (its longest wait is 0): the fences are only polled.
+constexpr GLuint64 kWaitNanoseconds = 0;
+#else
 constexpr GLuint64 kWaitNanoseconds = 5'000'000'000ULL;  // a GPU this late is not waited for longer
+#endif
 
 }  // namespace
 

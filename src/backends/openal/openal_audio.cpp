@@ -2,7 +2,11 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+// OpenAL Soft's extensions give the loopback device tests read; emscripten's OpenAL has none.
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#define HUELEAF_OPENAL_LOOPBACK 1
+#endif
 
 #include <algorithm>
 #include <unordered_map>
@@ -25,12 +29,16 @@ struct OpenALAudio::State {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     bool loopback = false;
+#if defined(HUELEAF_OPENAL_LOOPBACK)
     LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+#endif
     std::unordered_map<const AudioClip*, Buffer> buffers;
     std::unordered_map<AudioVoice, Voice> voices;
     AudioVoice nextVoice = 1;
 
-    bool Live() const { return context != nullptr; }
+    bool Live() const {
+        return context != nullptr;
+    }
 
     // Several backends may live in one process (tests); OpenAL has one current context.
     void MakeCurrent() const {
@@ -54,6 +62,7 @@ void SaySilent(std::string_view why) {
 
 void OpenALAudio::State::Open(const OpenALSettings& settings) {
     if (settings.loopback) {
+#if defined(HUELEAF_OPENAL_LOOPBACK)
         if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE) {
             SaySilent("OpenAL has no loopback device");
             return;
@@ -68,6 +77,10 @@ void OpenALAudio::State::Open(const OpenALSettings& settings) {
         }
         device = openLoopback(nullptr);
         loopback = device != nullptr;
+#else
+        SaySilent("this OpenAL has no loopback device");
+        return;
+#endif
     } else {
         device = alcOpenDevice(settings.deviceName.empty() ? nullptr : settings.deviceName.c_str());
     }
@@ -79,6 +92,7 @@ void OpenALAudio::State::Open(const OpenALSettings& settings) {
     }
 
     std::vector<ALCint> attributes;
+#if defined(HUELEAF_OPENAL_LOOPBACK)
     if (loopback) {
         // Float output with no limiter and no HRTF, so tests read the mix as it is.
         attributes = {ALC_FORMAT_CHANNELS_SOFT,
@@ -92,6 +106,7 @@ void OpenALAudio::State::Open(const OpenALSettings& settings) {
                       ALC_OUTPUT_LIMITER_SOFT,
                       ALC_FALSE};
     }
+#endif
     attributes.push_back(0);
     context = alcCreateContext(device, attributes.data());
     if (context == nullptr || alcMakeContextCurrent(context) != ALC_TRUE) {
@@ -242,9 +257,14 @@ bool OpenALAudio::IsPlaying(AudioVoice voice) const {
 bool OpenALAudio::RenderLoopback(std::span<float> out) {
     State& s = *state_;
     if (!s.loopback || !s.Live()) return false;
+#if defined(HUELEAF_OPENAL_LOOPBACK)
     s.MakeCurrent();
     s.renderSamples(s.device, out.data(), static_cast<ALCsizei>(out.size() / 2));
     return true;
+#else
+    (void)out;
+    return false;
+#endif
 }
 
 int OpenALAudio::SourceCount() const {

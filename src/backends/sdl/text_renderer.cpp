@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#if !defined(__EMSCRIPTEN__)
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +16,9 @@ namespace hueleaf {
 
 namespace {
 
+#if !defined(__EMSCRIPTEN__)
 constexpr FcChar32 kCyrillicProbe = 0x0416;  // Ж: a font without it shows boxes for Russian texts
+#endif
 
 int PixelSize(float fontSize) {
     return std::clamp(static_cast<int>(std::lround(fontSize)), 1, 512);
@@ -30,6 +34,12 @@ TextRenderer::~TextRenderer() {
 }
 
 std::string TextRenderer::FindFontFile(const std::string& family, bool bold) {
+#if defined(__EMSCRIPTEN__)
+    // The browser has no font folders to look in: the page packs its font and names the files.
+    (void)family;
+    (void)bold;
+    return {};
+#else
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config) return {};
     std::string file;
@@ -59,6 +69,7 @@ std::string TextRenderer::FindFontFile(const std::string& family, bool bold) {
     }
     FcConfigDestroy(config);
     return file;
+#endif
 }
 
 bool TextRenderer::Available() {
