@@ -51,6 +51,7 @@
 #include "platform/http.h"
 #include "platform/job_system.h"
 #include "platform/log.h"
+#include "scenes/local_picture.h"
 #include "scenes/scenes.h"
 #include "session/game_session.h"
 #include "session/scene_id.h"
@@ -132,14 +133,7 @@ bool OpenLocalPicture(const std::string& path, GameSession& session) {
         for (const std::string& line : page.dropped) Log::Warning("Picture " + path + ": " + line);
         text = std::move(page.svgText);
     }
-    auto item = std::make_shared<ColoringItem>();
-    // Progress of a local drawing is kept under its file name, apart from catalog pictures.
-    item->data.id = "local_" + std::filesystem::path(path).stem().string();
-    item->data.category = "local";
-    item->textAsset = std::move(*text);
-    // The scene is laid out for drawings 2048 units across; one made for another size is fitted.
-    item->fitAcross = 2 * ColoringLayout::kDrawingOrigin.x;
-    session.picture.currentColoringItem = std::move(item);
+    session.picture.currentColoringItem = LocalPictureItem(path, std::move(*text));
     return true;
 }
 

@@ -42,6 +42,7 @@
 #include "platform/files.h"
 #include "platform/job_system.h"
 #include "platform/log.h"
+#include "scenes/local_picture.h"
 #include "scenes/scenes.h"
 #include "session/game_session.h"
 #include "session/scene_id.h"
@@ -118,12 +119,7 @@ bool OpenPicture(const std::string& path, GameSession& session) {
         Log::Error("Picture " + path + " cannot be read; starting in the menu");
         return false;
     }
-    auto item = std::make_shared<ColoringItem>();
-    item->data.id = "local_" + std::filesystem::path(path).stem().string();
-    item->data.category = "local";
-    item->textAsset = std::move(*text);
-    item->fitAcross = 2 * ColoringLayout::kDrawingOrigin.x;
-    session.picture.currentColoringItem = std::move(item);
+    session.picture.currentColoringItem = LocalPictureItem(path, std::move(*text));
     return true;
 }
 

@@ -122,4 +122,26 @@ class NoCloudStore final : public ICloudStore {
 // The installed cloud file store; a NoCloudStore until src/app (or a test) installs one.
 class CloudStoreService : public ServiceSlot<ICloudStore, NoCloudStore> {};
 
+// An object path as it goes into a bucket's URL: unreserved characters and '/' as they are, every
+// other byte percent-encoded, so a name with spaces or non-ASCII letters reaches the same object
+// from every store.
+inline std::string PercentEncodeObjectPath(const std::string& path) {
+    constexpr const char* kHex = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(path.size());
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 15];
+        }
+    }
+    return encoded;
+}
+
 }  // namespace hueleaf

@@ -85,22 +85,7 @@ void CurlCloudStore::Start(const std::string& path, const std::string& localPath
 }
 
 std::string CurlCloudStore::EncodePath(const std::string& path) {
-    static const char* kHex = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(path.size());
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-        if (plain) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += kHex[byte >> 4];
-            encoded += kHex[byte & 15];
-        }
-    }
-    return encoded;
+    return PercentEncodeObjectPath(path);
 }
 
 std::string CurlCloudStore::FolderUrl(const std::string& folder) {

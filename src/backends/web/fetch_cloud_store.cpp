@@ -52,22 +52,7 @@ void FetchCloudStore::Start(const std::string& url, const std::string& localPath
 }
 
 std::string FetchCloudStore::EncodePath(const std::string& path) {
-    constexpr const char* kHex = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(path.size());
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-        if (plain) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += kHex[byte >> 4];
-            encoded += kHex[byte & 15];
-        }
-    }
-    return encoded;
+    return PercentEncodeObjectPath(path);
 }
 
 }  // namespace hueleaf
