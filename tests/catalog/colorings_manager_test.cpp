@@ -921,12 +921,14 @@ TEST_F(CatalogManagerOverHttp, AKeptCatalogShowsAtOnceAndTheFetchOnlyRefreshesIt
         SCOPED_TRACE(c.name);
         StartEngine();
         FileManager::DeleteJSON(*storage);
-        if (c.kept) ASSERT_TRUE(FileManager::SetInfoJSON(*storage, CatalogJson({"a"})));
+        if (c.kept) {
+            ASSERT_TRUE(FileManager::SetInfoJSON(*storage, CatalogJson({"a"})));
+        }
         {
             std::lock_guard lock(mutex);
             files.erase("/bucket/colorings/info.json");
         }
-        if (c.server == Server::Silent) Serve("info.json", Reply{.status = 0});
+        if (c.server == Server::Silent) Serve("info.json", Reply{.status = 0, .body = {}});
         if (c.server == Server::Fresh) Serve("info.json", Reply{200, CatalogJson({"a", "x"})});
         UseServer();
         Load(kMenuScene);

@@ -58,7 +58,9 @@ TEST_F(ColoringFillRender, AnAutoFillRedrawsThePartsInNoFrameAndSettlesOnAFullRe
         ++drawn;
         EXPECT_FALSE(gl->Stats().layerWhole) << frame;
         // The slot picture, then the after picture's bands.
-        if (frame > 10) EXPECT_LT(gl->Stats().triangles * 4, wholeTriangles) << frame;
+        if (frame > 10) {
+            EXPECT_LT(gl->Stats().triangles * 4, wholeTriangles) << frame;
+        }
     }
     EXPECT_GT(drawn, 50);
     EXPECT_EQ(FindObjectOfType<MaskObject>(), nullptr);  // every reveal is over

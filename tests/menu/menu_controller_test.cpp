@@ -136,9 +136,11 @@ TEST_F(MenuScene, TabsSwitchTheGridAndTheChosenCategoryIsShownAgainAfterColourin
     ASSERT_EQ(SceneManager::GetActiveSceneIndex(), SceneIndex(SceneId::Menu));
     EXPECT_EQ(*Session().menu.currentCategory, "Животные");
     EXPECT_EQ(ids(), (std::vector<std::string>{"owl", "cat"}));
-    for (CategoryButton* tab : Tabs())
-        if (tab->categoryName == "Животные")
+    for (CategoryButton* tab : Tabs()) {
+        if (tab->categoryName == "Животные") {
             EXPECT_TRUE(tab->buttonImage->color.ExactlyEquals(tab->colorButtonEnabled));
+        }
+    }
 }
 
 // "Мои работы" follows the catalog's tabs while a picture is finished and lists the finished

@@ -110,7 +110,7 @@ TEST(CatalogTool, TheBundledBucketIsWhatItBuildsFromTheCatalogSources) {
 // built against another standard library than the committed pictures were made with lists the
 // same contours in another order and from other starting points (its sorts leave ties to the
 // library), and this is what stays.
-std::string ContoursInAnyOrder(const std::string& svg) {
+[[maybe_unused]] std::string ContoursInAnyOrder(const std::string& svg) {
     std::istringstream lines(svg);
     std::string line, canonical;
     while (std::getline(lines, line)) {

@@ -188,7 +188,7 @@ TEST(VectorApng, AFrameOutOfRangeOrAFailedWriteEndsTheEncodingLogged) {
          {.x = 0, .y = 0, .width = 8, .height = 7, .rgba = std::vector<uint8_t>(8 * 7 * 4)}},
         {"past the right edge",
          {.x = 5, .y = 0, .width = 5, .height = 1, .rgba = std::vector<uint8_t>(5 * 4)}},
-        {"empty", {.x = 0, .y = 0, .width = 0, .height = 0}},
+        {"empty", {.x = 0, .y = 0, .width = 0, .height = 0, .rgba = {}}},
         {"pixels short of the size",
          {.x = 0, .y = 0, .width = 2, .height = 2, .rgba = std::vector<uint8_t>(12)}},
         {"negative place", {.x = -1, .y = 0, .width = 1, .height = 1, .rgba = std::vector<uint8_t>(4)}},

@@ -78,7 +78,9 @@ class ContextLossTest : public RenderTest {
     void HandOver(const std::vector<InputEvent>& events) {
         for (const InputEvent& e : events) {
             if (e.type == InputEvent::Type::GraphicsLost) renderer->ContextLost();
-            if (e.type == InputEvent::Type::GraphicsRestored) ASSERT_TRUE(renderer->ContextRestored());
+            if (e.type == InputEvent::Type::GraphicsRestored) {
+                ASSERT_TRUE(renderer->ContextRestored());
+            }
         }
     }
 };
