@@ -32,17 +32,17 @@ inline RowSpan CentresBetween(float low, float high, int limit) {
     return {std::max(first, 0), std::min(last, limit - 1)};
 }
 
-// A triangle that covers cell centres in `rows`, in grid units, and its geometry's index plus one.
-struct Covering {
-    Vector2 corners[3];
-    RowSpan rows;
+// The cells first .. last of a row whose centres a triangle covers, and its geometry's index
+// plus one.
+struct Run {
+    int row, first, last;
     uint32_t painted;
 };
 
-// Gives the cells of rows firstRow .. lastRow whose centres the triangle covers its `painted`
-// value. The corners are in grid units: cell (x, y) has its centre at (x, y).
-inline void PaintTriangle(const Covering& triangle, int firstRow, int lastRow, int columns, uint32_t* grid) {
-    const Vector2(&corners)[3] = triangle.corners;
+// Adds to `byBand` the runs of cells of rows firstRow .. lastRow whose centres the triangle
+// covers. The corners are in grid units: cell (x, y) has its centre at (x, y).
+inline void AddRuns(const Vector2 (&corners)[3], int firstRow, int lastRow, uint32_t painted, int columns,
+                    std::vector<std::vector<Run>>& byBand) {
     for (int row = firstRow; row <= lastRow; ++row) {
         const float y = static_cast<float>(row);
         float left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
@@ -60,8 +60,7 @@ inline void PaintTriangle(const Covering& triangle, int firstRow, int lastRow, i
         }
         const RowSpan span = CentresBetween(left, right, columns);
         if (span.first > span.last) continue;
-        uint32_t* line = grid + static_cast<size_t>(row) * static_cast<size_t>(columns);
-        std::fill(line + span.first, line + span.last + 1, triangle.painted);
+        byBand[static_cast<size_t>(row) / kBandRows].push_back({row, span.first, span.last, painted});
     }
 }
 
@@ -104,9 +103,9 @@ std::vector<PartLabel> PartLabelLayout::OfPicture(const std::vector<const Geomet
     const auto gridX = [&](float x) { return (x - area.x) * perCell - 0.5f; };
     const auto gridY = [&](float y) { return (y - area.y) * perCell - 0.5f; };
 
-    // The triangles that cover a cell centre, in grid units, sorted into the bands of rows they
-    // reach, a fixed run of the picture's triangles a task. A part too small to cover a centre is
-    // passed by whole, and most small triangles after a look at their corners' heights.
+    // The runs of cells whose centres the triangles cover, sorted into bands of rows, a fixed run
+    // of the picture's triangles a task. A part too small to cover a centre is passed by whole,
+    // and most small triangles after a look at their corners' heights.
     std::vector<size_t> firstTriangle(n + 1, 0);  // the picture's triangles before geometry i
     for (size_t i = 0; i < n; ++i) {
         const Geometry& g = *geometries[i];
@@ -118,9 +117,9 @@ std::vector<PartLabel> PartLabelLayout::OfPicture(const std::vector<const Geomet
     }
     const size_t bands = (static_cast<size_t>(rows) + kBandRows - 1) / kBandRows;
     const size_t pieces = (firstTriangle[n] + kTrianglesPerPiece - 1) / kTrianglesPerPiece;
-    std::vector<std::vector<std::vector<Covering>>> sorted(pieces);  // [piece][band]
+    std::vector<std::vector<std::vector<Run>>> sorted(pieces);  // [piece][band]
     ParallelFor(tasks, pieces, [&](size_t piece) {
-        std::vector<std::vector<Covering>>& byBand = sorted[piece];
+        std::vector<std::vector<Run>>& byBand = sorted[piece];
         byBand.resize(bands);
         const size_t begin = piece * kTrianglesPerPiece;
         const size_t end = std::min(firstTriangle[n], begin + kTrianglesPerPiece);
@@ -140,14 +139,10 @@ std::vector<PartLabel> PartLabelLayout::OfPicture(const std::vector<const Geomet
                 const RowSpan down =
                     CentresBetween(std::min(ya, std::min(yb, yc)), std::max(ya, std::max(yb, yc)), rows);
                 if (down.first > down.last) continue;
-                const Covering covering{{{gridX(g.vertices[i0].x), ya},
-                                         {gridX(g.vertices[i1].x), yb},
-                                         {gridX(g.vertices[i2].x), yc}},
-                                        down,
-                                        painted};
-                for (size_t band = static_cast<size_t>(down.first) / kBandRows;
-                     band <= static_cast<size_t>(down.last) / kBandRows; ++band)
-                    byBand[band].push_back(covering);
+                const Vector2 corners[3] = {{gridX(g.vertices[i0].x), ya},
+                                            {gridX(g.vertices[i1].x), yb},
+                                            {gridX(g.vertices[i2].x), yc}};
+                AddRuns(corners, down.first, down.last, painted, columns, byBand);
             }
         }
     });
@@ -157,12 +152,11 @@ std::vector<PartLabel> PartLabelLayout::OfPicture(const std::vector<const Geomet
     const size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
     std::vector<uint32_t> owner(cells, 0);
     ParallelFor(tasks, bands, [&](size_t band) {
-        const int firstRow = static_cast<int>(band * kBandRows);
-        const int lastRow = std::min(rows - 1, firstRow + static_cast<int>(kBandRows) - 1);
-        for (const std::vector<std::vector<Covering>>& byBand : sorted)
-            for (const Covering& c : byBand[band])
-                PaintTriangle(c, std::max(firstRow, c.rows.first), std::min(lastRow, c.rows.last), columns,
-                              owner.data());
+        for (const std::vector<std::vector<Run>>& byBand : sorted)
+            for (const Run& run : byBand[band]) {
+                uint32_t* line = owner.data() + static_cast<size_t>(run.row) * static_cast<size_t>(columns);
+                std::fill(line + run.first, line + run.last + 1, run.painted);
+            }
     });
     const auto at = [columns](int x, int y) {
         return static_cast<size_t>(y) * static_cast<size_t>(columns) + x;
