@@ -12,7 +12,8 @@
 //                          frames colours 50 parts (target: median at most 4 ms)
 //   BM_DragPanFrame        peer: the same frames of a drag begun off the picture, which pans
 //   BM_LabelLayout10000    the number labels of a generated 10,000-shape drawing, laid out once
-//                          (target: median at most 20 ms)
+//                          over a job system of the process's cores (target: median at most 20 ms)
+//   BM_LabelLayoutOneThread  peer: the same layout on the calling thread alone
 //   BM_Tessellate10000     peer: importing and tessellating the same drawing
 #include <benchmark/benchmark.h>
 
@@ -32,6 +33,7 @@
 #include "coloring/svg_controller.h"
 #include "engine/engine.h"
 #include "platform/application.h"
+#include "platform/job_system.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "scenes/scenes.h"
@@ -216,7 +218,8 @@ void BM_DragPanFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DragPanFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_LabelLayout10000(benchmark::State& state) {
+// The 10,000-shape drawing's labels, over a job system of `workers` besides the caller's thread.
+void LabelBench(benchmark::State& state, int workers) {
     SvgImportResult imported = ImportSvg(GenerateBenchmarkDrawing(10000, 7), ColoringImportSettings());
     const std::vector<Geometry> geometries = TessellateScene(imported.scene, ColoringTessellationOptions());
     std::vector<const Geometry*> pointers;
@@ -225,13 +228,24 @@ void BM_LabelLayout10000(benchmark::State& state) {
         pointers.push_back(&g);
         skip.push_back(g.PaletteColor().Equals(Color::Black()) || g.PaletteColor().Equals(Color::White()));
     }
-    for (auto _ : state) benchmark::DoNotOptimize(PartLabelLayout::OfPicture(pointers, skip).size());
+    JobSystem jobs(workers);
+    for (auto _ : state) benchmark::DoNotOptimize(PartLabelLayout::OfPicture(pointers, skip, &jobs).size());
     state.counters["geometries"] = static_cast<double>(geometries.size());
+    state.counters["threads"] = static_cast<double>(jobs.Concurrency());
     size_t triangles = 0;
     for (const Geometry& g : geometries) triangles += g.indices.size() / 3;
     state.counters["triangles"] = static_cast<double>(triangles);
 }
+
+void BM_LabelLayout10000(benchmark::State& state) {
+    LabelBench(state, JobSystem::WorkersForThisProcess());
+}
 BENCHMARK(BM_LabelLayout10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_LabelLayoutOneThread(benchmark::State& state) {
+    LabelBench(state, 0);
+}
+BENCHMARK(BM_LabelLayoutOneThread)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_Tessellate10000(benchmark::State& state) {
     const std::string svg = GenerateBenchmarkDrawing(10000, 7);
@@ -267,5 +281,7 @@ int main(int argc, char** argv) {
                     *layout <= 20.0 ? "met" : "MISSED");
     if (auto ratio = reporter.Ratio("BM_LabelLayout10000", "BM_Tessellate10000"))
         std::printf("label layout / import and tessellation: %.2f\n", *ratio);
+    if (auto ratio = reporter.Ratio("BM_LabelLayout10000", "BM_LabelLayoutOneThread"))
+        std::printf("label layout over the job system / on one thread: %.2f\n", *ratio);
     return 0;
 }

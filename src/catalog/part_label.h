@@ -4,15 +4,18 @@
 //
 // What shows of a shape is the shape less every later geometry drawn over it (later fills and
 // the black strokes). The picture is painted in drawing order onto a grid of kGridCells cells
-// along its longer side, each cell keeping the geometry that shows at its centre; a chamfer
-// distance transform gives each cell its distance to the nearest cell of another geometry, and
-// a geometry's label is its cell farthest from one. Cost and memory grow with the grid and the
-// painted area, not with how many shapes overlap; the point and the room are good to about a
-// cell (a 512th of the picture: 4 units of a 2048-unit drawing), which is what a label needs.
+// along its longer side, each cell keeping the geometry that shows at its centre; an exact
+// Euclidean distance transform gives each cell its distance to the nearest cell beside another
+// geometry, and a geometry's label is its cell farthest from one. Cost and memory grow with the
+// grid and the triangles, not with how many shapes overlap; the point and the room are good to
+// about a cell (a 512th of the picture: 4 units of a 2048-unit drawing), which is what a label
+// needs. The triangles are sorted into bands of rows and the bands painted, and both passes of
+// the transform split, over a task system: the same labels on any number of threads.
 #pragma once
 
 #include <vector>
 
+#include "platform/task_system.h"
 #include "platform/types.h"
 #include "vector/vector.h"
 
@@ -33,9 +36,10 @@ class PartLabelLayout {
     // The label of one geometry alone; a geometry without triangles gets its bounds' centre and 0.
     static PartLabel Of(const Geometry& geometry);
     // The labels of a picture's geometries in drawing order, each less the later ones over it;
-    // geometries `skip` says need none (black outlines) get their bounds' centre and 0.
+    // geometries `skip` says need none (black outlines) get their bounds' centre and 0. Spread
+    // over `tasks` (null: this thread alone); the labels do not depend on its threads.
     static std::vector<PartLabel> OfPicture(const std::vector<const Geometry*>& geometries,
-                                            const std::vector<bool>& skip);
+                                            const std::vector<bool>& skip, TaskSystem* tasks = nullptr);
 };
 
 }  // namespace hueleaf

@@ -58,12 +58,12 @@ PictureLoadResult PictureLoadJob::Take() {
     return taken;
 }
 
-PictureLabelJob::PictureLabelJob(std::shared_ptr<const PictureLoadResult> picture)
-    : picture_(std::move(picture)) {}
+PictureLabelJob::PictureLabelJob(std::shared_ptr<const PictureLoadResult> picture, TaskSystem* tasks)
+    : picture_(std::move(picture)), tasks_(tasks) {}
 
 std::shared_ptr<PictureLabelJob> PictureLabelJob::Start(JobSystem* jobs,
                                                         std::shared_ptr<const PictureLoadResult> picture) {
-    auto job = std::make_shared<PictureLabelJob>(std::move(picture));
+    auto job = std::make_shared<PictureLabelJob>(std::move(picture), jobs);
     if (!jobs) {
         job->Run();
         return job;
@@ -76,7 +76,7 @@ std::shared_ptr<PictureLabelJob> PictureLabelJob::Start(JobSystem* jobs,
 }
 
 void PictureLabelJob::Run() {
-    std::vector<PartLabel> labels = picture_ ? LayOutPartLabels(*picture_) : std::vector<PartLabel>{};
+    std::vector<PartLabel> labels = picture_ ? LayOutPartLabels(*picture_, tasks_) : std::vector<PartLabel>{};
     picture_.reset();
     {
         std::lock_guard lock(mutex_);

@@ -61,7 +61,8 @@ class PictureLoadJob {
 // holds the picture while it runs.
 class PictureLabelJob {
   public:
-    // Lays out `picture`'s labels on `jobs`, or at once on this thread when `jobs` is null.
+    // Lays out `picture`'s labels on `jobs`, spread over its threads, or at once on this thread
+    // when `jobs` is null.
     static std::shared_ptr<PictureLabelJob> Start(JobSystem* jobs,
                                                   std::shared_ptr<const PictureLoadResult> picture);
 
@@ -71,12 +72,13 @@ class PictureLabelJob {
     // The labels, moved out, once Done.
     std::vector<PartLabel> Take();
 
-    explicit PictureLabelJob(std::shared_ptr<const PictureLoadResult> picture);
+    explicit PictureLabelJob(std::shared_ptr<const PictureLoadResult> picture, TaskSystem* tasks = nullptr);
 
   private:
     void Run();
 
     std::shared_ptr<const PictureLoadResult> picture_;
+    TaskSystem* tasks_;  // not owned: the job system that runs this job
     mutable std::mutex mutex_;
     std::condition_variable finished_;
     std::optional<std::vector<PartLabel>> labels_;

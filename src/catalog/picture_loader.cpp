@@ -178,7 +178,7 @@ PictureLoadResult LoadPicture(const std::optional<std::string>& svgText,
                       std::string("the drawing cannot be tessellated: ") + e.what(), settings);
     }
 
-    if (settings.labels) result.labels = LayOutPartLabels(result);
+    if (settings.labels) result.labels = LayOutPartLabels(result, settings.tasks);
     const bool colorable = std::any_of(result.runs.begin(), result.runs.end(), [](const auto& run) {
         return std::any_of(run.begin(), run.end(), IsColorable);
     });
@@ -190,7 +190,7 @@ PictureLoadResult LoadPicture(const std::optional<std::string>& svgText,
     return result;
 }
 
-std::vector<PartLabel> LayOutPartLabels(const PictureLoadResult& picture) {
+std::vector<PartLabel> LayOutPartLabels(const PictureLoadResult& picture, TaskSystem* tasks) {
     std::vector<const Geometry*> geometries;
     std::vector<bool> unnumbered;
     geometries.reserve(picture.GeometryCount());
@@ -200,7 +200,7 @@ std::vector<PartLabel> LayOutPartLabels(const PictureLoadResult& picture) {
             geometries.push_back(&geometry);
             unnumbered.push_back(!IsColorable(geometry));
         }
-    return PartLabelLayout::OfPicture(geometries, unnumbered);
+    return PartLabelLayout::OfPicture(geometries, unnumbered, tasks);
 }
 
 }  // namespace hueleaf

@@ -99,8 +99,8 @@ PictureLoadResult LoadPicture(const std::optional<std::string>& svgText,
 
 // The number labels of a loaded picture's geometries in painting order, each less the later ones
 // over it; black and white geometries, which the palette leaves out, get none (their bounds'
-// centre and 0).
-std::vector<PartLabel> LayOutPartLabels(const PictureLoadResult& picture);
+// centre and 0). Spread over `tasks` (null: on this thread); the labels do not depend on it.
+std::vector<PartLabel> LayOutPartLabels(const PictureLoadResult& picture, TaskSystem* tasks = nullptr);
 
 // Shapes per run of a loaded picture.
 inline constexpr size_t kPictureShapesPerRun = 64;

@@ -6,8 +6,11 @@
 #include <cmath>
 
 #include "catalog/part_label.h"
+#include "catalog/picture_loader.h"
 #include "coloring/part_numbers.h"
 #include "coloring_scene.h"
+#include "platform/job_system.h"
+#include "vector/benchmark_drawing.h"
 
 namespace hueleaf::coloring_test {
 namespace {
@@ -92,6 +95,56 @@ TEST(PartLabelLayout, LaterShapesOverAPartMoveItsNumberToWhatShows) {
     EXPECT_EQ(labels[2].radius, 0.0f);
     EXPECT_NEAR(labels[3].point.x, 1030.0f, 2.0f);
     EXPECT_NEAR(labels[3].radius, 30.0f, 1.5f);
+}
+
+bool Covers(const Geometry& g, Vector2 p) {
+    for (size_t t = 0; t + 2 < g.indices.size(); t += 3) {
+        const Vector2 a = g.vertices[g.indices[t]], b = g.vertices[g.indices[t + 1]],
+                      c = g.vertices[g.indices[t + 2]];
+        const auto side = [p](Vector2 u, Vector2 v) {
+            return (v.x - u.x) * (p.y - u.y) - (v.y - u.y) * (p.x - u.x);
+        };
+        const float s0 = side(a, b), s1 = side(b, c), s2 = side(c, a);
+        if ((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0)) return true;
+    }
+    return false;
+}
+
+// A generated picture of many overlapping parts, laid out over a job system and on one thread:
+// the same labels, each numbered part's point on it and on no part drawn later, and most parts
+// given room.
+TEST(PartLabelLayout, APicturesLabelsLieOnWhatShowsWhateverTheThreads) {
+    SvgImportResult imported = ImportSvg(GenerateBenchmarkDrawing(400, 3), ColoringImportSettings());
+    const std::vector<Geometry> geometries = TessellateScene(imported.scene, ColoringTessellationOptions());
+    std::vector<const Geometry*> pointers;
+    std::vector<bool> skip;
+    for (const Geometry& g : geometries) {
+        pointers.push_back(&g);
+        skip.push_back(g.isStroke);
+    }
+    const std::vector<PartLabel> alone = PartLabelLayout::OfPicture(pointers, skip);
+    JobSystem jobs(3);
+    const std::vector<PartLabel> spread = PartLabelLayout::OfPicture(pointers, skip, &jobs);
+    ASSERT_EQ(alone.size(), geometries.size());
+    ASSERT_EQ(spread.size(), geometries.size());
+    size_t roomy = 0, numbered = 0;
+    for (size_t i = 0; i < geometries.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(spread[i].point.x, alone[i].point.x);
+        EXPECT_EQ(spread[i].point.y, alone[i].point.y);
+        EXPECT_EQ(spread[i].radius, alone[i].radius);
+        if (skip[i]) {
+            EXPECT_EQ(alone[i].radius, 0.0f);
+            continue;
+        }
+        ++numbered;
+        if (alone[i].radius == 0.0f) continue;
+        ++roomy;
+        EXPECT_TRUE(Covers(geometries[i], alone[i].point)) << alone[i].point.x << ", " << alone[i].point.y;
+        for (size_t later = i + 1; later < geometries.size(); ++later)
+            EXPECT_FALSE(Covers(geometries[later], alone[i].point)) << "under " << later;
+    }
+    EXPECT_GT(roomy * 10, numbered * 9);
 }
 
 class ColoringNumbers : public ColoringScene {
