@@ -9,6 +9,13 @@ target_link_libraries(hueleaf PRIVATE hueleaf_platform hueleaf_engine hueleaf_se
                                       hueleaf_backend_sqlite
                                       hueleaf_backend_web hueleaf_vector PkgConfig::SDL2)
 target_compile_definitions(hueleaf PRIVATE HUELEAF_VERSION="${PROJECT_VERSION}")
+# The one-thread build sits beside the threaded one in the site: hueleaf-single.js and its files.
+if(HUELEAF_WEB_THREADS)
+  set(web_output hueleaf)
+else()
+  set(web_output hueleaf-single)
+endif()
+set_target_properties(hueleaf PROPERTIES OUTPUT_NAME ${web_output})
 set(web_page ${CMAKE_SOURCE_DIR}/dist/web)
 set(web_link_options
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
@@ -35,7 +42,7 @@ find_program(HUELEAF_WASM_OPT wasm-opt REQUIRED)
 set(wasm_features --enable-threads --enable-mutable-globals --enable-bulk-memory --enable-sign-ext
                   --enable-tail-call)
 add_custom_command(TARGET hueleaf POST_BUILD
-                   COMMAND ${HUELEAF_WASM_OPT} -O2 ${wasm_features} $<TARGET_FILE_DIR:hueleaf>/hueleaf.wasm
-                           -o $<TARGET_FILE_DIR:hueleaf>/hueleaf.wasm
-                   COMMENT "Optimising hueleaf.wasm" VERBATIM)
+                   COMMAND ${HUELEAF_WASM_OPT} -O2 ${wasm_features} $<TARGET_FILE_DIR:hueleaf>/${web_output}.wasm
+                           -o $<TARGET_FILE_DIR:hueleaf>/${web_output}.wasm
+                   COMMENT "Optimising ${web_output}.wasm" VERBATIM)
 set_property(TARGET hueleaf APPEND PROPERTY LINK_DEPENDS ${web_page}/pre.js)

@@ -42,6 +42,7 @@
 #include "platform/files.h"
 #include "platform/job_system.h"
 #include "platform/log.h"
+#include "platform/threads.h"
 #include "scenes/local_picture.h"
 #include "scenes/scenes.h"
 #include "session/game_session.h"
@@ -262,7 +263,8 @@ int Main(int argc, char** argv) {
             return 2;
         }
     }
-    Log::Info("Hueleaf " HUELEAF_VERSION " in the browser");
+    Log::Info(std::string("Hueleaf " HUELEAF_VERSION " in the browser, ") +
+              (kThreadsAvailable ? "the threaded build" : "the one-thread build"));
     const unsigned seed = settings.seed.value_or(
         settings.fixedDt > 0.0f
             ? 0u
@@ -285,13 +287,13 @@ int Main(int argc, char** argv) {
     storageSettings.codec.libraryName = gameSettings.saveLibraryName;
     game->storage = std::make_shared<CatalogStorage>(std::move(storageSettings));
     game->writing.emplace(*game->storage, game->writer);
-#if defined(__EMSCRIPTEN_PTHREADS__)
-    // Workers as on the desktop; the image builder spreads its work over them too.
-    game->jobs = std::make_unique<JobSystem>(std::max(1, JobSystem::WorkersForThisProcess()));
+    // Workers as on the desktop; the image builder spreads its work over them too. The one-thread
+    // build has none: its jobs run inline, where they are posted.
+    game->jobs =
+        std::make_unique<JobSystem>(kThreadsAvailable ? std::max(1, JobSystem::WorkersForThisProcess()) : 0);
     ImageBuilderSettings imageSettings = game->storage->ImageSettings();
     imageSettings.tasks = game->jobs.get();
     game->storage->SetImageSettings(imageSettings);
-#endif
     game->storage->SetStore(SqlitePreferenceStore::OpenInFolderOrMemory(kDataFolder));
     Log::Info("Bucket: " + RedactUrl(gameSettings.bucketUrl));
     CloudStoreService::Install(std::make_shared<FetchCloudStore>(gameSettings.bucketUrl, PostToMain));
@@ -359,7 +361,7 @@ int Main(int argc, char** argv) {
     sceneSettings.screen = gameSettings.screen;
     sceneSettings.downloads = gameSettings.downloads;
     sceneSettings.pictureBudget = gameSettings.pictureBudget;
-    // Without threads a drawing loads within the scene's start frame.
+    // Without workers a drawing loads within the scene's start frame.
     sceneSettings.jobs = game->jobs.get();
     sceneSettings.waitForJobs = settings.fixedDt > 0.0f;
     sceneSettings.openColoringFirst =

@@ -2,10 +2,13 @@
 
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/threads.h"
 
 namespace hueleaf {
 
-BackgroundWriter::BackgroundWriter() : thread_([this] { Run(); }) {}
+BackgroundWriter::BackgroundWriter() {
+    if constexpr (kThreadsAvailable) thread_ = std::thread([this] { Run(); });
+}
 
 BackgroundWriter::~BackgroundWriter() {
     {
@@ -13,7 +16,7 @@ BackgroundWriter::~BackgroundWriter() {
         stop_ = true;
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 void BackgroundWriter::Write(std::string path, Produce produce, Done done) {
@@ -27,6 +30,7 @@ void BackgroundWriter::Write(std::string path, Produce produce, Done done) {
         if (added) order_.push_back(std::move(path));
     }
     wake_.notify_one();
+    if constexpr (!kThreadsAvailable) WriteWaitingInline();
 }
 
 void BackgroundWriter::Write(std::string path, std::vector<uint8_t> bytes) {
@@ -54,30 +58,42 @@ void BackgroundWriter::Run() {
     for (;;) {
         wake_.wait(lock, [&] { return stop_ || !order_.empty(); });
         if (order_.empty()) return;  // stopping, and nothing is left to write
-        running_ = std::move(order_.front());
-        order_.pop_front();
-        auto node = waiting_.extract(running_);
-        lock.unlock();
-
-        bool ok = true;
-        bool written = false;
-        if (std::optional<std::vector<uint8_t>> bytes = node.mapped().produce()) {
-            ok = Files::WriteAtomic(running_, *bytes);
-            if (!ok) {
-                Log::Warning("Background write of " + running_ + " failed; trying once more");
-                ok = Files::WriteAtomic(running_, *bytes);
-                if (!ok)
-                    Log::Error("Background write of " + running_ + " failed twice; the old file is kept");
-            }
-            written = ok;
-        }
-        for (Done& done : node.mapped().done) done(written);
-
-        lock.lock();
-        if (!ok) ++failures_;
-        running_.clear();
-        idle_.notify_all();
+        WriteOldest(lock);
     }
+}
+
+void BackgroundWriter::WriteWaitingInline() {
+    std::unique_lock lock(mutex_);
+    // A Done that hands over another write comes back here: the loop below already takes it.
+    if (writingInline_) return;
+    writingInline_ = true;
+    while (!order_.empty()) WriteOldest(lock);
+    writingInline_ = false;
+}
+
+void BackgroundWriter::WriteOldest(std::unique_lock<std::mutex>& lock) {
+    running_ = std::move(order_.front());
+    order_.pop_front();
+    auto node = waiting_.extract(running_);
+    lock.unlock();
+
+    bool ok = true;
+    bool written = false;
+    if (std::optional<std::vector<uint8_t>> bytes = node.mapped().produce()) {
+        ok = Files::WriteAtomic(running_, *bytes);
+        if (!ok) {
+            Log::Warning("Background write of " + running_ + " failed; trying once more");
+            ok = Files::WriteAtomic(running_, *bytes);
+            if (!ok) Log::Error("Background write of " + running_ + " failed twice; the old file is kept");
+        }
+        written = ok;
+    }
+    for (Done& done : node.mapped().done) done(written);
+
+    lock.lock();
+    if (!ok) ++failures_;
+    running_.clear();
+    idle_.notify_all();
 }
 
 }  // namespace hueleaf

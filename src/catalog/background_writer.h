@@ -19,6 +19,9 @@
 // that content or a newer one that replaced it before it was written: true when that write was
 // made, false when it failed or its producer gave nothing. Flush and WaitFor return only after
 // the Done of the writes they waited for has returned.
+//
+// In a build without threads (platform/threads.h) there is no writer thread: Write makes the
+// write, and calls its Done, before it returns.
 #pragma once
 
 #include <condition_variable>
@@ -59,6 +62,10 @@ class BackgroundWriter {
 
   private:
     void Run();
+    // Makes every waiting write on the calling thread (the build without threads).
+    void WriteWaitingInline();
+    // Makes the oldest waiting write; `lock` holds mutex_, and is let go meanwhile.
+    void WriteOldest(std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;   // the thread: work arrived or stop
@@ -72,7 +79,8 @@ class BackgroundWriter {
     std::string running_;  // the path being written now; empty: none
     bool stop_ = false;
     int failures_ = 0;
-    std::thread thread_;
+    bool writingInline_ = false;
+    std::thread thread_;  // none in a build without threads
 };
 
 }  // namespace hueleaf

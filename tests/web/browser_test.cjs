@@ -5,7 +5,9 @@
 //   - a reload opens the leaf on its finished page: the progress was kept in IndexedDB;
 //   - the menu after the README's menu replay matches the desktop's docs/menu.png;
 //   - URL parameters that cannot be used are logged and left out, and the game still starts;
-//   - a WebGL context lost and given back (WEBGL_lose_context) leaves the frames as they were.
+//   - a WebGL context lost and given back (WEBGL_lose_context) leaves the frames as they were;
+//   - served without the cross-origin isolation headers, the page starts the one-thread build,
+//     which plays the finished replay to Level_End with the same frames as the threaded build.
 //
 //     node tests/web/browser_test.cjs [build-web/site]
 //
@@ -37,9 +39,31 @@ function noPageErrors(lines) {
   if (errors.length) throw new Error("the page failed: " + errors.join("; "));
 }
 
+// Plays the README's finished replay of the leaf to Level_End in a fresh profile, reading the
+// frame at `shotAt` s back; resolves to the console lines and that frame.
+async function finishedReplay(browser, url, shotAt) {
+  const fresh = await browser.createBrowserContext();
+  try {
+    const { page, lines, waitForLine } = await h.openPage(fresh);
+    await page.goto(`${url}?picture=leaf&replay=docs/finished_replay.txt&${fixed}&ad-fill-rate=0&screenshot=${shotAt}`);
+    await waitForLine("Hueleaf 0", 30);
+    const end = await waitForLine(/^analytics .*"event":"Level_End"/, 120);
+    const event = JSON.parse(end.substring("analytics ".length));
+    const number = event.parameters.find((p) => p.name === "Number");
+    if (!number || number.value !== "local_leaf") throw new Error("Level_End names " + JSON.stringify(number));
+    await waitForLine(`Screenshot: /screenshots/${shotAt}.png`, 60);
+    const frame = h.decodePng(await h.readGameFile(page, `/screenshots/${shotAt}.png`));
+    noPageErrors(lines);
+    return { lines, frame };
+  } finally {
+    await fresh.close();
+  }
+}
+
 async function main() {
   const folder = h.stageSite(site);
   const server = await h.serve(folder);
+  const plainServer = await h.serve(folder, { isolation: false });
   const { browser, close } = await h.launch();
   try {
     // One profile for the first two cases: the second reads what the first kept.
@@ -132,9 +156,27 @@ async function main() {
       if (!difference.sameSize || difference.differingShare > 0)
         throw new Error("the frame after the context came back differs from the one never lost");
     });
+    await check("without isolation headers the one-thread build finishes the leaf", async () => {
+      // A frame while the parts are being coloured, and the same frame of the threaded build.
+      const shotAt = 9;
+      const single = await finishedReplay(browser, plainServer.url, shotAt);
+      for (const expected of ["hueleaf: starting the one-thread build (hueleaf-single.js)",
+                              "in the browser, the one-thread build"]) {
+        if (!single.lines.some((line) => line.includes(expected))) throw new Error(`no console line "${expected}"`);
+      }
+      console.log("  " + single.lines.find((line) => line.startsWith("hueleaf: starting")));
+      const threaded = await finishedReplay(browser, server.url, shotAt);
+      if (!threaded.lines.some((line) => line.includes("in the browser, the threaded build")))
+        throw new Error("the isolated page did not start the threaded build");
+      const difference = h.compareImages(single.frame, threaded.frame, 0);
+      console.log(`  one thread against threads at ${shotAt} s: ${(difference.differingShare * 100).toFixed(2)} % of pixels apart`);
+      if (!difference.sameSize || difference.differingShare > 0)
+        throw new Error("the one-thread build's frame differs from the threaded build's");
+    });
   } finally {
     await close();
     server.stop();
+    plainServer.stop();
     fs.rmSync(folder, { recursive: true, force: true });
   }
   const failed = results.filter((ok) => !ok).length;

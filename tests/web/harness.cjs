@@ -32,10 +32,13 @@ function stageSite(site, extra = {}) {
   return folder;
 }
 
-// scripts/web-serve on a free port; resolves to { url, stop }.
-function serve(folder) {
+// scripts/web-serve on a free port; resolves to { url, stop }. `isolation` false: without the
+// cross-origin isolation headers (the page starts the one-thread build).
+function serve(folder, { isolation = true } = {}) {
   return new Promise((resolve, reject) => {
-    const server = spawn("python3", [path.join(root, "scripts/web-serve"), folder, "--port", "0"], {
+    const args = [path.join(root, "scripts/web-serve"), folder, "--port", "0"];
+    if (!isolation) args.push("--no-isolation");
+    const server = spawn("python3", args, {
       env: { ...process.env, HUELEAF_SERVE_QUIET: "1" },
       stdio: ["ignore", "pipe", "inherit"],
     });

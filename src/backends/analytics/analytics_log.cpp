@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/threads.h"
 
 namespace hueleaf {
 
@@ -244,7 +245,11 @@ AnalyticsLog::AnalyticsLog(AnalyticsLogSettings settings, std::shared_ptr<IHttpC
     if (settings.collector.pendingPath.empty())
         settings.collector.pendingPath = settings.dataDir + "/analytics_pending.jsonl";
     if (!settings.collector.url.empty()) {
-        if (http) {
+        if constexpr (!kThreadsAvailable) {
+            // The uploader blocks on its requests, which only a thread of its own may do.
+            Log::Warning(
+                "Analytics collector set but this build has no threads: events stay in the log only");
+        } else if (http) {
             uploader_ = std::make_unique<CollectorUploader>(std::move(settings.collector), std::move(http));
         } else {
             Log::Warning("Analytics collector set but no HTTP client given: events stay in the log only");

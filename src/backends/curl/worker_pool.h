@@ -5,6 +5,9 @@
 //
 // Destroying the pool waits for the jobs running now; each job still queued gets its `dropped`
 // action (on the destroying thread) instead of running.
+//
+// In a build without threads (platform/threads.h) the pool has no workers: Post runs the job on
+// the calling thread before it returns.
 #pragma once
 
 #include <condition_variable>
@@ -16,6 +19,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/threads.h"
 
 namespace hueleaf {
 
@@ -29,6 +34,7 @@ class WorkerPool {
 
     // `perKeyLimit` 0: no limit per key.
     explicit WorkerPool(int threads, int perKeyLimit = 0) : perKeyLimit_(perKeyLimit > 0 ? perKeyLimit : 0) {
+        if constexpr (!kThreadsAvailable) return;
         for (int i = 0; i < (threads > 0 ? threads : 1); ++i) workers_.emplace_back([this] { Loop(); });
     }
     ~WorkerPool() {
@@ -48,6 +54,10 @@ class WorkerPool {
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     void Post(Job job) {
+        if constexpr (!kThreadsAvailable) {
+            job.run();
+            return;
+        }
         bool queued = false;
         {
             std::lock_guard lock(mutex_);

@@ -126,24 +126,38 @@ void DesktopRemoteConfig::FetchNow(const FetchDone& done) {
         return;
     }
 
+    if (request.url.empty() || !http_) {
+        FinishFetch(request.url, nullptr, request.url.empty() ? "no remote config URL set" : "no HTTP client",
+                    done);
+        return;
+    }
+    if constexpr (!kThreadsAvailable) {
+        // No worker to wait on: the request ends on the main loop, which finishes the fetch.
+        std::weak_ptr<const int> alive = alive_;
+        const std::string url = request.url;
+        http_->PerformAsync(std::move(request), [this, alive, url, done](const HttpResponse& response) {
+            if (alive.lock()) FinishFetch(url, &response, std::string(), done);
+        });
+        return;
+    }
+    const HttpResponse response = http_->Perform(request);
+    FinishFetch(request.url, &response, std::string(), done);
+}
+
+void DesktopRemoteConfig::FinishFetch(const std::string& url, const HttpResponse* response, std::string error,
+                                      const FetchDone& done) {
     std::map<std::string, std::string> values;
-    std::string error;
     bool fetched = false;
-    if (request.url.empty()) {
-        error = "no remote config URL set";
-    } else if (!http_) {
-        error = "no HTTP client";
-    } else {
-        const HttpResponse response = http_->Perform(request);
-        if (!response.ok) {
-            error = response.error;
+    if (response) {
+        if (!response->ok) {
+            error = response->error;
         } else {
-            fetched = ParseDocument(response.body, values, error);
+            fetched = ParseDocument(response->body, values, error);
         }
     }
 
     if (!fetched) {
-        Log::Warning("Remote config fetch from " + RedactUrl(request.url) + " failed: " + error);
+        Log::Warning("Remote config fetch from " + RedactUrl(url) + " failed: " + error);
         {
             std::lock_guard lock(mutex_);
             status_ = LastFetchStatus::Failure;

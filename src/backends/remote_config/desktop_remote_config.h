@@ -9,7 +9,9 @@
 // next start until a fetch activates new ones. A fetch within the minimum fetch interval of the
 // last successful one is answered from those kept values without touching the network.
 //
-// Completions of SetDefaultsAsync and FetchAndActivateAsync run on the worker thread.
+// Completions of SetDefaultsAsync and FetchAndActivateAsync run on the worker thread. In a build
+// without threads (platform/threads.h) the worker runs its jobs inline and a fetch goes through
+// the client's PerformAsync: its completion runs on the main loop.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include "backends/curl/worker_pool.h"
 #include "platform/http.h"
 #include "platform/remote_config.h"
+#include "platform/threads.h"
 
 namespace hueleaf {
 
@@ -55,6 +58,9 @@ class DesktopRemoteConfig final : public IRemoteConfig {
 
   private:
     void FetchNow(const FetchDone& done);
+    // Activates the document `response` carries (none: the fetch failed with `error`).
+    void FinishFetch(const std::string& url, const HttpResponse* response, std::string error,
+                     const FetchDone& done);
     void LoadStore();
     void SaveStore(const std::map<std::string, std::string>& values, int64_t fetchedAtMs);
 
@@ -69,6 +75,8 @@ class DesktopRemoteConfig final : public IRemoteConfig {
     int64_t lastSuccessMs_ = 0;  // wall clock of the last successful fetch, kept with the values; 0: none
     LastFetchStatus status_ = LastFetchStatus::Pending;
     int networkFetches_ = 0;
+    // Held while the object lives: an asynchronous answer arriving after it is dropped.
+    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 
     WorkerPool worker_{1};  // last: its thread stops before the fields above go
 };
