@@ -7,40 +7,18 @@
 #include <cstdlib>
 #include <memory>
 
-#include "backends/gles3/gl_renderer.h"
-#include "backends/sdl/sdl_gl_window.h"
-#include "coloring_scene.h"
+#include "gpu_coloring_scene.h"
 #include "vector/benchmark_drawing.h"
 
 namespace hueleaf::coloring_test {
 namespace {
 
-class ColoringFillRender : public ColoringScene {
+class ColoringFillRender : public GpuColoringScene {
   protected:
-    static constexpr int kWidth = 540, kHeight = 960;
-
     void SetUp() override {
-        ColoringScene::SetUp();
-        glWindow = SdlGlWindow::Create(
-            {.width = kWidth, .height = kHeight, .hidden = true, .offscreen = true, .vsync = false});
-        ASSERT_NE(glWindow, nullptr);
-        gl = GlRenderer::Create();
-        ASSERT_NE(gl, nullptr);
-        app.screenWidth = kWidth;
-        app.screenHeight = kHeight;
-        renderer = gl.get();
-        Restart();
-        Open(GenerateBenchmarkDrawing(160, 7, 6));
-        Seconds(1.1f);  // the set-up is over
+        GpuColoringScene::SetUp();
+        OpenOnGpu(GenerateBenchmarkDrawing(160, 7, 6));
     }
-    void TearDown() override {
-        ColoringScene::TearDown();
-        gl.reset();
-        glWindow.reset();
-    }
-
-    std::unique_ptr<SdlGlWindow> glWindow;
-    std::unique_ptr<GlRenderer> gl;
 };
 
 TEST_F(ColoringFillRender, AnAutoFillRedrawsThePartsInNoFrameAndSettlesOnAFullRedraw) {

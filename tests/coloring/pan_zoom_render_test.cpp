@@ -7,41 +7,19 @@
 #include <memory>
 #include <string>
 
-#include "backends/gles3/gl_renderer.h"
-#include "backends/sdl/sdl_gl_window.h"
 #include "backends/sdl/text_renderer.h"
 #include "coloring/pan_zoom.h"
-#include "coloring_scene.h"
+#include "gpu_coloring_scene.h"
 
 namespace hueleaf::coloring_test {
 namespace {
 
-class ColoringPanZoomRender : public ColoringScene {
+class ColoringPanZoomRender : public GpuColoringScene {
   protected:
-    static constexpr int kWidth = 540, kHeight = 960;
-
     void SetUp() override {
-        ColoringScene::SetUp();
-        glWindow = SdlGlWindow::Create(
-            {.width = kWidth, .height = kHeight, .hidden = true, .offscreen = true, .vsync = false});
-        ASSERT_NE(glWindow, nullptr);
-        gl = GlRenderer::Create({.text = std::make_shared<TextRenderer>()});
-        ASSERT_NE(gl, nullptr);
-        app.screenWidth = kWidth;
-        app.screenHeight = kHeight;
-        renderer = gl.get();
-        Restart();
-        Open(Fixture("taps.svg"));
-        Seconds(1.1f);  // the set-up is over
+        GpuColoringScene::SetUp();
+        OpenOnGpu(Fixture("taps.svg"), {.text = std::make_shared<TextRenderer>()});
     }
-    void TearDown() override {
-        ColoringScene::TearDown();
-        gl.reset();
-        glWindow.reset();
-    }
-
-    std::unique_ptr<SdlGlWindow> glWindow;
-    std::unique_ptr<GlRenderer> gl;
 };
 
 TEST_F(ColoringPanZoomRender, AZoomShowsTheLayerScaledAndSettlesOnTheFrameOfAFullRedraw) {
