@@ -7,7 +7,7 @@ target_link_libraries(hueleaf PRIVATE hueleaf_platform hueleaf_engine hueleaf_se
                                       hueleaf_services hueleaf_scenes hueleaf_app_flags hueleaf_app
                                       hueleaf_backend_openal hueleaf_backend_sdl hueleaf_backend_gles3
                                       hueleaf_backend_sqlite
-                                      hueleaf_backend_web hueleaf_vector PkgConfig::SDL2)
+                                      hueleaf_backend_sdl_log hueleaf_backend_web hueleaf_vector PkgConfig::SDL2)
 target_compile_definitions(hueleaf PRIVATE HUELEAF_VERSION="${PROJECT_VERSION}")
 # The one-thread build sits beside the threaded one in the site: hueleaf-single.js and its files.
 if(HUELEAF_WEB_THREADS)

@@ -28,6 +28,7 @@
 #include "backends/screen_overlay/screen_overlay.h"
 #include "backends/sdl/sdl_gl_window.h"
 #include "backends/sdl/text_renderer.h"
+#include "backends/sdl_log/sdl_log_sink.h"
 #include "backends/sqlite/sqlite_preference_store.h"
 #include "backends/web/fetch_cloud_store.h"
 #include "backends/web/web_application.h"
@@ -246,6 +247,8 @@ void Frame(void* arg) {
 }
 
 int Main(int argc, char** argv) {
+    // The log goes where the browser's developers read it: SDL's log, the console.
+    Log::SetSink(PlatformLogSink());
     auto game = std::make_unique<WebGame>();
     AppSettings& settings = game->settings;
     // The page's own flags, then "--from-url" and those its URL's parameters asked for: when the
