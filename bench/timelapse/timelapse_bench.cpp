@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "bench_jobs.h"
 #include "bench_report.h"
 #include "catalog/image_builder.h"
 #include "catalog/picture_loader.h"
@@ -33,17 +34,11 @@ struct Fixture {
     size_t apngBytes = 0;
 };
 
-// The workers the work runs over: one per hardware thread of the affinity, as the game has them.
-JobSystem& Jobs() {
-    static JobSystem jobs(JobSystem::WorkersForThisProcess());
-    return jobs;
-}
-
 Fixture& Shared() {
     static Fixture fixture = [] {
         Fixture f;
-        f.picture =
-            LoadPicture(GenerateBenchmarkDrawing(kShapes, kSeed), {.name = "bench", .tasks = &Jobs()});
+        f.picture = LoadPicture(GenerateBenchmarkDrawing(kShapes, kSeed),
+                                {.name = "bench", .tasks = &bench::Workers()});
         f.sequence = TimelapseSequence(f.picture, std::nullopt);
         std::printf("drawing: %d shapes, %zu parts, %zu played\n", kShapes, f.picture.GeometryCount(),
                     f.sequence.size());
@@ -63,7 +58,7 @@ void Timelapse(benchmark::State& state) {
         std::vector<uint8_t> bytes;
         const bool ok = EncodeTimelapse(f.picture, f.sequence, "bench",
                                         [&](const uint8_t* d, size_t n) { return Append(bytes, d, n); },
-                                        {.tasks = &Jobs()}, {.tasks = &Jobs()});
+                                        {.tasks = &bench::Workers()}, {.tasks = &bench::Workers()});
         if (!ok) state.SkipWithError("the timelapse failed");
         f.apngBytes = bytes.size();
     }
@@ -79,13 +74,13 @@ void StillShare(benchmark::State& state) {
                     x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x),
                     y1 = std::max(y1, v.y);
         const float longest = std::max(x1 - x0, y1 - y0);
-        const auto sprite = ImageBuilder::Render({.tasks = &Jobs()}, f.picture.runs,
+        const auto sprite = ImageBuilder::Render({.tasks = &bench::Workers()}, f.picture.runs,
                                                  std::floor(longest) / 720.5f, "still", "bench");
         std::vector<uint8_t> bytes;
         if (!sprite || !sprite->texture ||
             !EncodePngInBands(*sprite->texture,
                               [&](const uint8_t* d, size_t n) { return Append(bytes, d, n); },
-                              {.tasks = &Jobs()}))
+                              {.tasks = &bench::Workers()}))
             state.SkipWithError("the still failed");
         benchmark::DoNotOptimize(bytes.data());
     }

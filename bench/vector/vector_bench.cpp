@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_jobs.h"
 #include "platform/job_system.h"
 #include "platform/log.h"
 #include "vector/benchmark_drawing.h"
@@ -88,13 +89,6 @@ struct Shared {
     std::shared_ptr<Sprite> sprite;
 };
 
-// The workers the library's work runs over: one per hardware thread of the affinity, as the game
-// has them.
-JobSystem& Jobs() {
-    static JobSystem jobs(JobSystem::WorkersForThisProcess());
-    return jobs;
-}
-
 Shared& Data() {
     static Shared shared = [] {
         Shared s;
@@ -105,7 +99,7 @@ Shared& Data() {
         s.svgPath = s.folder / "drawing.svg";
         std::ofstream(s.svgPath) << s.svg;
         const SvgImportResult imported = ImportSvg(s.svg);
-        s.geometries = TessellateScene(imported.scene, {.tasks = &Jobs()});
+        s.geometries = TessellateScene(imported.scene, {.tasks = &bench::Workers()});
         s.sprite = BuildSprite(s.geometries, SpriteSettings{});
         size_t triangles = 0;
         for (const Geometry& g : s.geometries) triangles += g.indices.size() / 3;
@@ -120,7 +114,7 @@ void ImportTessellate(benchmark::State& state) {
     const std::string& svg = Data().svg;
     for (auto _ : state) {
         SvgImportResult imported = ImportSvg(svg);
-        std::vector<Geometry> geometries = TessellateScene(imported.scene, {.tasks = &Jobs()});
+        std::vector<Geometry> geometries = TessellateScene(imported.scene, {.tasks = &bench::Workers()});
         benchmark::DoNotOptimize(geometries.data());
     }
 }
@@ -147,7 +141,7 @@ void BuildPartSprites(benchmark::State& state) {
 void Render(benchmark::State& state) {
     const Sprite& sprite = *Data().sprite;
     for (auto _ : state) {
-        Texture texture = RenderSpriteToTexture(sprite, kSize, kSize, Material{}, &Jobs());
+        Texture texture = RenderSpriteToTexture(sprite, kSize, kSize, Material{}, &bench::Workers());
         benchmark::DoNotOptimize(texture.rgba.data());
     }
 }
